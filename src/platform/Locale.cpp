@@ -1,0 +1,12 @@
+#include "platform/Locale.h"
+
+#include <clocale>
+
+namespace platform {
+
+void UseCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace platform

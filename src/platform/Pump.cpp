@@ -1,0 +1,69 @@
+#include "platform/Pump.h"
+
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <thread>
+
+namespace platform {
+namespace {
+
+// The hook is written and called only on the user-interface thread; other threads only compare
+// their id with the stored one.
+PumpHook& Hook()
+{
+    static PumpHook hook;
+    return hook;
+}
+
+std::atomic<std::thread::id>& UiThread()
+{
+    static std::atomic<std::thread::id> id{};
+    return id;
+}
+
+constexpr uint32_t kPumpSliceMs = 10;
+
+} // namespace
+
+void InstallPumpHook(PumpHook hook)
+{
+    Hook() = std::move(hook);
+    UiThread().store(std::this_thread::get_id());
+}
+
+void RemovePumpHook()
+{
+    if (!IsUiThread())
+        return;
+    UiThread().store(std::thread::id{});
+    Hook() = nullptr;
+}
+
+bool IsUiThread()
+{
+    const std::thread::id ui = UiThread().load();
+    return ui != std::thread::id{} && ui == std::this_thread::get_id();
+}
+
+void PumpOneMessage()
+{
+    if (IsUiThread() && Hook())
+        Hook()();
+}
+
+void PumpFor(uint32_t ms)
+{
+    const uint32_t start = TickCount();
+    if (!IsUiThread() || !Hook()) {
+        SleepMs(ms);
+        return;
+    }
+    while (!TicksElapsed(start, ms)) {
+        PumpOneMessage();
+        const uint32_t left = ms - TicksSince(start);
+        SleepMs(left < kPumpSliceMs ? left : kPumpSliceMs);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// Keeping the window alive during long operations. The application installs a hook on its
+// user-interface thread that runs one turn of its event loop; everywhere else (the worker thread,
+// headless code, tests without a window) pumping does nothing but let the clock run.
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+using PumpHook = std::function<void()>;
+
+// Installs the hook; the calling thread becomes the user-interface thread.
+void InstallPumpHook(PumpHook hook);
+void RemovePumpHook();
+
+// True on the thread that installed the hook.
+bool IsUiThread();
+
+// One turn of the event loop on the user-interface thread; nothing on other threads.
+void PumpOneMessage();
+
+// Keeps pumping for `ms` clock milliseconds (a plain sleep where there is nothing to pump).
+void PumpFor(uint32_t ms);
+
+} // namespace platform

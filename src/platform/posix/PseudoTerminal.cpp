@@ -1,0 +1,85 @@
+#include "platform/PseudoTerminal.h"
+
+#include "platform/posix/FdIo.h"
+
+#include <asm/termbits.h>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+CPseudoTerminal::~CPseudoTerminal()
+{
+    Close();
+}
+
+bool CPseudoTerminal::Open(bool holdSlave)
+{
+    Close();
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0)
+        return false;
+    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+        Close();
+        return false;
+    }
+    char name[128] = {};
+    if (ptsname_r(m_master, name, sizeof name) != 0) {
+        Close();
+        return false;
+    }
+    m_slavePath = name;
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+
+    // The client sets raw mode itself; until then the slave must not echo what the master writes.
+    const int slave = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        Close();
+        return false;
+    }
+    termios2 tio{};
+    if (ioctl(slave, TCGETS2, &tio) == 0) {
+        tio.c_iflag = 0;
+        tio.c_oflag = 0;
+        tio.c_lflag = 0;
+        tio.c_cflag |= CREAD | CLOCAL;
+        ioctl(slave, TCSETS2, &tio);
+    }
+    if (holdSlave)
+        m_heldSlave = slave;
+    else
+        ::close(slave);
+    return true;
+}
+
+void CPseudoTerminal::Close()
+{
+    if (m_heldSlave >= 0)
+        ::close(m_heldSlave);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_heldSlave = -1;
+    m_master = -1;
+    m_slavePath.clear();
+}
+
+bool CPseudoTerminal::ReadClientFraming(SerialFraming& framing) const
+{
+    // Terminal-mode requests on the master act on the slave's settings.
+    return m_master >= 0 && posix::ReadFramingFd(m_master, framing);
+}
+
+int CPseudoTerminal::Read(void* buffer, size_t max, uint32_t timeoutMs)
+{
+    return posix::ReadFd(m_master, buffer, max, timeoutMs);
+}
+
+int CPseudoTerminal::Write(const void* data, size_t count)
+{
+    return posix::WriteAllFd(m_master, data, count, 1000);
+}
+
+} // namespace platform
