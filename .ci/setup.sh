@@ -2,6 +2,8 @@
 
 ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev zlib1g-dev
                libgtest-dev libgmock-dev locales)
+# Only CI fuzzes: clang and its runtime.
+[ "${CI:-}" = "true" ] && ZOLT_PACKAGES+=(clang libclang-rt-dev)
 
 zolt_setup_packages() {
   local missing=()

@@ -1,0 +1,19 @@
+#include "common/Host.h"
+
+#include <atomic>
+
+namespace {
+CSilentHost g_silent;
+std::atomic<IHost*> g_host{nullptr};
+} // namespace
+
+IHost& Host()
+{
+    IHost* host = g_host.load();
+    return host != nullptr ? *host : g_silent;
+}
+
+void SetHost(IHost* host)
+{
+    g_host.store(host);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The host of the windowed program: progress windows and message boxes on the user-interface
+// thread, whichever thread asks. A question from another thread is carried over by a queued call
+// and the asking thread waits for the answer; the user-interface thread itself is never blocked.
+
+#include "common/Host.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+class CProgressLogView;
+
+class CUiHost : public QObject, public IHost {
+    Q_OBJECT
+public:
+    // Create on the user-interface thread.
+    CUiHost();
+    ~CUiHost() override;
+
+    void SetMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }
+
+    int AskMessage(int code, uint32_t flags, const std::vector<MessageArg>& args) override;
+    void ShowSystemMessage(const std::string& text, const std::string& caption, SystemIcon icon) override;
+    void ShowProgressWindow(const std::shared_ptr<CProgressLogState>& state) override;
+    void CloseProgressWindow(const std::shared_ptr<CProgressLogState>& state) override;
+
+    // The window showing a state, if any (user-interface thread).
+    CProgressLogView* ViewOf(const CProgressLogState* state) const;
+
+private:
+    // Runs `f` on the user-interface thread: directly there, else queued, waiting when `wait`.
+    template <class F>
+    void OnUiThread(F&& f, bool wait);
+
+    QPointer<QWidget> m_mainWindow;
+    std::map<const CProgressLogState*, QPointer<CProgressLogView>> m_views;
+};
