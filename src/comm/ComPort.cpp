@@ -37,7 +37,7 @@ constexpr size_t kDialCommandWidth = 30;
 constexpr size_t kPhoneNumberWidth = 62;
 constexpr size_t kModemLineSize = 254;
 constexpr size_t kLongestPortNameCopy = 200;
-constexpr size_t kDumpPieceBytes = 256;
+constexpr size_t kDumpChunkBytes = 256;
 constexpr qsizetype kLongestDumpItemName = 64;
 
 constexpr uint32_t kModemGuardMs = 1000;
@@ -915,24 +915,24 @@ void CComPort::DumpRxBuffer(QIODevice& file, bool hex) const
         file.write("<no data>\r\n");
         return;
     }
-    std::string piece;
+    std::string chunk;
     size_t pos = 0;
     while (pos < rx.size()) {
-        piece.clear();
+        chunk.clear();
         const size_t begin = pos;
-        while (pos < rx.size() && pos - begin < kDumpPieceBytes) {
+        while (pos < rx.size() && pos - begin < kDumpChunkBytes) {
             const char c = rx[pos++];
             if (hex) {
                 char byte[4];
                 std::snprintf(byte, sizeof byte, "%02X ", static_cast<unsigned char>(c));
-                piece += byte;
+                chunk += byte;
             } else {
-                piece += c == '\r' ? "<cr>" : c == '\n' ? "<lf>" : std::string(1, c);
+                chunk += c == '\r' ? "<cr>" : c == '\n' ? "<lf>" : std::string(1, c);
             }
             if (c == '\n')
                 break;
         }
-        piece += "\r\n";
-        file.write(piece.data(), static_cast<qint64>(piece.size()));
+        chunk += "\r\n";
+        file.write(chunk.data(), static_cast<qint64>(chunk.size()));
     }
 }
