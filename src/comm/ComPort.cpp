@@ -497,10 +497,12 @@ int CComPort::ReadSome(void* buffer, size_t max, uint32_t waitMs)
 int CComPort::ReadBytes(void* buffer, uint32_t count, uint32_t minTimeoutMs, CProgressLogDlg* progress)
 {
     m_bytesRead = 0;
-    if (!IsOpen() || buffer == nullptr) {
+    if (!IsOpen()) {
         MarkClosed();
         return 0;
     }
+    if (buffer == nullptr)
+        return 0;
     const uint32_t silence = std::max(m_silenceTimeout.load(), minTimeoutMs);
     const uint32_t message = std::max(m_messageTimeout, minTimeoutMs);
     char* out = static_cast<char*>(buffer);
@@ -552,6 +554,7 @@ CComPort::LineResult CComPort::ReadLineInto(char* buffer, size_t size, CProgress
         const uint32_t left = std::min(Remaining(last, m_silenceTimeout), Remaining(start, m_messageTimeout));
         char c = '\0';
         const int n = ReadSome(&c, 1, std::min(left, kPollSliceMs));
+        PumpOneMessage();
         if (n > 0) {
             last = TickCount();
             if (c == '\n') {
@@ -575,7 +578,6 @@ CComPort::LineResult CComPort::ReadLineInto(char* buffer, size_t size, CProgress
             length = 0;
             return LineResult::TimedOut;
         }
-        PumpOneMessage();
     }
 }
 

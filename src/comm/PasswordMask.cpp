@@ -145,8 +145,9 @@ void CPasswordMask::MaskSecret(char* text, size_t length) const
 
 void CPasswordMask::Apply(char* text, size_t length) const
 {
-    MaskSetCommands(text, length);
+    // The password first: masking a set command inside it would hide it from the search.
     MaskSecret(text, length);
+    MaskSetCommands(text, length);
 }
 
 void CPasswordMask::ApplyToOutgoing(std::string& line) const

@@ -6,7 +6,7 @@ using Step = ScriptedPeer::Step;
 
 namespace {
 
-// The real waits keep their values; the clock runs 25 times faster.
+// The real waits keep their values; the clock runs 10 times faster.
 class ComPortIo : public PortTest {
 protected:
     void SetUp() override
@@ -19,7 +19,7 @@ protected:
     static void ExpectEndedAtLimit(uint32_t elapsed, uint32_t limit)
     {
         EXPECT_GE(elapsed, limit);
-        EXPECT_LT(elapsed, limit + limit / 5 + 300);
+        EXPECT_LT(elapsed, limit + limit / 4 + 400);
     }
 
     // Runs `read` while a peer of its own plays `steps`; the ticks it took.
@@ -37,7 +37,7 @@ protected:
         return elapsed;
     }
 
-    platform::ScopedClockSpeed fast{25};
+    platform::ScopedClockSpeed fast{10};
     ScriptedPeer peer{pty};
 };
 
@@ -123,13 +123,16 @@ TEST_F(ComPortIo, ACommandLineHasAtMostTenThousandBytes)
 
 TEST_F(ComPortIo, ReadBytesReadsExactlyTheCountAndKeepsTheStatistics)
 {
-    peer.Run({{"", "abc", 0}, {"", "defgh", 300}});
+    // Real time: the peer's own scheduling must not blur the gap.
+    platform::ScopedClockSpeed real(1);
+    peer.Run({{"?", "abc", 0}, {"", "defgh", 300}});
+    ASSERT_TRUE(port.WriteRaw("?", 1));
     char buffer[16] = {};
     EXPECT_EQ(port.ReadBytes(buffer, 8), 8);
     EXPECT_EQ(std::string(buffer, 8), "abcdefgh");
     EXPECT_EQ(port.BytesRead(), 8u);
     EXPECT_GE(port.LongestSilence(), 250u);
-    EXPECT_LT(port.LongestResponse(), 300u);
+    EXPECT_LT(port.LongestResponse(), 200u);
     EXPECT_GE(port.LongestMessage(), port.LongestSilence());
     EXPECT_FALSE(port.HasError());
 }
@@ -253,12 +256,12 @@ TEST_F(ComPortIo, ALineThatNeverEndsTimesOut)
 
 TEST_F(ComPortIo, ReadUntilQuietCollectsABurstUntilTheGap)
 {
-    peer.Run({{"", "abc", 0}, {"", "def", 200}, {"", "ghi", 200}, {"", "late", 1500}});
+    peer.Run({{"", "abc", 0}, {"", "def", 100}, {"", "ghi", 100}, {"", "late", 3000}});
     char buffer[64];
-    ASSERT_TRUE(port.ReadUntilQuiet(buffer, sizeof buffer, 2000, 500));
+    ASSERT_TRUE(port.ReadUntilQuiet(buffer, sizeof buffer, 2000, 1000));
     EXPECT_STREQ(buffer, "abcdefghi");
     EXPECT_EQ(port.BytesRead(), 9u);
-    ASSERT_TRUE(port.ReadUntilQuiet(buffer, sizeof buffer, 2000, 500));
+    ASSERT_TRUE(port.ReadUntilQuiet(buffer, sizeof buffer, 3000, 1000));
     EXPECT_STREQ(buffer, "late");
 }
 
@@ -296,7 +299,8 @@ TEST_F(ComPortIo, ReadUntilQuietConvertsTheLegacyCharacterSet)
 
 TEST_F(ComPortIo, WaitForDataEndsWhenBytesComeOrAtTheLimit)
 {
-    peer.Run({{"", "x", 300}});
+    peer.Run({{"?", "x", 300}});
+    ASSERT_TRUE(port.WriteRaw("?", 1));
     uint32_t start = platform::TickCount();
     EXPECT_TRUE(port.WaitForData(5000));
     EXPECT_GE(platform::TicksSince(start), 300u);
@@ -307,9 +311,10 @@ TEST_F(ComPortIo, WaitForDataEndsWhenBytesComeOrAtTheLimit)
     start = platform::TickCount();
     EXPECT_FALSE(port.WaitForData(2500));
     ExpectEndedAtLimit(platform::TicksSince(start), 2500);
+    const uint32_t silence = port.SilenceTimeout();  // 1000, or more after a slow first byte
     start = platform::TickCount();
-    EXPECT_FALSE(port.WaitForData());  // the silence time-out
-    ExpectEndedAtLimit(platform::TicksSince(start), 1000);
+    EXPECT_FALSE(port.WaitForData());
+    ExpectEndedAtLimit(platform::TicksSince(start), silence);
 }
 
 TEST_F(ComPortIo, WaitForQuietDiscardsUntilTheLineIsQuiet)

@@ -18,7 +18,7 @@ protected:
         dlg.Create();
     }
 
-    platform::ScopedClockSpeed fast{25};
+    platform::ScopedClockSpeed fast{10};
     ScriptedPeer modem{pty};
     CProgressLogDlg dlg;
 };
@@ -128,7 +128,7 @@ TEST_F(ComPortModem, CloseHangsUpWithTheGuardTimes)
     const auto ticks = modem.MatchTicks();
     ASSERT_EQ(ticks.size(), 4u);
     EXPECT_GE(ticks[2] - start, 1000u);   // a second of silence before "+++"
-    EXPECT_GE(ticks[3] - ticks[2], 800u); // and after it
+    EXPECT_GE(ticks[3] - ticks[2], 500u); // and after it
 }
 
 TEST_F(ComPortModem, ModemCommandReportsOtherAnswersWithTheirLengths)

@@ -70,7 +70,7 @@ protected:
     QString DumpFolder() const { return temp.File("tmp/SerialDump"); }
     QStringList DumpNames() const { return QDir(DumpFolder()).entryList(QDir::Files, QDir::Name); }
 
-    platform::ScopedClockSpeed fast{25};
+    platform::ScopedClockSpeed fast{10};
 };
 
 } // namespace
