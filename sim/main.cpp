@@ -128,6 +128,7 @@ int main(int argc, char** argv)
     if (!device.has_value())
         Fail(error, 1);
     sim::CSimulator simulator(std::move(*device));
+    simulator.Transcript().KeepTexts(false); // nobody reads it here, and the program may run for days
     if (options.tcpPort.has_value()) {
         if (!simulator.StartTcp(*options.tcpPort))
             Fail("cannot listen on 127.0.0.1:" + std::to_string(*options.tcpPort), 1);

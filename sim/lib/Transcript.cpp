@@ -8,6 +8,8 @@ void CTranscript::AddReceived(std::string_view bytes)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_keep)
+            return;
         m_chunks.push_back({Direction::Received, std::string(bytes)});
         m_received.append(bytes);
     }
@@ -18,6 +20,8 @@ void CTranscript::AddSent(std::string_view bytes)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_keep)
+            return;
         m_chunks.push_back({Direction::Sent, std::string(bytes)});
         m_sent.append(bytes);
     }
@@ -29,8 +33,9 @@ int CTranscript::AddCommand(std::string line)
     int number = 0;
     {
         std::lock_guard lock(m_mutex);
-        m_commands.push_back(std::move(line));
-        number = static_cast<int>(m_commands.size());
+        if (m_keep)
+            m_commands.push_back(std::move(line));
+        number = ++m_commandCount;
     }
     m_changed.notify_all();
     return number;
@@ -72,7 +77,7 @@ std::vector<std::string> CTranscript::Commands() const
 int CTranscript::CommandCount() const
 {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_commands.size());
+    return m_commandCount;
 }
 
 bool CTranscript::WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done) const
@@ -83,7 +88,7 @@ bool CTranscript::WaitUntil(uint32_t timeoutMs, const std::function<bool()>& don
 
 bool CTranscript::WaitForCommands(int count, uint32_t timeoutMs) const
 {
-    return WaitUntil(timeoutMs, [&] { return static_cast<int>(m_commands.size()) >= count; });
+    return WaitUntil(timeoutMs, [&] { return m_commandCount >= count; });
 }
 
 bool CTranscript::WaitForAnswers(int count, uint32_t timeoutMs) const
@@ -108,7 +113,14 @@ void CTranscript::Clear()
     m_received.clear();
     m_sent.clear();
     m_commands.clear();
+    m_commandCount = 0;
     m_answered = 0;
+}
+
+void CTranscript::KeepTexts(bool keep)
+{
+    std::lock_guard lock(m_mutex);
+    m_keep = keep;
 }
 
 } // namespace sim

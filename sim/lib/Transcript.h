@@ -42,6 +42,9 @@ public:
 
     // Forgets everything; command numbers start again from 1.
     void Clear();
+    // Whether bytes and command texts are kept (they are by default). A relay that serves for
+    // hours keeps only the counts.
+    void KeepTexts(bool keep);
 
 private:
     bool WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done) const;
@@ -52,7 +55,9 @@ private:
     std::string m_received;
     std::string m_sent;
     std::vector<std::string> m_commands;
+    int m_commandCount = 0;
     int m_answered = 0;
+    bool m_keep = true;
 };
 
 } // namespace sim

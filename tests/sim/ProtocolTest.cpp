@@ -197,6 +197,14 @@ TEST_F(SimProtocolThreads, TranscriptHoldsEveryByteAndCommand)
     EXPECT_EQ(transcript.Commands(), (std::vector<std::string>{"v"}));
     EXPECT_TRUE(transcript.WaitForSent("ZOLT 812\r\n\r\n> ", 5000));
     EXPECT_FALSE(transcript.WaitForCommands(2, 50));
+
+    // A relay that serves for hours keeps the counts only.
+    transcript.KeepTexts(false);
+    EXPECT_EQ(m_client->Ask("g Mode\r\n"), "g Mode\r\nOn\r\n\r\n> ");
+    EXPECT_TRUE(transcript.WaitForAnswers(2, 5000));
+    EXPECT_EQ(transcript.CommandCount(), 2);
+    EXPECT_EQ(transcript.Commands(), (std::vector<std::string>{"v"}));
+    EXPECT_EQ(transcript.Sent(), "v\r\nZOLT 812\r\n\r\n> ");
 }
 
 TEST_F(SimProtocolThreads, ServesClientsOneAfterAnother)
