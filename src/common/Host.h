@@ -31,7 +31,8 @@ public:
     virtual ~IHost() = default;
 
     // Shows the catalog message `code` with its flags word and arguments and waits for the answer:
-    // kResultYes (also OK), kResultNo or kResultCancel.
+    // kResultYes (also OK), kResultNo or kResultCancel. Code 26 is the range question, whose
+    // arguments are the item's name and description (either may be left out); its flags are unused.
     virtual int AskMessage(int code, uint32_t flags, const std::vector<MessageArg>& args) = 0;
 
     // A plain message box with one OK button (texts UTF-8).

@@ -9,8 +9,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class CProgressLogView;
 
@@ -32,10 +35,21 @@ public:
     CProgressLogView* ViewOf(const CProgressLogState* state) const;
 
 private:
+    struct PendingAsk;
+
     // Runs `f` on the user-interface thread: directly there, else queued, waiting when `wait`.
     template <class F>
     void OnUiThread(F&& f, bool wait);
 
+    // The catalog's box, run on the user-interface thread.
+    int ShowMessage(int code, uint32_t flags, const std::vector<MessageArg>& args);
+    // Shows the questions that other threads are waiting on (user-interface thread).
+    Q_INVOKABLE void ServeAsks();
+
     QPointer<QWidget> m_mainWindow;
     std::map<const CProgressLogState*, QPointer<CProgressLogView>> m_views;
+    // Questions of other threads and their answers pass under this lock.
+    std::mutex m_askLock;
+    std::condition_variable m_askAnswered;
+    std::deque<PendingAsk*> m_asks;
 };

@@ -1,0 +1,129 @@
+#include "CommandInterpreter.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sim {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+bool Has(const std::vector<Fault>& faults, FaultKind kind)
+{
+    return std::any_of(faults.begin(), faults.end(), [kind](const Fault& f) { return f.kind == kind; });
+}
+
+// An over-long line: the relay echoes what fitted in its line buffer, breaks the line and says so.
+// The client finds no echo and looks for this text instead; its reply, and the checksum, begin at
+// the "!! " three bytes before it.
+CAnswer TooLongAnswer(const std::string& accepted)
+{
+    CAnswer answer(accepted, accepted.size() + 2);
+    answer.AddLine("");
+    answer.AddLine("!! Too long command line");
+    return answer;
+}
+
+} // namespace
+
+CCommandInterpreter::CCommandInterpreter(CRelay& relay) : m_relay(relay), m_promptCounter(NextPromptCounter(0))
+{
+}
+
+void CCommandInterpreter::FromBelow(std::string_view bytes)
+{
+    size_t maxLength = 0;
+    {
+        std::lock_guard lock(m_relay.mutex);
+        maxLength = m_relay.device.maxCommandLength;
+    }
+    for (const char c : bytes) {
+        if (c == '\n') {
+            FinishLine(maxLength);
+        } else if (m_line.size() <= maxLength) { // room for the line and the CR of its terminator
+            m_line.push_back(c);
+        } else {
+            m_overflow = true;
+        }
+    }
+}
+
+void CCommandInterpreter::FinishLine(size_t maxLength)
+{
+    std::string line = std::exchange(m_line, {});
+    const bool overflow = std::exchange(m_overflow, false);
+    const bool crLf = !line.empty() && line.back() == '\r' && !overflow;
+    if (crLf)
+        line.pop_back();
+    const bool tooLong = overflow || line.size() > maxLength;
+    if (tooLong)
+        line.resize(maxLength);
+
+    const int number = m_relay.transcript.AddCommand(line);
+    const std::vector<Fault> faults = m_relay.faults.For(number);
+    if (!Has(faults, FaultKind::Silence)) {
+        SendDown(AnswerLine(line, tooLong, crLf ? "\r\n" : "\n", faults));
+        m_promptCounter = NextPromptCounter(m_promptCounter);
+        for (const Fault& f : faults) {
+            if (f.kind == FaultKind::KeepTalking)
+                StartTalking(f);
+        }
+    }
+    m_relay.transcript.AddAnswered();
+}
+
+COutput CCommandInterpreter::AnswerLine(const std::string& line, bool tooLong, std::string_view terminator,
+                                        const std::vector<Fault>& faults)
+{
+    std::lock_guard lock(m_relay.mutex);
+    const CAnswer answer = tooLong ? TooLongAnswer(line) : Execute(line, terminator);
+    return answer.Render(m_relay.device.prompt, m_promptCounter, faults);
+}
+
+// Runs with the relay's lock held. The reply the prompt checksum covers starts at the echoed line end.
+CAnswer CCommandInterpreter::Execute(const std::string& line, std::string_view terminator)
+{
+    CAnswer answer(line + std::string(terminator), line.size());
+    const size_t wordStart = line.find_first_not_of(kBlanks);
+    const size_t wordEnd = wordStart == std::string::npos ? std::string::npos : line.find_first_of(kBlanks, wordStart);
+    const size_t argumentStart = wordEnd == std::string::npos ? std::string::npos : line.find_first_not_of(kBlanks, wordEnd);
+    CCommandContext command(wordStart == std::string::npos ? std::string() : line.substr(wordStart, wordEnd - wordStart),
+                            argumentStart == std::string::npos ? std::string() : line.substr(argumentStart),
+                            m_relay.device);
+    // Notices wait for the next answer, also to an empty line.
+    for (const std::string& info : m_relay.device.TakeInfoLines())
+        command.AddInfo(info);
+    if (!command.Word().empty()) {
+        if (const CommandHandler* handler = m_relay.commands.Find(command.Word()))
+            (*handler)(command);
+        else
+            command.AddError(kUnknownCommand);
+    }
+    for (const std::string& reply : command.Lines())
+        answer.AddLine(reply);
+    return answer;
+}
+
+void CCommandInterpreter::StartTalking(const Fault& fault)
+{
+    m_talking = true;
+    m_talkIntervalMs = std::max<uint32_t>(fault.ms, 1);
+    m_talkLeft = fault.count;
+    m_lastTalk = platform::TickCount();
+}
+
+uint32_t CCommandInterpreter::Poll()
+{
+    if (!m_talking)
+        return platform::kInfinite;
+    const uint32_t since = platform::TicksSince(m_lastTalk);
+    if (since < m_talkIntervalMs)
+        return m_talkIntervalMs - since;
+    m_lastTalk = platform::TickCount();
+    SendDown(COutput::Bytes("**  Event " + std::to_string(++m_talkNumber) + "\r\n"));
+    if (m_talkLeft > 0 && --m_talkLeft == 0)
+        m_talking = false;
+    return m_talking ? m_talkIntervalMs : platform::kInfinite;
+}
+
+} // namespace sim

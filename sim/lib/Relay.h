@@ -1,0 +1,25 @@
+#pragma once
+// What all sessions of one simulated relay share: its state under one lock, its commands, the
+// faults it is told to make and the transcript of its lines.
+
+#include "CommandTable.h"
+#include "FaultPlan.h"
+#include "SimDevice.h"
+#include "Transcript.h"
+
+#include <mutex>
+
+namespace sim {
+
+class CRelay {
+public:
+    explicit CRelay(CSimDevice device) : device(std::move(device)) {}
+
+    std::mutex mutex;     // guards device
+    CSimDevice device;
+    CCommandTable commands; // filled before serving starts, read-only afterwards
+    CFaultPlan faults;
+    CTranscript transcript;
+};
+
+} // namespace sim

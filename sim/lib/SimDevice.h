@@ -1,0 +1,44 @@
+#pragma once
+// The simulated relay's state: identity, line settings, the form of its prompt and its items.
+// Not locked itself: the simulator guards it with one mutex (see CRelay).
+
+#include "Prompt.h"
+#include "SimItem.h"
+
+#include "platform/SerialLine.h"
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+// What a relay sends back when the client's bit rate or framing differs from its own.
+enum class MismatchAnswer { Garbage, Silence };
+
+class CSimDevice {
+public:
+    std::vector<std::string> identity; // the lines "v" answers
+    platform::SerialFraming line{38400, 8, platform::SerialParity::None, 1};
+    MismatchAnswer onMismatch = MismatchAnswer::Garbage;
+    PromptChecksum prompt = PromptChecksum::None;
+    size_t maxCommandLength = 255; // longer lines are refused as too long
+    bool getAnswersAllElements = false; // "g name" without index answers every element, one a line
+
+    CSimItem* FindItem(std::string_view name);
+    const CSimItem* FindItem(std::string_view name) const;
+    // False when an item of that name exists already.
+    bool AddItem(CSimItem item);
+    const std::vector<CSimItem>& Items() const { return m_items; }
+
+    // Information lines the relay gives with its next answer.
+    void QueueInfoLine(std::string text) { m_infoLines.push_back(std::move(text)); }
+    std::vector<std::string> TakeInfoLines();
+
+private:
+    std::vector<CSimItem> m_items;
+    std::deque<std::string> m_infoLines;
+};
+
+} // namespace sim

@@ -1,0 +1,87 @@
+#include "Simulator.h"
+
+#include "ItemCommands.h"
+#include "PtyTransport.h"
+#include "TcpTransport.h"
+
+namespace sim {
+
+CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std::move(device)))
+{
+    RegisterItemCommands(m_relay->commands);
+}
+
+CSimulator::~CSimulator()
+{
+    Stop();
+}
+
+void CSimulator::AddFrontEnd(FrontEndFactory factory)
+{
+    m_frontEnds.push_back(std::move(factory));
+}
+
+bool CSimulator::StartTcp(uint16_t port)
+{
+    if (m_tcp)
+        return false;
+    auto transport = std::make_unique<CTcpTransport>(*m_relay, m_frontEnds);
+    if (!transport->Start(port))
+        return false;
+    m_tcp = std::move(transport);
+    return true;
+}
+
+bool CSimulator::StartPty()
+{
+    if (m_pty)
+        return false;
+    auto transport = std::make_unique<CPtyTransport>(*m_relay, m_frontEnds);
+    if (!transport->Start())
+        return false;
+    m_pty = std::move(transport);
+    return true;
+}
+
+void CSimulator::Stop()
+{
+    m_tcp.reset();
+    m_pty.reset();
+}
+
+uint16_t CSimulator::TcpPort() const
+{
+    return m_tcp ? m_tcp->Port() : 0;
+}
+
+std::string CSimulator::PtyPath() const
+{
+    return m_pty ? m_pty->SlavePath() : std::string();
+}
+
+bool CSimulator::SetValue(std::string_view name, size_t element, std::string value)
+{
+    std::lock_guard lock(m_relay->mutex);
+    CSimItem* item = m_relay->device.FindItem(name);
+    if (item == nullptr || element >= item->values.size())
+        return false;
+    item->values[element] = std::move(value);
+    return true;
+}
+
+std::optional<std::string> CSimulator::Value(std::string_view name, size_t element) const
+{
+    std::lock_guard lock(m_relay->mutex);
+    const CSimItem* item = m_relay->device.FindItem(name);
+    if (item == nullptr || element >= item->values.size())
+        return std::nullopt;
+    return item->values[element];
+}
+
+void CSimulator::QueueInfoLine(std::string text)
+{
+    std::lock_guard lock(m_relay->mutex);
+    m_relay->device.QueueInfoLine(std::move(text));
+}
+
+} // namespace sim

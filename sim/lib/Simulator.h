@@ -1,0 +1,66 @@
+#pragma once
+// A simulated relay that a test or the zolt-relaysim program owns: seeded from a device fixture,
+// serving the text command protocol on a loopback TCP port and/or a pseudo-terminal, recording
+// every byte, and making the faults it is told to make.
+
+#include "Relay.h"
+#include "Session.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+class CTcpTransport;
+class CPtyTransport;
+
+class CSimulator {
+public:
+    explicit CSimulator(CSimDevice device);
+    ~CSimulator();
+    CSimulator(const CSimulator&) = delete;
+    CSimulator& operator=(const CSimulator&) = delete;
+
+    // Before serving starts: the command table (item commands are in it) and front ends that
+    // every new session puts between the line and the command interpreter.
+    CCommandTable& Commands() { return m_relay->commands; }
+    void AddFrontEnd(FrontEndFactory factory);
+
+    // Serve on 127.0.0.1 at `port` (0: any free port); false when it cannot be had or already serving.
+    bool StartTcp(uint16_t port = 0);
+    // Serve on a new pseudo-terminal; false when none can be made or already serving.
+    bool StartPty();
+    void Stop();
+
+    uint16_t TcpPort() const;
+    std::string PtyPath() const;
+
+    CTranscript& Transcript() { return m_relay->transcript; }
+    CFaultPlan& Faults() { return m_relay->faults; }
+
+    // An element's value as the relay holds it; false or none when there is no such element.
+    bool SetValue(std::string_view name, size_t element, std::string value);
+    std::optional<std::string> Value(std::string_view name, size_t element = 0) const;
+    // An information line the relay gives with its next answer.
+    void QueueInfoLine(std::string text);
+
+    // Runs `f` on the relay's state under its lock.
+    template <class F>
+    decltype(auto) WithDevice(F&& f)
+    {
+        std::lock_guard lock(m_relay->mutex);
+        return f(m_relay->device);
+    }
+
+private:
+    std::unique_ptr<CRelay> m_relay;
+    std::vector<FrontEndFactory> m_frontEnds;
+    std::unique_ptr<CTcpTransport> m_tcp;
+    std::unique_ptr<CPtyTransport> m_pty;
+};
+
+} // namespace sim
