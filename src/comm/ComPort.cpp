@@ -396,10 +396,13 @@ void CComPort::Close()
     m_checksumVerified.store(false);
     if (IsOpen()) {
         if (IsModem()) {
-            // Hayes escape: a second of silence on both sides of "+++", then hang up.
+            // Hayes escape: a second of silence on both sides of "+++", then hang up. The modem's
+            // guard timer starts only when the "+++" has reached it, so an "ATH0" sent exactly a
+            // second later may still count as data: give it up to another second to answer first.
             platform::PumpFor(kModemGuardMs);
             WriteRaw("+++", 3);
             platform::PumpFor(kModemGuardMs);
+            PumpUntil(kModemGuardMs, nullptr, [this] { return m_line.BytesWaiting() > 0; });
             WriteCommand("ATH0");
             Purge();
         }

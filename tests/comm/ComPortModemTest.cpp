@@ -110,25 +110,42 @@ TEST_F(ComPortModem, ASilentModemIsAskedTwiceThenGivenUp)
     EXPECT_EQ(modem.Received(), "AT\rAT\r+++ATH0\r");
 }
 
+struct HangUpCase {
+    const char* name;
+    const char* escapeAnswer;  // what the modem says once its guard time after "+++" is over
+    uint32_t escapeAnswerMs;
+    uint32_t ath0AfterEscape;  // at least
+};
+
 TEST_F(ComPortModem, CloseHangsUpWithTheGuardTimes)
 {
-    modem.Run({Answer(true, "AT", "OK"), Answer(true, "ATDT123", "CONNECT"), {"+++", "", 0}, Answer(true, "ATH0", "OK")});
-    port.SetModem(true, "", "ATDT", "123");
-    ASSERT_TRUE(OpenPort(9600, &dlg));
-    const uint32_t start = platform::TickCount();
-    port.Close();
-    EXPECT_GE(platform::TicksSince(start), 2000u);
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_TRUE(port.IsAborted());
+    const HangUpCase cases[] = {
+        {"modem answers the escape", "\r\nOK\r\n", 1050, 1050},
+        {"modem answers at once", "\r\nOK\r\n", 0, 1000},
+        {"silent modem", "", 0, 2000},
+    };
+    for (const HangUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer(pty);
+        peer.Run({Answer(true, "AT", "OK"), Answer(true, "ATDT123", "CONNECT"), {"+++", c.escapeAnswer, c.escapeAnswerMs},
+                  Answer(true, "ATH0", "OK")});
+        port.SetModem(true, "", "ATDT", "123");
+        ASSERT_TRUE(OpenPort(9600, &dlg));
+        const uint32_t start = platform::TickCount();
+        port.Close();
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_TRUE(port.IsAborted());
 
-    ASSERT_TRUE(modem.WaitUntilFinished());
-    modem.Stop();
-    const std::string received = modem.Received();
-    EXPECT_EQ(received.substr(received.size() - 8), "+++ATH0\r");
-    const auto ticks = modem.MatchTicks();
-    ASSERT_EQ(ticks.size(), 4u);
-    EXPECT_GE(ticks[2] - start, 1000u);   // a second of silence before "+++"
-    EXPECT_GE(ticks[3] - ticks[2], 500u); // and after it
+        ASSERT_TRUE(peer.WaitUntilFinished());
+        peer.Stop();
+        const std::string received = peer.Received();
+        EXPECT_EQ(received.substr(received.size() - 8), "+++ATH0\r");
+        const auto ticks = peer.MatchTicks();
+        ASSERT_EQ(ticks.size(), 4u);
+        EXPECT_GE(ticks[2] - start, 1000u);  // a second of silence before "+++"
+        EXPECT_GE(ticks[3] - ticks[2], c.ath0AfterEscape - 200);
+        EXPECT_LT(ticks[3] - ticks[2], 2600u);
+    }
 }
 
 TEST_F(ComPortModem, ModemCommandReportsOtherAnswersWithTheirLengths)
