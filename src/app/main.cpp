@@ -1,10 +1,27 @@
+#include "common/LanguageTable.h"
+#include "common/ProgramContext.h"
+#include "common/QtText.h"
+#include "common/UiHost.h"
+
 #include "platform/Locale.h"
+#include "platform/PortNameMap.h"
 #include "platform/ProgramFiles.h"
+#include "platform/Profile.h"
 #include "platform/UiPump.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMainWindow>
+
+namespace {
+
+// The text after the program's path, as the command-line queries read it.
+std::string CommandLineText(const QStringList& arguments)
+{
+    return QStringToUtf8(arguments.mid(1).join(' '));
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -17,11 +34,29 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(programName);
     platform::CProgramFiles::SetProgramFolder(QCoreApplication::applicationDirPath());
 
+    platform::CProfile profile(programName);
+    platform::CProfile::SetCurrent(&profile);
+    platform::CPortNameMap::Instance().LoadOverrides(profile);
+    ProgramContext context;
+    context.programName = QStringToUtf8(programName);
+    context.commandLine = CommandLineText(QCoreApplication::arguments());
+    ProgramContext::SetCurrent(context);
+    const CLanguageTable languageTable = CLanguageTable::FromSettings();
+    SetLanguageTable(&languageTable);
+
     QMainWindow window;
     window.setWindowTitle(programName);
+    CUiHost host;
+    host.SetMainWindow(&window);
+    SetHost(&host);
     platform::CUiPump pump;
     pump.Install(&window);
     window.resize(1024, 700);
     window.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+
+    SetHost(nullptr);
+    SetLanguageTable(nullptr);
+    platform::CProfile::SetCurrent(nullptr);
+    return result;
 }

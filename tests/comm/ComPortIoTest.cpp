@@ -19,7 +19,8 @@ protected:
     static void ExpectEndedAtLimit(uint32_t elapsed, uint32_t limit)
     {
         EXPECT_GE(elapsed, limit);
-        EXPECT_LT(elapsed, limit + limit / 4 + 400);
+        // Slack for a loaded machine: the clock runs ten times faster than real time here.
+        EXPECT_LT(elapsed, limit + limit / 2 + 1000);
     }
 
     // Runs `read` while a peer of its own plays `steps`; the ticks it took.

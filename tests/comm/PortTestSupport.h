@@ -12,6 +12,7 @@
 #include "platform/Profile.h"
 #include "platform/PseudoTerminal.h"
 
+#include "FakeHost.h"
 #include "TempFolder.h"
 
 #include <QDirIterator>
@@ -23,30 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Records the message boxes the port shows; they may come from any thread.
-class RecordingHost : public CSilentHost {
-public:
-    struct Message {
-        std::string text;
-        std::string caption;
-        SystemIcon icon;
-    };
-    void ShowSystemMessage(const std::string& text, const std::string& caption, SystemIcon icon) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.push_back({text, caption, icon});
-    }
-    std::vector<Message> Messages() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_messages;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Message> m_messages;
-};
 
 // The far end of the line, run by a thread of its own: each step waits until the port has sent
 // its text (an empty text: at once), waits its delay and then answers.
@@ -242,7 +219,7 @@ protected:
 
     TempFolder temp;
     platform::CPseudoTerminal pty;
-    RecordingHost host;
+    FakeHost host;
     std::unique_ptr<platform::CProfile> profile;
     CComPort port;
 };

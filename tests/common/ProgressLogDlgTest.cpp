@@ -2,6 +2,7 @@
 #include "common/LanguageTable.h"
 #include "common/ProgressLogDlg.h"
 
+#include "FakeHost.h"
 #include "TempFolder.h"
 
 #include <QCoreApplication>
@@ -11,15 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Records the window requests of the dialogs.
-class RecordingHost : public CSilentHost {
-public:
-    void ShowProgressWindow(const std::shared_ptr<CProgressLogState>&) override { ++shown; }
-    void CloseProgressWindow(const std::shared_ptr<CProgressLogState>&) override { ++closed; }
-    int shown = 0;
-    int closed = 0;
-};
 
 class ProgressLog : public ::testing::Test {
 protected:
@@ -50,7 +42,7 @@ protected:
         dlg.ClearLog();
     }
 
-    RecordingHost host;
+    FakeHost host;
     CProgressLogDlg dlg;
 };
 
@@ -72,7 +64,7 @@ TEST_F(ProgressLog, WithoutAWindowOnlyTheObjectsOwnStateChanges)
     EXPECT_TRUE(Lines().empty());
     EXPECT_FALSE(Window().buttonEnabled[CProgressLogState::kStopButton]);
     EXPECT_EQ(Window().upper.pos, 0);
-    EXPECT_EQ(host.shown, 0);
+    EXPECT_EQ(host.WindowsShown(), 0);
 
     dlg.SetLanguage(1);
     dlg.CountError();
@@ -88,10 +80,10 @@ TEST_F(ProgressLog, CreateShowsTheWindowOnceAndDestroyTakesItDown)
     EXPECT_EQ(dlg.Create(), 1);
     EXPECT_FALSE(dlg.IsCancelled());  // Create clears the cancel flag
     EXPECT_EQ(dlg.Create(), 1);
-    EXPECT_EQ(host.shown, 1);
+    EXPECT_EQ(host.WindowsShown(), 1);
     dlg.DestroyWindow();
     dlg.DestroyWindow();
-    EXPECT_EQ(host.closed, 1);
+    EXPECT_EQ(host.WindowsClosed(), 1);
     EXPECT_FALSE(dlg.IsCreated());
 }
 
