@@ -10,11 +10,9 @@
 
 #include <optional>
 
-struct CUiHost::PendingAsk {
-    int code;
-    uint32_t flags;
-    const std::vector<MessageArg>& args;
-    std::optional<int> answer;
+struct CUiHost::PendingJob {
+    std::function<void()> run;
+    bool done = false;
 };
 
 CUiHost::CUiHost() = default;
@@ -34,43 +32,42 @@ void CUiHost::OnUiThread(F&& f, bool wait)
         f();
         return;
     }
-    QMetaObject::invokeMethod(this, std::forward<F>(f), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    if (!wait) {
+        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+        return;
+    }
+    // The waiting thread hands its job over under the host's own lock rather than through a
+    // blocking queued call, so that the hand-over is one the thread checker can see.
+    PendingJob job{std::forward<F>(f)};
+    std::unique_lock lock(m_jobLock);
+    m_jobs.push_back(&job);
+    if (!QMetaObject::invokeMethod(this, "ServeJobs", Qt::QueuedConnection)) {
+        m_jobs.pop_back();
+        return;
+    }
+    m_jobDone.wait(lock, [&job] { return job.done; });
+}
+
+void CUiHost::ServeJobs()
+{
+    std::unique_lock lock(m_jobLock);
+    while (!m_jobs.empty()) {
+        PendingJob* job = m_jobs.front();
+        m_jobs.pop_front();
+        // The waiting thread leaves its job alone until it is done.
+        lock.unlock();
+        job->run();
+        lock.lock();
+        job->done = true;
+        m_jobDone.notify_all();
+    }
 }
 
 int CUiHost::AskMessage(int code, uint32_t flags, const std::vector<MessageArg>& args)
 {
-    if (QThread::currentThread() == thread())
-        return ShowMessage(code, flags, args);
-    // A queued call lets the user-interface thread show the box while this thread waits. The
-    // question and its answer pass under the host's own lock rather than through the queued
-    // call's, so that the hand-over is one the thread checker can see.
-    PendingAsk ask{code, flags, args, std::nullopt};
-    std::unique_lock lock(m_askLock);
-    m_asks.push_back(&ask);
-    if (!QMetaObject::invokeMethod(this, "ServeAsks", Qt::QueuedConnection)) {
-        m_asks.pop_back();
-        return kResultCancel;
-    }
-    m_askAnswered.wait(lock, [&ask] { return ask.answer.has_value(); });
-    return *ask.answer;
-}
-
-void CUiHost::ServeAsks()
-{
-    std::unique_lock lock(m_askLock);
-    while (!m_asks.empty()) {
-        PendingAsk* ask = m_asks.front();
-        m_asks.pop_front();
-        const int code = ask->code;
-        const uint32_t flags = ask->flags;
-        const std::vector<MessageArg>& args = ask->args;
-        // The asking thread waits and leaves its question alone until it has the answer.
-        lock.unlock();
-        const int answer = ShowMessage(code, flags, args);
-        lock.lock();
-        ask->answer = answer;
-        m_askAnswered.notify_all();
-    }
+    int answer = kResultCancel;
+    OnUiThread([&] { answer = ShowMessage(code, flags, args); }, true);
+    return answer;
 }
 
 int CUiHost::ShowMessage(int code, uint32_t flags, const std::vector<MessageArg>& args)

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,21 +36,22 @@ public:
     CProgressLogView* ViewOf(const CProgressLogState* state) const;
 
 private:
-    struct PendingAsk;
+    struct PendingJob;
 
-    // Runs `f` on the user-interface thread: directly there, else queued, waiting when `wait`.
+    // Runs `f` on the user-interface thread: directly there, else queued, waiting when `wait`
+    // (a job that cannot be queued is dropped).
     template <class F>
     void OnUiThread(F&& f, bool wait);
 
     // The catalog's box, run on the user-interface thread.
     int ShowMessage(int code, uint32_t flags, const std::vector<MessageArg>& args);
-    // Shows the questions that other threads are waiting on (user-interface thread).
-    Q_INVOKABLE void ServeAsks();
+    // Runs the jobs that other threads are waiting on (user-interface thread).
+    Q_INVOKABLE void ServeJobs();
 
     QPointer<QWidget> m_mainWindow;
     std::map<const CProgressLogState*, QPointer<CProgressLogView>> m_views;
-    // Questions of other threads and their answers pass under this lock.
-    std::mutex m_askLock;
-    std::condition_variable m_askAnswered;
-    std::deque<PendingAsk*> m_asks;
+    // Jobs of other threads and their completion pass under this lock.
+    std::mutex m_jobLock;
+    std::condition_variable m_jobDone;
+    std::deque<PendingJob*> m_jobs;
 };
