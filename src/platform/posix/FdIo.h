@@ -21,6 +21,9 @@ int ReadFd(int fd, void* buffer, size_t max, uint32_t timeoutMs, bool* eof = nul
 // nothing could be written. A socket is written without raising SIGPIPE when the peer has gone.
 int WriteAllFd(int fd, const void* data, size_t count, uint32_t stallMs, bool socket = false);
 
+// Puts the terminal behind the descriptor into raw mode: bytes pass unchanged both ways.
+bool MakeRawFd(int fd);
+
 // The bit rate and framing of the terminal behind the descriptor (a pty master reports its slave's).
 bool ReadFramingFd(int fd, SerialFraming& framing);
 

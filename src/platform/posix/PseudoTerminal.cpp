@@ -2,11 +2,9 @@
 
 #include "platform/posix/FdIo.h"
 
-#include <asm/termbits.h>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -40,14 +38,7 @@ bool CPseudoTerminal::Open(bool holdSlave)
         Close();
         return false;
     }
-    termios2 tio{};
-    if (ioctl(slave, TCGETS2, &tio) == 0) {
-        tio.c_iflag = 0;
-        tio.c_oflag = 0;
-        tio.c_lflag = 0;
-        tio.c_cflag |= CREAD | CLOCAL;
-        ioctl(slave, TCSETS2, &tio);
-    }
+    posix::MakeRawFd(slave);
     if (holdSlave)
         m_heldSlave = slave;
     else

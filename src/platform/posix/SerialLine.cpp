@@ -61,6 +61,23 @@ bool ReadFramingFd(int fd, SerialFraming& framing)
     return true;
 }
 
+bool MakeRawFd(int fd)
+{
+    termios2 tio{};
+    if (ioctl(fd, TCGETS2, &tio) != 0)
+        return false;
+    // No echo, no line editing, no translation of CR or LF, no flow control, no signals.
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                                          IXANY | INPCK | IGNPAR);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag |= CREAD | CLOCAL;
+    tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    return ioctl(fd, TCSETS2, &tio) == 0;
+}
+
 } // namespace posix
 
 CSerialLine::~CSerialLine()
@@ -88,22 +105,7 @@ SerialError CSerialLine::Open(const std::string& path)
     ioctl(fd, TIOCEXCL);
     m_fd = fd;
 
-    termios2 tio{};
-    if (ioctl(m_fd, TCGETS2, &tio) != 0) {
-        const int err = errno;
-        Close();
-        return FromErrno(err, SerialError::SetupFailed);
-    }
-    // Raw: no echo, no line editing, no translation of CR or LF, no flow control, no signals.
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                          IXON | IXOFF | IXANY | INPCK | IGNPAR);
-    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag |= CREAD | CLOCAL;
-    tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    if (ioctl(m_fd, TCSETS2, &tio) != 0) {
+    if (!posix::MakeRawFd(m_fd)) {
         const int err = errno;
         Close();
         return FromErrno(err, SerialError::SetupFailed);
