@@ -103,7 +103,9 @@ void CProgressLogView::ScheduleRefresh()
 {
     if (m_refreshPending.exchange(true))
         return;
-    QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+    // Called by name: a queued functor would be built on the writer's thread and read on this
+    // one behind Qt's own locks, which the thread checker cannot see.
+    QMetaObject::invokeMethod(this, "Refresh", Qt::QueuedConnection);
 }
 
 void CProgressLogView::Refresh()

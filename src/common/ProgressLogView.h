@@ -33,7 +33,7 @@ public:
     const std::shared_ptr<CProgressLogState>& State() const { return m_state; }
 
     // Brings the window up to date with the state at once.
-    void Refresh();
+    Q_INVOKABLE void Refresh();
 
     QListWidget* LogList() const { return m_list; }
     QPushButton* Button(CProgressLogState::Button b) const { return m_buttons[b]; }

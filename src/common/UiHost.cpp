@@ -32,29 +32,26 @@ void CUiHost::OnUiThread(F&& f, bool wait)
         f();
         return;
     }
-    if (!wait) {
-        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
-        return;
-    }
-    // The waiting thread hands its job over under the host's own lock rather than through a
-    // blocking queued call, so that the hand-over is one the thread checker can see.
-    PendingJob job{std::forward<F>(f)};
+    // Every job is handed over under the host's own lock rather than inside a queued call, so
+    // that the hand-over is one the thread checker can see (Qt's own locks are invisible to it).
+    auto job = std::make_shared<PendingJob>();
+    job->run = std::forward<F>(f);
     std::unique_lock lock(m_jobLock);
-    m_jobs.push_back(&job);
+    m_jobs.push_back(job);
     if (!QMetaObject::invokeMethod(this, "ServeJobs", Qt::QueuedConnection)) {
         m_jobs.pop_back();
         return;
     }
-    m_jobDone.wait(lock, [&job] { return job.done; });
+    if (wait)
+        m_jobDone.wait(lock, [&job] { return job->done; });
 }
 
 void CUiHost::ServeJobs()
 {
     std::unique_lock lock(m_jobLock);
     while (!m_jobs.empty()) {
-        PendingJob* job = m_jobs.front();
+        const std::shared_ptr<PendingJob> job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        // The waiting thread leaves its job alone until it is done.
         lock.unlock();
         job->run();
         lock.lock();

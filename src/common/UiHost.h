@@ -45,7 +45,7 @@ private:
 
     // The catalog's box, run on the user-interface thread.
     int ShowMessage(int code, uint32_t flags, const std::vector<MessageArg>& args);
-    // Runs the jobs that other threads are waiting on (user-interface thread).
+    // Runs the jobs that other threads handed over (user-interface thread).
     Q_INVOKABLE void ServeJobs();
 
     QPointer<QWidget> m_mainWindow;
@@ -53,5 +53,5 @@ private:
     // Jobs of other threads and their completion pass under this lock.
     std::mutex m_jobLock;
     std::condition_variable m_jobDone;
-    std::deque<PendingJob*> m_jobs;
+    std::deque<std::shared_ptr<PendingJob>> m_jobs;
 };

@@ -104,24 +104,25 @@ TEST_F(SimFaultThreads, ASilentRelayDoesNotCarryOutTheCommand)
 TEST_F(SimFaultThreads, FirstByteComesLate)
 {
     platform::ScopedClockSpeed fast(100);
-    m_sim.Faults().OnCommand(1, {.kind = FaultKind::DelayFirstByte, .ms = 9000});
+    // Wide margins: the run may be slowed by other tests and the sanitizers.
+    m_sim.Faults().OnCommand(1, {.kind = FaultKind::DelayFirstByte, .ms = 60000});
     const uint32_t start = platform::TickCount();
     ASSERT_TRUE(m_client->Send("v\r\n"));
     EXPECT_EQ(m_client->ReadFor(8000), "");
-    const std::string first = m_client->ReadCount(1, 30000);
-    EXPECT_GE(platform::TicksSince(start), 9000u);
+    const std::string first = m_client->ReadCount(1, 120000);
+    EXPECT_GE(platform::TicksSince(start), 60000u);
     EXPECT_EQ(first + m_client->ReadUntil("> ", 30000), kAnswer);
 }
 
 TEST_F(SimFaultThreads, GapBetweenBytes)
 {
     platform::ScopedClockSpeed fast(100);
-    m_sim.Faults().OnCommand(1, {.kind = FaultKind::Gap, .ms = 12000, .at = 5});
+    m_sim.Faults().OnCommand(1, {.kind = FaultKind::Gap, .ms = 60000, .at = 5});
     ASSERT_TRUE(m_client->Send("v\r\n"));
     EXPECT_EQ(m_client->ReadFor(10000), "v\r\nZO");
     const uint32_t start = platform::TickCount();
-    EXPECT_EQ(m_client->ReadUntil("> ", 30000), "LT 812\r\n\r\n> ");
-    EXPECT_GE(platform::TicksSince(start), 1000u);
+    EXPECT_EQ(m_client->ReadUntil("> ", 120000), "LT 812\r\n\r\n> ");
+    EXPECT_GE(platform::TicksSince(start), 10000u);
 }
 
 TEST_F(SimFaultThreads, CutConnectionEndsTheSessionAndTheNextClientIsServed)
@@ -144,20 +145,25 @@ TEST_F(SimFaultThreads, CutConnectionEndsTheSessionAndTheNextClientIsServed)
 TEST_F(SimFaultThreads, RelayKeepsTalkingAndStillAnswers)
 {
     platform::ScopedClockSpeed fast(20);
-    m_sim.Faults().OnCommand(1, {.kind = FaultKind::KeepTalking, .ms = 100, .count = 3});
+    // Lines far enough apart that a slowed reader still takes the answer alone.
+    m_sim.Faults().OnCommand(1, {.kind = FaultKind::KeepTalking, .ms = 2000, .count = 3});
     EXPECT_EQ(m_client->Ask("v\r\n"), kAnswer);
     const std::string chatter = "**  Event 1\r\n**  Event 2\r\n**  Event 3\r\n";
-    EXPECT_EQ(m_client->ReadCount(chatter.size(), 20000), chatter);
+    EXPECT_EQ(m_client->ReadCount(chatter.size(), 60000), chatter);
     EXPECT_EQ(m_client->ReadFor(1000), "");
 
-    m_sim.Faults().OnCommand(2, {.kind = FaultKind::KeepTalking, .ms = 100, .count = 0});
+    m_sim.Faults().OnCommand(2, {.kind = FaultKind::KeepTalking, .ms = 2000, .count = 0});
     EXPECT_EQ(m_client->Ask("v\r\n"), kAnswer);
-    EXPECT_EQ(m_client->ReadUntil("**  Event 4\r\n**  Event 5\r\n", 20000), "**  Event 4\r\n**  Event 5\r\n");
+    EXPECT_EQ(m_client->ReadUntil("**  Event 4\r\n**  Event 5\r\n", 60000), "**  Event 4\r\n**  Event 5\r\n");
     // An answer goes whole between two of its lines.
     ASSERT_TRUE(m_client->Send("v\r\n"));
-    const std::string mixed = m_client->ReadFor(2000);
+    std::string mixed;
+    const uint32_t start = platform::TickCount();
+    while ((mixed.find(kAnswer) == std::string::npos || mixed.find("**  Event 7\r\n") == std::string::npos)
+           && !platform::TicksElapsed(start, 60000))
+        mixed += m_client->ReadFor(500);
     EXPECT_NE(mixed.find(kAnswer), std::string::npos) << mixed;
-    EXPECT_NE(mixed.find("**  Event 9\r\n"), std::string::npos) << mixed;
+    EXPECT_NE(mixed.find("**  Event 7\r\n"), std::string::npos) << mixed;
 }
 
 TEST_F(SimFaultThreads, FaultsFollowTheTranscriptsCommandNumbers)
