@@ -5,6 +5,8 @@
 #include "common/ProgramContext.h"
 #include "common/ProgressLogDlg.h"
 #include "common/QtText.h"
+#include "common/Utf8.h"
+#include "common/Utf8Check.h"
 #include "platform/Clock.h"
 #include "platform/PortNameMap.h"
 #include "platform/ProgramFiles.h"
@@ -940,4 +942,586 @@ void CComPort::DumpRxBuffer(QIODevice& file, bool hex) const
         chunk += "\r\n";
         file.write(chunk.data(), static_cast<qint64>(chunk.size()));
     }
+}
+
+// --- Command transactions -------------------------------------------------------------------
+
+namespace {
+
+constexpr int kTextAttempts = 1;
+constexpr int kRetryAttempts = 4;
+constexpr uint32_t kEmptyCommandExtraMs = 500;
+constexpr size_t kTooLongSearchFrom = 20;
+constexpr size_t kLongestLoggedErrorLine = 400;
+constexpr uint32_t kBusyLookMs = 300;
+constexpr size_t kAliveReplyLimit = 255;
+
+constexpr std::string_view kIllegalParameter = "!!  #Error: Illegal parameter";
+constexpr std::string_view kCannotWrite = "!!  #Error: Cannot write value to parameter";
+constexpr std::string_view kTooLongLine = "Too long command line";
+
+// A text of this layer and its Finnish twin.
+struct Twin {
+    const char* english;
+    const char* finnish;
+};
+constexpr Twin kWriteErrorRetry{"COM WRITE ERROR -> RETRYING", "COM KIRJOITUS VIRHE -> YRITETÄÄN UUDESTAAN"};
+constexpr Twin kNoResponseRetry{"NO RESPONSE FROM THE DEVICE -> RETRYING", "LAITE EI VASTAA -> YRITETÄÄN UUDESTAAN"};
+constexpr Twin kRetry{"RETRYING", "YRITETÄÄN UUDESTAAN"};
+constexpr Twin kDeviceErrorRetry{"DEVICE ERROR -> RETRYING", "LAITE VIRHE -> YRITETÄÄN UUDESTAAN"};
+constexpr Twin kTimeout{"TIMEOUT!", "AIKAKATKO!"};
+constexpr Twin kLastReceived{"LAST RECEIVED BYTES:", "VIIMEISET VASTAANOTETUT TAVUT:"};
+constexpr Twin kFailed{" FAILED!", " EI ONNISTUNUT"};
+
+const char* TextOf(const Twin& twin, const CProgressLogDlg* progress)
+{
+    return progress != nullptr && progress->GetLanguage() == 1 ? twin.finnish : twin.english;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+int HexDigitAnyCase(char c)
+{
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : HexDigit(c);
+}
+
+// CR, LF and TAB as the log shows them.
+std::string Visible(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\r': out += "<CR>"; break;
+        case '\n': out += "<LF>"; break;
+        case '\t': out += "<TAB>"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string Quoted(std::string_view command, std::string_view after)
+{
+    std::string text;
+    text.append("\"").append(command).append("\"").append(after);
+    return text;
+}
+
+} // namespace
+
+void CComPort::AddUnavailableItem(std::string_view command)
+{
+    for (std::string& slot : m_refusedCommands) {
+        if (slot.empty()) {
+            slot.assign(command);
+            return;
+        }
+    }
+}
+
+bool CComPort::IsUnavailableItem(std::string_view command) const
+{
+    return !command.empty() && std::ranges::find(m_refusedCommands, command) != m_refusedCommands.end();
+}
+
+void CComPort::UnescapeHex(std::string& text)
+{
+    size_t out = 0;
+    for (size_t in = 0; in < text.size();) {
+        if (text[in] == '$' && in + 2 < text.size() && HexDigit(text[in + 1]) >= 0 && HexDigit(text[in + 2]) >= 0) {
+            const int value = HexDigit(text[in + 1]) * 16 + HexDigit(text[in + 2]);
+            if (value != 0) {
+                text[out++] = static_cast<char>(value);
+                in += 3;
+                continue;
+            }
+        }
+        text[out++] = text[in++];
+    }
+    text.resize(out);
+}
+
+size_t CComPort::EscapeByte(std::string& text, size_t position)
+{
+    if (position >= text.size())
+        return text.size();
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "$%02X", static_cast<unsigned char>(text[position]));
+    text.replace(position, 1, escape, 3);
+    return position + 3;
+}
+
+void CComPort::EscapeSpecialChars(std::string& text) const
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool special = (c >= 1 && c <= 8) || c >= 127 ||
+                             (m_spaBusMode && (c == '&' || c == '/' || c == '<' || c == '>'));
+        i = special ? EscapeByte(text, i) : i + 1;
+    }
+}
+
+void CComPort::StripInfoLines(std::string& text)
+{
+    for (size_t at = text.find("** "); at != std::string::npos; at = text.find("** ", at)) {
+        const size_t end = text.find_first_of("\r\n", at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    const size_t first = text.find_first_not_of("\r\n ");
+    text.erase(0, first == std::string::npos ? text.size() : first);
+    const size_t last = text.find_last_not_of("\r\n");
+    text.resize(last == std::string::npos ? 0 : last + 1);
+}
+
+bool CComPort::IsPrintableReply(std::string& text, bool replace)
+{
+    for (char& c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 128 || b == '\t' || b == '\n' || b == '\r' || b == 5 || (b >= 32 && b <= 127))
+            continue;
+        if (!replace)
+            return false;
+        c = '?';
+    }
+    return true;
+}
+
+bool CComPort::IsEmptyCommand() const
+{
+    const std::string_view sent = TxText();
+    return sent.empty() || sent == "\r\n";
+}
+
+bool CComPort::FindEcho(size_t received)
+{
+    const std::string_view sent = TxText();
+    if (sent.empty() || received < sent.size())
+        return false;
+    const size_t at = std::string_view(m_rxBuffer.data(), received).find(sent);
+    if (at == std::string_view::npos)
+        return false;
+    // The reply starts at the echoed line end.
+    m_replyStart = at + sent.size() - std::min<size_t>(2, sent.size());
+    return true;
+}
+
+bool CComPort::FindTooLongError(size_t received)
+{
+    if (received <= kTooLongSearchFrom)
+        return false;
+    const size_t at = std::string_view(m_rxBuffer.data(), received).find(kTooLongLine);
+    if (at == std::string_view::npos || at < 3)
+        return false;
+    std::memcpy(m_rxBuffer.data() + at - 3, "!! ", 3);
+    m_replyStart = at - 3;
+    return true;
+}
+
+bool CComPort::FindPrompt(size_t received, std::string_view prompt)
+{
+    m_checksumVerified.store(false);
+    const std::string_view reply(m_rxBuffer.data() + m_replyStart, received - m_replyStart);
+    if (prompt.empty()) {
+        m_replyEnd = received;
+        return true;
+    }
+    if (const size_t at = reply.find(prompt); at != std::string_view::npos) {
+        m_replyEnd = m_replyStart + at;
+        return true;
+    }
+    if (prompt != kStandardPrompt)
+        return false;
+    for (size_t at = reply.find("> "); at != std::string_view::npos; at = reply.find("> ", at + 1)) {
+        if (at < 3)
+            continue;
+        const int high = HexDigitAnyCase(reply[at - 2]);
+        const int low = HexDigitAnyCase(reply[at - 1]);
+        if (high < 0 || low < 0)
+            continue;
+        const int value = high * 16 + low;
+        if (at >= 4 && reply[at - 4] == '\r' && reply[at - 3] == '\n') {
+            // "\r\nXX> ": XX is the 8-bit sum of the reply up to that CR.
+            unsigned sum = 0;
+            for (size_t i = 0; i < at - 4; ++i)
+                sum += static_cast<unsigned char>(reply[i]);
+            if ((sum & 0xFF) == static_cast<unsigned>(value)) {
+                m_checksumVerified.store(true);
+                m_replyEnd = m_replyStart + at - 4;
+                return true;
+            }
+        } else if (reply[at - 3] == '\r' && value != 0) {
+            m_replyEnd = m_replyStart + at - 3;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view CComPort::ReadReply(bool tolerant, CProgressLogDlg* progress, size_t maxLength, std::string_view prompt)
+{
+    m_reply.clear();
+    if (!IsOpen() || m_rxTag != kBufferTag) {
+        MarkClosed();
+        return {};
+    }
+    const bool directLine = !IsModem() && !m_spaBusMode;
+    const bool emptyCommand = IsEmptyCommand();
+    const uint32_t limit = emptyCommand && directLine ? m_responseTimeout + kEmptyCommandExtraMs : m_messageTimeout;
+
+    m_error.store(false);
+    m_responding.store(true);
+    EmptyRxBuffer();
+    m_lastRxBytes.clear();
+    if (progress != nullptr) {
+        progress->SetSubRange(0, 100);
+        progress->SetSubPos(0);
+    }
+
+    const uint32_t start = TickCount();
+    if (!WaitForData(m_responseTimeout, progress)) {
+        if (!tolerant)
+            m_error.store(true);
+        return {};
+    }
+    RecordLongest(m_longestResponse, TicksSince(start));
+
+    bool echoFound = false;
+    bool promptFound = false;
+    size_t received = 0;
+    uint32_t last = TickCount();
+    while (!(echoFound && promptFound)) {
+        if (progress != nullptr && progress->IsCancelled()) {
+            m_cancel.store(true);
+            return {};
+        }
+        if (m_abort.load()) {
+            if (IsOpen())
+                m_cancel.store(true);
+            m_silenceTimeout = 0;
+            return {};
+        }
+        if (!IsOpen() || TicksElapsed(start, limit) || TicksElapsed(last, m_silenceTimeout))
+            break;
+        const size_t room = kRxAreaSize - received;
+        if (room == 0)
+            break;
+        const int n = ReadSome(m_rxBuffer.data() + received, room, kPollSliceMs);
+        if (n <= 0) {
+            PumpOneMessage();
+            continue;
+        }
+        received += static_cast<size_t>(n);
+        m_rxBuffer[received] = '\0';
+        if (!echoFound)
+            echoFound = FindEcho(received) || FindTooLongError(received);
+        if (echoFound)
+            promptFound = FindPrompt(received, prompt);
+        RecordLongest(m_longestSilence, TicksSince(last));
+        last = TickCount();
+        if (progress != nullptr && limit > 0)
+            progress->SetSubPos(static_cast<int>(std::min<uint64_t>(100, uint64_t{TicksSince(start)} * 100 / limit)));
+    }
+    RecordLongest(m_longestMessage, TicksSince(start));
+    if (emptyCommand && promptFound) {
+        EmptyRxBuffer();
+        return {};
+    }
+
+    SaveLastRxBytes(received);
+    if ((!echoFound || !promptFound) && m_settings.dumpsEnabled)
+        WriteDumpFile(progress, promptFound, echoFound ? std::optional<size_t>(m_replyStart + 2) : std::nullopt);
+
+    const size_t from = echoFound ? m_replyStart : 0;
+    const size_t to = promptFound ? m_replyEnd : received;
+    m_reply.assign(m_rxBuffer.data() + from, to - from);
+    if (maxLength > 0 && m_reply.size() >= maxLength) {
+        m_reply.resize(maxLength - 1);
+        m_error.store(true);
+    }
+    bool usable = echoFound && promptFound;
+    if (usable) {
+        m_reply.erase(0, std::min(m_reply.find_first_not_of("\r\n"), m_reply.size()));
+        if (m_legacyCharset)
+            DeviceTextToUtf8(m_reply);
+        RepairUtf8(m_reply);
+        usable = IsPrintableReply(m_reply, false);
+    }
+    if (!usable && !tolerant) {
+        m_error.store(true);
+        Purge();
+        m_reply.clear();
+        return {};
+    }
+    return m_reply;
+}
+
+int CComPort::ReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
+{
+    const int length = ReadLineRaw(buffer, size, progress);
+    return length > 0 ? length : 0;
+}
+
+int CComPort::SpaTransact(std::string_view, std::string_view& reply, std::optional<std::string_view>,
+                          CProgressLogDlg*, size_t, std::string&)
+{
+    // SPA-bus framing comes with its own port mode; until then such a port carries no commands.
+    reply = {};
+    return kTransactNotOpen;
+}
+
+int CComPort::TextTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
+                           CProgressLogDlg* progress, size_t maxLength, std::string& retryText)
+{
+    reply = {};
+    if (!WriteCommand(command)) {
+        if (!IsOpen())
+            return kTransactNotOpen;
+        retryText = TextOf(kWriteErrorRetry, progress);
+        return kAttemptNotWritten;
+    }
+    if (!prompt) {
+        m_error.store(false);
+        return kTransactDone;
+    }
+    reply = ReadReply(false, progress, maxLength, *prompt);
+    if (m_traceOn)
+        TraceLine("RX", reply);
+    if (m_abort.load() || !IsOpen() || m_cancel.load() || (progress != nullptr && progress->IsCancelled())) {
+        if (m_abort.load() || (progress != nullptr && progress->IsCancelled()))
+            m_cancel.store(true);
+        return kTransactCancelled;
+    }
+    if (!m_error.load())
+        return kTransactDone;
+    if (m_lastRxBytes.empty()) {
+        retryText = TextOf(kNoResponseRetry, progress);
+        return kTransactNoResponse;
+    }
+    if (m_verboseTrace && progress != nullptr) {
+        std::string sent(command);
+        m_passwordMask.ApplyToOutgoing(sent);
+        progress->AddLine("Tx:" + Visible(sent));
+    }
+    if (progress != nullptr) {
+        progress->AddLine(TextOf(kTimeout, progress));
+        progress->AddLine(TextOf(kLastReceived, progress));
+        progress->AddLine("\"" + Visible(m_lastRxBytes) + "\"");
+    }
+    retryText = TextOf(kRetry, progress);
+    return kTransactNoResponse;
+}
+
+int CComPort::Transact(std::string_view command, std::string* reply, std::optional<std::string_view> prompt, bool retry,
+                       CProgressLogDlg* progress, size_t maxLength)
+{
+    if (reply != nullptr)
+        reply->clear();
+    if (!IsOpen()) {
+        MarkClosed();
+        return kTransactNotOpen;
+    }
+    if (IsUnavailableItem(command))
+        return kTransactRefused;
+    if ((m_error.load() && !m_responding.load()) || m_cancel.load())
+        return kTransactNoResponse;
+    if (m_abort.load()) {
+        m_cancel.store(true);
+        m_silenceTimeout = 0;
+        return kTransactCancelled;
+    }
+    m_failure.store(false);
+    m_error.store(false);
+    m_responding.store(true);
+
+    m_command.assign(command);
+    if (m_command.find('$') != std::string::npos) {
+        // No caller sends longer escaped commands; one that did would go out half-unescaped.
+        if (m_command.size() > kLongestEscapedCommand)
+            return kTransactRefused;
+        UnescapeHex(m_command);
+    }
+    const int attempts = retry ? kRetryAttempts : kTextAttempts;
+    if (m_traceOn)
+        TraceLine("TX", m_command);
+
+    enum class Last { None, DeviceError, TooLong } last = Last::None;
+    std::string retryText;
+    std::string_view answer;
+    int attempt = 0;
+    for (; attempt < attempts; ++attempt) {
+        if (m_abort.load() || m_cancel.load() || !IsOpen())
+            return kTransactCancelled;
+        if (progress != nullptr && progress->IsCancelled()) {
+            m_cancel.store(true);
+            return kTransactCancelled;
+        }
+        if (attempt > 0 && progress != nullptr && !retryText.empty()) {
+            Purge();
+            char counter[32];
+            std::snprintf(counter, sizeof counter, " (%d/%d)", attempt, kRetryAttempts - 1);
+            progress->AddLine(retryText + counter);
+        }
+        retryText.clear();
+        last = Last::None;
+        const int result = m_spaBusMode ? SpaTransact(m_command, answer, prompt, progress, maxLength, retryText)
+                                         : TextTransact(m_command, answer, prompt, progress, maxLength, retryText);
+        if (result == kTransactCancelled || result == kTransactNotOpen)
+            return result;
+        if (result == kAttemptTooLong) {
+            answer = {};
+            m_failure.store(true);
+            last = Last::TooLong;
+            continue;
+        }
+        if (result != kTransactDone)
+            continue;
+        if (answer.find("!! ") == std::string_view::npos || IsEmptyCommand()) {
+            if (IsEmptyCommand() && answer.find("!! ") != std::string_view::npos)
+                answer = {};
+            break;
+        }
+        // The device reported an error. Its own texts are matched whole, whether or not the relay
+        // ends its last line before the prompt.
+        Purge();
+        m_failure.store(true);
+        const std::string_view error = answer.substr(0, answer.find_last_not_of("\r\n") + 1);
+        if (error == kIllegalParameter) {
+            AddUnavailableItem(command);
+            Log(progress, Quoted(m_command, " not available"));
+            return kTransactRefused;
+        }
+        if (answer.find(kTooLongLine) != std::string_view::npos) {
+            Log(progress, "ERROR: Too long command line!!");
+            return kTransactRefused;
+        }
+        if (error == kCannotWrite) {
+            Log(progress, Quoted(m_command, TextOf(kFailed, progress)));
+            return kTransactRefused;
+        }
+        LogErrorLines(answer, progress);
+        retryText = TextOf(kDeviceErrorRetry, progress);
+        last = Last::DeviceError;
+    }
+
+    if (attempt == attempts) {
+        switch (last) {
+        case Last::DeviceError:
+            m_failure.store(true);
+            Log(progress, Quoted(m_command, TextOf(kFailed, progress)));
+            return kTransactRefused;
+        case Last::TooLong:
+            m_failure.store(true);
+            m_error.store(true);
+            m_responding.store(false);
+            Log(progress, Quoted(m_command, TextOf(kFailed, progress)));
+            return kTransactRefused;
+        case Last::None:
+            break;
+        }
+        if (!m_error.load()) {
+            m_responding.store(false);
+            return kTransactNotOpen;
+        }
+        if (progress != nullptr)
+            progress->AddStatusLine(ProgressStatus::kCommError);
+        if (IsEmptyCommand())
+            return kTransactNoResponse;
+        const bool alive = CheckAlive(false, progress);
+        m_responding.store(alive);
+        return alive ? kTransactRefused : kTransactNoResponse;
+    }
+
+    if (reply != nullptr) {
+        reply->assign(answer);
+        StripInfoLines(*reply);
+    }
+    if (attempt == 0)
+        return kTransactDone;
+    if (progress != nullptr)
+        progress->AddStatusLine(ProgressStatus::kOk);
+    return kTransactRetried;
+}
+
+void CComPort::LogErrorLines(std::string_view reply, CProgressLogDlg* progress)
+{
+    if (progress == nullptr)
+        return;
+    for (size_t at = reply.find("!! "); at != std::string_view::npos; at = reply.find("!! ", at + 1)) {
+        const size_t end = std::min(reply.find_first_of("\r\n", at), reply.size());
+        if (end - at < kLongestLoggedErrorLine)
+            progress->AddLine(reply.substr(at, end - at));
+    }
+}
+
+int CComPort::Command(std::string_view command, std::u16string* reply, std::optional<std::string_view> prompt, bool retry,
+                      CProgressLogDlg* progress, size_t maxLength)
+{
+    if (reply != nullptr)
+        reply->clear();
+    if (maxLength == 0 || maxLength > kRxAreaSize)
+        maxLength = kRxAreaSize;
+    if (reply == nullptr)
+        return Transact(command, nullptr, prompt, retry, progress, maxLength);
+    std::string text;
+    const int result = Transact(command, &text, prompt, retry, progress, maxLength);
+    // Without the 32000-character limit of Utf8ToString: whole item tables come this way.
+    *reply = Utf8ToUtf16(text);
+    return result;
+}
+
+bool CComPort::CheckAlive(bool showMessage, CProgressLogDlg* progress)
+{
+    if (m_abort.load()) {
+        m_cancel.store(true);
+        return false;
+    }
+    if (!IsOpen())
+        return false;
+    if (BytesWaiting() > 0) {
+        // Already talking: alive once the line is quiet.
+        const uint32_t start = TickCount();
+        do {
+            Purge();
+            if (!PumpWhileWaiting(kBusyLookMs, progress))
+                return false;
+        } while (BytesWaiting() > 0 && !TicksElapsed(start, m_messageTimeout));
+        return true;
+    }
+    Purge();
+    if (m_settings.presumeAlive)
+        return true;
+    m_failure.store(false);
+    m_error.store(false);
+    m_responding.store(true);
+    if (m_spaBusMode)
+        return false;  // the SPA-bus probe comes with SPA-bus framing
+
+    std::string reply;
+    const int result = Transact("", &reply, kStandardPrompt, false, progress, kAliveReplyLimit);
+    const bool marked = reply.find("** ") != std::string::npos || reply.find("!! ") != std::string::npos;
+    const auto tell = [&](const char* text) {
+        if (showMessage)
+            Host().ShowSystemMessage(text, "Communication failure", SystemIcon::Warning);
+    };
+    if (result == kTransactDone || result == kTransactRetried) {
+        if (reply.empty() || marked)
+            return true;
+        tell("Device is busy");
+        Purge();
+        return false;
+    }
+    if (result == kTransactCancelled)
+        return false;
+    if (marked)
+        return true;
+    tell("Device is not responding");
+    return false;
 }

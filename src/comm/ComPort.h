@@ -29,6 +29,21 @@
 class CProgressLogDlg;
 class QIODevice;
 
+// The result of a transaction (Transact, Command and the attempts below them).
+enum TransactionResult : int {
+    kTransactDone = 0,          // at the first attempt
+    kTransactRetried = 1,       // after one or more retries
+    kTransactRefused = 2,       // device error, refused command, line too long, or no answer to this command
+    kTransactNoResponse = 3,
+    kTransactCancelled = 4,     // by the user or aborted
+    kTransactNotOpen = 5,       // the port is not open or could not be written
+    // Seen only by the retry loop.
+    kAttemptTooLong = 6,        // the reply was longer than the caller's limit
+    kAttemptNotWritten = 7,     // the command could not be written or the frame was refused
+};
+
+inline constexpr std::string_view kStandardPrompt = "\r\n> ";
+
 enum PortType : int {
     kPortTypeSerial = 1,   // also the IEC 60870-5-103 port
     kPortTypeNetwork = 2,
@@ -48,6 +63,7 @@ public:
     static constexpr size_t kMaxCommandLength = 10000;
     static constexpr size_t kLastRxBytes = 47;
     static constexpr size_t kRefusedSlots = 10;
+    static constexpr size_t kLongestEscapedCommand = 511;
 
     // What the connecting code copies in from the communication settings before it opens the port.
     struct PortSettings {
@@ -120,6 +136,37 @@ public:
     // buffer or a closed port.
     virtual int ReadLineRaw(char* buffer, size_t size, CProgressLogDlg* progress = nullptr);
 
+    // Command transactions. `prompt` absent: the command is only sent; empty: always found.
+    // One reply to the command just sent, from after the echo up to the prompt; empty on failure
+    // unless `tolerant`. The text stays valid until the next read.
+    virtual std::string_view ReadReply(bool tolerant, CProgressLogDlg* progress, size_t maxLength,
+                                       std::string_view prompt = kStandardPrompt);
+    // One command, four attempts with `retry`; the reply (information lines removed) goes to
+    // `reply` when given, at most `maxLength` - 1 bytes (0: no limit). A TransactionResult.
+    int Transact(std::string_view command, std::string* reply, std::optional<std::string_view> prompt, bool retry,
+                 CProgressLogDlg* progress, size_t maxLength = 0);
+    // Transact with the reply as UTF-16.
+    int Command(std::string_view command, std::u16string* reply, std::optional<std::string_view> prompt, bool retry,
+                CProgressLogDlg* progress, size_t maxLength = 0);
+    // Does the device answer at all? `showMessage`: tell the user when it does not.
+    bool CheckAlive(bool showMessage, CProgressLogDlg* progress);
+    // One text line: its length, or 0 for nothing.
+    virtual int ReadLine(char* buffer, size_t size, CProgressLogDlg* progress = nullptr);
+
+    // Commands the device answered "Illegal parameter"; emptied when the port is closed.
+    void AddUnavailableItem(std::string_view command);
+    bool IsUnavailableItem(std::string_view command) const;
+    void ClearUnavailableItems();
+
+    // "$XX" escapes and the reply filters.
+    static void UnescapeHex(std::string& text);
+    // Writes the byte at `position` as "$XX"; the position after it.
+    static size_t EscapeByte(std::string& text, size_t position);
+    void EscapeSpecialChars(std::string& text) const;
+    static void StripInfoLines(std::string& text);
+    // Only bytes a reply may hold; with `replace` others become '?' and the text passes.
+    static bool IsPrintableReply(std::string& text, bool replace);
+
     // Waits.
     bool WaitForData(std::optional<uint32_t> timeoutMs = {}, CProgressLogDlg* progress = nullptr);
     bool WaitForQuiet(uint32_t longestWaitS, uint32_t quietS, CProgressLogDlg* progress = nullptr);
@@ -189,7 +236,23 @@ protected:
     LineResult ReadLineInto(char* buffer, size_t size, CProgressLogDlg* progress, size_t& length);
     void KeepLastReceived(const char* data, size_t length, bool firstBytes);
     void EmptyRxBuffer();
-    void ClearUnavailableItems();
+
+    // One attempt over the text protocol: an attempt code, the reply in `reply`, and the line to
+    // log before a repetition in `retryText`.
+    int TextTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
+                     CProgressLogDlg* progress, size_t maxLength, std::string& retryText);
+    // One attempt over SPA-bus.
+    virtual int SpaTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
+                            CProgressLogDlg* progress, size_t maxLength, std::string& retryText);
+    // The transmit buffer holds no command (empty or CR LF alone).
+    bool IsEmptyCommand() const;
+    // Searches of the reply reader over the first `received` bytes of the receive buffer; each
+    // sets where the reply starts.
+    bool FindEcho(size_t received);
+    bool FindTooLongError(size_t received);
+    // Cuts the reply at the prompt and sets its end; also sets the checksum-verified flag.
+    bool FindPrompt(size_t received, std::string_view prompt);
+    void LogErrorLines(std::string_view reply, CProgressLogDlg* progress);
 
 private:
     char* ClearBuffer(std::vector<char>& buffer, uint32_t tag);
@@ -256,4 +319,8 @@ protected:
     std::string m_lastRxBytes;
     CPasswordMask m_passwordMask;
     std::string m_scratch;                  // command lines and conversions, reserved once
+    size_t m_replyStart = 0;                // of the reply being read, in the receive buffer
+    size_t m_replyEnd = 0;
+    std::string m_reply;                    // the last reply ReadReply gave
+    std::string m_command;                  // the command of the running transaction
 };
