@@ -1265,16 +1265,11 @@ std::string_view CComPort::ReadReply(bool tolerant, CProgressLogDlg* progress, s
 
 int CComPort::ReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
 {
-    const int length = ReadLineRaw(buffer, size, progress);
-    return length > 0 ? length : 0;
-}
-
-int CComPort::SpaTransact(std::string_view, std::string_view& reply, std::optional<std::string_view>,
-                          CProgressLogDlg*, size_t, std::string&)
-{
-    // SPA-bus framing comes with its own port mode; until then such a port carries no commands.
-    reply = {};
-    return kTransactNotOpen;
+    if (!m_spaBusMode) {
+        const int length = ReadLineRaw(buffer, size, progress);
+        return length > 0 ? length : 0;
+    }
+    return SpaReadLine(buffer, size, progress);
 }
 
 int CComPort::TextTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
@@ -1501,8 +1496,10 @@ bool CComPort::CheckAlive(bool showMessage, CProgressLogDlg* progress)
     m_failure.store(false);
     m_error.store(false);
     m_responding.store(true);
-    if (m_spaBusMode)
-        return false;  // the SPA-bus probe comes with SPA-bus framing
+    if (m_spaBusMode) {
+        std::string type;
+        return SpaRead(type, progress, 0, "F", 1) && !type.empty();
+    }
 
     std::string reply;
     const int result = Transact("", &reply, kStandardPrompt, false, progress, kAliveReplyLimit);
@@ -1524,4 +1521,258 @@ bool CComPort::CheckAlive(bool showMessage, CProgressLogDlg* progress)
         return true;
     tell("Device is not responding");
     return false;
+}
+
+// --- SPA-bus framing ------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kSpaLineSize = 256;
+constexpr size_t kLongestSpaSetCommand = 1024;
+constexpr int kSpaFirstEmptyReads = 200;
+constexpr int kSpaLaterEmptyReads = 40;
+constexpr int kSpaEmptyLinesBeforeFailure = 40;
+constexpr uint32_t kSpaEmptyDataPumpMs = 10;
+constexpr uint32_t kSpaNackPauseMs = 1000;
+constexpr std::string_view kSpaEnd = "[END]";
+
+constexpr Twin kNackRetry{"NACK -> RETRYING", "NACK -> YRITETÄÄN UUDESTAAN"};
+constexpr Twin kTransferErrorRetry{"COMMUNICATION ERROR -> RETRYING", "SIIRTO VIRHE -> YRITETÄÄN UUDESTAAN"};
+
+std::string WithSpaChecksum(std::string message)
+{
+    char checksum[8];
+    std::snprintf(checksum, sizeof checksum, "%02X\r", CComPort::SpaChecksum(message));
+    return message + checksum;
+}
+
+} // namespace
+
+uint8_t CComPort::SpaChecksum(std::string_view message)
+{
+    uint8_t sum = 0;
+    for (char c : message) {
+        if (c != '\r' && c != '\n' && c != '&')
+            sum ^= static_cast<uint8_t>(c);
+    }
+    return sum & 0x7F;
+}
+
+void CComPort::SetSpaBusMode(int32_t slaveAddress, uint32_t timeoutMs)
+{
+    m_spaBusMode = true;
+    m_spaAddress = slaveAddress;
+    m_silenceTimeout = timeoutMs;
+    m_messageTimeout = timeoutMs * 50;
+    m_responseTimeout = m_settings.responseTimeoutMs;
+}
+
+bool CComPort::ReadSpaLine(std::string& line, CProgressLogDlg* progress)
+{
+    char buffer[kSpaLineSize];
+    const int length = ReadLineRaw(buffer, sizeof buffer, progress);
+    line.assign(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+    return length > 0;
+}
+
+bool CComPort::SpaRead(std::string& data, CProgressLogDlg* progress, int channel, std::string_view category, int number)
+{
+    data.clear();
+    if (!IsOpen()) {
+        MarkClosed();
+        return false;
+    }
+    if (!m_spaBusMode)
+        return false;
+    if (!PumpWhileWaiting(m_transmitDelay, progress))
+        return false;
+    char head[64];
+    std::snprintf(head, sizeof head, ">%dR%d%.*s%d:", m_spaAddress, channel, static_cast<int>(category.size()),
+                  category.data(), number);
+    const std::string request = WithSpaChecksum(head);
+    if (!WriteRaw(request.data(), request.size()))
+        return false;
+
+    const auto fail = [this] {
+        m_error.store(true);
+        return false;
+    };
+    char first = '\0';
+    if (ReadBytes(&first, 1, 0, progress) != 1)
+        return fail();
+    std::string line;
+    if (first == '>' && !ReadSpaLine(line, progress))  // our request, echoed by the bus
+        return fail();
+    if (first != '>' && first != '\n')
+        return fail();
+    if (!ReadSpaLine(line, progress))
+        return fail();
+
+    // "<" address ... "D:" data ":" checksum
+    int address = -1;
+    if (line.size() < 2 || line[0] != '<' || std::sscanf(line.c_str() + 1, "%d", &address) != 1 || address != m_spaAddress)
+        return fail();
+    const size_t dataStart = line.find("D:");
+    if (dataStart == std::string::npos || line.size() < 3 || line[line.size() - 3] != ':')
+        return fail();
+    const int high = HexDigitAnyCase(line[line.size() - 2]);
+    const int low = HexDigitAnyCase(line[line.size() - 1]);
+    const std::string_view covered = std::string_view(line).substr(0, line.size() - 2);
+    if (high < 0 || low < 0 || ((high * 16 + low) & 0x7F) != SpaChecksum(covered)) {
+        if (progress != nullptr)
+            progress->AddError("CRC ERROR");
+        return fail();
+    }
+    const size_t dataEnd = line.size() - 3;
+    if (dataStart + 2 > dataEnd)
+        return fail();
+    data = line.substr(dataStart + 2, dataEnd - dataStart - 2);
+    if (data.empty())
+        PumpWhileWaiting(kSpaEmptyDataPumpMs, progress);
+    UnescapeHex(data);
+    return true;
+}
+
+bool CComPort::SpaWrite(std::string_view data, CProgressLogDlg* progress, int channel, std::string_view category, int number)
+{
+    Purge();
+    if (!IsOpen() || !PumpWhileWaiting(m_transmitDelay, progress))
+        return false;
+    char head[64];
+    std::snprintf(head, sizeof head, ">%dW%d%.*s%d:", m_spaAddress, channel, static_cast<int>(category.size()),
+                  category.data(), number);
+    const std::string request = WithSpaChecksum(head + std::string(data) + ":");
+    Purge();
+    if (!WriteRaw(request.data(), request.size()))
+        return false;
+    if (m_traceOn)
+        TraceLine("", request);
+
+    // The answer begins with a line feed, so the first line read is usually empty.
+    std::string answer;
+    if (!ReadSpaLine(answer, progress) && (m_cancel.load() || !ReadSpaLine(answer, progress)))
+        return false;
+    if (answer.starts_with(">") && !ReadSpaLine(answer, progress))
+        return false;
+    if (m_traceOn)
+        TraceLine("", answer);
+    return answer.find("A:") != std::string::npos;
+}
+
+bool CComPort::SpaReadText(std::string& line, CProgressLogDlg* progress)
+{
+    if (SpaRead(line, progress, 0, "M", 1))
+        return true;
+    m_error.store(false);
+    return SpaRead(line, progress, 0, "M", 2);
+}
+
+bool CComPort::SpaFlushText(CProgressLogDlg* progress)
+{
+    const uint32_t start = TickCount();
+    std::string line;
+    while (!TicksElapsed(start, m_settings.silenceTimeoutMs)) {
+        if (CheckStop(progress) != Stop::None || !IsOpen() || m_cancel.load())
+            return false;
+        if (SpaReadText(line, progress) && line.find(kSpaEnd) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+int CComPort::SpaReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
+{
+    if (m_abort.load()) {
+        m_cancel.store(true);
+        return 0;
+    }
+    if (!IsOpen() || buffer == nullptr || size == 0)
+        return 0;
+    buffer[0] = '\0';
+    std::string line;
+    for (int empty = 0;; ++empty) {
+        if (empty >= kSpaEmptyLinesBeforeFailure)
+            m_failure.store(true);
+        if (m_failure.load() || m_error.load() || m_abort.load() || m_cancel.load())
+            return 0;
+        SpaReadText(line, progress);
+        if (m_failure.load() || m_error.load() || m_abort.load() || m_cancel.load() || line == kSpaEnd)
+            return 0;
+        if (!line.empty())
+            break;
+    }
+    if (m_legacyCharset)
+        DeviceTextToUtf8(line);
+    if (line.size() >= size) {
+        m_failure.store(true);
+        return 0;
+    }
+    std::memcpy(buffer, line.data(), line.size());
+    buffer[line.size()] = '\0';
+    return static_cast<int>(line.size());
+}
+
+int CComPort::SpaTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
+                          CProgressLogDlg* progress, size_t maxLength, std::string& retryText)
+{
+    reply = {};
+    m_spaReply.clear();
+    if (!IsOpen())
+        return kTransactNotOpen;
+    std::string sent(command);
+    if (sent.starts_with("s")) {
+        if (sent.size() >= kLongestSpaSetCommand)
+            return kTransactNoResponse;
+        EscapeSpecialChars(sent);
+    }
+    if (!SpaWrite(sent, progress, 0, "M", 1)) {
+        if (m_cancel.load())
+            return kTransactCancelled;
+        if (CheckStop(progress) != Stop::None)
+            return kTransactCancelled;
+        retryText = TextOf(kNackRetry, progress);
+        SpaFlushText(progress);
+        PumpWhileWaiting(kSpaNackPauseMs, progress);
+        return kAttemptNotWritten;
+    }
+    if (!prompt)
+        return kTransactDone;
+
+    int emptyLeft = kSpaFirstEmptyReads;
+    std::string line;
+    for (;;) {
+        SpaReadText(line, progress);
+        if (m_traceOn && !line.empty())
+            TraceLine("", line);
+        if (CheckStop(progress) != Stop::None || !IsOpen())
+            return kTransactCancelled;
+        if (m_failure.load() || m_error.load()) {
+            retryText = TextOf(kTransferErrorRetry, progress);
+            SpaFlushText(progress);
+            return kTransactNoResponse;
+        }
+        if (line.empty()) {
+            if (--emptyLeft > 0)
+                continue;
+            Log(progress, TextOf(kTimeout, progress));
+            m_failure.store(true);
+            return kTransactRefused;
+        }
+        emptyLeft = kSpaLaterEmptyReads;
+        if (line.find(kSpaEnd) != std::string::npos)
+            break;
+        if (!m_spaReply.empty())
+            m_spaReply += "\r\n";
+        m_spaReply += line;
+    }
+    if (m_legacyCharset)
+        DeviceTextToUtf8(m_spaReply);
+    if (maxLength > 0 && m_spaReply.size() >= maxLength) {
+        m_spaReply.resize(maxLength - 1);
+        m_error.store(true);
+        reply = m_spaReply;
+        return kAttemptTooLong;
+    }
+    reply = m_spaReply;
+    return kTransactDone;
 }

@@ -101,7 +101,13 @@ public:
     size_t GetLastReceivedBytes(std::string& out) const;
     void SetModem(bool on, std::string_view initString, std::string_view dialCommand, std::string_view phoneNumber);
     void SetIec103Address(int32_t address) { m_iec103Address = address; }
+    // SPA-bus mode and the slave address as the connecting code sets them before opening the port.
     void SetSpaBusMode(bool on) { m_spaBusMode = on; }
+    void SetSpaAddress(int32_t slaveAddress) { m_spaAddress = slaveAddress; }
+    // SPA-bus mode for the device search: the slave address, the silence time-out and fifty times
+    // that as the message time-out; the response time-out from the settings.
+    void SetSpaBusMode(int32_t slaveAddress, uint32_t timeoutMs);
+    int32_t SpaAddress() const { return m_spaAddress; }
     void SetLegacyCharset(bool on) { m_legacyCharset = on; }
     // Following command lines go out without their terminator (Open sets it again).
     void DisableLineTerminator() { m_lineTerminator = false; }
@@ -166,6 +172,19 @@ public:
     static void StripInfoLines(std::string& text);
     // Only bytes a reply may hold; with `replace` others become '?' and the text passes.
     static bool IsPrintableReply(std::string& text, bool replace);
+
+    // SPA-bus messages. The checksum of a message: the XOR of its characters but CR, LF and '&',
+    // 7 bits.
+    static uint8_t SpaChecksum(std::string_view message);
+    // One read request; the unescaped data of the reply (maybe empty), or false with the error
+    // flag set.
+    bool SpaRead(std::string& data, CProgressLogDlg* progress, int channel, std::string_view category, int number);
+    // One write request; true when acknowledged.
+    bool SpaWrite(std::string_view data, CProgressLogDlg* progress, int channel, std::string_view category, int number);
+    // One line of the device's text output: M1, or after a failed read M2 once.
+    bool SpaReadText(std::string& line, CProgressLogDlg* progress);
+    // Reads text lines until "[END]".
+    bool SpaFlushText(CProgressLogDlg* progress);
 
     // Waits.
     bool WaitForData(std::optional<uint32_t> timeoutMs = {}, CProgressLogDlg* progress = nullptr);
@@ -242,7 +261,7 @@ protected:
     int TextTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
                      CProgressLogDlg* progress, size_t maxLength, std::string& retryText);
     // One attempt over SPA-bus.
-    virtual int SpaTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
+    int SpaTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
                             CProgressLogDlg* progress, size_t maxLength, std::string& retryText);
     // The transmit buffer holds no command (empty or CR LF alone).
     bool IsEmptyCommand() const;
@@ -253,6 +272,10 @@ protected:
     // Cuts the reply at the prompt and sets its end; also sets the checksum-verified flag.
     bool FindPrompt(size_t received, std::string_view prompt);
     void LogErrorLines(std::string_view reply, CProgressLogDlg* progress);
+    // One line of a SPA-bus reply; false when it is empty or none came.
+    bool ReadSpaLine(std::string& line, CProgressLogDlg* progress);
+    // ReadLine in SPA-bus mode: the next non-empty text line.
+    int SpaReadLine(char* buffer, size_t size, CProgressLogDlg* progress);
 
 private:
     char* ClearBuffer(std::vector<char>& buffer, uint32_t tag);
@@ -323,4 +346,5 @@ protected:
     size_t m_replyEnd = 0;
     std::string m_reply;                    // the last reply ReadReply gave
     std::string m_command;                  // the command of the running transaction
+    std::string m_spaReply;                 // the reply assembled from SPA-bus text reads
 };

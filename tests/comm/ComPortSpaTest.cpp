@@ -1,0 +1,185 @@
+// SPA-bus framing of the device port, against a slave played by the test. Checksums are worked
+// out by hand: the XOR of the message's characters but CR, LF and '&', 7 bits; for example
+// ">5R0M1:" is 3E^35^52^30^4D^31^3A = 2F.
+
+#include "PortTestSupport.h"
+
+namespace {
+
+// Slave 5's answers.
+const std::string kAck = "\n<5A:72\r\n";
+const std::string kEnd = "\n<5D:[END]:04\r\n";
+const std::string kReadM1 = ">5R0M1:2F\r";
+const std::string kReadM2 = ">5R0M2:2C\r";
+
+class ComPortSpa : public PortTest {
+protected:
+    void SetUp() override
+    {
+        PortTest::SetUp();
+        port.SetSpaBusMode(true);
+        port.SetSpaAddress(5);
+        ASSERT_TRUE(OpenPort(9600));
+    }
+
+    platform::ScopedClockSpeed fast{10};
+    ScriptedPeer peer{pty};
+    CProgressLogDlg dlg;
+};
+
+TEST_F(ComPortSpa, CommandGoesIntoM1AndTheReplyComesBackLineByLine)
+{
+    dlg.Create();
+    peer.Run({{">5W0M1:g Mode:74\r", kAck},
+              {kReadM1, "\n<5D:On:6C\r\n"},
+              {kReadM1, "\n<5D:x:35\r\n"},
+              {kReadM1, kEnd}});
+    std::string reply;
+    EXPECT_EQ(port.Transact("g Mode", &reply, kStandardPrompt, true, &dlg), kTransactDone);
+    EXPECT_EQ(reply, "On\r\nx");
+    EXPECT_TRUE(peer.WaitUntilFinished());
+    EXPECT_EQ(peer.Received(), ">5W0M1:g Mode:74\r" + kReadM1 + kReadM1 + kReadM1);
+}
+
+TEST_F(ComPortSpa, DeviceAnsweringOnlyEndGivesAnEmptyReply)
+{
+    peer.Run({{">5W0M1::10\r", kAck}, {kReadM1, kEnd}});
+    std::string reply = "old";
+    EXPECT_EQ(port.Transact("", &reply, kStandardPrompt, false, nullptr), kTransactDone);
+    EXPECT_EQ(reply, "");
+}
+
+TEST_F(ComPortSpa, SetCommandsTravelEscaped)
+{
+    // "<" and "&" are escaped, and so is a byte above 127; the checksum covers the escaped text.
+    peer.Run({{">5W0M1:s Note=$3Ca$26b:39\r", kAck}, {kReadM1, kEnd}});
+    std::string reply;
+    EXPECT_EQ(port.Transact("s Note=<a&b", &reply, kStandardPrompt, false, nullptr), kTransactDone);
+    std::string high = "s X=\xC3\xA4/>";
+    port.EscapeSpecialChars(high);
+    EXPECT_EQ(high, "s X=$C3$A4$2F$3E");
+}
+
+TEST_F(ComPortSpa, RepliesAreUnescaped)
+{
+    std::string data;
+    peer.Run({{kReadM1, "\n<5D:a$3Cb:1A\r\n"}});
+    ASSERT_TRUE(port.SpaRead(data, nullptr, 0, "M", 1));
+    EXPECT_EQ(data, "a<b");
+}
+
+TEST_F(ComPortSpa, UnacknowledgedWriteIsRetriedAfterTheTextIsFlushed)
+{
+    dlg.Create();
+    // The write is answered without "A:"; the flush reads the text channel up to "[END]".
+    peer.Run({{">5W0M1:g Mode:74\r", "\n<5N:7C\r\n"},
+              {kReadM1, kEnd},
+              {">5W0M1:g Mode:74\r", kAck},
+              {kReadM1, "\n<5D:On:6C\r\n"},
+              {kReadM1, kEnd}});
+    std::string reply;
+    EXPECT_EQ(port.Transact("g Mode", &reply, kStandardPrompt, true, &dlg), kTransactRetried);
+    EXPECT_EQ(reply, "On");
+    EXPECT_TRUE(Contains(LogTexts(dlg), "NACK -> RETRYING (1/3)"));
+}
+
+TEST_F(ComPortSpa, ForeignOrBrokenRepliesAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool crcError;
+    };
+    const Case cases[] = {
+        {"another slave", "\n<12D:On:5A\r\n", false},
+        {"no D:", "\n<5A:72\r\n", false},
+        {"bad checksum", "\n<5D:On:6D\r\n", true},
+        {"no closing colon", "\n<5D:On6C\r\n", false},
+        {"no line feed first", "<5D:On:6C\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProgressLogDlg window;
+        window.Create();
+        ScriptedPeer slave{pty};
+        slave.Run({{kReadM1, c.answer}});
+        std::string data;
+        port.ResetErrorFlags();
+        EXPECT_FALSE(port.SpaRead(data, &window, 0, "M", 1));
+        EXPECT_TRUE(port.HasError());
+        window.AddErrorSummary();
+        EXPECT_EQ(Contains(LogTexts(window), "ERROR [1] = CRC ERROR"), c.crcError);
+        slave.Stop();
+        port.Purge();
+    }
+}
+
+TEST_F(ComPortSpa, SlaveTwelveIsNotSlaveTwo)
+{
+    port.SetSpaAddress(2);
+    peer.Run({{">2R0M1:28\r", "\n<12D:On:5A\r\n"}, {">2R0M1:28\r", "\n<2D:On:6B\r\n"}});
+    std::string data;
+    EXPECT_FALSE(port.SpaRead(data, nullptr, 0, "M", 1));
+    port.ResetErrorFlags();
+    EXPECT_TRUE(port.SpaRead(data, nullptr, 0, "M", 1));
+    EXPECT_EQ(data, "On");
+}
+
+TEST_F(ComPortSpa, EchoOfTheRequestOnTheBusIsSkipped)
+{
+    peer.Run({{kReadM1, kReadM1 + "\n<5D:On:6C\r\n"}});
+    std::string data;
+    ASSERT_TRUE(port.SpaRead(data, nullptr, 0, "M", 1));
+    EXPECT_EQ(data, "On");
+}
+
+TEST_F(ComPortSpa, FailedTextReadTriesM2Once)
+{
+    peer.Run({{kReadM1, "\n<5D:On:00\r\n"}, {kReadM2, "\n<5D:On:6C\r\n"}});
+    std::string line;
+    ASSERT_TRUE(port.SpaReadText(line, nullptr));
+    EXPECT_EQ(line, "On");
+    EXPECT_FALSE(port.HasError());
+}
+
+TEST_F(ComPortSpa, ReadLineSkipsEmptyLinesAndStopsAtEnd)
+{
+    peer.Run({{kReadM1, "\n<5D::4D\r\n"}, {kReadM1, "\n<5D:On:6C\r\n"}, {kReadM1, kEnd}});
+    char buffer[32];
+    EXPECT_EQ(port.ReadLine(buffer, sizeof buffer, nullptr), 2);
+    EXPECT_STREQ(buffer, "On");
+    EXPECT_EQ(port.ReadLine(buffer, sizeof buffer, nullptr), 0);
+    // A line too long for the buffer fails.
+    port.ResetErrorFlags();
+    ScriptedPeer more{pty};
+    peer.Stop();
+    more.Run({{kReadM1, "\n<5D:On:6C\r\n"}});
+    EXPECT_EQ(port.ReadLine(buffer, 2, nullptr), 0);
+    EXPECT_TRUE(port.HasFailed());
+}
+
+TEST_F(ComPortSpa, LivenessAsksForTheDeviceType)
+{
+    peer.Run({{">5R0F1:24\r", "\n<5D:ZOLT 812:5B\r\n"}});
+    EXPECT_TRUE(port.CheckAlive(false, nullptr));
+}
+
+TEST(ComPortSpaMessages, ChecksumAndSearchMode)
+{
+    // Worked out by hand, and the characters the checksum leaves out.
+    EXPECT_EQ(CComPort::SpaChecksum(">5R0M1:"), 0x2F);
+    EXPECT_EQ(CComPort::SpaChecksum(">5R0M1:\r\n&"), 0x2F);
+    EXPECT_EQ(CComPort::SpaChecksum("\xFF"), 0x7F);
+    EXPECT_EQ(CComPort::SpaChecksum(""), 0);
+
+    CComPort port;
+    port.Settings().responseTimeoutMs = 700;
+    port.SetSpaBusMode(12, 300);
+    EXPECT_TRUE(port.IsSpaBusMode());
+    EXPECT_EQ(port.SpaAddress(), 12);
+    EXPECT_EQ(port.SilenceTimeout(), 300u);
+    EXPECT_EQ(port.MessageTimeout(), 15000u);
+    EXPECT_EQ(port.ResponseTimeout(), 700u);
+}
+
+} // namespace
