@@ -277,11 +277,13 @@ protected:
     // ReadLine in SPA-bus mode: the next non-empty text line.
     int SpaReadLine(char* buffer, size_t size, CProgressLogDlg* progress);
 
+    // Bit rate and framing of m_lineSettings, DTR on, RTS raised by the driver while sending or off.
+    bool ConfigureLine(bool rtsToggle);
+
 private:
     char* ClearBuffer(std::vector<char>& buffer, uint32_t tag);
     bool AllocBuffers();
     void FreeBuffers();
-    bool ConfigureLine(bool rtsToggle);
     bool FailOpen(CProgressLogDlg* progress, const char* step);
     bool DialModem(CProgressLogDlg* progress);
     bool ModemAnswersOk(std::string_view command, bool retry, CProgressLogDlg* progress);
