@@ -3,6 +3,7 @@
 
 #include "DeviceFixture.h"
 #include "Simulator.h"
+#include "SpaStage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,11 +15,12 @@
 #include <string>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr const char* kDescription =
-    "Serves one simulated relay over the text command protocol.\n"
+    "Serves one simulated relay over the text command protocol, or with --spa as a SPA-bus slave.\n"
     "When ready it prints one line per transport, \"tcp 127.0.0.1:<port>\" and \"pty <slave path>\",\n"
     "then serves until it is killed (SIGINT, SIGTERM) or reads the line \"stop\" on standard input.\n"
     "The end of standard input does not stop it.";
@@ -27,12 +29,26 @@ struct Options {
     QString device;
     std::optional<uint16_t> tcpPort;
     bool pty = false;
+    std::vector<int> spaAddresses; // none: the plain text protocol
 };
 
 [[noreturn]] void Fail(const std::string& message, int code)
 {
     std::fprintf(stderr, "zolt-relaysim: %s\n", message.c_str());
     std::exit(code);
+}
+
+std::vector<int> ParseSpaAddresses(const QString& text)
+{
+    std::vector<int> addresses;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int address = part.trimmed().toInt(&ok);
+        if (!ok || address < 1 || address > 899)
+            Fail("--spa needs slave addresses from 1 to 899, separated by commas", 2);
+        addresses.push_back(address);
+    }
+    return addresses;
 }
 
 Options ParseOptions(const QCoreApplication& app)
@@ -51,7 +67,12 @@ Options ParseOptions(const QCoreApplication& app)
     const QCommandLineOption pty(QStringLiteral("pty"),
                                  QStringLiteral("Serve on a new pseudo-terminal that a client opens as a "
                                                 "serial line at the fixture's bit rate."));
-    parser.addOptions({device, tcp, pty});
+    const QCommandLineOption spa(QStringLiteral("spa"),
+                                 QStringLiteral("Answer as a SPA-bus slave at the slave addresses ADDR "
+                                                "(1 to 899, separated by commas) instead of the plain "
+                                                "text protocol."),
+                                 QStringLiteral("ADDR[,ADDR...]"));
+    parser.addOptions({device, tcp, pty, spa});
     parser.process(app);
 
     Options options;
@@ -66,6 +87,8 @@ Options ParseOptions(const QCoreApplication& app)
             Fail("--tcp needs a port number from 0 to 65535", 2);
         options.tcpPort = static_cast<uint16_t>(port);
     }
+    if (parser.isSet(spa))
+        options.spaAddresses = ParseSpaAddresses(parser.value(spa));
     if (!options.tcpPort.has_value() && !options.pty)
         Fail("give --tcp PORT, --pty or both (see --help)", 2);
     return options;
@@ -129,6 +152,8 @@ int main(int argc, char** argv)
         Fail(error, 1);
     sim::CSimulator simulator(std::move(*device));
     simulator.Transcript().KeepTexts(false); // nobody reads it here, and the program may run for days
+    if (!options.spaAddresses.empty())
+        simulator.AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = options.spaAddresses}));
     if (options.tcpPort.has_value()) {
         if (!simulator.StartTcp(*options.tcpPort))
             Fail("cannot listen on 127.0.0.1:" + std::to_string(*options.tcpPort), 1);

@@ -5,11 +5,6 @@
 namespace sim {
 namespace {
 
-bool Has(const std::vector<Fault>& faults, FaultKind kind)
-{
-    return std::any_of(faults.begin(), faults.end(), [kind](const Fault& f) { return f.kind == kind; });
-}
-
 // A fault's byte position in `length` bytes, clamped to 0..length.
 size_t Position(const Fault& fault, size_t length)
 {
@@ -66,13 +61,13 @@ COutput CAnswer::Render(PromptChecksum checksum, uint8_t counter, const std::vec
             text.insert(std::max(m_echoLength, replyStart), 1, static_cast<char>(f.control));
     }
     std::string prompt = MakePrompt(checksum, std::string_view(text).substr(replyStart), counter);
-    if (Has(faults, FaultKind::WrongChecksum))
+    if (HasFault(faults, FaultKind::WrongChecksum))
         prompt = SumPrompt(static_cast<uint8_t>(ReplySum(std::string_view(text).substr(replyStart)) + 1));
-    if (Has(faults, FaultKind::BrokenPrompt))
+    if (HasFault(faults, FaultKind::BrokenPrompt))
         prompt.pop_back();
-    if (Has(faults, FaultKind::NoPrompt))
+    if (HasFault(faults, FaultKind::NoPrompt))
         prompt.clear();
-    if (Has(faults, FaultKind::NoEcho))
+    if (HasFault(faults, FaultKind::NoEcho))
         text.erase(0, m_echoLength);
 
     std::string bytes = text + prompt;

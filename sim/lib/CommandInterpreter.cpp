@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
-bool Has(const std::vector<Fault>& faults, FaultKind kind)
-{
-    return std::any_of(faults.begin(), faults.end(), [kind](const Fault& f) { return f.kind == kind; });
-}
-
 // An over-long line: the relay echoes what fitted in its line buffer, breaks the line and says so.
 // The client finds no echo and looks for this text instead; its reply, and the checksum, begin at
 // the "!! " three bytes before it.
@@ -61,7 +56,7 @@ void CCommandInterpreter::FinishLine(size_t maxLength)
 
     const int number = m_relay.transcript.AddCommand(line);
     const std::vector<Fault> faults = m_relay.faults.For(number);
-    if (!Has(faults, FaultKind::Silence)) {
+    if (!HasFault(faults, FaultKind::Silence)) {
         SendDown(AnswerLine(line, tooLong, crLf ? "\r\n" : "\n", faults));
         m_promptCounter = NextPromptCounter(m_promptCounter);
         for (const Fault& f : faults) {

@@ -1,9 +1,11 @@
 #pragma once
-// The faults the relay can be told to make in its answer to one command, so that the client's
-// retries, time-outs and recovery meet every way a line or a relay goes wrong.
+// The faults the relay can be told to make in its answer to one command (or SPA-bus request), so
+// that the client's retries, time-outs and recovery meet every way a line or a relay goes wrong.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -24,6 +26,8 @@ enum class FaultKind {
                     // connection to close and only loses the rest of the answer)
     KeepTalking,    // after the answer the relay sends an information line every `ms`, `count`
                     // times (0: until the session ends)
+    NoAcknowledge,  // SPA-bus: a write is refused, answered without "A:" and not carried out
+    ForeignAddress, // SPA-bus: the reply names another slave address
 };
 
 struct Fault {
@@ -37,5 +41,10 @@ struct Fault {
     uint8_t control = 0x07;
     int count = 10;
 };
+
+inline bool HasFault(const std::vector<Fault>& faults, FaultKind kind)
+{
+    return std::any_of(faults.begin(), faults.end(), [kind](const Fault& f) { return f.kind == kind; });
+}
 
 } // namespace sim

@@ -7,6 +7,7 @@
 #include "SimDevice.h"
 #include "Transcript.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace sim {
@@ -19,6 +20,8 @@ public:
     CSimDevice device;
     CCommandTable commands; // filled before serving starts, read-only afterwards
     CFaultPlan faults;
+    CFaultPlan spaFaults;            // numbered by the SPA-bus requests the relay takes
+    std::atomic<int> spaRequests{0}; // those taken so far, by every session
     CTranscript transcript;
 };
 

@@ -41,6 +41,9 @@ public:
 
     CTranscript& Transcript() { return m_relay->transcript; }
     CFaultPlan& Faults() { return m_relay->faults; }
+    // Faults of SPA-bus replies (see SpaStage.h); Faults() still shapes the command answers
+    // that go into the text channel.
+    CFaultPlan& SpaFaults() { return m_relay->spaFaults; }
 
     // An element's value as the relay holds it; false or none when there is no such element.
     bool SetValue(std::string_view name, size_t element, std::string value);

@@ -66,6 +66,23 @@ TEST(RelaySimProgram, EndOfInputKeepsItServingAndATerminationStopsIt)
     EXPECT_EQ(process.exitCode(), 0);
 }
 
+TEST(RelaySimProgram, AnswersAsABusSlaveAtTheAddressesGiven)
+{
+    QProcess process;
+    process.start(kProgram, {QStringLiteral("--device"), kFeeder, QStringLiteral("--tcp"), QStringLiteral("0"),
+                             QStringLiteral("--spa"), QStringLiteral("3,7")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const std::string tcpLine = ReadLine(process);
+    ASSERT_EQ(tcpLine.rfind("tcp 127.0.0.1:", 0), 0u) << tcpLine;
+    auto client = CTestClient::Tcp(static_cast<uint16_t>(std::stoi(tcpLine.substr(14))));
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->Send(">7RF:27\r"));
+    EXPECT_EQ(client->ReadUntil("\r\n", 20000), "\n<7D:ZOLT 812 Feeder protection relay:2C\r\n");
+    process.write("stop\n");
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST(RelaySimProgram, HelpExplainsEveryOption)
 {
     QProcess process;
@@ -73,7 +90,8 @@ TEST(RelaySimProgram, HelpExplainsEveryOption)
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 0);
     const QString help = QString::fromUtf8(process.readAllStandardOutput());
-    for (const char* text : {"--device <FILE>", "--tcp <PORT>", "--pty", "--help", "any free port", "\"stop\"",
+    for (const char* text : {"--device <FILE>", "--tcp <PORT>", "--pty", "--spa <ADDR[,ADDR...]>", "--help",
+                             "any free port", "\"stop\"",
                              "tcp 127.0.0.1:<port>", "pty <slave path>"})
         EXPECT_TRUE(help.contains(QLatin1String(text))) << text;
 }
@@ -90,6 +108,9 @@ TEST(RelaySimProgram, RefusesAWrongStart)
         {{QStringLiteral("--device"), kFeeder}, 2, "give --tcp PORT, --pty or both"},
         {{QStringLiteral("--device"), kFeeder, QStringLiteral("--tcp"), QStringLiteral("70000")}, 2,
          "--tcp needs a port number from 0 to 65535"},
+        {{QStringLiteral("--device"), kFeeder, QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--spa"),
+          QStringLiteral("3,900")},
+         2, "--spa needs slave addresses from 1 to 899, separated by commas"},
         {{QStringLiteral("--device"), QStringLiteral("/nonexistent/relay.json"), QStringLiteral("--tcp"),
           QStringLiteral("0")},
          1, "/nonexistent/relay.json: cannot be read"},
