@@ -183,3 +183,63 @@ TEST(ComPortSpaMessages, ChecksumAndSearchMode)
 }
 
 } // namespace
+
+#include "DeviceFixture.h"
+#include "Simulator.h"
+#include "SpaStage.h"
+
+namespace {
+
+// The port against the simulator's SPA-bus slave at address 5.
+class ComPortSpaSimThreads : public PortTest {
+protected:
+    void SetUp() override
+    {
+        PortTest::SetUp();
+        std::string error;
+        auto device = sim::ParseDeviceFixture(R"({"identity": ["ZOLT 812"],
+            "line": {"bitRate": 9600, "framing": "7E1"},
+            "items": [{"name": "Note", "access": "R W", "range": "STRING", "length": 40, "values": ["x"]},
+                      {"name": "Mode", "access": "R OpW", "range": "ENUM Off On", "values": ["On"]}]})",
+                                              "relay", error);
+        ASSERT_TRUE(device.has_value()) << error;
+        relay = std::make_unique<sim::CSimulator>(std::move(*device));
+        relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {5}}));
+        ASSERT_TRUE(relay->StartPty());
+        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        port.SetSpaBusMode(true);
+        port.SetSpaAddress(5);
+        ASSERT_TRUE(port.Open(u"COM7", 9600));
+    }
+
+    platform::ScopedClockSpeed fast{10};
+    std::unique_ptr<sim::CSimulator> relay;
+};
+
+TEST_F(ComPortSpaSimThreads, CommandsRunThroughTheTextChannel)
+{
+    std::string reply;
+    EXPECT_EQ(port.Transact("g Mode", &reply, kStandardPrompt, true, nullptr), kTransactDone);
+    EXPECT_EQ(reply, "On");
+    // Characters that cannot travel in SPA-bus data arrive as they were.
+    EXPECT_EQ(port.Transact("s Note=<a&b/c>", &reply, kStandardPrompt, true, nullptr), kTransactDone);
+    EXPECT_EQ(relay->Value("Note"), "<a&b/c>");
+    EXPECT_EQ(port.Transact("g Note", &reply, kStandardPrompt, true, nullptr), kTransactDone);
+    EXPECT_EQ(reply, "<a&b/c>");
+    EXPECT_EQ(port.Transact("g Nothing", &reply, kStandardPrompt, true, nullptr), kTransactRefused);
+    EXPECT_TRUE(port.IsUnavailableItem("g Nothing"));
+    EXPECT_TRUE(port.CheckAlive(false, nullptr));
+}
+
+TEST_F(ComPortSpaSimThreads, RefusedWriteIsRetried)
+{
+    CProgressLogDlg dlg;
+    dlg.Create();
+    relay->SpaFaults().OnCommand(1, {.kind = sim::FaultKind::NoAcknowledge});
+    std::string reply;
+    EXPECT_EQ(port.Transact("s Note=again", &reply, kStandardPrompt, true, &dlg), kTransactRetried);
+    EXPECT_EQ(relay->Value("Note"), "again");
+    EXPECT_TRUE(Contains(LogTexts(dlg), "NACK -> RETRYING (1/3)"));
+}
+
+} // namespace
