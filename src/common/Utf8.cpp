@@ -228,6 +228,16 @@ int CompareWithUtf8(std::u16string_view utf16, std::string_view utf8)
     return (order > 0) - (order < 0);
 }
 
+std::string_view Utf8Prefix(std::string_view utf8, std::size_t maxBytes)
+{
+    if (utf8.size() <= maxBytes)
+        return utf8;
+    std::size_t end = maxBytes;
+    while (end > 0 && IsContinuation(static_cast<unsigned char>(utf8[end])))
+        --end;
+    return utf8.substr(0, end);
+}
+
 std::size_t Utf8CharCount(std::string_view utf8)
 {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char b) {

@@ -67,6 +67,10 @@ std::u16string Utf8ToString(std::string_view utf8);
 // unsigned values: -1, 0 or 1.
 int CompareWithUtf8(std::u16string_view utf16, std::string_view utf8);
 
+// The longest start of a UTF-8 text of at most `maxBytes` bytes that does not end inside a
+// character, for the model's fixed-size fields.
+std::string_view Utf8Prefix(std::string_view utf8, std::size_t maxBytes);
+
 // Characters of a UTF-8 text: the bytes that are not continuation bytes (0x80-0xBF).
 std::size_t Utf8CharCount(std::string_view utf8);
 

@@ -159,4 +159,25 @@ TEST(Utf8, ReplaceCharWithUtf8ShiftsTheRest)
     EXPECT_EQ(text.size(), 5u);
 }
 
+TEST(Utf8, PrefixKeepsWholeCharactersWithinTheLimit)
+{
+    const std::string euro = Bytes({0xE2, 0x82, 0xAC});
+    struct Case {
+        std::string text;
+        std::size_t maxBytes;
+        std::string prefix;
+    } const cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"ab" + euro, 4, "ab"},
+        {"ab" + euro, 5, "ab" + euro},
+        {euro + "x", 2, ""},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text) + " max " + std::to_string(c.maxBytes));
+        EXPECT_EQ(Utf8Prefix(c.text, c.maxBytes), c.prefix);
+    }
+}
+
 } // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// The name, type and values of an item or group. Values travel as text: element i of a value is
+// line i of a CTextLines, and numbers are parsed from that text only when a caller asks for one.
+// The device list holds what was last read from or written to the device, the current list what
+// is shown and edited.
+
+#include "common/TextLines.h"
+#include "model/ParamAccess.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class CParamValue : public CParamAccess {
+public:
+    static constexpr std::size_t kMaxNameBytes = 32;
+    static constexpr std::size_t kMaxTypeKeywordBytes = 18;
+    // The caller's buffer of GetValueText holds 900 characters with its terminator.
+    static constexpr std::size_t kValueTextSize = 900;
+    // Put in front of an element that the device refused or that failed a check.
+    static constexpr std::u16string_view kErrorMark = u"ERROR ";
+    // The choice index of an element that is none of the choices.
+    static constexpr int32_t kNoChoice = 999;
+
+    int32_t GetChoiceIndex() const { return m_choiceIndex; }
+    void SetChoiceIndex(int32_t index) { m_choiceIndex = index; }
+    int32_t GetElementCount() const { return m_elementCount; }
+    void SetElementCount(int32_t count) { m_elementCount = count; }
+
+    // The item's ID (a decimal number for a marker item) and the first word of its format text,
+    // UTF-8, each cut to its size at a character boundary.
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string_view name);
+    const std::string& GetTypeKeyword() const { return m_typeKeyword; }
+    void SetTypeKeyword(std::string_view keyword);
+
+    CTextLines& GetValueList() { return m_values; }
+    const CTextLines& GetValueList() const { return m_values; }
+    CTextLines& GetDeviceValueList() { return m_deviceValues; }
+    const CTextLines& GetDeviceValueList() const { return m_deviceValues; }
+
+    // Element i of the current list; empty past the end.
+    std::u16string GetValue(int i) const;
+    // Element i as the 900-character buffer of the editors takes it: cut to 899 characters so
+    // that the terminator fits. Nothing past the end.
+    std::optional<std::u16string> GetValueText(int i) const;
+    // The decimal number at the start of element i, as the C library reads it (leading white
+    // space, a sign, digits); 0 when the element is missing or holds no number, the nearest
+    // 32-bit value when it is out of range.
+    int32_t GetValueInt(int i) const;
+
+    // Writes element i of the current list; missing lines up to i are added.
+    void SetValue(int i, std::u16string_view text);
+    void SetValueUtf8(int i, std::string_view text);
+    // Writes n in decimal and returns the number that element i held before.
+    int32_t SetValueInt(int i, int32_t n);
+
+    std::u16string GetDeviceValue(int i) const;
+    int32_t GetDeviceValueInt(int i) const;
+    // Writes element i of the device list and returns its old text.
+    std::u16string ExchangeDeviceValue(int i, std::u16string_view text);
+
+    // Characters of the longest of the first element-count current elements.
+    std::size_t GetMaxValueLength() const;
+
+    // SetErrorMark leaves an element that already holds the mark alone; ClearErrorMark removes
+    // the mark and everything before it.
+    void SetErrorMark(int i);
+    void ClearErrorMark(int i);
+    bool HasErrorMark() const;
+    // Whether element i holds the mark; below 0: whether any element does.
+    bool HasErrorMarkAt(int i) const;
+
+    bool IsHarmonics() const;
+    bool IsOmcItem() const;
+    // An "OMC_" item of more than 10 elements whose current list holds more than 10 lines but
+    // fewer than the element count takes the line count as its element count. Returns the count.
+    int32_t TrimOmcCount();
+
+private:
+    int32_t m_choiceIndex = 0;
+    int32_t m_elementCount = 0;
+    std::string m_name;
+    std::string m_typeKeyword;
+    CTextLines m_deviceValues;
+    CTextLines m_values;
+};
