@@ -1527,7 +1527,9 @@ bool CComPort::CheckAlive(bool showMessage, CProgressLogDlg* progress)
 
 namespace {
 
-constexpr size_t kSpaLineSize = 256;
+constexpr size_t kSpaAnswerLineSize = 256;
+// A data reply carries one whole line of the device's text output, as long as an item value.
+constexpr size_t kSpaDataLineSize = 8192;
 constexpr size_t kLongestSpaSetCommand = 1024;
 constexpr int kSpaFirstEmptyReads = 200;
 constexpr int kSpaLaterEmptyReads = 40;
@@ -1567,11 +1569,11 @@ void CComPort::SetSpaBusMode(int32_t slaveAddress, uint32_t timeoutMs)
     m_responseTimeout = m_settings.responseTimeoutMs;
 }
 
-bool CComPort::ReadSpaLine(std::string& line, CProgressLogDlg* progress)
+bool CComPort::ReadSpaLine(std::string& line, CProgressLogDlg* progress, size_t size)
 {
-    char buffer[kSpaLineSize];
-    const int length = ReadLineRaw(buffer, sizeof buffer, progress);
-    line.assign(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+    line.resize(size);
+    const int length = ReadLineRaw(line.data(), size, progress);
+    line.resize(length > 0 ? static_cast<size_t>(length) : 0);
     return length > 0;
 }
 
@@ -1601,11 +1603,11 @@ bool CComPort::SpaRead(std::string& data, CProgressLogDlg* progress, int channel
     if (ReadBytes(&first, 1, 0, progress) != 1)
         return fail();
     std::string line;
-    if (first == '>' && !ReadSpaLine(line, progress))  // our request, echoed by the bus
+    if (first == '>' && !ReadSpaLine(line, progress, kSpaDataLineSize))  // our request, echoed by the bus
         return fail();
     if (first != '>' && first != '\n')
         return fail();
-    if (!ReadSpaLine(line, progress))
+    if (!ReadSpaLine(line, progress, kSpaDataLineSize))
         return fail();
 
     // "<" address ... "D:" data ":" checksum
@@ -1650,9 +1652,10 @@ bool CComPort::SpaWrite(std::string_view data, CProgressLogDlg* progress, int ch
 
     // The answer begins with a line feed, so the first line read is usually empty.
     std::string answer;
-    if (!ReadSpaLine(answer, progress) && (m_cancel.load() || !ReadSpaLine(answer, progress)))
+    if (!ReadSpaLine(answer, progress, kSpaAnswerLineSize) &&
+        (m_cancel.load() || !ReadSpaLine(answer, progress, kSpaAnswerLineSize)))
         return false;
-    if (answer.starts_with(">") && !ReadSpaLine(answer, progress))
+    if (answer.starts_with(">") && !ReadSpaLine(answer, progress, kSpaAnswerLineSize))
         return false;
     if (m_traceOn)
         TraceLine("", answer);

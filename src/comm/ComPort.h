@@ -272,8 +272,8 @@ protected:
     // Cuts the reply at the prompt and sets its end; also sets the checksum-verified flag.
     bool FindPrompt(size_t received, std::string_view prompt);
     void LogErrorLines(std::string_view reply, CProgressLogDlg* progress);
-    // One line of a SPA-bus reply; false when it is empty or none came.
-    bool ReadSpaLine(std::string& line, CProgressLogDlg* progress);
+    // One line of a SPA-bus reply, shorter than `size`; false when it is empty or none came.
+    bool ReadSpaLine(std::string& line, CProgressLogDlg* progress, size_t size);
     // ReadLine in SPA-bus mode: the next non-empty text line.
     int SpaReadLine(char* buffer, size_t size, CProgressLogDlg* progress);
 

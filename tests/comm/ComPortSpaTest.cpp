@@ -198,8 +198,8 @@ protected:
         PortTest::SetUp();
         std::string error;
         auto device = sim::ParseDeviceFixture(R"({"identity": ["ZOLT 812"],
-            "line": {"bitRate": 9600, "framing": "7E1"},
-            "items": [{"name": "Note", "access": "R W", "range": "STRING", "length": 40, "values": ["x"]},
+            "line": {"bitRate": 9600, "framing": "7E1"}, "maxCommandLength": 1000,
+            "items": [{"name": "Note", "access": "R W", "range": "STRING", "length": 400, "values": ["x"]},
                       {"name": "Mode", "access": "R OpW", "range": "ENUM Off On", "values": ["On"]}]})",
                                               "relay", error);
         ASSERT_TRUE(device.has_value()) << error;
@@ -229,6 +229,11 @@ TEST_F(ComPortSpaSimThreads, CommandsRunThroughTheTextChannel)
     EXPECT_EQ(port.Transact("g Nothing", &reply, kStandardPrompt, true, nullptr), kTransactRefused);
     EXPECT_TRUE(port.IsUnavailableItem("g Nothing"));
     EXPECT_TRUE(port.CheckAlive(false, nullptr));
+    // A data line longer than the write answers.
+    const std::string value(300, 'v');
+    EXPECT_EQ(port.Transact("s Note=" + value, &reply, kStandardPrompt, true, nullptr), kTransactDone);
+    EXPECT_EQ(port.Transact("g Note", &reply, kStandardPrompt, true, nullptr), kTransactDone);
+    EXPECT_EQ(reply, value);
 }
 
 TEST_F(ComPortSpaSimThreads, RefusedWriteIsRetried)

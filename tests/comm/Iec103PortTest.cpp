@@ -178,3 +178,59 @@ TEST_F(Iec103Port, SpaBusTransactionTravelsThroughTheTunnel)
 }
 
 } // namespace
+
+#include "DeviceFixture.h"
+#include "Iec103Stage.h"
+#include "Simulator.h"
+#include "SpaStage.h"
+
+namespace {
+
+// The tunnel port against the simulator: an IEC-103 link in front of a SPA-bus slave, address 5.
+class Iec103PortSimThreads : public PortTest {
+protected:
+    void SetUp() override
+    {
+        PortTest::SetUp();
+        std::string error;
+        auto device = sim::ParseDeviceFixture(R"({"identity": ["ZOLT 812"],
+            "line": {"bitRate": 19200, "framing": "8N1"}, "maxCommandLength": 1000,
+            "items": [{"name": "Note", "access": "R W", "range": "STRING", "length": 400, "values": ["x"]},
+                      {"name": "Mode", "access": "R OpW", "range": "ENUM Off On", "values": ["On"]}]})",
+                                              "relay", error);
+        ASSERT_TRUE(device.has_value()) << error;
+        relay = std::make_unique<sim::CSimulator>(std::move(*device));
+        relay->AddFrontEnd(sim::MakeIec103FrontEnd({.linkAddress = 5}));
+        relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {5}}));
+        ASSERT_TRUE(relay->StartPty());
+        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        iec.Settings() = port.Settings();
+        iec.SetSpaAddress(5);
+        ASSERT_TRUE(iec.Open(u"COM7", 19200));
+    }
+    void TearDown() override
+    {
+        iec.Close();
+        PortTest::TearDown();
+    }
+
+    platform::ScopedClockSpeed fast{10};
+    std::unique_ptr<sim::CSimulator> relay;
+    CIec103Port iec;
+};
+
+TEST_F(Iec103PortSimThreads, CommandsTravelThroughTheTunnel)
+{
+    std::string reply;
+    EXPECT_EQ(iec.Transact("g Mode", &reply, kStandardPrompt, true, nullptr), kTransactDone);
+    EXPECT_EQ(reply, "On");
+    // A set command longer than one frame holds.
+    const std::string value(300, 'v');
+    EXPECT_EQ(iec.Transact("s Note=" + value, &reply, kStandardPrompt, true, nullptr), kTransactDone);
+    EXPECT_EQ(relay->Value("Note"), value);
+    EXPECT_EQ(iec.Transact("g Note", &reply, kStandardPrompt, true, nullptr), kTransactDone);
+    EXPECT_EQ(reply, value);
+    EXPECT_TRUE(iec.CheckAlive(false, nullptr));
+}
+
+} // namespace
