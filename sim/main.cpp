@@ -3,6 +3,7 @@
 
 #include "DeviceFixture.h"
 #include "Simulator.h"
+#include "Iec103Stage.h"
 #include "SpaStage.h"
 
 #include <QCommandLineParser>
@@ -30,6 +31,7 @@ struct Options {
     std::optional<uint16_t> tcpPort;
     bool pty = false;
     std::vector<int> spaAddresses; // none: the plain text protocol
+    std::optional<int> iec103Link;  // an IEC 60870-5-103 link in front of the SPA-bus slave
 };
 
 [[noreturn]] void Fail(const std::string& message, int code)
@@ -72,7 +74,11 @@ Options ParseOptions(const QCoreApplication& app)
                                                 "(1 to 899, separated by commas) instead of the plain "
                                                 "text protocol."),
                                  QStringLiteral("ADDR[,ADDR...]"));
-    parser.addOptions({device, tcp, pty, spa});
+    const QCommandLineOption iec103(QStringLiteral("iec103"),
+                                    QStringLiteral("Put an IEC 60870-5-103 link (FT1.2 frames) at link address "
+                                                   "LINK (0 to 254) in front of the SPA-bus slave; needs --spa."),
+                                    QStringLiteral("LINK"));
+    parser.addOptions({device, tcp, pty, spa, iec103});
     parser.process(app);
 
     Options options;
@@ -89,6 +95,13 @@ Options ParseOptions(const QCoreApplication& app)
     }
     if (parser.isSet(spa))
         options.spaAddresses = ParseSpaAddresses(parser.value(spa));
+    if (parser.isSet(iec103)) {
+        bool ok = false;
+        const int link = parser.value(iec103).toInt(&ok);
+        if (!ok || link < 0 || link > 254 || options.spaAddresses.empty())
+            Fail("--iec103 needs a link address from 0 to 254, and --spa", 2);
+        options.iec103Link = link;
+    }
     if (!options.tcpPort.has_value() && !options.pty)
         Fail("give --tcp PORT, --pty or both (see --help)", 2);
     return options;
@@ -152,6 +165,8 @@ int main(int argc, char** argv)
         Fail(error, 1);
     sim::CSimulator simulator(std::move(*device));
     simulator.Transcript().KeepTexts(false); // nobody reads it here, and the program may run for days
+    if (options.iec103Link.has_value())
+        simulator.AddFrontEnd(sim::MakeIec103FrontEnd({.linkAddress = *options.iec103Link}));
     if (!options.spaAddresses.empty())
         simulator.AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = options.spaAddresses}));
     if (options.tcpPort.has_value()) {

@@ -90,7 +90,7 @@ TEST(RelaySimProgram, HelpExplainsEveryOption)
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 0);
     const QString help = QString::fromUtf8(process.readAllStandardOutput());
-    for (const char* text : {"--device <FILE>", "--tcp <PORT>", "--pty", "--spa <ADDR[,ADDR...]>", "--help",
+    for (const char* text : {"--device <FILE>", "--tcp <PORT>", "--pty", "--spa <ADDR[,ADDR...]>", "--iec103 <LINK>", "--help",
                              "any free port", "\"stop\"",
                              "tcp 127.0.0.1:<port>", "pty <slave path>"})
         EXPECT_TRUE(help.contains(QLatin1String(text))) << text;
@@ -111,6 +111,9 @@ TEST(RelaySimProgram, RefusesAWrongStart)
         {{QStringLiteral("--device"), kFeeder, QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--spa"),
           QStringLiteral("3,900")},
          2, "--spa needs slave addresses from 1 to 899, separated by commas"},
+        {{QStringLiteral("--device"), kFeeder, QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--iec103"),
+          QStringLiteral("1")},
+         2, "--iec103 needs a link address from 0 to 254, and --spa"},
         {{QStringLiteral("--device"), QStringLiteral("/nonexistent/relay.json"), QStringLiteral("--tcp"),
           QStringLiteral("0")},
          1, "/nonexistent/relay.json: cannot be read"},
