@@ -13,12 +13,20 @@ function(zolt_warnings target)
 endfunction()
 
 # Qt's moc step does not notice a header that a glob added since the last build, so a new
-# Q_OBJECT class would link without its meta-object code. The step is made to depend on a list of
-# the target's sources that changes exactly when the glob's result does.
+# Q_OBJECT class would link without its meta-object code (the step's own dependencies are only
+# the headers it parsed before). Whenever the target's source list changes, the step's timestamp
+# is removed at configure time, which makes it run again.
 function(zolt_moc_follows_sources target)
   get_target_property(sources ${target} SOURCES)
   string(REPLACE ";" "\n" listing "${sources}")
+  set(listing "${listing}\n")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
-  file(CONFIGURE OUTPUT ${file} CONTENT "${listing}\n")
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${file})
+  set(previous "")
+  if(EXISTS ${file})
+    file(READ ${file} previous)
+  endif()
+  if(NOT previous STREQUAL listing)
+    file(WRITE ${file} "${listing}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
 endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+// The serial ports known to be present, by "COM" number (1 to 1023). A scan marks newly present
+// ports known (or, in mode 1, only looks) and forgets those that vanished.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CPortPresenceTable {
+public:
+    static constexpr int kSize = 1024;
+    // The port numbers present now, or nothing when the system's list cannot be read.
+    using Scanner = std::function<std::optional<std::vector<int>>()>;
+
+    // Scans through the platform's port list.
+    CPortPresenceTable();
+    explicit CPortPresenceTable(Scanner scanner) : m_scanner(std::move(scanner)) {}
+
+    // Mode 0 takes newly present ports in, mode 1 only forgets vanished ones. The highest number
+    // that became present in this scan, or 0.
+    int ScanSerialPorts(int mode = 0);
+    // Scans; when a port became present, its name "COM" n.
+    bool GetNewSerialPort(std::string& name);
+
+    bool IsPresent(int number) const { return number > 0 && number < kSize && m_present[number] != 0; }
+    std::vector<int> PresentPorts() const;
+
+private:
+    Scanner m_scanner;
+    std::array<uint8_t, kSize> m_present{};
+};
