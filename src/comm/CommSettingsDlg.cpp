@@ -102,37 +102,54 @@ CCommSettingsDlg::CCommSettingsDlg(CPortPresenceTable& ports, QWidget* parent) :
 
 CCommSettingsDlg::~CCommSettingsDlg() = default;
 
+// The 23 keys of the section, in the profile's order, each with its member.
+struct CCommSettingsDlg::Key {
+    const char* name;
+    QString Values::*text = nullptr;
+    int Values::*number = nullptr;
+};
+
+const std::array<CCommSettingsDlg::Key, 23>& CCommSettingsDlg::Keys()
+{
+    static const std::array<Key, 23> keys{{
+        {"Port", &Values::port},
+        {"Speed", &Values::speed},
+        {"Parity", &Values::parity},
+        {"AutoComPort", nullptr, &Values::autoComPort},
+        {"NetAddr", &Values::netAddr},
+        {"NetPort", &Values::netPort},
+        {"EnableFileNetAddr", nullptr, &Values::enableFileNetAddr},
+        {"SpaBusMode", nullptr, &Values::spaBusMode},
+        {"SpaAddr", &Values::spaAddr},
+        {"QVL_IEC103_Mode", nullptr, &Values::iec103Mode},
+        {"ResponseTimeout", &Values::responseTimeout},
+        {"SilenceTimeout", &Values::silenceTimeout},
+        {"MsgTimeout", &Values::msgTimeout},
+        {"TransmitDelay", &Values::transmitDelay},
+        {"EnableModem", nullptr, &Values::enableModem},
+        {"ModemInit", &Values::modemInit},
+        {"CallCmd", &Values::callCmd},
+        {"PhoneNum", &Values::phoneNum},
+        {"DisConTimeout", nullptr, &Values::disConTimeout},
+        {"EnableDisConTimeout", nullptr, &Values::enableDisConTimeout},
+        {"DirMode", nullptr, &Values::dirMode},
+        {"RefreshViewAfterChange", nullptr, &Values::refreshViewAfterChange},
+        {"EnableSerialDump", nullptr, &Values::enableSerialDump},
+    }};
+    return keys;
+}
+
 void CCommSettingsDlg::LoadSettings()
 {
     const platform::CProfile* profile = platform::CProfile::Current();
     if (profile == nullptr)
         return;
-    Values& v = m_values;
-    const auto text = [&](const char* key, QString& value) { value = profile->GetString(kSection, key, value); };
-    const auto number = [&](const char* key, int& value) { value = profile->GetInt(kSection, key, value); };
-    text("Port", v.port);
-    text("Speed", v.speed);
-    text("Parity", v.parity);
-    number("AutoComPort", v.autoComPort);
-    text("NetAddr", v.netAddr);
-    text("NetPort", v.netPort);
-    number("EnableFileNetAddr", v.enableFileNetAddr);
-    number("SpaBusMode", v.spaBusMode);
-    text("SpaAddr", v.spaAddr);
-    number("QVL_IEC103_Mode", v.iec103Mode);
-    text("ResponseTimeout", v.responseTimeout);
-    text("SilenceTimeout", v.silenceTimeout);
-    text("MsgTimeout", v.msgTimeout);
-    text("TransmitDelay", v.transmitDelay);
-    number("EnableModem", v.enableModem);
-    text("ModemInit", v.modemInit);
-    text("CallCmd", v.callCmd);
-    text("PhoneNum", v.phoneNum);
-    number("DisConTimeout", v.disConTimeout);
-    number("EnableDisConTimeout", v.enableDisConTimeout);
-    number("DirMode", v.dirMode);
-    number("RefreshViewAfterChange", v.refreshViewAfterChange);
-    number("EnableSerialDump", v.enableSerialDump);
+    for (const Key& key : Keys()) {
+        if (key.text != nullptr)
+            m_values.*key.text = profile->GetString(kSection, key.name, m_values.*key.text);
+        else
+            m_values.*key.number = profile->GetInt(kSection, key.name, m_values.*key.number);
+    }
 }
 
 void CCommSettingsDlg::SaveSettings() const
@@ -140,32 +157,12 @@ void CCommSettingsDlg::SaveSettings() const
     platform::CProfile* profile = platform::CProfile::Current();
     if (profile == nullptr)
         return;
-    const Values& v = m_values;
-    const auto text = [&](const char* key, const QString& value) { profile->WriteString(kSection, key, value); };
-    const auto number = [&](const char* key, int value) { profile->WriteInt(kSection, key, value); };
-    text("Port", v.port);
-    text("Speed", v.speed);
-    text("Parity", v.parity);
-    number("AutoComPort", v.autoComPort);
-    text("NetAddr", v.netAddr);
-    text("NetPort", v.netPort);
-    number("EnableFileNetAddr", v.enableFileNetAddr);
-    number("SpaBusMode", v.spaBusMode);
-    text("SpaAddr", v.spaAddr);
-    number("QVL_IEC103_Mode", v.iec103Mode);
-    text("ResponseTimeout", v.responseTimeout);
-    text("SilenceTimeout", v.silenceTimeout);
-    text("MsgTimeout", v.msgTimeout);
-    text("TransmitDelay", v.transmitDelay);
-    number("EnableModem", v.enableModem);
-    text("ModemInit", v.modemInit);
-    text("CallCmd", v.callCmd);
-    text("PhoneNum", v.phoneNum);
-    number("DisConTimeout", v.disConTimeout);
-    number("EnableDisConTimeout", v.enableDisConTimeout);
-    number("DirMode", v.dirMode);
-    number("RefreshViewAfterChange", v.refreshViewAfterChange);
-    number("EnableSerialDump", v.enableSerialDump);
+    for (const Key& key : Keys()) {
+        if (key.text != nullptr)
+            profile->WriteString(kSection, key.name, m_values.*key.text);
+        else
+            profile->WriteInt(kSection, key.name, m_values.*key.number);
+    }
     profile->Sync();
 }
 

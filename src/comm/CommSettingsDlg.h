@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -87,6 +88,8 @@ public:
     QWidget* Control(int id) const;
 
 private:
+    struct Key;
+    static const std::array<Key, 23>& Keys();
     void LoadSettings();
     void BuildControls();
     void ShowValues();
