@@ -56,12 +56,17 @@ protected:
         CAccessState::Instance().Reset();
     }
 
-    void Connect(const std::string& identity = "ZOLT 812 Feeder protection relay", const std::string& extra = {})
+    // `commands` changes the relay's commands before it serves; a test that changes an answer on
+    // the way does so through state of its own that the handler reads.
+    void Connect(const std::string& identity = "ZOLT 812 Feeder protection relay", const std::string& extra = {},
+                 const std::function<void(sim::CCommandTable&)>& commands = {})
     {
         std::string error;
         auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay(identity, extra)), "relay", error);
         ASSERT_TRUE(device.has_value()) << error;
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
+        if (commands)
+            commands(relay->Commands());
         ASSERT_TRUE(relay->StartPty());
         platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
         ASSERT_TRUE(port.Open(u"COM7", 38400));
@@ -71,6 +76,7 @@ protected:
     std::string LastCommand() const { return relay->Transcript().Commands().back(); }
 
     platform::ScopedClockSpeed fast{10};
+    std::atomic<int> variant{0};  // which answer a test's own handler gives; outlives the relay
     std::unique_ptr<sim::CSimulator> relay;
     CProgressLogDlg dlg;
 };
@@ -134,9 +140,8 @@ TEST_F(ComPortItemThreads, WriteWithReadBack)
 
 TEST_F(ComPortItemThreads, AValueTheDeviceKeepsChangingIsWrittenFourTimes)
 {
-    Connect();
     // The relay takes the write but keeps the old text.
-    relay->Commands().Add("s", [](sim::CCommandContext&) {});
+    Connect("ZOLT 812", {}, [](sim::CCommandTable& commands) { commands.Add("s", [](sim::CCommandContext&) {}); });
     EXPECT_EQ(port.SetItemVerified("Tdelay", "7", nullptr), 2);
     const auto commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "s Tdelay=7"), 4);
@@ -145,7 +150,16 @@ TEST_F(ComPortItemThreads, AValueTheDeviceKeepsChangingIsWrittenFourTimes)
 
 TEST_F(ComPortItemThreads, SeveralElementsInOneLine)
 {
-    Connect();
+    // The relay's own count, or the one the test makes it say.
+    Connect("ZOLT 812", {}, [this](sim::CCommandTable& commands) {
+        const sim::CommandHandler own = *commands.Find("sm");
+        commands.Add("sm", [own, this](sim::CCommandContext& command) {
+            if (variant.load() == 0)
+                own(command);
+            else
+                command.AddLine(std::to_string(variant.load()));
+        });
+    });
     EXPECT_TRUE(port.DetectSetMultiple());
     EXPECT_EQ(LastCommand(), "sm LCDButtons[0]=0");
     EXPECT_EQ(port.SetMultiple("Table", 1, {"1", "2", "3"}, nullptr), 3);
@@ -155,14 +169,14 @@ TEST_F(ComPortItemThreads, SeveralElementsInOneLine)
     // The line holds at most 85 characters; the ";" before a value is not counted.
     const std::string ten(10, '1');
     const std::vector<std::string> values(8, ten);
-    relay->Commands().Add("sm", [](sim::CCommandContext& command) { command.AddLine("6"); });
+    variant.store(6);
     EXPECT_EQ(port.SetMultiple("Note", 0, values, nullptr), 6);
     const std::string line = LastCommand();
     EXPECT_EQ(line, "sm Note[0]=" + ten + ";" + ten + ";" + ten + ";" + ten + ";" + ten + ";" + ten);
     EXPECT_EQ(line.size(), 11u + 6 * 10 + 5);
 
     // A count that does not match fails; one value needs no count.
-    relay->Commands().Add("sm", [](sim::CCommandContext& command) { command.AddLine("2"); });
+    variant.store(2);
     EXPECT_EQ(port.SetMultiple("Table", 0, {"1", "2", "3"}, nullptr), 0);
     EXPECT_EQ(port.SetMultiple("Table", 0, {"1"}, nullptr), 1);
     EXPECT_EQ(port.SetMultiple("Table", 0, {}, nullptr), 0);
@@ -263,23 +277,39 @@ TEST_F(ComPortItemThreads, LoginAnswersTheDevicesQuestions)
 
 TEST_F(ComPortItemThreads, OnlyTheDevicesOwnSuccessIsALogin)
 {
-    Connect();
+    enum Variant { Own, AsksAgain, AsksOther, Refuses };
+    Connect("ZOLT 812", {}, [this](sim::CCommandTable& commands) {
+        const sim::CommandHandler own = *commands.Find("login");
+        commands.Add("login", [own, this](sim::CCommandContext& command) {
+            switch (variant.load()) {
+            case AsksAgain:
+                command.EndWith("User:");
+                command.ContinueWith([](sim::CCommandContext& again) { again.EndWith("User:"); });
+                break;
+            case AsksOther:
+                command.EndWith("Welcome:");
+                break;
+            case Refuses:
+                command.AddError("Unknown command");
+                break;
+            default:
+                own(command);
+            }
+        });
+    });
     // A password the device does not know.
     EXPECT_FALSE(port.Login(std::string("9999"), nullptr));
     EXPECT_EQ(relay->Value("AccessLevel"), "USER");
 
     // A device that asks again, or asks something else, has not logged the program in.
     port.ResetErrorFlags();
-    relay->Commands().Add("login", [](sim::CCommandContext& command) {
-        command.EndWith("User:");
-        command.ContinueWith([](sim::CCommandContext& again) { again.EndWith("User:"); });
-    });
+    variant.store(AsksAgain);
     EXPECT_FALSE(port.Login(std::string("1111"), nullptr));
     port.ResetErrorFlags();
-    relay->Commands().Add("login", [](sim::CCommandContext& command) { command.EndWith("Welcome:"); });
+    variant.store(AsksOther);
     EXPECT_FALSE(port.Login(std::nullopt, nullptr));
     port.ResetErrorFlags();
-    relay->Commands().Add("login", [](sim::CCommandContext& command) { command.AddError("Unknown command"); });
+    variant.store(Refuses);
     EXPECT_FALSE(port.Login(std::nullopt, nullptr));
 }
 
@@ -388,7 +418,16 @@ TEST_F(ComPortItemThreads, IdentityCheckStopsUnlessTheUserAcceptsTheOtherDevice)
 
 TEST_F(ComPortItemThreads, MemoryIsReadAndWrittenInChunks)
 {
-    Connect();
+    // The relay's own dump, or one of the broken ones.
+    Connect("ZOLT 812", {}, [this](sim::CCommandTable& commands) {
+        const sim::CommandHandler own = *commands.Find("dump");
+        commands.Add("dump", [own, this](sim::CCommandContext& command) {
+            if (variant.load() == 0)
+                own(command);
+            else
+                command.AddLine(variant.load() == 1 ? "0001F0: 12 zz" : "0001F0: 12");
+        });
+    });
     relay->WithDevice([](sim::CSimDevice& d) {
         for (uint32_t i = 0; i < 40; ++i)
             d.memory.Write(1, 0x1F0 + i, static_cast<uint8_t>(0xA0 + i));
@@ -431,9 +470,9 @@ TEST_F(ComPortItemThreads, MemoryIsReadAndWrittenInChunks)
     EXPECT_EQ(relay->Transcript().CommandCount(), sent);
 
     // A reply that is not a dump.
-    relay->Commands().Add("dump", [](sim::CCommandContext& command) { command.AddLine("0001F0: 12 zz"); });
+    variant.store(1);
     EXPECT_EQ(port.DumpMemory(bytes.data(), 0x1F0, 2, nullptr), 0);
-    relay->Commands().Add("dump", [](sim::CCommandContext& command) { command.AddLine("0001F0: 12"); });
+    variant.store(2);
     EXPECT_EQ(port.DumpMemory(bytes.data(), 0x1F0, 2, nullptr), 0);
 }
 
