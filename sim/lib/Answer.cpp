@@ -60,7 +60,7 @@ COutput CAnswer::Render(PromptChecksum checksum, uint8_t counter, const std::vec
         if (f.kind == FaultKind::ControlBytes)
             text.insert(std::max(m_echoLength, replyStart), 1, static_cast<char>(f.control));
     }
-    std::string prompt = MakePrompt(checksum, std::string_view(text).substr(replyStart), counter);
+    std::string prompt = m_ending.value_or(MakePrompt(checksum, std::string_view(text).substr(replyStart), counter));
     if (HasFault(faults, FaultKind::WrongChecksum))
         prompt = SumPrompt(static_cast<uint8_t>(ReplySum(std::string_view(text).substr(replyStart)) + 1));
     if (HasFault(faults, FaultKind::BrokenPrompt))

@@ -7,6 +7,7 @@
 #include "Prompt.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ public:
 
     // A reply line; the relay ends it with CR LF.
     void AddLine(std::string_view line);
+    // Ends the answer with `text` in place of the prompt.
+    void EndWith(std::string text) { m_ending = std::move(text); }
 
     // The bytes to send, with the faults among `faults` that shape an answer applied (Silence
     // and KeepTalking are the interpreter's).
@@ -28,6 +31,7 @@ public:
 
 private:
     std::string m_text; // echo and reply lines
+    std::optional<std::string> m_ending;
     size_t m_echoLength;
     size_t m_replyStart;
 };

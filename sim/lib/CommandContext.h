@@ -4,8 +4,12 @@
 
 #include "SimDevice.h"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -15,6 +19,10 @@ inline constexpr std::string_view kIllegalParameter = "Illegal parameter";
 inline constexpr std::string_view kCannotWrite = "Cannot write value to parameter";
 // Not given by the client's text; any other error line makes it retry.
 inline constexpr std::string_view kUnknownCommand = "Unknown command";
+
+class CCommandContext;
+// What answers the next line of a dialogue, whatever that line says.
+using LineHandler = std::function<void(CCommandContext&)>;
 
 class CCommandContext {
 public:
@@ -32,13 +40,34 @@ public:
     // An information line: "**  " and the text.
     void AddInfo(std::string_view text);
 
+    // The answer ends with `text` instead of the prompt (a question of a dialogue; empty: with
+    // nothing).
+    void EndWith(std::string text) { m_ending = std::move(text); }
+    // The next line goes to `handler`, its whole text as the arguments and no command word.
+    void ContinueWith(LineHandler handler) { m_continuation = std::move(handler); }
+    // After this answer the relay restarts: it hears nothing for `silentMs`, then sends its
+    // start-up lines.
+    void Restart(uint32_t silentMs, std::vector<std::string> startupLines)
+    {
+        m_restartMs = silentMs;
+        m_startupLines = std::move(startupLines);
+    }
+
     const std::vector<std::string>& Lines() const { return m_lines; }
+    const std::optional<std::string>& Ending() const { return m_ending; }
+    LineHandler TakeContinuation() { return std::exchange(m_continuation, {}); }
+    const std::optional<uint32_t>& RestartMs() const { return m_restartMs; }
+    const std::vector<std::string>& StartupLines() const { return m_startupLines; }
 
 private:
     std::string m_word;
     std::string m_arguments;
     CSimDevice& m_device;
     std::vector<std::string> m_lines;
+    std::optional<std::string> m_ending;
+    LineHandler m_continuation;
+    std::optional<uint32_t> m_restartMs;
+    std::vector<std::string> m_startupLines;
 };
 
 } // namespace sim

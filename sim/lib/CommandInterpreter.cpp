@@ -27,6 +27,8 @@ CCommandInterpreter::CCommandInterpreter(CRelay& relay) : m_relay(relay), m_prom
 
 void CCommandInterpreter::FromBelow(std::string_view bytes)
 {
+    if (m_restarting)
+        return; // a restarting relay hears nothing
     size_t maxLength = 0;
     {
         std::lock_guard lock(m_relay.mutex);
@@ -59,6 +61,11 @@ void CCommandInterpreter::FinishLine(size_t maxLength)
     if (!HasFault(faults, FaultKind::Silence)) {
         SendDown(AnswerLine(line, tooLong, crLf ? "\r\n" : "\n", faults));
         m_promptCounter = NextPromptCounter(m_promptCounter);
+        if (std::exchange(m_restartPending, false)) {
+            m_restarting = true;
+            m_restartStart = platform::TickCount();
+            m_line.clear();
+        }
         for (const Fault& f : faults) {
             if (f.kind == FaultKind::KeepTalking)
                 StartTalking(f);
@@ -79,23 +86,42 @@ COutput CCommandInterpreter::AnswerLine(const std::string& line, bool tooLong, s
 CAnswer CCommandInterpreter::Execute(const std::string& line, std::string_view terminator)
 {
     CAnswer answer(line + std::string(terminator), line.size());
-    const size_t wordStart = line.find_first_not_of(kBlanks);
+    // A dialogue takes the whole line, whatever it says.
+    const LineHandler dialogue = std::exchange(m_continuation, {});
+    const size_t wordStart = dialogue ? std::string::npos : line.find_first_not_of(kBlanks);
     const size_t wordEnd = wordStart == std::string::npos ? std::string::npos : line.find_first_of(kBlanks, wordStart);
     const size_t argumentStart = wordEnd == std::string::npos ? std::string::npos : line.find_first_not_of(kBlanks, wordEnd);
     CCommandContext command(wordStart == std::string::npos ? std::string() : line.substr(wordStart, wordEnd - wordStart),
-                            argumentStart == std::string::npos ? std::string() : line.substr(argumentStart),
+                            dialogue ? line
+                            : argumentStart == std::string::npos ? std::string()
+                                                                  : line.substr(argumentStart),
                             m_relay.device);
     // Notices wait for the next answer, also to an empty line.
     for (const std::string& info : m_relay.device.TakeInfoLines())
         command.AddInfo(info);
-    if (!command.Word().empty()) {
+    if (dialogue) {
+        dialogue(command);
+    } else if (!command.Word().empty()) {
         if (const CommandHandler* handler = m_relay.commands.Find(command.Word()))
             (*handler)(command);
         else
             command.AddError(kUnknownCommand);
     }
+    return Finish(std::move(answer), command);
+}
+
+CAnswer CCommandInterpreter::Finish(CAnswer answer, CCommandContext& command)
+{
     for (const std::string& reply : command.Lines())
         answer.AddLine(reply);
+    if (command.Ending().has_value())
+        answer.EndWith(*command.Ending());
+    m_continuation = command.TakeContinuation();
+    if (command.RestartMs().has_value()) {
+        m_restartPending = true;
+        m_restartMs = *command.RestartMs();
+        m_startupLines = command.StartupLines();
+    }
     return answer;
 }
 
@@ -107,8 +133,27 @@ void CCommandInterpreter::StartTalking(const Fault& fault)
     m_lastTalk = platform::TickCount();
 }
 
+uint32_t CCommandInterpreter::PollRestart()
+{
+    if (!m_restarting)
+        return platform::kInfinite;
+    const uint32_t since = platform::TicksSince(m_restartStart);
+    if (since < m_restartMs)
+        return m_restartMs - since;
+    m_restarting = false;
+    std::string lines;
+    for (const std::string& line : m_startupLines)
+        lines += line + "\r\n";
+    if (!lines.empty())
+        SendDown(COutput::Bytes(std::move(lines)));
+    return platform::kInfinite;
+}
+
 uint32_t CCommandInterpreter::Poll()
 {
+    const uint32_t restart = PollRestart();
+    if (m_restarting)
+        return restart;
     if (!m_talking)
         return platform::kInfinite;
     const uint32_t since = platform::TicksSince(m_lastTalk);

@@ -24,7 +24,11 @@ private:
     COutput AnswerLine(const std::string& line, bool tooLong, std::string_view terminator,
                        const std::vector<Fault>& faults);
     CAnswer Execute(const std::string& line, std::string_view terminator);
+    // The handler's lines, ending, dialogue and restart into the answer and the session.
+    CAnswer Finish(CAnswer answer, CCommandContext& command);
     void StartTalking(const Fault& fault);
+    // Sends the start-up lines once a restart's silence is over; the time to wait until then.
+    uint32_t PollRestart();
 
     CRelay& m_relay;
     std::string m_line;
@@ -36,6 +40,13 @@ private:
     int m_talkLeft = 0;
     uint32_t m_lastTalk = 0;
     unsigned m_talkNumber = 0;
+
+    LineHandler m_continuation; // the dialogue waiting for the next line
+    bool m_restartPending = false;
+    bool m_restarting = false;
+    uint32_t m_restartStart = 0;
+    uint32_t m_restartMs = 0;
+    std::vector<std::string> m_startupLines;
 };
 
 } // namespace sim

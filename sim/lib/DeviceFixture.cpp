@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -73,6 +74,29 @@ public:
             Fail(std::string("\"") + key + "\" must be a whole number from " + std::to_string(min) + " to " +
                  std::to_string(max));
         return static_cast<int>(d);
+    }
+
+    std::optional<bool> OptionalBool(const char* key)
+    {
+        const auto value = Take(key);
+        if (!value.has_value())
+            return std::nullopt;
+        if (!value->isBool())
+            Fail(std::string("\"") + key + "\" must be true or false");
+        return value->toBool();
+    }
+
+    // An object of whole numbers by name.
+    std::map<std::string, int> IntsByName(const char* key, int min, int max)
+    {
+        std::map<std::string, int> numbers;
+        const auto value = Take(key);
+        if (!value.has_value())
+            return numbers;
+        ObjectReader inner(*value, m_where + ": " + key);
+        for (const QString& name : value->toObject().keys())
+            numbers[name.toStdString()] = *inner.OptionalInt(name.toUtf8().constData(), min, max);
+        return numbers;
     }
 
     std::vector<std::string> Strings(const char* key, bool required)
@@ -178,6 +202,13 @@ CSimDevice ReadDevice(ObjectReader& reader)
     device.maxCommandLength = static_cast<size_t>(reader.OptionalInt("maxCommandLength", 1, 10000).value_or(255));
     device.getAnswersAllElements =
         reader.Choice<bool>("getWithoutIndex", {{"element0", false}, {"allElements", true}}, false);
+    device.multiSet = reader.OptionalBool("multiSet").value_or(true);
+    device.login = reader.OptionalBool("login").value_or(true);
+    if (auto names = reader.Strings("passwordItems", false); !names.empty())
+        device.passwordItems = std::move(names);
+    device.levelItem = reader.String("levelItem", device.levelItem);
+    device.passwords = reader.IntsByName("passwords", 0, 99);
+    device.restartMs = static_cast<uint32_t>(reader.OptionalInt("restartMs", 0, 600000).value_or(3000));
     const auto items = reader.Take("items");
     if (items.has_value() && !items->isArray())
         reader.Fail("\"items\" must be a list");

@@ -9,6 +9,12 @@
 //   "prompt": "plain" | "checksum" | "unverified",             the prompt's form
 //   "maxCommandLength": 255,                                   longer lines are too long
 //   "getWithoutIndex": "element0" | "allElements",             what "g name" answers
+//   "multiSet": true,                                          takes "sm"
+//   "login": true,                                             runs the "login" dialogue
+//   "passwordItems": ["pwd"],                                  items a password is set to
+//   "levelItem": "AccessLevel",                                the ENUM item of the level
+//   "passwords": {"8531": 0, "70826": 3},                      the level choice each grants
+//   "restartMs": 3000,                                         silence of a "reset"
 //   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
 //              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
 //              "values": ["1.00", "2.00", "3.00"],

@@ -41,26 +41,6 @@ std::optional<ItemReference> ParseReference(std::string_view text)
     return ref;
 }
 
-struct Element {
-    CSimItem* item = nullptr;
-    size_t index = 0;
-    bool indexed = false;
-};
-
-// The item and element that "name" or "name[n]" addresses; none when the name is no item or the
-// index lies beyond its elements.
-std::optional<Element> FindElement(CSimDevice& device, std::string_view text)
-{
-    const auto ref = ParseReference(text);
-    CSimItem* item = ref.has_value() ? device.FindItem(ref->name) : nullptr;
-    if (item == nullptr)
-        return std::nullopt;
-    Element element{item, static_cast<size_t>(ref->index.value_or(0)), ref->index.has_value()};
-    if (element.indexed && element.index >= item->values.size())
-        return std::nullopt;
-    return element;
-}
-
 std::string Field(std::string_view keyword, std::string_view value)
 {
     std::string line(keyword);
@@ -123,11 +103,7 @@ void Set(CCommandContext& command)
         command.AddError(kCannotWrite);
         return;
     }
-    // The client quotes a value that holds a blank, and sends an empty one as a quoted blank.
-    std::string value = arguments.substr(equals + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-    element->item->values[element->index] = std::move(value);
+    element->item->values[element->index] = UnquotedValue(std::string_view(arguments).substr(equals + 1));
 }
 
 // The keyword lines in the order the client reads them: ACCESS before RANGE (an empty RANGE is
@@ -167,6 +143,26 @@ void Identify(CCommandContext& command)
 }
 
 } // namespace
+
+std::optional<Element> FindElement(CSimDevice& device, std::string_view text)
+{
+    const auto ref = ParseReference(text);
+    CSimItem* item = ref.has_value() ? device.FindItem(ref->name) : nullptr;
+    if (item == nullptr)
+        return std::nullopt;
+    Element element{item, static_cast<size_t>(ref->index.value_or(0)), ref->index.has_value()};
+    if (element.indexed && element.index >= item->values.size())
+        return std::nullopt;
+    return element;
+}
+
+// The client quotes a value that holds a blank, and sends an empty one as a quoted blank.
+std::string UnquotedValue(std::string_view value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
 
 void RegisterItemCommands(CCommandTable& table)
 {

@@ -4,10 +4,12 @@
 
 #include "Prompt.h"
 #include "SimItem.h"
+#include "SimMemory.h"
 
 #include "platform/SerialLine.h"
 
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,17 @@ public:
     PromptChecksum prompt = PromptChecksum::None;
     size_t maxCommandLength = 255; // longer lines are refused as too long
     bool getAnswersAllElements = false; // "g name" without index answers every element, one a line
+    bool multiSet = true;               // takes "sm"
+
+    // Access: a password set to a password item, or given in the login dialogue, sets the level
+    // item (an ENUM) to the choice it grants; an unknown one drops the level to the first choice.
+    bool login = true;                  // "login" runs the dialogue
+    std::vector<std::string> passwordItems{"pwd"};
+    std::string levelItem = "AccessLevel";
+    std::map<std::string, int> passwords; // password -> choice of the level item
+
+    uint32_t restartMs = 3000;          // the silence of a restart before the start-up lines
+    CSimMemory memory;
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;

@@ -1,6 +1,9 @@
 #include "Simulator.h"
 
+#include "AccessCommands.h"
+#include "DeviceCommands.h"
 #include "ItemCommands.h"
+#include "MultiSetCommand.h"
 #include "PtyTransport.h"
 #include "TcpTransport.h"
 
@@ -9,6 +12,9 @@ namespace sim {
 CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std::move(device)))
 {
     RegisterItemCommands(m_relay->commands);
+    RegisterMultiSetCommand(m_relay->commands);
+    RegisterAccessCommands(m_relay->commands);
+    RegisterDeviceCommands(m_relay->commands);
 }
 
 CSimulator::~CSimulator()

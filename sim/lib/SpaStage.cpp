@@ -140,18 +140,23 @@ void CSpaStage::RunCommand(TextChannel& channel, const std::string& line)
 void CSpaStage::QueueAnswer(TextChannel& channel, std::string answer)
 {
     // The echo is the first line and does not travel; the prompt, from its CR on, ends the answer.
-    // An answer without its prompt has no end either.
+    // A dialogue's question ("User:") ends it too, as its last line. An answer without either has
+    // no end.
     const size_t echoEnd = answer.find('\n');
     if (echoEnd == std::string::npos)
         return;
     answer.erase(0, echoEnd + 1);
-    const bool complete = answer.ends_with("> ");
-    if (complete) {
-        const size_t prompt = answer.rfind('\r');
-        answer.resize(prompt == std::string::npos ? 0 : prompt);
+    const bool prompt = answer.ends_with("> ");
+    const size_t lastLineEnd = answer.rfind('\n');
+    const bool question = !prompt && answer.size() > (lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
+    if (prompt) {
+        const size_t cut = answer.rfind('\r');
+        answer.resize(cut == std::string::npos ? 0 : cut);
     }
+    if (question)
+        answer += "\r\n";
     AddLines(answer, channel.lines);
-    if (complete)
+    if (prompt || question)
         channel.lines.emplace_back(kEndLine);
 }
 

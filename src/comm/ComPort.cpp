@@ -1,10 +1,14 @@
 #include "comm/ComPort.h"
 
+#include "comm/AccessState.h"
 #include "common/DeviceCharset.h"
+#include "common/HexEscape.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "common/ProgramContext.h"
 #include "common/ProgressLogDlg.h"
 #include "common/QtText.h"
+#include "common/StringTools.h"
 #include "common/Utf8.h"
 #include "common/Utf8Check.h"
 #include "platform/Clock.h"
@@ -16,6 +20,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -1390,7 +1395,7 @@ int CComPort::Transact(std::string_view command, std::string* reply, std::option
         const std::string_view error = answer.substr(0, answer.find_last_not_of("\r\n") + 1);
         if (error == kIllegalParameter) {
             AddUnavailableItem(command);
-            Log(progress, Quoted(m_command, " not available"));
+            Log(progress, Quoted(LoggedCommand(), " not available"));
             return kTransactRefused;
         }
         if (answer.find(kTooLongLine) != std::string_view::npos) {
@@ -1398,7 +1403,7 @@ int CComPort::Transact(std::string_view command, std::string* reply, std::option
             return kTransactRefused;
         }
         if (error == kCannotWrite) {
-            Log(progress, Quoted(m_command, TextOf(kFailed, progress)));
+            Log(progress, Quoted(LoggedCommand(), TextOf(kFailed, progress)));
             return kTransactRefused;
         }
         LogErrorLines(answer, progress);
@@ -1410,13 +1415,13 @@ int CComPort::Transact(std::string_view command, std::string* reply, std::option
         switch (last) {
         case Last::DeviceError:
             m_failure.store(true);
-            Log(progress, Quoted(m_command, TextOf(kFailed, progress)));
+            Log(progress, Quoted(LoggedCommand(), TextOf(kFailed, progress)));
             return kTransactRefused;
         case Last::TooLong:
             m_failure.store(true);
             m_error.store(true);
             m_responding.store(false);
-            Log(progress, Quoted(m_command, TextOf(kFailed, progress)));
+            Log(progress, Quoted(LoggedCommand(), TextOf(kFailed, progress)));
             return kTransactRefused;
         case Last::None:
             break;
@@ -1451,9 +1456,20 @@ void CComPort::LogErrorLines(std::string_view reply, CProgressLogDlg* progress)
         return;
     for (size_t at = reply.find("!! "); at != std::string_view::npos; at = reply.find("!! ", at + 1)) {
         const size_t end = std::min(reply.find_first_of("\r\n", at), reply.size());
-        if (end - at < kLongestLoggedErrorLine)
-            progress->AddLine(reply.substr(at, end - at));
+        if (end - at < kLongestLoggedErrorLine) {
+            // A device may quote the value it refused, and that value may be a password.
+            std::string line(reply.substr(at, end - at));
+            m_passwordMask.Apply(line);
+            progress->AddLine(line);
+        }
     }
+}
+
+std::string CComPort::LoggedCommand() const
+{
+    std::string command = m_command;
+    m_passwordMask.Apply(command);
+    return command;
 }
 
 int CComPort::Command(std::string_view command, std::u16string* reply, std::optional<std::string_view> prompt, bool retry,
@@ -1670,15 +1686,19 @@ bool CComPort::SpaReadText(std::string& line, CProgressLogDlg* progress)
     return SpaRead(line, progress, 0, "M", 2);
 }
 
-bool CComPort::SpaFlushText(CProgressLogDlg* progress)
+bool CComPort::SpaFlushText(CProgressLogDlg* progress, std::vector<std::string>* lines)
 {
     const uint32_t start = TickCount();
     std::string line;
     while (!TicksElapsed(start, m_settings.silenceTimeoutMs)) {
         if (CheckStop(progress) != Stop::None || !IsOpen() || m_cancel.load())
             return false;
-        if (SpaReadText(line, progress) && line.find(kSpaEnd) != std::string::npos)
+        if (!SpaReadText(line, progress))
+            continue;
+        if (line.find(kSpaEnd) != std::string::npos)
             return true;
+        if (lines != nullptr && !line.empty())
+            lines->push_back(line);
     }
     return false;
 }
@@ -1778,4 +1798,731 @@ int CComPort::SpaTransact(std::string_view command, std::string_view& reply, std
     }
     reply = m_spaReply;
     return kTransactDone;
+}
+
+// --- Item and device commands ---------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kSmallestItemBuffer = 6;
+constexpr size_t kLongestGetName = 123;
+constexpr size_t kLongestSetCommand = 250;   // name and value together stay below this
+constexpr size_t kSetReplyLimit = 60;
+constexpr size_t kLongestWideValue = 96;     // bytes of the UTF-8 form
+constexpr size_t kVerifyReadSize = 96;
+constexpr int kVerifyWrites = 4;
+constexpr size_t kLongestMultiSetLine = 85;
+constexpr size_t kMultiSetReplyLimit = 700;
+constexpr std::string_view kMultiSetProbeItem = "LCDButtons";
+constexpr size_t kIdentifyReplyLimit = 4094;
+constexpr size_t kTypeReplyLimit = 510;
+constexpr size_t kSerialReplyLimit = 511;
+constexpr size_t kLongestLevelValue = 128;
+constexpr int kLevelChoices = 4;
+constexpr size_t kDocSerialWidth = 15;
+constexpr size_t kDocTypeWidth = 220;
+constexpr size_t kIdentityItemWidth = 32;
+constexpr uint32_t kNetworkResetPumpMs = 1000;
+constexpr uint32_t kSerialResetPumpMs = 10;
+constexpr uint32_t kEmptyLinePumpMs = 1000;
+constexpr uint32_t kLargestAddress = 0x1000000;
+constexpr int kLargestDump = 1024;
+constexpr int kDumpChunk = 16;
+constexpr int kMemoryChunk = 26;
+constexpr int kMemoryWordChunk = 256;
+constexpr size_t kMemoryReplyLimit = 60;
+
+constexpr MessageCode kWrongSerialCode = 11;
+constexpr MessageCode kWrongDeviceCode = 12;
+
+constexpr std::string_view kLoginUser = "Zolt";
+constexpr std::string_view kLoginApplication = "Zoltcfg 2.2.213";
+constexpr std::string_view kLoginPrompt = ":";
+constexpr uint32_t kSpaLoginPauseMs = 5000;
+constexpr std::string_view kLoginDone = "OK";
+
+// Model names in the answer to "v", searched in this order, and their family codes.
+struct Family {
+    std::string_view model;
+    std::string_view code;
+};
+constexpr Family kFamilies[] = {
+    {"QN471", "K9"},       {"ZOLT K9", "K9"},         {"TQ K9", "K9"},           {"QN418", "14"},
+    {"ZOLT 14", "14"},     {"ZEB 8HMk", "ZEB"},       {"ZOLT 812", "812"},       {"ZOLT 8XX", "8XX"},
+    {"KALDORA T7U", "T7U"}, {"KALDORA T7X", "T7X"},
+};
+
+// Firmware that knows no login dialogue.
+constexpr std::string_view kNoLoginVersions[] = {"V5.", "V4.", "V3."};
+
+constexpr Twin kIllegalRange{"ILLEGAL RANGE", "VIRHEELLINEN RANGE"};
+constexpr Twin kIllegalDescription{"ILLEGAL DESCRIPTION", "VIRHEELLINEN DESCRIPTION"};
+constexpr Twin kIllegalLength{"ILLEGAL LENGTH", "VIRHEELLINEN LENGTH"};
+constexpr Twin kIllegalAccess{"ILLEGAL ACCESS", "VIRHEELLINEN ACCESS"};
+constexpr Twin kIllegalUnit{"ILLEGAL UNIT - IGNORED", "VIRHEELLINEN UNIT - OHITETAAN"};
+constexpr Twin kIllegalLabel{"ILLEGAL LABEL - IGNORED", "VIRHEELLINEN LABEL - OHITETAAN"};
+
+bool Succeeded(int result)
+{
+    return result == kTransactDone || result == kTransactRetried;
+}
+
+std::string_view FirstLine(std::string_view text)
+{
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+std::string Unquoted(std::string_view text)
+{
+    std::string value(text);
+    UnquoteA(value);
+    return value;
+}
+
+// The choices of an ENUM format text, as the device lists them after "ENUM ".
+std::vector<std::string> EnumChoices(std::string_view range)
+{
+    std::vector<std::string> choices;
+    std::string_view rest = range.substr(std::min<size_t>(5, range.size()));
+    while (!rest.empty()) {
+        std::string token;
+        const size_t next = NextTokenA(rest, token);
+        if (!token.empty())
+            choices.push_back(std::move(token));
+        if (next == std::string_view::npos)
+            break;
+        rest = rest.substr(next);
+    }
+    return choices;
+}
+
+// A whole decimal number and nothing else.
+std::optional<long> DecimalNumber(std::string_view text)
+{
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+bool CComPort::FailClosed()
+{
+    if (IsOpen())
+        return false;
+    MarkClosed();
+    return true;
+}
+
+// After a failed command: may it be sent once more?
+bool CComPort::CanRepeat() const
+{
+    return !m_cancel.load() && !(m_error.load() && !m_responding.load());
+}
+
+bool CComPort::SendWithRepeat(const std::string& command, size_t maxLength, CProgressLogDlg* progress)
+{
+    if (Succeeded(Transact(command, nullptr, kStandardPrompt, false, progress, maxLength)))
+        return true;
+    if (!CanRepeat())
+        return false;
+    m_error.store(false);
+    return Succeeded(Transact(command, nullptr, kStandardPrompt, false, progress, maxLength));
+}
+
+int CComPort::GetItem(std::string_view name, std::string& value, size_t size, CProgressLogDlg* progress)
+{
+    value.clear();
+    if (FailClosed() || size < kSmallestItemBuffer || name.size() > kLongestGetName)
+        return 0;
+    const int result = Transact("g " + std::string(name), &value, kStandardPrompt, false, progress, size - 3);
+    return Succeeded(result) ? 1 : 0;
+}
+
+int CComPort::SetItem(std::string_view name, std::string_view value, CProgressLogDlg* progress)
+{
+    if (FailClosed() || name.size() + value.size() >= kLongestSetCommand)
+        return 0;
+    std::string text = value.empty() ? std::string(" ") : std::string(value);
+    QuoteIfNeededA(text);
+    return SendWithRepeat("s " + std::string(name) + "=" + text, kSetReplyLimit, progress) ? 1 : 0;
+}
+
+int CComPort::SetItemW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress)
+{
+    const std::string text = Utf16ToUtf8(value);
+    if (FailClosed() || text.size() >= kLongestWideValue)
+        return 0;
+    return SetItem(name, text, progress);
+}
+
+int CComPort::SetItemVerified(std::string_view name, std::string_view value, CProgressLogDlg* progress)
+{
+    if (FailClosed())
+        return 0;
+    const bool numberFormat = value.find('.') != std::string_view::npos;
+    int writes = 0;
+    for (;;) {
+        std::string current;
+        if (GetItem(name, current, kVerifyReadSize, progress) == 0) {
+            if (!CanRepeat())
+                return 0;
+            m_error.store(false);
+            if (GetItem(name, current, kVerifyReadSize, progress) == 0)
+                return 0;
+        }
+        current.resize(std::min(current.find('\r'), current.size()));
+        if (current == value)
+            return writes == 0 ? 1 : 2;
+        if (SetItem(name, value, progress) == 0)
+            return 0;
+        // Number formats differ between what is written and what is read back.
+        if (++writes == kVerifyWrites || current == "-" || numberFormat || current.find('.') != std::string::npos)
+            return 2;
+    }
+}
+
+int CComPort::SetItemVerifiedW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress)
+{
+    const std::string text = Utf16ToUtf8(value);
+    if (FailClosed() || text.size() >= kLongestWideValue)
+        return 0;
+    return SetItemVerified(name, text, progress);
+}
+
+int CComPort::SetMultiple(std::string_view name, int first, const std::vector<std::string>& values,
+                          CProgressLogDlg* progress)
+{
+    if (FailClosed() || name.empty() || values.empty() || !m_multiSetSupported)
+        return 0;
+    std::string line = "sm " + std::string(name) + "[" + std::to_string(first) + "]=";
+    int count = 0;
+    for (const std::string& value : values) {
+        std::string text = value;
+        QuoteIfNeededA(text);
+        if (text.empty())
+            return 0;
+        if (line.size() + text.size() > kLongestMultiSetLine)
+            break;
+        if (count > 0)
+            line += ';';
+        line += text;
+        ++count;
+    }
+    if (count == 0)
+        return 0;
+    std::string reply;
+    int result = Transact(line, &reply, kStandardPrompt, false, progress, kMultiSetReplyLimit);
+    if (!Succeeded(result)) {
+        m_error.store(false);
+        result = Transact(line, &reply, kStandardPrompt, false, progress, kMultiSetReplyLimit);
+        if (!Succeeded(result))
+            return 0;
+    }
+    if (count > 1 && DecimalNumber(reply) != count)
+        return 0;
+    return count;
+}
+
+bool CComPort::DetectSetMultiple()
+{
+    m_multiSetSupported = true;
+    m_multiSetSupportedCopy = true;
+    if (SetMultiple(kMultiSetProbeItem, 0, {"0"}, nullptr) != 0)
+        return true;
+    m_multiSetSupported = false;
+    m_multiSetSupportedCopy = false;
+    // A device without "sm" is no failing device.
+    m_responding.store(true);
+    m_error.store(false);
+    m_failure.store(false);
+    return false;
+}
+
+bool CComPort::ReadItemDescription(std::string_view name, ItemDescription& record, CProgressLogDlg* progress)
+{
+    if (FailClosed())
+        return false;
+    std::string reply;
+    const int result = Transact("? " + std::string(name), &reply, kStandardPrompt, true, progress, kRxAreaSize);
+    if (!Succeeded(result))
+        return false;
+    return ParseItemDescription(name, reply, record, progress);
+}
+
+bool CComPort::ParseItemDescription(std::string_view name, std::string_view reply, ItemDescription& record,
+                                    CProgressLogDlg* progress)
+{
+    record.Clear();
+    const auto fail = [&](const Twin& text) {
+        m_failure.store(true);
+        Log(progress, TextOf(text, progress));
+        return false;
+    };
+    bool rangeGiven = false;
+    int nextRangeLine = 0;
+    size_t valueAt = std::string_view::npos;
+    for (size_t at = 0; at < reply.size();) {
+        const size_t end = std::min(reply.find("\r\n", at), reply.size());
+        const std::string_view line = reply.substr(at, end - at);
+        const size_t lineStart = at;
+        at = end + 2;
+
+        int number = 0;
+        if (const size_t v = FindIndexedKeyValue(line, "RANGE", number); v != std::string_view::npos) {
+            if (number != nextRangeLine) {
+                m_failure.store(true);
+                Log(progress, "RANGE LINE NUMBER ERROR");
+                return false;
+            }
+            ++nextRangeLine;
+            const std::string_view value = line.substr(v);
+            const bool blank = record.range.empty() || record.range.back() == ' ' || record.range.back() == '\t';
+            const size_t joined = record.range.size() + (value.empty() || blank ? 0 : 1) + value.size();
+            // The join counts its blanks too, so that the text always fits its field.
+            if (joined > ItemDescription::kRangeWidth || joined < ItemDescription::kShortestRange) {
+                const bool commandItem = record.access.find("OpC") != std::string::npos ||
+                                         record.access.find("CoC") != std::string::npos ||
+                                         record.access.find("R C") != std::string::npos;
+                if (!value.empty() || !commandItem)
+                    return fail(kIllegalRange);
+                record.range = "RANGE 0 0";
+            } else if (!value.empty()) {
+                if (!blank)
+                    record.range += ' ';
+                record.range.append(value);
+            }
+            rangeGiven = true;
+        } else if (const size_t v = FindKeyValue(line, "DESCRIPTION:"); v != std::string_view::npos) {
+            if (line.size() - v > ItemDescription::kDescriptionWidth)
+                return fail(kIllegalDescription);
+            record.description.assign(line.substr(v));
+        } else if (const size_t v = FindKeyValue(line, "UNIT:"); v != std::string_view::npos) {
+            if (line.size() - v > ItemDescription::kUnitWidth)
+                Log(progress, TextOf(kIllegalUnit, progress));
+            else
+                record.unit.assign(line.substr(v));
+        } else if (const size_t v = FindKeyValue(line, "LABEL:"); v != std::string_view::npos) {
+            if (line.size() - v > ItemDescription::kLabelWidth)
+                Log(progress, TextOf(kIllegalLabel, progress));
+            else
+                record.label.assign(line.substr(v));
+        } else if (const size_t v = FindKeyValue(line, "LENGTH:"); v != std::string_view::npos) {
+            const std::string_view value = line.substr(v);
+            if (value.empty())
+                return false;
+            const auto length = DecimalNumber(value.substr(0, value.find_first_of(" \t")));
+            if (!length || *length < 0 || *length > ItemDescription::kLongestLength)
+                return fail(kIllegalLength);
+            record.length = static_cast<int32_t>(*length);
+        } else if (const size_t v = FindKeyValue(line, "ACCESS:"); v != std::string_view::npos) {
+            const std::string_view value = line.substr(v);
+            if (value.empty() || value.size() > ItemDescription::kAccessWidth)
+                return fail(kIllegalAccess);
+            record.access.assign(value);
+            record.readOnly = value.front() == 'R';
+        } else if (StartsWith(line, "VALUE:")) {
+            valueAt = lineStart + 6;
+            break;
+        }
+    }
+
+    if (!rangeGiven) {
+        if (progress == nullptr || record.length != 1)
+            return false;
+        Log(progress, "Could not get range for " + std::string(name));
+        const int answer = Host().AskMessage(kRangeQuestionCode, 0,
+                                             {Utf8ToUtf16(name), Utf8ToUtf16(record.description)});
+        if (answer != kResultYes)
+            return false;
+        Log(progress, "Ignored");
+        record.range = "STRING";
+        record.length = 32;
+    }
+    if (valueAt == std::string_view::npos)
+        return true;
+
+    std::string_view value = reply.substr(valueAt);
+    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+    if (value.empty()) {
+        record.value = u" ";
+        return true;
+    }
+    for (const std::string_view pointer : {"\r\nVALUE PNTR:", "\r\nDBITEM PNTR:"})
+        value = value.substr(0, value.find(pointer));
+    record.value = Utf8ToUtf16(Unquoted(value));
+    UnescapeHexW(record.value);
+    return true;
+}
+
+int CComPort::GetEnumIndex(std::string_view name, CProgressLogDlg* progress)
+{
+    ItemDescription record;
+    if (!ReadItemDescription(name, record, progress) || !StartsWith(record.range, "ENUM "))
+        return -1;
+    const std::string value = Unquoted(FirstLine(Utf16ToUtf8(record.value)));
+    const std::vector<std::string> choices = EnumChoices(record.range);
+    const auto it = std::ranges::find(choices, value);
+    return it == choices.end() ? -1 : static_cast<int>(it - choices.begin());
+}
+
+bool CComPort::EnumIndexIs4(std::string_view name, CProgressLogDlg* progress)
+{
+    return !name.empty() && GetEnumIndex(name, progress) == 4;
+}
+
+int CComPort::IsResetAllowed(CProgressLogDlg* progress)
+{
+    return GetEnumIndex("AllowReset", progress);
+}
+
+int CComPort::IdentifyFamily(CProgressLogDlg* progress, std::string* code)
+{
+    if (FailClosed())
+        return 0;
+    std::string reply;
+    if (!Succeeded(Transact("v", &reply, kStandardPrompt, false, progress, kIdentifyReplyLimit)))
+        return 0;
+    for (const Family& family : kFamilies) {
+        if (reply.find(family.model) != std::string::npos) {
+            if (code != nullptr)
+                code->assign(family.code);
+            return 1;
+        }
+    }
+    return 2;
+}
+
+bool CComPort::DetectLegacyCharset(CProgressLogDlg* progress)
+{
+    m_legacyCharset = IdentifyFamily(progress) == 2;
+    return m_legacyCharset;
+}
+
+bool CComPort::Login(std::optional<std::string_view> password, CProgressLogDlg* progress)
+{
+    if (FailClosed())
+        return false;
+    if (password)
+        CAccessState::Instance().SetPassword(*password);
+    const int family = IdentifyFamily(progress);
+    if (family == 0)
+        return false;
+    if (family == 2) {
+        std::string version;
+        if (GetItem("PrgVersion", version, kVerifyReadSize, progress) != 0 &&
+            std::ranges::any_of(kNoLoginVersions, [&](std::string_view v) { return StartsWith(version, v); }))
+            return true;
+    }
+    if (m_spaBusMode)
+        return SpaLogin(progress);
+
+    std::string reply;
+    const int result = Transact("login", &reply, kLoginPrompt, false, progress);
+    Purge();
+    return Succeeded(result) && AnswerLoginQuestions(reply, progress);
+}
+
+// The device asks for the user, the password and the application, each once; only its "OK" after
+// the application counts as a login.
+bool CComPort::AnswerLoginQuestions(std::string_view firstQuestion, CProgressLogDlg* progress)
+{
+    std::string question(firstQuestion);
+    bool asked[3] = {};
+    for (;;) {
+        TrimTrailingBlanksA(question);
+        int step = -1;
+        std::string answer;
+        if (question == "User") {
+            step = 0;
+            answer = kLoginUser;
+        } else if (question == "Password") {
+            step = 1;
+            answer = CAccessState::Instance().Password();
+            if (answer.empty())
+                answer = CAccessState::DefaultDevicePassword();
+            MarkNextLineAsPassword();
+        } else if (question == "Application") {
+            step = 2;
+            answer = kLoginApplication;
+        }
+        if (step < 0 || asked[step])
+            return false;
+        asked[step] = true;
+        const std::string_view prompt = step == 2 ? kLoginDone : kLoginPrompt;
+        if (!Succeeded(Transact(answer, &question, prompt, false, progress)))
+            return false;
+        if (step == 2)
+            return true;
+    }
+}
+
+// The login dialogue written into the text channel: accepted when every line was acknowledged and
+// the device's answer to the application ended without an error line.
+bool CComPort::SpaLogin(CProgressLogDlg* progress)
+{
+    const auto write = [&](std::string_view text) { return SpaWrite(text, progress, 0, "M", 1); };
+    SpaFlushText(progress);
+    if (!write("logout"))
+        return false;
+    SpaFlushText(progress);
+    if (!write("login") || !PumpWhileWaiting(kSpaLoginPauseMs, progress))
+        return false;
+    if (!write(kLoginUser))
+        return false;
+    SpaFlushText(progress);
+    std::string password = CAccessState::Instance().Password();
+    if (password.empty())
+        password = CAccessState::DefaultDevicePassword();
+    MarkNextLineAsPassword();
+    if (!write(password))
+        return false;
+    SpaFlushText(progress);
+    if (!write(kLoginApplication))
+        return false;
+    // No text is read after "login", so each answer is read one line later: first the question
+    // that followed the password, then the device's answer to the application.
+    SpaFlushText(progress);
+    std::vector<std::string> answer;
+    const bool ended = SpaFlushText(progress, &answer);
+    return ended && std::ranges::none_of(answer, [](const std::string& line) { return line.find("!! ") != std::string::npos; });
+}
+
+bool CComPort::SendPasswordTo(std::string_view password)
+{
+    std::string item = CAccessState::Instance().PasswordItem();
+    if (item.empty()) {
+        item = CAccessState::kDefaultPasswordItem;
+        CAccessState::Instance().SetPasswordItem(item);
+    }
+    m_passwordMask.AddPasswordItem(item);
+    const std::string command = "s " + item + "=" + std::string(password);
+    return Succeeded(Transact(command, nullptr, kStandardPrompt, false, nullptr));
+}
+
+int CComPort::SendPassword(std::optional<std::string_view> password)
+{
+    if (FailClosed())
+        return 0;
+    if (password && password->size() <= CAccessState::kLongestPassword)
+        CAccessState::Instance().SetPassword(*password);
+    const std::string current = CAccessState::Instance().Password();
+    if (current.empty())
+        return SendDefaultPassword();
+    return SendPasswordTo(current) ? 1 : 0;
+}
+
+int CComPort::SendDefaultPassword()
+{
+    if (FailClosed())
+        return 0;
+    return SendPasswordTo(CAccessState::DefaultDevicePassword()) ? 1 : 0;
+}
+
+int CComPort::SendCalibrationPassword(CProgressLogDlg* progress)
+{
+    return SetItem(CAccessState::kDefaultPasswordItem, CAccessState::CalibrationPassword(), progress);
+}
+
+bool CComPort::CheckAccessLevel()
+{
+    ItemDescription record;
+    if (!ReadItemDescription("AccessLevel", record, nullptr) || !StartsWith(record.range, "ENUM "))
+        return false;
+    const std::vector<std::string> choices = EnumChoices(record.range);
+    if (choices.size() < kLevelChoices)
+        return false;
+    const int level = CAccessState::Instance().Level();
+    if (level < kAccessUser || level > kAccessConfigurator)
+        return false;
+    const std::string value = Unquoted(Utf16ToUtf8(record.value));
+    return value.size() < kLongestLevelValue && value == choices[static_cast<size_t>(level - kAccessUser)];
+}
+
+bool CComPort::EnsureAccessLevel([[maybe_unused]] CProgressLogDlg* progress)
+{
+    if (CheckAccessLevel())
+        return true;
+    if (m_spaBusMode && !SpaFlushText(progress))
+        return false;
+    Purge();
+    // After a failure a serial device would have its bit rate searched (FindDeviceBaudRate); no
+    // such search is made here, so the failure stands.
+    if (SendPassword() == 0)
+        return false;
+    Login(std::nullopt, nullptr);
+    return CheckAccessLevel();
+}
+
+void CComPort::SetDocumentIdentity(std::u16string_view deviceType, std::u16string_view serialNumber,
+                                   std::string_view typeItem, std::string_view serialItem)
+{
+    m_docDeviceType.assign(deviceType.substr(0, std::min(deviceType.size(), kDocTypeWidth)));
+    m_docSerialNumber.assign(serialNumber.substr(0, std::min(serialNumber.size(), kDocSerialWidth)));
+    m_typeItemName = CutToWidth(typeItem, kIdentityItemWidth);
+    m_serialItemName = CutToWidth(serialItem, kIdentityItemWidth);
+}
+
+void CComPort::ClearDeviceIdentity()
+{
+    m_docDeviceType.clear();
+    m_docSerialNumber.clear();
+    m_typeItemName.clear();
+    m_serialItemName.clear();
+    m_identityConfirmed = false;
+}
+
+int CComPort::ReadIdentityItem(const std::string& item, std::string& value, size_t limit, CProgressLogDlg* progress)
+{
+    return Transact("g " + item, &value, kStandardPrompt, true, progress, limit);
+}
+
+// Asks whether to connect to another device than the document's. Only Yes goes on: No, and
+// closing the box in any other way, stop the connection.
+bool CComPort::ConfirmOtherDevice(int code, const std::vector<std::u16string>& texts)
+{
+    const std::vector<MessageArg> args(texts.begin(), texts.end());
+    if (Host().AskMessage(code, 0, args) == kResultYes) {
+        m_identityConfirmed = true;
+        return true;
+    }
+    MarkClosed();
+    return false;
+}
+
+int CComPort::CheckDeviceIdentity(CProgressLogDlg* progress)
+{
+    if (m_identityConfirmed)
+        return 1;
+    if (FailClosed())
+        return 0;
+    m_identityMismatch = false;
+    if (!m_typeItemName.empty() && !m_docDeviceType.empty()) {
+        std::string type;
+        if (!Succeeded(ReadIdentityItem(m_typeItemName, type, kTypeReplyLimit, progress)))
+            return 0;
+        const std::u16string deviceType = Utf8ToUtf16(type);
+        if (deviceType != m_docDeviceType) {
+            m_identityMismatch = true;
+            return ConfirmOtherDevice(kWrongDeviceCode, {m_docDeviceType, deviceType}) ? 1 : 0;
+        }
+    }
+    if (!m_serialItemName.empty() && !m_docSerialNumber.empty()) {
+        std::string serial;
+        if (!Succeeded(ReadIdentityItem(m_serialItemName, serial, kSerialReplyLimit, progress)))
+            return 0;
+        const std::u16string deviceSerial = Utf8ToUtf16(serial);
+        if (deviceSerial != m_docSerialNumber) {
+            m_identityMismatch = true;
+            return ConfirmOtherDevice(kWrongSerialCode, {m_docDeviceType, m_docSerialNumber, m_docDeviceType, deviceSerial})
+                       ? 1
+                       : 0;
+        }
+    }
+    return 1;
+}
+
+int CComPort::ResetDevice(CProgressLogDlg* progress)
+{
+    const int result = Transact("reset", nullptr, std::nullopt, false, progress);
+    if (GetPortType() == kPortTypeNetwork) {
+        platform::PumpFor(kNetworkResetPumpMs);
+    } else {
+        if (IsOpen())
+            m_line.Drain();
+        platform::PumpFor(kSerialResetPumpMs);
+    }
+    return result;
+}
+
+void CComPort::SendEmptyLine()
+{
+    WriteCommand("");
+    platform::PumpFor(kEmptyLinePumpMs);
+    Purge();
+}
+
+int CComPort::DumpMemory(uint8_t* buffer, uint32_t address, int count, CProgressLogDlg* progress)
+{
+    if (FailClosed() || address >= kLargestAddress || count < 1 || count > kLargestDump || buffer == nullptr)
+        return 0;
+    while (count > 0) {
+        const int chunk = std::min(count, kDumpChunk);
+        char command[48];
+        std::snprintf(command, sizeof command, "dump bytes %lX %d", static_cast<unsigned long>(address), chunk);
+        std::string reply;
+        if (!Succeeded(Transact(command, &reply, kStandardPrompt, true, progress)))
+            return 0;
+        if (progress != nullptr && progress->IsCancelled()) {
+            m_cancel.store(true);
+            return 0;
+        }
+        // "AAAAAA: hh hh ...": the bytes three characters apart behind the ": ".
+        const size_t colon = reply.find(": ", 3);
+        if (colon == std::string::npos)
+            return 0;
+        for (int i = 0; i < chunk; ++i) {
+            const size_t at = colon + 2 + 3 * static_cast<size_t>(i);
+            const int high = at + 1 < reply.size() ? HexDigitAnyCase(reply[at]) : -1;
+            const int low = at + 1 < reply.size() ? HexDigitAnyCase(reply[at + 1]) : -1;
+            if (high < 0 || low < 0)
+                return 0;
+            buffer[i] = static_cast<uint8_t>(high * 16 + low);
+        }
+        address += static_cast<uint32_t>(chunk);
+        buffer += chunk;
+        count -= chunk;
+    }
+    return 1;
+}
+
+int CComPort::WriteMemory(int space, uint32_t address, const uint8_t* bytes, int count, CProgressLogDlg* progress,
+                          bool logCommands)
+{
+    if (FailClosed() || bytes == nullptr || address >= kLargestAddress || count < 1)
+        return 0;
+    while (count > 0) {
+        const int chunk = std::min(count, kMemoryChunk);
+        char part[32];
+        if (space == 1)
+            std::snprintf(part, sizeof part, "mem %06X", static_cast<unsigned>(address));
+        else
+            std::snprintf(part, sizeof part, "mem %d:%06X", space, static_cast<unsigned>(address));
+        std::string command = part;
+        for (int i = 0; i < chunk; ++i) {
+            std::snprintf(part, sizeof part, " %02X", bytes[i]);
+            command += part;
+        }
+        if (logCommands)
+            Log(progress, command);
+        if (!SendWithRepeat(command, kMemoryReplyLimit, progress))
+            return 0;
+        address += static_cast<uint32_t>(chunk);
+        bytes += chunk;
+        count -= chunk;
+    }
+    return 1;
+}
+
+int CComPort::WriteMemoryWords(int space, uint32_t address, const uint16_t* words, int count, CProgressLogDlg* progress)
+{
+    if (FailClosed() || words == nullptr || count < 1)
+        return 0;
+    std::vector<uint8_t> bytes;
+    while (count > 0) {
+        const int chunk = std::min(count, kMemoryWordChunk);
+        bytes.clear();
+        for (int i = 0; i < chunk; ++i) {
+            bytes.push_back(static_cast<uint8_t>(words[i] >> 8));
+            bytes.push_back(static_cast<uint8_t>(words[i] & 0xFF));
+        }
+        if (WriteMemory(space, address, bytes.data(), 2 * chunk, progress, true) == 0)
+            return 0;
+        address += static_cast<uint32_t>(2 * chunk);
+        words += chunk;
+        count -= chunk;
+    }
+    return 1;
 }

@@ -10,6 +10,7 @@
 // status flags are atomic. Every wait polls the tick count, pumps the event loop and ends at once
 // on the abort flag or on the progress window's cancel.
 
+#include "comm/ItemDescription.h"
 #include "comm/PasswordMask.h"
 #include "platform/Semaphore.h"
 #include "platform/SerialLine.h"
@@ -183,8 +184,66 @@ public:
     bool SpaWrite(std::string_view data, CProgressLogDlg* progress, int channel, std::string_view category, int number);
     // One line of the device's text output: M1, or after a failed read M2 once.
     bool SpaReadText(std::string& line, CProgressLogDlg* progress);
-    // Reads text lines until "[END]".
-    bool SpaFlushText(CProgressLogDlg* progress);
+    // Reads text lines until "[END]", keeping the non-empty ones in `lines` when given.
+    bool SpaFlushText(CProgressLogDlg* progress, std::vector<std::string>* lines = nullptr);
+
+    // Item and device commands. Every one fails at once (0, false or -1) on a closed port.
+    // "g <name>": the reply (at most size - 3 bytes) in `value`; 1, or 0 on failure.
+    int GetItem(std::string_view name, std::string& value, size_t size, CProgressLogDlg* progress);
+    // "s <name>=<value>", once more after a failure unless the port is cancelled or in the
+    // no-response state; 1 or 0.
+    int SetItem(std::string_view name, std::string_view value, CProgressLogDlg* progress);
+    int SetItemW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress);
+    // Write with read-back: 1 when the device held the value already, 2 when written, 0 on failure.
+    int SetItemVerified(std::string_view name, std::string_view value, CProgressLogDlg* progress);
+    int SetItemVerifiedW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress);
+    // "sm <name>[<first>]=v1;v2;...": the number of values sent and confirmed, 0 on failure or
+    // when the device takes no "sm".
+    int SetMultiple(std::string_view name, int first, const std::vector<std::string>& values, CProgressLogDlg* progress);
+    // Does the device take "sm"? Remembered in the multi-set flag; a refusal is no failure.
+    bool DetectSetMultiple();
+    bool IsMultiSetSupported() const { return m_multiSetSupported; }
+    // "? <name>" into `record`.
+    bool ReadItemDescription(std::string_view name, ItemDescription& record, CProgressLogDlg* progress);
+    // The describe reply `reply` of item `name` into `record`, as ReadItemDescription does.
+    bool ParseItemDescription(std::string_view name, std::string_view reply, ItemDescription& record,
+                              CProgressLogDlg* progress);
+    // The 0-based place of an ENUM item's value among its choices; -1 when there is none.
+    int GetEnumIndex(std::string_view name, CProgressLogDlg* progress);
+    bool EnumIndexIs4(std::string_view name, CProgressLogDlg* progress);
+    // The choice of "AllowReset": 0 the device may not be restarted, -1 unknown.
+    int IsResetAllowed(CProgressLogDlg* progress);
+
+    // "v": 0 no answer, 1 a known model (its family code in `code`), 2 an unknown one.
+    int IdentifyFamily(CProgressLogDlg* progress, std::string* code = nullptr);
+    // Devices naming no known model speak the legacy character set; returns the flag.
+    bool DetectLegacyCharset(CProgressLogDlg* progress);
+    // The login dialogue; true only when the device accepted it.
+    bool Login(std::optional<std::string_view> password, CProgressLogDlg* progress);
+    // Sends the current password (after storing `password` when given) to the password item.
+    int SendPassword(std::optional<std::string_view> password = std::nullopt);
+    int SendDefaultPassword();
+    int SendCalibrationPassword(CProgressLogDlg* progress);
+    // Does the device grant the program's access level?
+    bool CheckAccessLevel();
+    bool EnsureAccessLevel(CProgressLogDlg* progress);
+    // The device against the settings document: 1 go on, 0 stop.
+    int CheckDeviceIdentity(CProgressLogDlg* progress);
+    void ClearDeviceIdentity();
+    // What the document says of its device, and the device items that hold the same.
+    void SetDocumentIdentity(std::u16string_view deviceType, std::u16string_view serialNumber,
+                             std::string_view typeItem, std::string_view serialItem);
+    bool IsIdentityMismatch() const { return m_identityMismatch; }
+    bool IsIdentityConfirmed() const { return m_identityConfirmed; }
+    // "reset", not waiting for an answer: a TransactionResult.
+    int ResetDevice(CProgressLogDlg* progress);
+    void SendEmptyLine();
+    // "dump bytes": `count` (1 to 1024) bytes from `address`; 1 or 0.
+    int DumpMemory(uint8_t* buffer, uint32_t address, int count, CProgressLogDlg* progress);
+    // "mem": bytes, or 16-bit words high byte first, to memory space `space` from `address`; 1 or 0.
+    int WriteMemory(int space, uint32_t address, const uint8_t* bytes, int count, CProgressLogDlg* progress,
+                    bool logCommands);
+    int WriteMemoryWords(int space, uint32_t address, const uint16_t* words, int count, CProgressLogDlg* progress);
 
     // Waits.
     bool WaitForData(std::optional<uint32_t> timeoutMs = {}, CProgressLogDlg* progress = nullptr);
@@ -279,6 +338,9 @@ protected:
 
     // Bit rate and framing of m_lineSettings, DTR on, RTS raised by the driver while sending or off.
     bool ConfigureLine(bool rtsToggle);
+    bool SpaLogin(CProgressLogDlg* progress);
+    // The running command as the progress log may show it.
+    std::string LoggedCommand() const;
 
 private:
     char* ClearBuffer(std::vector<char>& buffer, uint32_t tag);
@@ -288,6 +350,15 @@ private:
     bool DialModem(CProgressLogDlg* progress);
     bool ModemAnswersOk(std::string_view command, bool retry, CProgressLogDlg* progress);
     QString DumpFileName() const;
+    // Item and device commands.
+    bool FailClosed();
+    bool CanRepeat() const;
+    // One attempt without a reply kept, and once more after a failure while CanRepeat().
+    bool SendWithRepeat(const std::string& command, size_t maxLength, CProgressLogDlg* progress);
+    bool SendPasswordTo(std::string_view password);
+    bool AnswerLoginQuestions(std::string_view firstQuestion, CProgressLogDlg* progress);
+    int ReadIdentityItem(const std::string& item, std::string& value, size_t limit, CProgressLogDlg* progress);
+    bool ConfirmOtherDevice(int code, const std::vector<std::u16string>& texts);
 
 protected:
     std::vector<char> m_rxBuffer;

@@ -53,6 +53,12 @@ void CPasswordMask::SetPasswordItems(std::vector<std::string> names)
     }
 }
 
+void CPasswordMask::AddPasswordItem(std::string_view name)
+{
+    if (!name.empty() && !IsPasswordItem(name))
+        m_items.emplace_back(name);
+}
+
 bool CPasswordMask::IsPasswordItem(std::string_view name) const
 {
     // An element of the item ("pwd[1]") is the item.

@@ -16,6 +16,8 @@ public:
 
     // The device's own password items, besides the built-in "pwd".
     void SetPasswordItems(std::vector<std::string> names);
+    // One more, kept until the items are set again.
+    void AddPasswordItem(std::string_view name);
     bool IsPasswordItem(std::string_view name) const;
 
     // The next line sent is a password answer (the login dialogue).

@@ -199,6 +199,7 @@ protected:
         std::string error;
         auto device = sim::ParseDeviceFixture(R"({"identity": ["ZOLT 812"],
             "line": {"bitRate": 9600, "framing": "7E1"}, "maxCommandLength": 1000,
+            "login": true, "passwords": {"8531": 0, "2222": 2},
             "items": [{"name": "Note", "access": "R W", "range": "STRING", "length": 400, "values": ["x"]},
                       {"name": "Mode", "access": "R OpW", "range": "ENUM Off On", "values": ["On"]}]})",
                                               "relay", error);
@@ -234,6 +235,15 @@ TEST_F(ComPortSpaSimThreads, CommandsRunThroughTheTextChannel)
     EXPECT_EQ(port.Transact("s Note=" + value, &reply, kStandardPrompt, true, nullptr), kTransactDone);
     EXPECT_EQ(port.Transact("g Note", &reply, kStandardPrompt, true, nullptr), kTransactDone);
     EXPECT_EQ(reply, value);
+}
+
+TEST_F(ComPortSpaSimThreads, LoginIsWrittenIntoTheTextChannel)
+{
+    EXPECT_TRUE(port.Login("2222", nullptr));
+    EXPECT_FALSE(port.Login("9999", nullptr));
+    const auto commands = relay->Transcript().Commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "Zolt"), commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "Zoltcfg 2.2.213"), commands.end());
 }
 
 TEST_F(ComPortSpaSimThreads, RefusedWriteIsRetried)
