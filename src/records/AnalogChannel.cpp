@@ -1,0 +1,119 @@
+#include "records/AnalogChannel.h"
+
+#include "records/ChannelFields.h"
+#include "records/ComtradeFieldCode.h"
+#include "records/RecordErrors.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+void CAnalogChannel::Reset()
+{
+    CRecordChannel::Reset();
+    kind = kChannelAnalog;
+    a = 1.0;
+    skew = 0;
+    minValue = -2147483647 - 1;
+    maxValue = 2147483647;
+    primary = 1;
+    secondary = 1;
+    psFlag = 0;
+}
+
+double CAnalogChannel::Scale(int32_t raw) const
+{
+    if (reciprocal)
+        return b + a / raw;
+    return a * raw + b;
+}
+
+bool CAnalogChannel::ParseConfigLine(std::string_view line)
+{
+    enum { kIndex, kName, kPhase, kCircuit, kUnit, kA, kB, kSkew, kMin, kMax, kPrimary, kSecondary, kPs, kCount };
+    const std::vector<std::string_view> f = SplitCommaFields(line);
+    if (f.size() > kCount)
+        return false;
+    const auto has = [&](std::size_t i) { return i < f.size(); };
+
+    uint64_t index = 0;
+    if (ReadUnsignedField(f[kIndex], index) && index >= 1 && index <= 600)
+        number = static_cast<int>(index) - 1;
+    if ((has(kName) && !ReadTextField(f[kName], kMaxName, name))
+        || (has(kPhase) && !ReadTextField(f[kPhase], kMaxPhaseId, phaseId))
+        || (has(kCircuit) && !ReadTextField(f[kCircuit], kMaxCircuit, circuit))
+        || (has(kUnit) && !ReadTextField(f[kUnit], kMaxUnit, unit))) {
+        ShowRecordFileWarning("Analog channel read error!");
+        return false;
+    }
+    if (!has(kA) || !ReadDoubleField(f[kA], a) || !(std::fabs(a) <= 1e9) || !(a <= 1e9)) {
+        ShowRecordFileError("Scaling read error (a)!");
+        return false;
+    }
+    b = 0;
+    if (has(kB) && !f[kB].empty() && !ReadDoubleField(f[kB], b)) {
+        ShowRecordFileError("Scaling read error (b)!");
+        return false;
+    }
+    int64_t value = 0;
+    uint64_t ratio = 0;
+    if (has(kSkew))
+        ReadDoubleField(f[kSkew], skew);
+    if (has(kMin) && ReadLongField(f[kMin], value))
+        minValue = ClampToInt32(value);
+    if (has(kMax) && ReadLongField(f[kMax], value))
+        maxValue = ClampToInt32(value);
+    if (has(kPrimary) && ReadUnsignedField(f[kPrimary], ratio))
+        primary = ClampToUint32(ratio);
+    if (has(kSecondary) && ReadUnsignedField(f[kSecondary], ratio))
+        secondary = ClampToUint32(ratio);
+    if (has(kPs)) {
+        const std::string_view ps = f[kPs];
+        if (ps == "P" || ps == "p")
+            psFlag = 0;
+        else if (ps == "S" || ps == "s")
+            psFlag = 1;
+        else
+            return false;
+    }
+    return true;
+}
+
+bool CAnalogChannel::WriteConfigLine(std::string& out) const
+{
+    char numbers[256];
+    out += std::to_string(static_cast<unsigned long>(number) + 1) + ",";
+    AppendTextField(out, name);
+    out += ',';
+    AppendTextField(out, phaseId);
+    out += ',';
+    AppendTextField(out, circuit);
+    out += ',';
+    AppendTextField(out, unit);
+    std::snprintf(numbers, sizeof numbers, ",%G,%G,%G,%d,%d,%u,%u,%s\r\n", a, b, skew, minValue, maxValue, primary,
+                  secondary, psFlag ? "S" : "P");
+    out += numbers;
+    return true;
+}
+
+bool CAnalogChannel::RescaleSamples(double oldA, double newA)
+{
+    int32_t* raw = RawSamples();
+    if (!raw)
+        return false;
+    for (int i = 0; i < sampleCount; ++i)
+        raw[i] = RoundToSample(oldA * raw[i] / newA);
+    return true;
+}
+
+bool CAnalogChannel::RescaleReciprocal(double oldA, double newA)
+{
+    int32_t* raw = RawSamples();
+    if (!raw)
+        return false;
+    for (int i = 0; i < sampleCount; ++i) {
+        const double product = raw[i] * newA;
+        raw[i] = product == 0 ? 0 : RoundToSample(oldA / product);
+    }
+    return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The channels of a record in 600 slots, all analog channels before all digital ones.
+
+#include "records/AnalogChannel.h"
+#include "records/DigitalChannel.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CComtradeSampling;
+struct ComtradeParseState;
+struct RecordWriteState;
+
+class CChannelTable {
+public:
+    static constexpr int kMaxChannels = 600;
+
+    CChannelTable() = default;
+    virtual ~CChannelTable() = default;
+    CChannelTable(const CChannelTable&) = delete;
+    CChannelTable& operator=(const CChannelTable&) = delete;
+
+    void Reset();
+    CAnalogChannel* AddAnalogChannel();
+    CDigitalChannel* AddDigitalChannel();
+    int FindFirstDigital() const;
+    // Links the sampling and gives every channel its timing and sample memory; -1 keeps a count.
+    bool InitChannels(CComtradeSampling& sampling, int analog, int digital);
+    bool LockAll();
+    void UnlockAll();
+    bool PrepareChannels();
+    bool LinearizeReciprocalChannels();
+    bool FitComtradeRange();
+    void ClearShownFlags();
+    void ClearSelection();
+    // Adds the channels of `other`, placed `offset` samples later, named after `prefix`.
+    bool MergeFrom(const CChannelTable& other, int offset, const std::string& prefix);
+
+    // Reading and writing configuration and data lines.
+    bool ParseCountsLine(std::string_view line, ComtradeParseState& state);
+    bool ParseChannelLine(std::string_view line, ComtradeParseState& state);
+    bool ParseDataLine(std::string_view line, ComtradeParseState& state);
+    bool WriteChannelLines(std::string& out) const;
+    void WriteDataLine(std::string& out, int sample) const;
+
+    CRecordChannel* Channel(int slot) const;
+    int AnalogCount() const { return m_analogCount; }
+    int DigitalCount() const { return m_digitalCount; }
+    int Total() const { return m_total; }
+    void SetCounts(int analog, int digital);
+
+private:
+    int FirstEmptySlot() const;
+    bool StoreSample(int slot, std::string_view field, int sample, ComtradeParseState& state);
+    void StoreTimeStamp(int sample, std::string_view stamp);
+
+    CComtradeSampling* m_sampling = nullptr;
+    uint32_t* m_timeTable = nullptr;
+    int m_analogCount = 0;
+    int m_digitalCount = 0;
+    int m_total = 0;
+    std::array<std::unique_ptr<CRecordChannel>, kMaxChannels> m_slots;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// A calendar time of a record: whole seconds of local time (years 1970 to 2037) and microseconds.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CComtradeTime {
+public:
+    CComtradeTime();
+    virtual ~CComtradeTime() = default;
+
+    // Local time, daylight saving as the system chooses it.
+    void Set(int year, int month, int day, int hour, int minute, int second, uint32_t microseconds);
+    void Copy(const CComtradeTime& other) { *this = other; }
+    // Takes seconds and microseconds off, borrowing a second when the microseconds would go negative.
+    void SubtractSeconds(int64_t seconds, int64_t microseconds);
+    static int NormalizeYear(int year);
+
+    int64_t Seconds() const { return m_seconds; }
+    uint32_t Microseconds() const { return m_microseconds; }
+
+    // "dd/mm/yyyy,hh:mm:ss.uuuuuu", the .cfg form.
+    std::string Format() const;
+    // "dd-mm-yyyy_hh-mm-ss" for file names.
+    std::u16string FormatFileStamp() const;
+
+    // A time line of a .cfg file: month first in revision 1991, day first otherwise. False only in
+    // revision 1999 when not all seven numbers are there; other revisions take what was read.
+    bool ParseConfigTime(std::string_view line, int revision);
+    // The same form as Format, with CR LF.
+    void WriteConfigTime(std::string& out) const;
+
+private:
+    struct Fields {
+        int year, month, day, hour, minute, second;
+    };
+    Fields Broken() const;
+
+    int64_t m_seconds = 0;
+    uint32_t m_microseconds = 0;
+};

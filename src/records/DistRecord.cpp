@@ -1,0 +1,55 @@
+#include "records/DistRecord.h"
+
+#include "common/Host.h"
+#include "records/ComtradeParseState.h"
+#include "records/RecordWriteState.h"
+
+bool CDistRecord::ParseFileLine(std::string_view line, ComtradeParseState& state)
+{
+    if (state.initPending) {
+        const ComtradeParseState fresh;
+        state.initPending = false;
+        state.configState = fresh.configState;
+        state.revision = fresh.revision;
+        state.analogRemaining = state.digitalRemaining = state.rateLinesRead = state.samplesRead = 0;
+        state.configDone = state.dataDone = state.error = false;
+    }
+    bool ok = true;
+    if (!state.configDone)
+        ok = config.ParseConfigLine(line, state);
+    else if (!state.dataDone)
+        ok = ParseDataFileLine(line, state);
+    if (!ok)
+        state.error = true;
+    return ok;
+}
+
+bool CDistRecord::ParseDataFileLine(std::string_view line, ComtradeParseState& state)
+{
+    return config.channels.ParseDataLine(line, state);
+}
+
+bool CDistRecord::WriteNextLine(std::string& out, RecordWriteState& state)
+{
+    if (state.initPending)
+        state = RecordWriteState{.initPending = false};
+    return config.WriteConfigLine(out, state);
+}
+
+bool CDistRecord::WriteNextDataLine(std::string& out, RecordWriteState& state)
+{
+    CChannelTable& channels = config.channels;
+    const int count = config.sampling.SampleCount();
+    if (state.samplesWritten == 0 && !channels.LockAll()) {
+        Host().ShowSystemMessage("Memory error!", "ERROR", SystemIcon::Error);
+        return false;
+    }
+    if (state.samplesWritten < count)
+        channels.WriteDataLine(out, state.samplesWritten++);
+    if (state.samplesWritten >= count) {
+        channels.UnlockAll();
+        state.dataDone = true;
+        state.allDone = true;
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// One disturbance record: its configuration and samples, read and written line by line.
+
+#include "records/RecordConfig.h"
+
+#include <string>
+#include <string_view>
+
+struct ComtradeParseState;
+struct RecordWriteState;
+
+class CDistRecord {
+public:
+    virtual ~CDistRecord() = default;
+
+    // A line of a configuration or data file; false (and the state's error flag) after a message.
+    bool ParseFileLine(std::string_view line, ComtradeParseState& state);
+    bool ParseDataFileLine(std::string_view line, ComtradeParseState& state);
+    // The next piece of the configuration file, or the next data line.
+    bool WriteNextLine(std::string& out, RecordWriteState& state);
+    bool WriteNextDataLine(std::string& out, RecordWriteState& state);
+
+    CRecordConfig config;
+    std::string playerAllocationReply;
+};
