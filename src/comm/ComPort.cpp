@@ -2526,3 +2526,74 @@ int CComPort::WriteMemoryWords(int space, uint32_t address, const uint16_t* word
     }
     return 1;
 }
+
+// --- Bit rates ------------------------------------------------------------------------------
+
+int CComPort::SetBaudRate(int32_t rate)
+{
+    if (!IsOpen()) {
+        MarkClosed();
+        return 0;
+    }
+    if (GetPortType() != kPortTypeSerial)
+        return GetPortType();
+    constexpr uint32_t kSettleMs = 100;
+    platform::PumpFor(kSettleMs);
+    const int32_t target = rate != 0 ? rate : m_settings.bitRate;
+    if (target > 0) {
+        m_lineSettings.bitRate = static_cast<uint32_t>(target);
+        m_line.Configure(m_lineSettings);
+        m_line.SetDtr(true);
+    }
+    platform::PumpFor(kSettleMs);
+    Purge();
+    platform::PumpFor(kSettleMs);
+    return 1;
+}
+
+int32_t CComPort::DetectRunningFirmware(CProgressLogDlg* progress, int& mode)
+{
+    mode = 0;
+    if (GetPortType() == kPortTypeNetwork || !IsOpen())
+        return 0;
+    constexpr uint32_t kDeadlineMs = 15000;
+    constexpr uint32_t kFirstPauseMs = 250;
+    constexpr uint32_t kPauseStepMs = 200;
+    constexpr uint32_t kMinReadMs = 100;
+    constexpr uint32_t kAnswerBytes = 31;
+    std::vector<int32_t> candidates = {187500, 38400};
+    const auto current = static_cast<int32_t>(m_lineSettings.bitRate);
+    if (current != 187500 && current != 38400)
+        candidates.push_back(current);
+    Log(progress, "Checking device speed");
+    const uint32_t start = TickCount();
+    uint32_t pause = kFirstPauseMs;
+    for (size_t i = 0;; i = (i + 1) % candidates.size()) {
+        if (TicksElapsed(start, kDeadlineMs) || CheckStop(progress) != Stop::None)
+            return 0;
+        const int32_t rate = candidates[i];
+        if (static_cast<int32_t>(m_lineSettings.bitRate) != rate) {
+            m_lineSettings.bitRate = static_cast<uint32_t>(rate);
+            m_line.Configure(m_lineSettings);
+            PumpWhileWaiting(pause, progress);
+            Purge();
+        }
+        WriteRaw("\r\n", 2);
+        PumpWhileWaiting(pause, progress);
+        char answer[kAnswerBytes + 1] = {};
+        ReadBytes(answer, kAnswerBytes, kMinReadMs, progress);
+        const std::string_view text(answer, std::min<uint32_t>(BytesRead(), kAnswerBytes));
+        if (text.find("running") != std::string_view::npos || text.find("loader") != std::string_view::npos) {
+            mode = 0x44;
+            Log(progress, "Q47 FIRMWARE LOADER RUNNING (" + std::to_string(rate) + " bps)");
+            return rate;
+        }
+        if (text.find(kStandardPrompt) != std::string_view::npos) {
+            mode = 0x0D;
+            Log(progress, "FIRMWARE RUNNING (" + std::to_string(rate) + " bps)");
+            return rate;
+        }
+        if (i + 1 == candidates.size())
+            pause += kPauseStepMs;
+    }
+}

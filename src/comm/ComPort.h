@@ -251,6 +251,15 @@ public:
     // Raises the silence and response time-outs after a slow first byte.
     void AdaptTimeouts(uint32_t startTick, CProgressLogDlg* progress);
 
+    // Bit rates. Sets the local line's rate (0: the rate the port was opened with) between pauses
+    // that let the line settle, and purges: 1 when done, 0 on a closed port; a port that is not a
+    // serial line is left alone and gives its PortType.
+    int SetBaudRate(int32_t rate);
+    // Which program answers a CR LF, tried at 187500, 38400 and the current rate: `mode` 0x44 for
+    // the Q47 loader, 0x0D for the firmware's prompt; the rate that answered, or 0 (and mode 0)
+    // after 15 s, on cancel or on a network port.
+    int32_t DetectRunningFirmware(CProgressLogDlg* progress, int& mode);
+
     // One step of the modem dialogue: the length of the modem's answer (at most `size` bytes
     // kept), or 0.
     size_t ModemCommand(std::string_view command, std::string& answer, size_t size, CProgressLogDlg* progress);

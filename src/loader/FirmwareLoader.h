@@ -1,0 +1,184 @@
+#pragma once
+// The firmware loader: one object per maintenance command, talking to a relay below its text
+// command line through a port that the command has opened and locked. It holds what it learns of
+// the device (bit rates, identity, memory map) and speaks the binary loader protocol, every
+// exchange of which is an operation here. Every wait pumps the event loop and the long loops end
+// at the progress window's cancel; log lines go to the progress window when there is one.
+
+#include "loader/LoaderProtocol.h"
+
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+class CComPort;
+class CProgressLogDlg;
+
+class CFirmwareLoader {
+public:
+    static constexpr uint32_t kDefaultPayload = 248;
+    static constexpr uint32_t kSizeUnknown = 0xFFFFFFFF;
+    static constexpr uint16_t kUpdateCountUnknown = 0xFFFE;
+
+    // Address ranges of the device's memories; a range whose start lies above its end is absent.
+    struct MemoryMap {
+        uint32_t cpuFlashStart = 0x0FFFFFFF;
+        uint32_t cpuFlashEnd = 0;
+        uint32_t cpuFlashSize = 0;
+        uint32_t probedRamSize = 0;
+        uint32_t extFlashStart = 0x000000;
+        uint32_t extFlashEnd = 0x1FFFFF;
+        uint32_t extFlashSize = 0x200000;
+        uint32_t ramStart = 0x400000;
+        uint32_t ramEnd = 0x4FFFFF;
+        uint32_t nvramStart = 0;
+        uint32_t nvramEnd = 0;
+        uint32_t deviceBufferStart = 0;
+        uint32_t deviceBufferEnd = 0;
+        uint32_t bootHeaderAddress = 0x3F00;
+        DeviceGeneration generation = kGenerationFirst;
+        bool validateSupported = false;
+
+        bool InCpuFlash(uint32_t a) const { return a >= cpuFlashStart && a <= cpuFlashEnd; }
+        bool InExtFlash(uint32_t a) const { return a >= extFlashStart && a <= extFlashEnd; }
+        bool InFlash(uint32_t a) const { return InCpuFlash(a) || InExtFlash(a); }
+        bool InRam(uint32_t a) const { return a >= ramStart && a <= ramEnd; }
+        bool InNvram(uint32_t a) const { return a >= nvramStart && a <= nvramEnd; }
+    };
+
+    // What the boot header, the program header and the device info file tell of the device.
+    struct DeviceIdentity {
+        std::string firmwareMode, deviceType, deviceName, mAOption;   // 48 bytes each
+        std::string softwareType;      // 20
+        std::string softwareForDevice; // 40
+        std::string bootCodeRevision;  // 32
+        std::string hwVersion;         // 12
+        std::string deviceId;          // 16
+        std::string orderCode;         // 32
+        std::array<int32_t, 5> birthDate{};  // year, month, day, hour, minute
+        bool checkingDisabled = false;
+        bool databaseWritingDisabled = false;
+        std::array<int32_t, 3> version{};    // major, minor, build of the firmware
+        // FLASH, RAM, E2PROM8, E2PROM9, CPU flash and NVRAM.
+        std::array<uint32_t, 6> memorySizes{kSizeUnknown, kSizeUnknown, kSizeUnknown,
+                                            kSizeUnknown, kSizeUnknown, kSizeUnknown};
+    };
+
+    // What the loaded firmware-format file says of itself.
+    struct FileIdentity {
+        std::string softwareType;      // 20
+        std::string softwareForDevice; // 40
+        std::string hwVersion;         // 12
+        std::string orderCode;         // 32
+        uint32_t codeEnd = 0;          // + 1
+        std::array<int32_t, 3> version{};
+    };
+
+    CFirmwareLoader() = default;
+    virtual ~CFirmwareLoader() = default;
+    CFirmwareLoader(const CFirmwareLoader&) = delete;
+    CFirmwareLoader& operator=(const CFirmwareLoader&) = delete;
+
+    // Object services.
+    // 1 to 247 is taken, anything else sets 248.
+    void SetWriteBlockSize(int64_t n);
+    void SetReadBlockSize(int64_t n);
+    uint32_t WriteBlockSize() const { return m_writePayload; }
+    uint32_t ReadBlockSize() const { return m_readPayload; }
+    // Keeps the folder with a trailing '/'; false for an empty path.
+    bool SetWorkFolder(const QString& path);
+    const QString& WorkFolder() const { return m_workFolder; }
+    bool CreateFolderPath() const;
+    // The work folder and "<device type>-<serial, 6 digits>[-<extra>].<extension>"; nothing
+    // without a work folder or an extension. Names from the device become one safe file name.
+    std::optional<QString> MakeDeviceFileName(std::string_view extension, std::string_view extra = {}) const;
+    // The progress window's lines into "<program>.log" in the work folder (production, new file)
+    // or appended to the device's own log.
+    bool SaveLog(const CProgressLogDlg* progress, bool production) const;
+    void LogProgramVersion(CProgressLogDlg* progress) const;
+    static void LogDeviceError(CProgressLogDlg* progress, uint32_t code);
+    static std::string LoaderErrorText(uint32_t code);
+
+    // Frames.
+    static uint8_t FrameChecksum(std::span<const uint8_t> bytes);
+    // A received frame: N not 0, all its bytes there, and for N above 1 the checksum right.
+    static bool CheckFrame(std::span<const uint8_t> frame);
+    // [N][command][payload][checksum] with N = payload + 2.
+    static std::string BuildFrame(uint8_t command, std::span<const uint8_t> payload);
+
+    // Exchanges; 1 or a value on success, 0 on failure.
+    int SendShortCommand(CComPort& port, CProgressLogDlg* progress, uint8_t code, bool wantStatus);
+    int SendCommand(CComPort& port, CProgressLogDlg* progress, uint8_t command, uint32_t value, bool wantStatus);
+    uint32_t ReadStatus(CComPort& port, CProgressLogDlg* progress);
+    int ReadMemory(CComPort& port, CProgressLogDlg* progress, uint8_t* destination, uint32_t count, uint32_t address);
+    int WriteMemory(CComPort& port, CProgressLogDlg* progress, const uint8_t* source, uint32_t count,
+                    uint32_t address);
+    int ReadDeviceCrc(CComPort& port, CProgressLogDlg* progress, uint32_t first, uint32_t last, uint16_t& crc);
+    uint32_t AllocRamBuffer(CComPort& port, CProgressLogDlg* progress, uint32_t size);
+    int BurnRamBuffer(CComPort& port, CProgressLogDlg* progress, uint32_t flashAddress);
+    int UnpackRamBuffer(CComPort& port, CProgressLogDlg* progress, uint32_t ramAddress);
+    int EraseSector(CComPort& port, CProgressLogDlg* progress, uint32_t address);
+    int ChangeBitRate(CComPort& port, CProgressLogDlg* progress, int32_t rate);
+    int ReadFlashId(CComPort& port, CProgressLogDlg* progress, uint32_t address, uint16_t& manufacturer,
+                    uint16_t& type);
+    int CfiQuery(CComPort& port, CProgressLogDlg* progress, uint16_t* words, uint32_t address, uint32_t count);
+    int32_t ReadLoaderBitRate(CComPort& port, CProgressLogDlg* progress, uint32_t waitMs);
+    int LeaveLoader(CComPort& port, CProgressLogDlg* progress);
+    void ResyncLoader(CComPort& port, CProgressLogDlg* progress);
+    // The running mode (a LoaderMode, the Q47 loader as 0x44) or 0; `tries` below 2 is one try
+    // of 500 ms.
+    int QueryRunningMode(CComPort& port, CProgressLogDlg* progress, bool* busy, int tries);
+
+    // State the other maintenance steps read and set.
+    MemoryMap& Map() { return m_map; }
+    const MemoryMap& Map() const { return m_map; }
+    DeviceIdentity& Identity() { return m_identity; }
+    FileIdentity& LoadedFileIdentity() { return m_fileIdentity; }
+    int32_t StartingBitRate() const { return m_startingBitRate; }
+    void SetStartingBitRate(int32_t rate) { m_startingBitRate = rate; }
+    int32_t FirmwareBitRate() const { return m_firmwareBitRate; }
+    void SetFirmwareBitRate(int32_t rate) { m_firmwareBitRate = rate; }
+    int32_t LoaderBitRate() const { return m_loaderBitRate; }
+    void SetLoaderBitRate(int32_t rate) { m_loaderBitRate = rate; }
+    int32_t ReportedBitRate() const { return m_reportedBitRate; }
+    void SetReportedBitRate(int32_t rate) { m_reportedBitRate = rate; }
+    uint16_t UpdateCount() const { return m_updateCount; }
+    void SetUpdateCount(uint16_t count) { m_updateCount = count; }
+    uint32_t SerialNumber() const { return m_serialNumber; }
+    void SetSerialNumber(uint32_t number) { m_serialNumber = number; }
+    const QString& LoadedPath() const { return m_loadedPath; }
+    void SetLoadedPath(const QString& path) { m_loadedPath = path; }
+
+private:
+    // Reads exactly `count` bytes within `timeoutMs`; how many came.
+    static uint32_t ReadReplyBytes(CComPort& port, CProgressLogDlg* progress, uint8_t* buffer, uint32_t count,
+                                   uint32_t timeoutMs);
+    bool WriteFrame(CComPort& port, uint8_t command, std::span<const uint8_t> payload);
+    int ReadCommandStatus(CComPort& port, CProgressLogDlg* progress, uint8_t command, uint32_t flashAddress);
+    int ReadBurnRestart(CComPort& port, CProgressLogDlg* progress, const uint8_t (&first)[2]);
+    int RecoverCpuFlashBurn(CComPort& port, CProgressLogDlg* progress);
+    int CheckReadReply(CProgressLogDlg* progress, const uint8_t* reply, uint32_t got, uint32_t expected);
+
+    QFile m_infoFile;
+    QString m_workFolder;
+    uint32_t m_writePayload = kDefaultPayload;
+    uint32_t m_readPayload = kDefaultPayload;
+    int32_t m_startingBitRate = 0;
+    int32_t m_firmwareBitRate = 0;
+    int32_t m_loaderBitRate = 38400;
+    int32_t m_reportedBitRate = 0;
+    uint16_t m_updateCount = kUpdateCountUnknown;
+    uint32_t m_serialNumber = 0;
+    DeviceIdentity m_identity;
+    MemoryMap m_map;
+    FileIdentity m_fileIdentity;
+    QString m_loadedPath;
+    QFile m_firmwareFile;
+};
