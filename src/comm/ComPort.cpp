@@ -35,9 +35,6 @@ using platform::TicksSince;
 
 namespace {
 
-// The longest a wait loop goes without looking at the abort flag and the progress window.
-constexpr uint32_t kPollSliceMs = 10;
-
 constexpr size_t kPortNameWidth = 127;
 constexpr size_t kModemInitWidth = 254;
 constexpr size_t kDialCommandWidth = 30;
@@ -73,11 +70,6 @@ uint32_t Remaining(uint32_t since, uint32_t limit)
 {
     const uint32_t spent = TicksSince(since);
     return spent >= limit ? 0 : limit - spent;
-}
-
-void RecordLongest(uint32_t& longest, uint32_t value)
-{
-    longest = std::max(longest, value);
 }
 
 bool StartsWith(std::string_view text, std::string_view start)
@@ -445,7 +437,7 @@ void CComPort::Purge()
 
 bool CComPort::WriteRaw(const void* bytes, size_t count)
 {
-    if (!IsOpen() || !m_line.IsOpen() || m_txTag != kBufferTag) {
+    if (!IsOpen() || !LineIsOpen() || m_txTag != kBufferTag) {
         MarkClosed();
         return false;
     }
@@ -455,7 +447,7 @@ bool CComPort::WriteRaw(const void* bytes, size_t count)
         std::memmove(m_txBuffer.data(), bytes, count);
     m_txBuffer[count] = '\0';
     m_passwordMask.NoteSent({m_txBuffer.data(), count});
-    const bool written = m_line.Write(m_txBuffer.data(), count) == static_cast<int>(count);
+    const bool written = SendBytes(m_txBuffer.data(), count);
     PumpOneMessage();
     if (!written)
         return false;
@@ -469,7 +461,7 @@ bool CComPort::WriteCommand(std::string_view command)
         MarkClosed();
         return false;
     }
-    if (command.size() > kMaxCommandLength || !m_line.IsOpen())
+    if (command.size() > kMaxCommandLength || !LineIsOpen())
         return false;
     m_scratch.assign(command);
     if (m_legacyCharset)
@@ -477,9 +469,20 @@ bool CComPort::WriteCommand(std::string_view command)
     const size_t lineEnd = m_scratch.find("\r\n");
     if (lineEnd != std::string::npos)
         m_scratch.resize(lineEnd);
-    if (m_lineTerminator)
-        m_scratch += StartsWith(m_scratch, "AT") ? "\r" : "\r\n";
+    m_scratch += CommandTerminator(m_scratch);
     return WriteRaw(m_scratch.data(), m_scratch.size());
+}
+
+bool CComPort::SendBytes(const char* data, size_t count)
+{
+    return m_line.Write(data, count) == static_cast<int>(count);
+}
+
+std::string_view CComPort::CommandTerminator(std::string_view line) const
+{
+    if (!m_lineTerminator)
+        return {};
+    return StartsWith(line, "AT") ? "\r" : "\r\n";
 }
 
 int CComPort::BytesWaiting()
@@ -680,7 +683,7 @@ bool CComPort::WaitForData(std::optional<uint32_t> timeoutMs, CProgressLogDlg* p
         return false;
     }
     const uint32_t start = TickCount();
-    if (PumpUntil(timeoutMs.value_or(m_silenceTimeout), progress, [this] { return m_line.BytesWaiting() > 0; }) !=
+    if (PumpUntil(timeoutMs.value_or(m_silenceTimeout), progress, [this] { return BytesWaiting() > 0; }) !=
         PumpEnd::Ready)
         return false;
     AdaptTimeouts(start, progress);
@@ -1170,21 +1173,36 @@ bool CComPort::FindPrompt(size_t received, std::string_view prompt)
     return false;
 }
 
-std::string_view CComPort::ReadReply(bool tolerant, CProgressLogDlg* progress, size_t maxLength, std::string_view prompt)
+bool CComPort::BeginReply()
 {
     m_reply.clear();
     if (!IsOpen() || m_rxTag != kBufferTag) {
         MarkClosed();
-        return {};
+        return false;
     }
-    const bool directLine = !IsModem() && !m_spaBusMode;
-    const bool emptyCommand = IsEmptyCommand();
-    const uint32_t limit = emptyCommand && directLine ? m_responseTimeout + kEmptyCommandExtraMs : m_messageTimeout;
-
     m_error.store(false);
     m_responding.store(true);
     EmptyRxBuffer();
     m_lastRxBytes.clear();
+    return true;
+}
+
+void CComPort::SearchReply(size_t received, std::string_view prompt, bool& echoFound, bool& promptFound)
+{
+    if (!echoFound)
+        echoFound = FindEcho(received) || FindTooLongError(received);
+    if (echoFound)
+        promptFound = FindPrompt(received, prompt);
+}
+
+std::string_view CComPort::ReadReply(bool tolerant, CProgressLogDlg* progress, size_t maxLength, std::string_view prompt)
+{
+    if (!BeginReply())
+        return {};
+    const bool directLine = !IsModem() && !m_spaBusMode;
+    const bool emptyCommand = IsEmptyCommand();
+    const uint32_t limit = emptyCommand && directLine ? m_responseTimeout + kEmptyCommandExtraMs : m_messageTimeout;
+
     if (progress != nullptr) {
         progress->SetSubRange(0, 100);
         progress->SetSubPos(0);
@@ -1225,10 +1243,7 @@ std::string_view CComPort::ReadReply(bool tolerant, CProgressLogDlg* progress, s
         }
         received += static_cast<size_t>(n);
         m_rxBuffer[received] = '\0';
-        if (!echoFound)
-            echoFound = FindEcho(received) || FindTooLongError(received);
-        if (echoFound)
-            promptFound = FindPrompt(received, prompt);
+        SearchReply(received, prompt, echoFound, promptFound);
         RecordLongest(m_longestSilence, TicksSince(last));
         last = TickCount();
         if (progress != nullptr && limit > 0)
@@ -1239,7 +1254,12 @@ std::string_view CComPort::ReadReply(bool tolerant, CProgressLogDlg* progress, s
         EmptyRxBuffer();
         return {};
     }
+    return FinishReply(tolerant, progress, maxLength, received, echoFound, promptFound, true);
+}
 
+std::string_view CComPort::FinishReply(bool tolerant, CProgressLogDlg* progress, size_t maxLength, size_t received,
+                                       bool echoFound, bool promptFound, bool cutIsError)
+{
     SaveLastRxBytes(received);
     if ((!echoFound || !promptFound) && m_settings.dumpsEnabled)
         WriteDumpFile(progress, promptFound, echoFound ? std::optional<size_t>(m_replyStart + 2) : std::nullopt);
@@ -1249,7 +1269,8 @@ std::string_view CComPort::ReadReply(bool tolerant, CProgressLogDlg* progress, s
     m_reply.assign(m_rxBuffer.data() + from, to - from);
     if (maxLength > 0 && m_reply.size() >= maxLength) {
         m_reply.resize(maxLength - 1);
-        m_error.store(true);
+        if (cutIsError)
+            m_error.store(true);
     }
     bool usable = echoFound && promptFound;
     if (usable) {

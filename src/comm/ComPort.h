@@ -17,6 +17,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -309,6 +310,10 @@ protected:
     enum class LineResult { Line, Cancelled, TimedOut, Overflow, Closed };
     enum class PumpEnd { Ready, Elapsed, Stopped };
 
+    // The longest a wait loop goes without looking at the abort flag and the progress window.
+    static constexpr uint32_t kPollSliceMs = 10;
+    static void RecordLongest(uint32_t& longest, uint32_t value) { longest = std::max(longest, value); }
+
     virtual bool LineIsOpen() const { return m_line.IsOpen(); }
     // Every operation on a closed port leaves it in the no-response state.
     void MarkClosed();
@@ -319,7 +324,11 @@ protected:
     // Pumps for `ms`; false when the wait was stopped.
     bool PumpWhileWaiting(uint32_t ms, CProgressLogDlg* progress);
     // Waits up to `waitMs` for bytes and reads at most `max`; a line error counts as silence.
-    int ReadSome(void* buffer, size_t max, uint32_t waitMs);
+    virtual int ReadSome(void* buffer, size_t max, uint32_t waitMs);
+    // Hands the bytes to the line: true when all went out.
+    virtual bool SendBytes(const char* data, size_t count);
+    // What ends a command line.
+    virtual std::string_view CommandTerminator(std::string_view line) const;
     LineResult ReadLineInto(char* buffer, size_t size, CProgressLogDlg* progress, size_t& length);
     void KeepLastReceived(const char* data, size_t length, bool firstBytes);
     void EmptyRxBuffer();
@@ -339,6 +348,15 @@ protected:
     bool FindTooLongError(size_t received);
     // Cuts the reply at the prompt and sets its end; also sets the checksum-verified flag.
     bool FindPrompt(size_t received, std::string_view prompt);
+    // The start of a reply reader: false on a closed port.
+    bool BeginReply();
+    // After each read of a reply reader: looks for the echo (or the over-long-line error), then
+    // for the prompt.
+    void SearchReply(size_t received, std::string_view prompt, bool& echoFound, bool& promptFound);
+    // After the receive loop of a reply reader: the reply from the echo up to the prompt, cut to
+    // the caller's limit (an error when `cutIsError`) and checked; a failed one is dumped.
+    std::string_view FinishReply(bool tolerant, CProgressLogDlg* progress, size_t maxLength, size_t received,
+                                 bool echoFound, bool promptFound, bool cutIsError);
     void LogErrorLines(std::string_view reply, CProgressLogDlg* progress);
     // One line of a SPA-bus reply, shorter than `size`; false when it is empty or none came.
     bool ReadSpaLine(std::string& line, CProgressLogDlg* progress, size_t size);

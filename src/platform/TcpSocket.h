@@ -35,6 +35,9 @@ public:
     // The count sent, -1 when nothing could be sent.
     int Send(const void* data, size_t count, uint32_t stallMs = 5000);
     int Send(const std::string& text) { return Send(text.data(), text.size()); }
+    // Sends what the socket's queue takes now: the count, 0 when the queue is full, -1 when the
+    // connection failed.
+    int SendSome(const void* data, size_t count);
 
     // Waits up to `timeoutMs` for data and reads what is there. Count, 0 on time-out, -1 when
     // the peer closed the connection or it failed.
@@ -43,6 +46,8 @@ public:
     int Peek(void* buffer, size_t max);
     // Bytes that can be read at once.
     int BytesWaiting() const;
+    // Waits up to `waitMs` until a read would not block: data waits, or the peer closed or failed.
+    bool WaitReadable(uint32_t waitMs);
     // True while the peer has not closed (checked without taking data).
     bool PeerOpen();
 

@@ -107,6 +107,22 @@ int CTcpSocket::Send(const void* data, size_t count, uint32_t stallMs)
     return posix::WriteAllFd(m_fd, data, count, stallMs, true);
 }
 
+int CTcpSocket::SendSome(const void* data, size_t count)
+{
+    if (!IsConnected())
+        return -1;
+    if (count == 0)
+        return 0;
+    for (;;) {
+        const ssize_t n = ::send(m_fd, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN ? 0 : -1;
+    }
+}
+
 int CTcpSocket::Receive(void* buffer, size_t max, uint32_t timeoutMs)
 {
     if (!IsConnected())
@@ -130,6 +146,11 @@ int CTcpSocket::BytesWaiting() const
         return 0;
     int n = 0;
     return ioctl(m_fd, FIONREAD, &n) == 0 ? n : 0;
+}
+
+bool CTcpSocket::WaitReadable(uint32_t waitMs)
+{
+    return IsConnected() && posix::WaitFd(m_fd, POLLIN, waitMs);
 }
 
 bool CTcpSocket::PeerOpen()
