@@ -454,7 +454,7 @@ void CSclConfigurator::OnCharacters(std::string_view text)
 {
     if (m_pType.empty() || (m_state != ParseState::ConnectedApAddress && m_state != ParseState::GseAddress))
         return;
-    // The parser may hand one value over in several pieces (around a character reference, at the
+    // The parser may hand one value over in several chunks (around a character reference, at the
     // end of its buffer); the value is all of them.
     if (!m_pText)
         m_pText.emplace();

@@ -103,7 +103,7 @@ private:
     std::unique_ptr<SclDataSet> m_dataSet;
     std::unique_ptr<SclReportControl> m_reportControl;
     std::string m_pType;
-    // The text of the P element being read, from all its pieces; none until one arrives.
+    // The text of the P element being read, from all its chunks; none until one arrives.
     std::optional<std::string> m_pText;
     std::u16string m_subNetworkName;
     std::u16string m_lnName;

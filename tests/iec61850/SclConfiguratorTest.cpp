@@ -326,7 +326,7 @@ TEST_F(SclConfigurator, ReportControlAndGseControlAttributes)
     }
 }
 
-TEST_F(SclConfigurator, AValueInSeveralPiecesIsKeptWhole)
+TEST_F(SclConfigurator, AValueInSeveralChunksIsKeptWhole)
 {
     // A character reference, a CDATA section and a comment each split the text the parser hands
     // over; the value is still all of it.
@@ -341,7 +341,7 @@ TEST_F(SclConfigurator, AValueInSeveralPiecesIsKeptWhole)
     ASSERT_EQ(ap->gses.size(), 1u);
     EXPECT_EQ(ap->gses[0].macAddress, u"01-0C-CD-01-00-01");
 
-    // A value longer than the parser's buffer comes in pieces too.
+    // A value longer than the parser's buffer comes in chunks too.
     const std::string longTitle = "1" + std::string(3000, ',') + "2";
     ap = ParseAddress("<P type=\"OSI-AP-Title\">" + longTitle + "</P>");
     ASSERT_NE(ap, nullptr);
