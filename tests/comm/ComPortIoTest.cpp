@@ -301,8 +301,9 @@ TEST_F(ComPortIo, ReadUntilQuietConvertsTheLegacyCharacterSet)
 TEST_F(ComPortIo, WaitForDataEndsWhenBytesComeOrAtTheLimit)
 {
     peer.Run({{"?", "x", 300}});
-    ASSERT_TRUE(port.WriteRaw("?", 1));
+    // The clock starts before the write: the peer's delay may begin before this thread runs on.
     uint32_t start = platform::TickCount();
+    ASSERT_TRUE(port.WriteRaw("?", 1));
     EXPECT_TRUE(port.WaitForData(5000));
     EXPECT_GE(platform::TicksSince(start), 300u);
     EXPECT_LT(platform::TicksSince(start), 2000u);

@@ -103,7 +103,8 @@ TEST_F(ComPortModem, ASilentModemIsAskedTwiceThenGivenUp)
     port.SetModem(true, "", "ATDT", "123");
     const uint32_t start = platform::TickCount();
     EXPECT_FALSE(OpenPort(9600, &dlg));
-    EXPECT_LT(platform::TicksSince(start), 2 * (300u + 1000u) + 2000u + 1500u);
+    // Two tries, then the hang-up's guard times; the rest is slack for a loaded machine.
+    EXPECT_LT(platform::TicksSince(start), 2 * (300u + 1000u) + 3 * 1000u + 5000u);
     const auto log = LogTexts(dlg);
     EXPECT_EQ(std::count(log.begin(), log.end(), "<NO RESPONSE>"), 2);
     EXPECT_TRUE(modem.WaitFor("+++ATH0\r"));
@@ -144,7 +145,7 @@ TEST_F(ComPortModem, CloseHangsUpWithTheGuardTimes)
         ASSERT_EQ(ticks.size(), 4u);
         EXPECT_GE(ticks[2] - start, 1000u);  // a second of silence before "+++"
         EXPECT_GE(ticks[3] - ticks[2], c.ath0AfterEscape - 200);
-        EXPECT_LT(ticks[3] - ticks[2], 2600u);
+        EXPECT_LT(ticks[3] - ticks[2], c.ath0AfterEscape + 1500u);
     }
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// A report control block with its trigger options and optional fields.
+
+#include <cstdint>
+#include <string>
+
+struct SclReportControl {
+    int32_t bufTime = 0;
+    int32_t intgPd = 0;
+    bool buffered = false;
+    bool indexed = true;
+    std::u16string rptID;
+    std::u16string datSet;
+    std::u16string name;
+
+    // OptFields
+    bool seqNum = false;
+    bool timeStamp = false;
+    bool dataSet = false;
+    bool reasonCode = false;
+    bool dataRef = false;
+    bool bufOvfl = true;
+    bool entryID = false;
+    bool configRef = false;
+
+    // TrgOps
+    bool dchg = false;
+    bool qchg = false;
+    bool dupd = false;
+    bool gi = true;
+    bool period = false;
+};
