@@ -69,6 +69,7 @@ protected:
             commands(relay->Commands());
         ASSERT_TRUE(relay->StartPty());
         platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
 

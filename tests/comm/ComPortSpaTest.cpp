@@ -210,6 +210,7 @@ protected:
         platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
         port.SetSpaBusMode(true);
         port.SetSpaAddress(5);
+        SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 9600));
     }
 

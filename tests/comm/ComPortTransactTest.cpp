@@ -31,6 +31,7 @@ protected:
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         ASSERT_TRUE(relay->StartPty());
         platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
 

@@ -204,6 +204,7 @@ protected:
         relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {5}}));
         ASSERT_TRUE(relay->StartPty());
         platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        SetTimeouts(8000, kRelaySilenceMs, 5000);
         iec.Settings() = port.Settings();
         iec.SetSpaAddress(5);
         ASSERT_TRUE(iec.Open(u"COM7", 19200));

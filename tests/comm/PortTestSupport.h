@@ -137,6 +137,9 @@ private:
 class PortTest : public ::testing::Test {
 protected:
     static constexpr int kComNumber = 5;
+    // The silence time-out against the simulator: its thread may stall on a loaded machine, and
+    // with the clock ten times fast the default second would be a tenth of a real one.
+    static constexpr uint32_t kRelaySilenceMs = 3000;
     static constexpr const char16_t* kComName = u"COM5";
 
     void SetUp() override
