@@ -963,6 +963,7 @@ constexpr size_t kTooLongSearchFrom = 20;
 constexpr size_t kLongestLoggedErrorLine = 400;
 constexpr uint32_t kBusyLookMs = 300;
 constexpr size_t kAliveReplyLimit = 255;
+constexpr uint32_t kKeepAliveIdleMs = 20000;
 
 constexpr std::string_view kIllegalParameter = "!!  #Error: Illegal parameter";
 constexpr std::string_view kCannotWrite = "!!  #Error: Cannot write value to parameter";
@@ -1558,6 +1559,16 @@ bool CComPort::CheckAlive(bool showMessage, CProgressLogDlg* progress)
         return true;
     tell("Device is not responding");
     return false;
+}
+
+int CComPort::KeepAlive()
+{
+    if (GetIdleTime() <= kKeepAliveIdleMs)
+        return 1;
+    if (!CheckAlive(true, nullptr))
+        return 0;
+    SendPassword();
+    return 1;
 }
 
 // --- SPA-bus framing ------------------------------------------------------------------------

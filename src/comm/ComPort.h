@@ -158,6 +158,9 @@ public:
                 CProgressLogDlg* progress, size_t maxLength = 0);
     // Does the device answer at all? `showMessage`: tell the user when it does not.
     bool CheckAlive(bool showMessage, CProgressLogDlg* progress);
+    // Before using a port that may have been idle: 1 when it was used within the last 20 s, or the
+    // device still answers (its password is then sent again); 0 when it does not answer.
+    int KeepAlive();
     // One text line: its length, or 0 for nothing.
     virtual int ReadLine(char* buffer, size_t size, CProgressLogDlg* progress = nullptr);
 

@@ -700,3 +700,31 @@ TEST_F(ComPortDescribe, AMissingRangeIsAskedAbout)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ComPortItemThreads, KeepAliveChecksAnIdlePortAndSendsThePasswordAgain)
+{
+    Connect();
+    CAccessState::Instance().SetPassword("2222");
+    std::string value;
+    ASSERT_EQ(port.GetItem("Mode", value, 64, nullptr), 1);
+    const int used = relay->Transcript().CommandCount();
+    EXPECT_EQ(port.KeepAlive(), 1);
+    EXPECT_EQ(relay->Transcript().CommandCount(), used);  // used just now: nothing sent
+
+    platform::SetTickCount(platform::TickCount() + 21000);
+    EXPECT_EQ(port.KeepAlive(), 1);
+    ASSERT_TRUE(relay->Transcript().WaitForCommands(used + 2, 20000));
+    const auto commands = Commands();
+    EXPECT_EQ(commands[static_cast<size_t>(used)], "");
+    EXPECT_EQ(commands[static_cast<size_t>(used) + 1], "s pwd=2222");
+
+    platform::SetTickCount(platform::TickCount() + 21000);
+    relay->Faults().OnCommand(relay->Transcript().CommandCount() + 1, {.kind = sim::FaultKind::Silence}, 0);
+    EXPECT_EQ(port.KeepAlive(), 0);
+    ASSERT_FALSE(host.Messages().empty());
+    EXPECT_EQ(host.Messages().back().text, "Device is not responding");
+}
+
+} // namespace
