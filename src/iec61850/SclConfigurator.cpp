@@ -1,6 +1,5 @@
 #include "iec61850/SclConfigurator.h"
 
-#include "iec61850/SelectIedDlg.h"
 
 #include "common/Host.h"
 #include "common/ProgramContext.h"
@@ -503,11 +502,6 @@ void CSclConfigurator::StorePValue()
             m_gse->appId = std::move(value);
         }
     }
-}
-
-SclIed* CSclConfigurator::SelectIed()
-{
-    return SelectIed([](const std::vector<std::u16string>& names) { return CSelectIedDlg::Choose(names); });
 }
 
 SclIed* CSclConfigurator::SelectIed(const IedChooser& choose)

@@ -40,9 +40,9 @@ public:
     // ever loaded.
     int ParseFile(const std::string& path);
 
-    // The IED that is this relay, chosen in the "Select IED" dialog from those of our
-    // manufacturers; none when the user cancels or the file has none (the user is told then).
-    SclIed* SelectIed();
+    // The IED that is this relay, chosen by `choose` (the "Select IED" dialog, CSelectIedDlg::Choose,
+    // which the command passes in: this code knows no widgets) from those of our manufacturers;
+    // none when the user cancels or the file has none (the user is told then).
     SclIed* SelectIed(const IedChooser& choose);
 
     SclIed* FindIed(std::u16string_view name) const;
