@@ -100,7 +100,7 @@ TEST(SelectIedDlg, OkTakesTheSelectionAndCancelNothing)
     }
 }
 
-TEST(SelectIedDlg, SelectIedRunsTheDialog)
+TEST(SelectIedDlg, ChoosesTheIedForTheConfigurator)
 {
     CSclConfigurator scl;
     ASSERT_EQ(scl.ParseFile(TestDataPath("iec61850/station.scd").toStdString()), 0);
@@ -109,11 +109,11 @@ TEST(SelectIedDlg, SelectIedRunsTheDialog)
         shown = Rows(*dlg.List());
         dlg.Button(CSelectIedDlg::kOkId)->click();
     });
-    EXPECT_EQ(scl.SelectIed(), scl.FindIed(u"REF1"));
+    EXPECT_EQ(scl.SelectIed(&CSelectIedDlg::Choose), scl.FindIed(u"REF1"));
     EXPECT_EQ(shown, (std::vector<QString>{"REF1", "REF2"}));
 
     CWhenShown<CSelectIedDlg> cancel([](CSelectIedDlg& dlg) { dlg.reject(); });
-    EXPECT_EQ(scl.SelectIed(), nullptr);
+    EXPECT_EQ(scl.SelectIed(&CSelectIedDlg::Choose), nullptr);
 }
 
 TEST(BrowseSclFile, OpenDialogForSclFiles)
