@@ -1,6 +1,8 @@
 #pragma once
 // One channel of a record: names, unit, scaling and its samples. The raw samples are handed out
-// only while locked; the scaled copy, extremes, mean and RMS come from Prepare.
+// only while locked; the scaled copy, extremes, mean and RMS come from Prepare. The signal
+// analysis of the viewer (cycle estimate, zero crossings, phasors, range statistics,
+// interpolation) works on the scaled copy only.
 
 #include "records/SampleBlock.h"
 
@@ -56,6 +58,26 @@ public:
     double GetRms(int first, int last);
     void UpdateAverage();
     void UpdateRms();
+    // Extremes of an inclusive index range, also stored as the channel's scaled minimum or maximum.
+    double GetMin(int first, int last);
+    double GetMax(int first, int last);
+    void UpdateMinMax();
+    // Both indexes clamped into the record separately; false when the channel has no samples.
+    bool ClampRange(int& first, int& last) const;
+    // A window of `length` samples moved and shortened into the record.
+    void ClampWindow(int& start, int& length) const;
+
+    // Samples per power-system cycle from the rising zero crossings; 0 when none can be told.
+    double EstimateSamplesPerCycle();
+    // Fractional index of the next rising zero crossing at or after `start`, or -1.0.
+    double FindRisingZeroCrossing(int start);
+    // Mean over `cycles` whole cycles centred on `centre`; 0 without an estimate or samples.
+    double GetCycleMean(int centre, int16_t cycles);
+    // One-cycle DFT at `harmonic` (0 = DC) about the sample at the time: RMS amplitude (the mean
+    // for DC) and the angle in 65536 units per turn of the sine referenced at that sample.
+    bool GetPhasor(double timeMs, double& amplitude, int16_t& angle, int harmonic);
+    // The value at a time between two samples, linear between the nearest one and its neighbour.
+    bool InterpolateAt(double timeMs, double& value) const;
 
     int TimeToIndex(double timeMs) const;
     double SnapTime(double timeMs) const;
@@ -81,17 +103,21 @@ public:
     double scaledMin = 0;
     double rms = 0;
     double mean = 0;
-    double samplesPerCycle = -1.0;
+    double samplesPerCycle = -1.0;  // -1.0 exactly: not yet estimated; any other value stays
     bool reciprocal = false;
     double a = 1.0;
     double b = 0;
 
 protected:
-    // The first and last index of a range, clamped into the record; false when it holds no sample.
-    bool ClampRange(int& first, int& last) const;
     double SumScaled(int first, int last, bool squares) const;
 
 private:
+    // The cached estimate, made and stored on first use.
+    double CachedSamplesPerCycle();
+    // x[first] and then the scan of x[first + 1 .. last] with `better`.
+    template <typename Better>
+    double ScanRange(int first, int last, Better better) const;
+
     CSampleBlock<int32_t> m_raw;
     CSampleBlock<double> m_scaled;
     const uint32_t* m_timeTable = nullptr;
