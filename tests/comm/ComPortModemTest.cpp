@@ -144,7 +144,7 @@ TEST_F(ComPortModem, CloseHangsUpWithTheGuardTimes)
         const auto ticks = peer.MatchTicks();
         ASSERT_EQ(ticks.size(), 4u);
         EXPECT_GE(ticks[2] - start, 1000u);  // a second of silence before "+++"
-        EXPECT_GE(ticks[3] - ticks[2], c.ath0AfterEscape - 200);
+        EXPECT_GE(ticks[3] - ticks[2], c.ath0AfterEscape - 400);  // the peer may see "+++" late
         EXPECT_LT(ticks[3] - ticks[2], c.ath0AfterEscape + 1500u);
     }
 }
