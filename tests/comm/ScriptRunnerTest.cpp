@@ -72,7 +72,13 @@ protected:
         return runner->RunScript(port, &dlg);
     }
 
-    std::vector<std::string> Log() const { return LogTexts(dlg); }
+    // The log without the port's time-out adaptation, which depends on the machine's load.
+    std::vector<std::string> Log() const
+    {
+        std::vector<std::string> lines = LogTexts(dlg);
+        std::erase_if(lines, [](const std::string& line) { return line.starts_with("Timeout changed to "); });
+        return lines;
+    }
     std::vector<std::string> Commands() const { return relay->Transcript().Commands(); }
 
     platform::ScopedClockSpeed fast{10};
@@ -278,6 +284,20 @@ TEST_F(ScriptRunnerThreads, AFailedLimitCheckExits)
                                    }));
     // The run stopped before its end: no password is sent.
     EXPECT_EQ(Commands(), std::vector<std::string>{"g Iset"});
+}
+
+// A reply that came only after a retry used to go unlogged.
+TEST_F(ScriptRunnerThreads, ARetriedCommandLogsItsReply)
+{
+    StartRelay();
+    relay->Faults().OnCommand(1, {.kind = sim::FaultKind::NoPrompt});
+    EXPECT_TRUE(RunLines("(debug 1)\n(send 'g Tdelay')\n(check limits '5' '5')\n"));
+    const std::vector<std::string> log = Log();
+    EXPECT_TRUE(Contains(log, "5"));
+    EXPECT_TRUE(Contains(log, " 5.000 <= 5 <= 5.000 ....> OK"));
+    EXPECT_EQ(log.back(), "END OF SCRIPT (0 errors)");
+    const std::vector<std::string> commands = Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "g Tdelay"), 2);
 }
 
 // Lines that end the run at once, silently.
