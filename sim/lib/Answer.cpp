@@ -70,9 +70,12 @@ COutput CAnswer::Render(PromptChecksum checksum, uint8_t counter, const std::vec
     if (HasFault(faults, FaultKind::NoEcho))
         text.erase(0, m_echoLength);
 
-    std::string bytes = text + prompt;
-    ApplyByteFaults(bytes, faults);
+    return ShapeBytes(text + prompt, faults);
+}
 
+COutput ShapeBytes(std::string bytes, const std::vector<Fault>& faults)
+{
+    ApplyByteFaults(bytes, faults);
     COutput output;
     for (const Fault& f : faults) {
         if (f.kind == FaultKind::CutReply || f.kind == FaultKind::CutConnection)

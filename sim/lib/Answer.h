@@ -36,4 +36,8 @@ private:
     size_t m_replyStart;
 };
 
+// The bytes of an answer as they reach the line: lost, added or changed bytes, a cut, a gap, a
+// late first byte and a hang-up, as `faults` ask.
+COutput ShapeBytes(std::string bytes, const std::vector<Fault>& faults);
+
 } // namespace sim

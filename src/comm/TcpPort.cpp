@@ -49,7 +49,7 @@ bool CTcpPort::Open(std::u16string_view portName, int32_t, CProgressLogDlg* prog
         const std::string name = Utf16ToUtf8(portName);
         m_portName = name.substr(0, std::min(name.size(), kPortNameWidth));
     }
-    const uint32_t limit = progress != nullptr ? kConnectLimitMs : kQuickConnectLimitMs;
+    const uint32_t limit = progress != nullptr ? kConnectLimitMs : m_quickConnectLimit;
     CloseStaleSlots();
     const std::string address = Utf16ToUtf8(m_settings.networkAddress);
     PrepareProgress(progress, address, limit);

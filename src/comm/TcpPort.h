@@ -40,7 +40,7 @@ public:
 
     // Connects to the network address at the network port; the bit rate is ignored and a given
     // name is kept as the port name. With a progress window the connect may take 80 s and the
-    // window's Stop ends it; without one it may take 50 ms.
+    // window's Stop ends it; without one it may take 50 ms, or what SetQuickConnectLimit set.
     bool Open(std::u16string_view portName = {}, int32_t bitRate = 0, CProgressLogDlg* progress = nullptr) override;
     // Closes the connection; its socket stays in its slot until the slot has gone stale. Unlike
     // the serial port it leaves the abort flag alone.
@@ -68,6 +68,10 @@ public:
     // Outside 0 to 255: idle.
     bool IsSlotIdle(int index) const;
     bool HasSocket(int index) const;
+
+    // The longest a connect without a progress window may take. Fifty milliseconds suit a relay
+    // on the local segment; a caller that reaches relays through routers gives more.
+    void SetQuickConnectLimit(uint32_t ms) { m_quickConnectLimit = ms; }
 
     // The buffer sizes of the connection, as the system gave them (at most 20000).
     int32_t ReceiveBufferSize() const { return m_receiveBufferSize; }
@@ -104,6 +108,7 @@ private:
     int32_t m_receiveBufferSize = 0;
     int32_t m_sendBufferSize = 0;
     int m_activeSlot = kHostNameSlot;
+    uint32_t m_quickConnectLimit = kQuickConnectLimitMs;
     std::array<std::unique_ptr<CPortSocket>, kSlotCount> m_sockets;
     std::array<uint32_t, kSlotCount> m_slotTimes{};
 };
