@@ -46,18 +46,21 @@ public:
     // The next line goes to `handler`, its whole text as the arguments and no command word.
     void ContinueWith(LineHandler handler) { m_continuation = std::move(handler); }
     // After this answer the relay restarts: it hears nothing for `silentMs`, then sends its
-    // start-up lines.
-    void Restart(uint32_t silentMs, std::vector<std::string> startupLines)
+    // start-up lines, and hears again after the last.
+    void Restart(uint32_t silentMs, std::vector<StartupLine> startupLines)
     {
         m_restartMs = silentMs;
         m_startupLines = std::move(startupLines);
     }
+    // Changes the relay's state once the answer has gone out (a new bit rate of its line).
+    void AfterAnswer(std::function<void(CSimDevice&)> change) { m_afterAnswer = std::move(change); }
 
     const std::vector<std::string>& Lines() const { return m_lines; }
     const std::optional<std::string>& Ending() const { return m_ending; }
     LineHandler TakeContinuation() { return std::exchange(m_continuation, {}); }
     const std::optional<uint32_t>& RestartMs() const { return m_restartMs; }
-    const std::vector<std::string>& StartupLines() const { return m_startupLines; }
+    const std::vector<StartupLine>& StartupLines() const { return m_startupLines; }
+    std::function<void(CSimDevice&)> TakeAfterAnswer() { return std::exchange(m_afterAnswer, {}); }
 
 private:
     std::string m_word;
@@ -67,7 +70,8 @@ private:
     std::optional<std::string> m_ending;
     LineHandler m_continuation;
     std::optional<uint32_t> m_restartMs;
-    std::vector<std::string> m_startupLines;
+    std::vector<StartupLine> m_startupLines;
+    std::function<void(CSimDevice&)> m_afterAnswer;
 };
 
 } // namespace sim

@@ -61,9 +61,11 @@ void CCommandInterpreter::FinishLine(size_t maxLength)
     if (!HasFault(faults, FaultKind::Silence)) {
         SendDown(AnswerLine(line, tooLong, crLf ? "\r\n" : "\n", faults));
         m_promptCounter = NextPromptCounter(m_promptCounter);
+        ApplyAfterAnswer();
         if (std::exchange(m_restartPending, false)) {
             m_restarting = true;
             m_restartStart = platform::TickCount();
+            m_nextStartupLine = 0;
             m_line.clear();
         }
         for (const Fault& f : faults) {
@@ -117,12 +119,22 @@ CAnswer CCommandInterpreter::Finish(CAnswer answer, CCommandContext& command)
     if (command.Ending().has_value())
         answer.EndWith(*command.Ending());
     m_continuation = command.TakeContinuation();
+    m_afterAnswer = command.TakeAfterAnswer();
     if (command.RestartMs().has_value()) {
         m_restartPending = true;
         m_restartMs = *command.RestartMs();
         m_startupLines = command.StartupLines();
     }
     return answer;
+}
+
+void CCommandInterpreter::ApplyAfterAnswer()
+{
+    const auto change = std::exchange(m_afterAnswer, {});
+    if (!change)
+        return;
+    std::lock_guard lock(m_relay.mutex);
+    change(m_relay.device);
 }
 
 void CCommandInterpreter::StartTalking(const Fault& fault)
@@ -137,15 +149,33 @@ uint32_t CCommandInterpreter::PollRestart()
 {
     if (!m_restarting)
         return platform::kInfinite;
-    const uint32_t since = platform::TicksSince(m_restartStart);
-    if (since < m_restartMs)
-        return m_restartMs - since;
-    m_restarting = false;
+    if (m_startupLines.empty()) {
+        const uint32_t since = platform::TicksSince(m_restartStart);
+        if (since < m_restartMs)
+            return m_restartMs - since;
+        m_restarting = false;
+        return platform::kInfinite;
+    }
+    // Lines that are due go out together; each pause counts from the line before it.
     std::string lines;
-    for (const std::string& line : m_startupLines)
-        lines += line + "\r\n";
+    uint32_t waitMs = 0;
+    while (m_nextStartupLine < m_startupLines.size()) {
+        const StartupLine& next = m_startupLines[m_nextStartupLine];
+        const uint32_t due = next.afterMs + (m_nextStartupLine == 0 ? m_restartMs : 0);
+        const uint32_t since = platform::TicksSince(m_restartStart);
+        if (since < due) {
+            waitMs = due - since;
+            break;
+        }
+        lines += next.text + "\r\n";
+        ++m_nextStartupLine;
+        m_restartStart = platform::TickCount();
+    }
     if (!lines.empty())
         SendDown(COutput::Bytes(std::move(lines)));
+    if (m_nextStartupLine < m_startupLines.size())
+        return waitMs;
+    m_restarting = false;
     return platform::kInfinite;
 }
 

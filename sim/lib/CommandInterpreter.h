@@ -6,6 +6,7 @@
 #include "Relay.h"
 #include "Stage.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ private:
     COutput AnswerLine(const std::string& line, bool tooLong, std::string_view terminator,
                        const std::vector<Fault>& faults);
     CAnswer Execute(const std::string& line, std::string_view terminator);
+    // Runs the change a handler asked for once its answer has gone out.
+    void ApplyAfterAnswer();
     // The handler's lines, ending, dialogue and restart into the answer and the session.
     CAnswer Finish(CAnswer answer, CCommandContext& command);
     void StartTalking(const Fault& fault);
@@ -42,11 +45,13 @@ private:
     unsigned m_talkNumber = 0;
 
     LineHandler m_continuation; // the dialogue waiting for the next line
+    std::function<void(CSimDevice&)> m_afterAnswer;
     bool m_restartPending = false;
     bool m_restarting = false;
-    uint32_t m_restartStart = 0;
+    uint32_t m_restartStart = 0;          // or the last start-up line
     uint32_t m_restartMs = 0;
-    std::vector<std::string> m_startupLines;
+    std::vector<StartupLine> m_startupLines;
+    size_t m_nextStartupLine = 0;
 };
 
 } // namespace sim

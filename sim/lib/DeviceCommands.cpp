@@ -85,7 +85,9 @@ void Reset(CCommandContext& command)
     CSimDevice& device = command.Device();
     DropLevel(device);  // a restarted relay is back at its lowest level
     command.EndWith("");
-    command.Restart(device.restartMs, {"**  WARM START", "**  Initializing ...", "**  Initialization finished"});
+    command.Restart(device.restartMs, device.startupLines);
+    if (device.restartBitRate.has_value())
+        command.AfterAnswer([rate = *device.restartBitRate](CSimDevice& d) { d.line.bitRate = rate; });
 }
 
 } // namespace

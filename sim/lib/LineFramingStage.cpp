@@ -19,11 +19,12 @@ bool CLineFramingStage::Matches(MismatchAnswer& answer)
     return client.bitRate == m_relay.device.line.bitRate && client.stopBits == m_relay.device.line.stopBits;
 }
 
+// A line at another rate reads the relay's 7-bit texts as bytes no text holds: top bit set.
 std::string CLineFramingStage::Noise(size_t count)
 {
     std::string bytes(count, '\0');
     for (char& c : bytes)
-        c = static_cast<char>(m_noise() & 0xFF);
+        c = static_cast<char>((m_noise() & 0xFF) | 0x80);
     return bytes;
 }
 

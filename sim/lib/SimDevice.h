@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ namespace sim {
 
 // What a relay sends back when the client's bit rate or framing differs from its own.
 enum class MismatchAnswer { Garbage, Silence };
+
+// A line the relay prints while it starts, and the pause before it.
+struct StartupLine {
+    uint32_t afterMs = 0;
+    std::string text;
+};
 
 class CSimDevice {
 public:
@@ -37,6 +44,9 @@ public:
     std::map<std::string, int> passwords; // password -> choice of the level item
 
     uint32_t restartMs = 3000;          // the silence of a restart before the start-up lines
+    std::vector<StartupLine> startupLines{
+        {0, "**  WARM START"}, {0, "**  Initializing ..."}, {0, "**  Initialization finished"}};
+    std::optional<uint32_t> restartBitRate; // the line's rate once restarted, when it changes
     CSimMemory memory;
 
     CSimItem* FindItem(std::string_view name);

@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "AccessCommands.h"
+#include "BitRateCommand.h"
 #include "DeviceCommands.h"
 #include "ItemCommands.h"
 #include "MultiSetCommand.h"
@@ -15,6 +16,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterMultiSetCommand(m_relay->commands);
     RegisterAccessCommands(m_relay->commands);
     RegisterDeviceCommands(m_relay->commands);
+    RegisterBitRateCommand(m_relay->commands);
 }
 
 CSimulator::~CSimulator()

@@ -26,6 +26,7 @@
 #include <ctime>
 #include <functional>
 #include <new>
+#include <span>
 
 using platform::PumpOneMessage;
 using platform::SleepMs;
@@ -2373,17 +2374,21 @@ bool CComPort::CheckAccessLevel()
     return value.size() < kLongestLevelValue && value == choices[static_cast<size_t>(level - kAccessUser)];
 }
 
-bool CComPort::EnsureAccessLevel([[maybe_unused]] CProgressLogDlg* progress)
+bool CComPort::EnsureAccessLevel(CProgressLogDlg* progress)
 {
     if (CheckAccessLevel())
         return true;
     if (m_spaBusMode && !SpaFlushText(progress))
         return false;
     Purge();
-    // After a failure a serial device would have its bit rate searched (FindDeviceBaudRate); no
-    // such search is made here, so the failure stands.
-    if (SendPassword() == 0)
-        return false;
+    // A serial device that does not take the password may have come back at another rate.
+    if (SendPassword() == 0) {
+        if (GetPortType() != kPortTypeSerial)
+            return false;
+        FindDeviceBaudRate(progress);
+        if (SendPassword() == 0)
+            return false;
+    }
     Login(std::nullopt, nullptr);
     return CheckAccessLevel();
 }
@@ -2561,6 +2566,141 @@ int CComPort::WriteMemoryWords(int space, uint32_t address, const uint16_t* word
 
 // --- Bit rates ------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int32_t kRate9600 = 9600;
+constexpr int32_t kRate19200 = 19200;
+constexpr int32_t kRate38400 = 38400;
+constexpr int32_t kRate187500 = 187500;
+constexpr int32_t kRate250000 = 250000;
+constexpr std::string_view kFastFamily = "14";
+
+constexpr uint32_t kRateSettleMs = 100;
+constexpr uint32_t kDeviceRateSettleMs = 2000;
+
+constexpr uint32_t kFirmwareSearchMs = 15000;
+constexpr uint32_t kFirstProbePauseMs = 250;
+constexpr uint32_t kProbePauseStepMs = 200;
+constexpr uint32_t kShortestProbeReadMs = 100;
+constexpr uint32_t kProbeAnswerBytes = 31;
+
+constexpr uint32_t kBreakSearchTimeoutMs = 10;
+constexpr uint32_t kBreakSearchBytes = 3;
+
+constexpr uint32_t kNetworkRestartMs = 13300;
+constexpr uint32_t kBreakSearchOnRestartMs = 7000;
+constexpr uint32_t kRestartLongestMs = 120000;
+constexpr uint32_t kRestartFirstWaitMs = 25000;
+constexpr uint32_t kAfterFinishedLineMs = 500;
+constexpr uint32_t kAfterStartingLineMs = 15000;
+constexpr uint32_t kResetRefusedWaitMs = 80000;
+constexpr uint32_t kSettleAfterFinishedMs = 500;
+constexpr uint32_t kSettleAfterRestartMs = 2000;
+constexpr uint32_t kRestartQuietWithinS = 5;
+constexpr uint32_t kRestartQuietS = 1;
+
+constexpr uint32_t kStartupLineTimeoutMs = 250;
+constexpr size_t kStartupLineSize = 484;
+
+// Texts a device prints once it has started, and texts it prints while it starts.
+constexpr std::string_view kFinishedTexts[] = {
+    " are up to date",          "**  NMI saving enabled",          "**  STARTING E2",
+    "**  STARTING ST",          "**  Initialization finished",     "**  Start background scheduling",
+    "**  LED",
+};
+constexpr std::string_view kStartingTexts[] = {
+    "LCD8XX",
+    "**  WARM START",
+    "**  Initializing ",
+    "**    Block ",
+    "**  Initializing DB block ",
+    "**  Panel thread created",
+    "**  Nonvolatile records",
+    "DOWNLOAD DB DATA",
+    "NOT INITIALIZED",
+    "**  This is first start with a new software",
+};
+
+enum class StartupLine { Other, Starting, Finished };
+
+bool ContainsAny(std::string_view line, std::span<const std::string_view> texts)
+{
+    return std::ranges::any_of(texts, [line](std::string_view text) { return line.find(text) != std::string_view::npos; });
+}
+
+StartupLine ClassifyStartupLine(std::string_view line)
+{
+    if (StartsWith(line, ">") || ContainsAny(line, kFinishedTexts))
+        return StartupLine::Finished;
+    if (ContainsAny(line, kStartingTexts))
+        return StartupLine::Starting;
+    return StartupLine::Other;
+}
+
+// A tick count `ms` from now, and whether such a tick has come; spans stay far below 2^31 ms.
+uint32_t TickIn(uint32_t ms)
+{
+    return TickCount() + ms;
+}
+
+bool Reached(uint32_t tick)
+{
+    return static_cast<int32_t>(TickCount() - tick) >= 0;
+}
+
+// The whole number `number` among the words of a format text, not merely a part of a longer one.
+bool ListsNumber(std::string_view text, std::string_view number)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (size_t at = text.find(number); at != std::string_view::npos; at = text.find(number, at + 1)) {
+        const size_t end = at + number.size();
+        if ((at == 0 || !isDigit(text[at - 1])) && (end == text.size() || !isDigit(text[end])))
+            return true;
+    }
+    return false;
+}
+
+std::string RateText(const char* format, int32_t rate)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, static_cast<long>(rate));
+    return text;
+}
+
+// The silence and message time-outs of the port set for a search and given back afterwards.
+class ScopedReadTimeouts {
+public:
+    ScopedReadTimeouts(std::atomic<uint32_t>& silence, uint32_t& message, uint32_t ms)
+        : m_silence(silence), m_message(message), m_oldSilence(silence.load()), m_oldMessage(message)
+    {
+        m_silence = ms;
+        m_message = ms;
+    }
+    ~ScopedReadTimeouts()
+    {
+        m_silence = m_oldSilence;
+        m_message = m_oldMessage;
+    }
+    ScopedReadTimeouts(const ScopedReadTimeouts&) = delete;
+    ScopedReadTimeouts& operator=(const ScopedReadTimeouts&) = delete;
+
+private:
+    std::atomic<uint32_t>& m_silence;
+    uint32_t& m_message;
+    uint32_t m_oldSilence;
+    uint32_t m_oldMessage;
+};
+
+} // namespace
+
+void CComPort::SwitchLineRate(int32_t rate)
+{
+    if (rate <= 0)
+        return;
+    m_lineSettings.bitRate = static_cast<uint32_t>(rate);
+    m_line.Configure(m_lineSettings);
+}
+
 int CComPort::SetBaudRate(int32_t rate)
 {
     if (!IsOpen()) {
@@ -2569,63 +2709,320 @@ int CComPort::SetBaudRate(int32_t rate)
     }
     if (GetPortType() != kPortTypeSerial)
         return GetPortType();
-    constexpr uint32_t kSettleMs = 100;
-    platform::PumpFor(kSettleMs);
-    const int32_t target = rate != 0 ? rate : m_settings.bitRate;
-    if (target > 0) {
-        m_lineSettings.bitRate = static_cast<uint32_t>(target);
-        m_line.Configure(m_lineSettings);
-        m_line.SetDtr(true);
-    }
-    platform::PumpFor(kSettleMs);
+    platform::PumpFor(kRateSettleMs);
+    SwitchLineRate(rate != 0 ? rate : m_settings.bitRate);
+    m_line.SetDtr(true);
+    platform::PumpFor(kRateSettleMs);
     Purge();
-    platform::PumpFor(kSettleMs);
+    platform::PumpFor(kRateSettleMs);
     return 1;
+}
+
+void CComPort::SetBootLine(int32_t rate, CProgressLogDlg* /*progress*/)
+{
+    if (!m_line.IsOpen())
+        return;
+    SwitchLineRate(rate != 0 ? rate : m_settings.bitRate);
+    m_line.SetDtr(rate == 0);
+    Purge();
+}
+
+void CComPort::LogPortAndRate(CProgressLogDlg* progress)
+{
+    if (progress == nullptr || GetPortType() != kPortTypeSerial)
+        return;
+    progress->AddLine(m_portName + " " + std::to_string(GetBaudRate()) + " bps");
+}
+
+int32_t CComPort::DetectBaudRate(int kind, CProgressLogDlg* progress)
+{
+    if (!IsOpen() || m_cancel.load())
+        return 0;
+    const int32_t current = GetBaudRate();
+    std::vector<int32_t> candidates = {current, kRate38400};
+    if (kind != 2)
+        candidates.push_back(kRate187500);
+    if (kind != 1)
+        candidates.push_back(kRate250000);
+    candidates.insert(candidates.end(), {kRate19200, kRate9600});
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const int32_t rate = candidates[i];
+        if (i > 0 && rate == current)
+            continue;
+        SetBaudRate(rate);
+        if (progress != nullptr) {
+            if (progress->IsCancelled()) {
+                m_cancel.store(true);
+                return 0;
+            }
+            LogPortAndRate(progress);
+        }
+        Purge();
+        const bool answered = CheckAlive(false, progress);
+        if (progress != nullptr)
+            progress->AddStatusLine(answered ? ProgressStatus::kOk : ProgressStatus::kError);
+        if (answered)
+            return rate;
+    }
+    return 0;
+}
+
+int32_t CComPort::FindDeviceBaudRate(CProgressLogDlg* progress)
+{
+    if (GetPortType() == kPortTypeNetwork || m_spaBusMode || IsModem())
+        return m_settings.bitRate;
+    return DetectBaudRate(0, progress);
+}
+
+int32_t CComPort::GetFamilyBaudRate(CProgressLogDlg* progress)
+{
+    std::string code;
+    return IdentifyFamily(progress, &code) == 1 && code == kFastFamily ? kRate187500 : 0;
+}
+
+bool CComPort::ChangeDeviceBaudRate(CProgressLogDlg* progress, int32_t rate)
+{
+    if (GetPortType() != kPortTypeSerial || m_spaBusMode)
+        return false;
+    if (rate == 0)
+        rate = m_settings.bitRate;
+    ItemDescription record;
+    if (rate <= 0 || !ReadItemDescription("LocalPortBitRate", record, progress) ||
+        !ListsNumber(record.range, std::to_string(rate)))
+        return false;
+    // The device takes the new rate as soon as it has answered, so its answer is not awaited.
+    Transact("s LocalPortBitRate=" + std::to_string(rate), nullptr, std::nullopt, false, progress);
+    const int32_t oldRate = GetBaudRate();
+    SetBaudRate(rate);
+    PumpWhileWaiting(kDeviceRateSettleMs, progress);
+    if (IdentifyFamily(progress) != 0) {
+        Log(progress, RateText("Bitrate changed to %ld bps", rate));
+        return true;
+    }
+    SetBaudRate(oldRate);
+    Log(progress, RateText("Could not change bitrate to %ld bps", rate));
+    return false;
 }
 
 int32_t CComPort::DetectRunningFirmware(CProgressLogDlg* progress, int& mode)
 {
-    mode = 0;
+    mode = kRunningNothing;
     if (GetPortType() == kPortTypeNetwork || !IsOpen())
         return 0;
-    constexpr uint32_t kDeadlineMs = 15000;
-    constexpr uint32_t kFirstPauseMs = 250;
-    constexpr uint32_t kPauseStepMs = 200;
-    constexpr uint32_t kMinReadMs = 100;
-    constexpr uint32_t kAnswerBytes = 31;
-    std::vector<int32_t> candidates = {187500, 38400};
-    const auto current = static_cast<int32_t>(m_lineSettings.bitRate);
-    if (current != 187500 && current != 38400)
+    std::vector<int32_t> candidates = {kRate187500, kRate38400};
+    const int32_t current = GetBaudRate();
+    if (current != kRate187500 && current != kRate38400)
         candidates.push_back(current);
     Log(progress, "Checking device speed");
     const uint32_t start = TickCount();
-    uint32_t pause = kFirstPauseMs;
+    uint32_t pause = kFirstProbePauseMs;
     for (size_t i = 0;; i = (i + 1) % candidates.size()) {
-        if (TicksElapsed(start, kDeadlineMs) || CheckStop(progress) != Stop::None)
+        if (TicksElapsed(start, kFirmwareSearchMs) || CheckStop(progress) != Stop::None)
             return 0;
         const int32_t rate = candidates[i];
-        if (static_cast<int32_t>(m_lineSettings.bitRate) != rate) {
-            m_lineSettings.bitRate = static_cast<uint32_t>(rate);
-            m_line.Configure(m_lineSettings);
+        if (GetBaudRate() != rate) {
+            SwitchLineRate(rate);
             PumpWhileWaiting(pause, progress);
             Purge();
         }
         WriteRaw("\r\n", 2);
         PumpWhileWaiting(pause, progress);
-        char answer[kAnswerBytes + 1] = {};
-        ReadBytes(answer, kAnswerBytes, kMinReadMs, progress);
-        const std::string_view text(answer, std::min<uint32_t>(BytesRead(), kAnswerBytes));
+        char answer[kProbeAnswerBytes + 1] = {};
+        ReadBytes(answer, kProbeAnswerBytes, kShortestProbeReadMs, progress);
+        const std::string_view text(answer, std::min<uint32_t>(BytesRead(), kProbeAnswerBytes));
         if (text.find("running") != std::string_view::npos || text.find("loader") != std::string_view::npos) {
-            mode = 0x44;
+            mode = kRunningLoader;
             Log(progress, "Q47 FIRMWARE LOADER RUNNING (" + std::to_string(rate) + " bps)");
             return rate;
         }
         if (text.find(kStandardPrompt) != std::string_view::npos) {
-            mode = 0x0D;
+            mode = kRunningFirmware;
             Log(progress, "FIRMWARE RUNNING (" + std::to_string(rate) + " bps)");
             return rate;
         }
         if (i + 1 == candidates.size())
-            pause += kPauseStepMs;
+            pause += kProbePauseStepMs;
     }
+}
+
+int32_t CComPort::AutoBaudWithBreak(CProgressLogDlg* progress, uint32_t timeLimitMs)
+{
+    if (GetPortType() == kPortTypeNetwork || !IsOpen())
+        return 0;
+    const int32_t current = GetBaudRate();
+    std::vector<int32_t> candidates = {current};
+    for (const int32_t rate : {kRate38400, kRate187500}) {
+        if (rate != current)
+            candidates.push_back(rate);
+    }
+    int32_t result = current;
+    {
+        const ScopedReadTimeouts timeouts(m_silenceTimeout, m_messageTimeout, kBreakSearchTimeoutMs);
+        const uint32_t start = TickCount();
+        size_t i = 0;
+        while (!TicksElapsed(start, timeLimitMs)) {
+            if (CheckStop(progress) != Stop::None)
+                break;
+            const int32_t rate = candidates[i];
+            if (GetBaudRate() != rate) {
+                // The break makes a starting device or its loader look at the line afresh.
+                m_line.SetBreak(true);
+                m_line.Purge(platform::PurgeWhich::Both);
+                SwitchLineRate(rate);
+                m_line.Purge(platform::PurgeWhich::Both);
+                m_line.SetBreak(false);
+            }
+            uint8_t bytes[kBreakSearchBytes] = {};
+            ReadBytes(bytes, kBreakSearchBytes, 0, progress);
+            // Device texts are 7-bit: a top bit means the line runs at another rate.
+            if ((bytes[1] & 0x80) != 0 || (bytes[2] & 0x80) != 0) {
+                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+                i = 0;
+                if (candidates.size() == 1) {
+                    result = candidates.front();
+                    break;
+                }
+                continue;
+            }
+            const auto printable = [](uint8_t c) { return c >= ' ' && c <= 'z' && c != '&'; };
+            if (std::ranges::find(bytes, '*') != std::end(bytes) || (printable(bytes[1]) && printable(bytes[2]))) {
+                result = GetBaudRate();
+                break;
+            }
+            i = (i + 1) % candidates.size();
+        }
+    }
+    if (result != GetBaudRate()) {
+        SwitchLineRate(result);
+        Purge();
+    }
+    return result;
+}
+
+bool CComPort::ScanStartupLines(CProgressLogDlg* progress, uint32_t deadlineTick, bool& linesSeen, bool& finished)
+{
+    const ScopedReadTimeouts timeouts(m_silenceTimeout, m_messageTimeout, kStartupLineTimeoutMs);
+    char line[kStartupLineSize] = {};
+    for (;;) {
+        const int length = ReadLine(line, sizeof line, progress);
+        if (progress != nullptr && progress->IsCancelled()) {
+            m_cancel.store(true);
+            return false;
+        }
+        if (length <= 0)
+            return false;
+        linesSeen = true;
+        const std::string_view text(line, static_cast<size_t>(length));
+        if (m_verboseTrace)
+            Log(progress, text);
+        switch (ClassifyStartupLine(text)) {
+        case StartupLine::Finished:
+            finished = true;
+            return true;
+        case StartupLine::Starting:
+            return true;
+        case StartupLine::Other:
+            break;
+        }
+        if (Reached(deadlineTick))
+            return false;
+    }
+}
+
+std::optional<bool> CComPort::FollowStartup(CProgressLogDlg* progress, bool& finished)
+{
+    const uint32_t start = TickCount();
+    uint32_t waitEnd = TickIn(kRestartFirstWaitMs);
+    bool linesSeen = false;  // of the first scan; later scans keep their own
+    bool startingSeen = false;
+    if (!m_spaBusMode) {
+        if (ScanStartupLines(progress, waitEnd, linesSeen, finished)) {
+            startingSeen = !finished;
+            waitEnd = TickIn(finished ? kAfterFinishedLineMs : kAfterStartingLineMs);
+        } else if (m_cancel.load()) {
+            return std::nullopt;
+        } else if (IsResetAllowed(progress) == 0) {
+            waitEnd = TickIn(kResetRefusedWaitMs);
+        }
+    }
+    while (!Reached(waitEnd) && !TicksElapsed(start, kRestartLongestMs)) {
+        if (CheckStop(progress) != Stop::None)
+            return std::nullopt;
+        if (m_spaBusMode) {
+            if (CheckAlive(false, progress))
+                return true;
+            continue;
+        }
+        if (finished) {
+            PumpWhileWaiting(kPollSliceMs, progress);
+            continue;
+        }
+        // Lines of this scan alone: a device still printing lines it does not classify is
+        // given more time, one that has fallen silent is not.
+        bool seenNow = false;
+        if (ScanStartupLines(progress, waitEnd, seenNow, finished)) {
+            if (finished)
+                waitEnd = TickIn(kAfterFinishedLineMs);
+            else
+                waitEnd = startingSeen ? TickCount() : TickIn(kAfterStartingLineMs);
+            startingSeen = true;
+        } else if (m_cancel.load()) {
+            return std::nullopt;
+        } else if (seenNow && !startingSeen) {
+            waitEnd = TickIn(kAfterStartingLineMs);
+        }
+    }
+    // Lines it does not know (the echo of the restart command among them) do not show a restart.
+    return startingSeen || finished;
+}
+
+bool CComPort::WaitForRestart(CProgressLogDlg* progress, bool lateSearch)
+{
+    if (GetPortType() == kPortTypeNetwork) {
+        Close();
+        platform::PumpFor(kNetworkRestartMs);
+        return Open();
+    }
+    if (!IsOpen()) {
+        MarkClosed();
+        return false;
+    }
+    const bool searchLate = lateSearch && !m_settings.fixedBitRate;
+    if (!lateSearch && !m_settings.fixedBitRate) {
+        AutoBaudWithBreak(progress, kBreakSearchOnRestartMs);
+        LogPortAndRate(progress);
+    }
+    bool running = false;
+    if (progress != nullptr) {
+        bool finished = false;
+        const std::optional<bool> seen = FollowStartup(progress, finished);
+        if (!seen)
+            return false;
+        running = *seen;
+        if (!m_spaBusMode) {
+            WriteCommand("");
+            platform::PumpFor(finished ? kSettleAfterFinishedMs : kSettleAfterRestartMs);
+            WaitForQuiet(kRestartQuietWithinS, kRestartQuietS, progress);
+        }
+        Purge();
+        if (running)
+            Log(progress, "DEVICE RUNNING");
+    }
+    const int32_t rate = searchLate ? FindDeviceBaudRate(progress) : 0;
+    if (running) {
+        // The waits' own questions to a device that was still silent leave no no-response state
+        // behind; a search that found no rate leaves its own.
+        if (!searchLate)
+            ResetErrorFlags();
+        return true;
+    }
+    // Silence to the end of every wait is no restart: only a device that answers now runs.
+    running = searchLate ? rate != 0 : CheckAlive(false, progress);
+    if (progress != nullptr) {
+        if (running)
+            progress->AddLine("DEVICE RUNNING");
+        else
+            progress->AddStatusLine(ProgressStatus::kCommError);
+    }
+    return running;
 }

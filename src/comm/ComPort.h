@@ -259,10 +259,41 @@ public:
     // that let the line settle, and purges: 1 when done, 0 on a closed port; a port that is not a
     // serial line is left alone and gives its PortType.
     int SetBaudRate(int32_t rate);
-    // Which program answers a CR LF, tried at 187500, 38400 and the current rate: `mode` 0x44 for
-    // the Q47 loader, 0x0D for the firmware's prompt; the rate that answered, or 0 (and mode 0)
-    // after 15 s, on cancel or on a network port.
+    // The line for the boot loader: at `rate` with DTR dropped, or (0) back at the configured rate
+    // with DTR raised; purged afterwards. Nothing without a serial line.
+    void SetBootLine(int32_t rate, CProgressLogDlg* progress);
+    // "COM3 38400 bps" on a serial port.
+    void LogPortAndRate(CProgressLogDlg* progress);
+    // The rate at which the device answers, searched over the current rate, 38400, then for
+    // `kind` 1 187500, for 2 250000, for any other both, then 19200 and 9600; 0 when none
+    // answered (the line stays at the last rate tried) or on cancel.
+    int32_t DetectBaudRate(int kind, CProgressLogDlg* progress);
+    // The configured rate on a network port, in SPA-bus mode and through a modem; otherwise the
+    // full search.
+    int32_t FindDeviceBaudRate(CProgressLogDlg* progress);
+    // 187500 for a device of the family that runs at it, else 0.
+    int32_t GetFamilyBaudRate(CProgressLogDlg* progress);
+    // Moves the device's own port to `rate` (0: the configured rate), when its "LocalPortBitRate"
+    // offers it, and follows with the local line; true when the device answers at the new rate,
+    // else the line is back at its old rate.
+    bool ChangeDeviceBaudRate(CProgressLogDlg* progress, int32_t rate);
+    // What runs on the device.
+    enum RunningState : int { kRunningNothing = 0, kRunningFirmware = 13, kRunningLoader = 68 };
+    // Which program answers a CR LF, tried at 187500, 38400 and the current rate: `mode` a
+    // RunningState; the rate that answered, or 0 (and kRunningNothing) after 15 s, on cancel or
+    // on a network port.
     int32_t DetectRunningFirmware(CProgressLogDlg* progress, int& mode);
+    // The rate of a device that is starting or in its loader, told by the bytes it sends, within
+    // `timeLimitMs`; the line is left at it. 0 on a network port.
+    int32_t AutoBaudWithBreak(CProgressLogDlg* progress, uint32_t timeLimitMs);
+    // Waits after a restart until the device runs again; `lateSearch` searches its rate only at
+    // the end. True when it was seen running: start-up lines it knows came, or it answered (a
+    // network port: it could be opened again); false on cancel and when it stayed silent.
+    bool WaitForRestart(CProgressLogDlg* progress, bool lateSearch);
+    // Reads start-up lines until one tells that the device is starting or has finished (true;
+    // `finished` set for the latter), until none comes, or past `deadlineTick` (a TickCount
+    // value). Every line read sets `linesSeen`; cancel sets the cancel flag.
+    bool ScanStartupLines(CProgressLogDlg* progress, uint32_t deadlineTick, bool& linesSeen, bool& finished);
 
     // One step of the modem dialogue: the length of the modem's answer (at most `size` bytes
     // kept), or 0.
@@ -389,6 +420,11 @@ private:
     bool AnswerLoginQuestions(std::string_view firstQuestion, CProgressLogDlg* progress);
     int ReadIdentityItem(const std::string& item, std::string& value, size_t limit, CProgressLogDlg* progress);
     bool ConfirmOtherDevice(int code, const std::vector<std::u16string>& texts);
+    // Bit rates.
+    void SwitchLineRate(int32_t rate);
+    // After a restart: follows the start-up lines (or, in SPA-bus mode, asks until the device
+    // answers) until the waits end; whether the device was seen running, nothing on cancel.
+    std::optional<bool> FollowStartup(CProgressLogDlg* progress, bool& finished);
 
 protected:
     std::vector<char> m_rxBuffer;
