@@ -24,8 +24,6 @@ static_assert(kTextSize == 1024, "the scan patterns carry the width 1023");
 constexpr uint32_t kResetLeadMs = 1500;
 constexpr uint32_t kResetTailMs = 500;
 constexpr uint32_t kWaitSliceMs = 10;
-constexpr uint32_t kRestartLongestMs = 120000;
-constexpr uint32_t kRestartPollMs = 1000;
 constexpr size_t kLongestShortReply = 16;
 constexpr int kAlways = 0;
 
@@ -610,20 +608,10 @@ bool CScriptRunner::Wait(Run& run, uint32_t ms) const
     return run.window == nullptr || !run.window->IsCancelled();
 }
 
-// Until the port has a restart wait of its own: poll the device until it answers again, for as
-// long as the longest restart takes.
+// Its result is not used: the script's next command finds out.
 void CScriptRunner::WaitForRestart(Run& run)
 {
-    const uint32_t start = platform::TickCount();
-    while (!platform::TicksElapsed(start, kRestartLongestMs)) {
-        if (!Wait(run, kRestartPollMs))
-            return;
-        run.port.Purge();
-        run.port.ResetErrorFlags();
-        if (run.port.CheckAlive(false, nullptr))
-            break;
-    }
-    run.port.ResetErrorFlags();
+    run.port.WaitForRestart(run.window, true);
 }
 
 // --- Variables -------------------------------------------------------------------------------
