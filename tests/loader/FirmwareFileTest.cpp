@@ -300,10 +300,23 @@ TEST_F(FirmwareFileTest, SectionsDescriptionAndFindLine)
     EXPECT_FALSE(loader.FindLine(std::size_t{16}, "#x", true));
     EXPECT_FALSE(loader.FindLine(std::nullopt, "-NOTHING", false));
 
+    // LF alone ends lines as well.
+    std::string lf = Padded(ReadFixture("firmware.zef"), 16017);
+    std::erase(lf, '\r');
+    ASSERT_EQ(lf.size(), 16000u);
+    CFirmwareLoader other;
+    ASSERT_EQ(other.LoadFirmwareFile(Write(lf, "lf.zef")), 1);
+    EXPECT_EQ(other.File().CodeSection()->line, 12u);
+    EXPECT_EQ(other.File().PcLoaderSpeed(), 115200);
+    EXPECT_EQ(other.File().PrgHeaderAddress(), 0x10100u);
+    Bytes code(4, 0);
+    EXPECT_EQ(other.ReadImage(*other.File().CodeSection(), code, 0x100), 1);
+    EXPECT_EQ(code, (Bytes{0xDE, 0xAD, 0xBE, 0xEF}));
+
     // '!' lines count as description only at the start of the file.
-    CFirmwareFile other;
-    ASSERT_TRUE(other.SetImage(Padded(Lines({"# first", "!late"}), 100, 10)));
-    EXPECT_TRUE(other.DescriptionLines().empty());
+    CFirmwareFile late;
+    ASSERT_TRUE(late.SetImage(Padded(Lines({"# first", "!late"}), 100, 10)));
+    EXPECT_TRUE(late.DescriptionLines().empty());
 }
 
 TEST_F(FirmwareFileTest, KeyValuesAndTheirDefaults)
@@ -376,6 +389,8 @@ TEST_F(FirmwareFileTest, ImageRangeRoundsUpByClass)
         {"only CPU flash", {Record(2, 0x1000, {1}), Record(2, 0x300000, {1})}, kImageClassCpuFlash, 0x1000, 0x10FF},
         {"the highest last address wins", {Record(1, 0x2000, {1, 2}), Record(1, 0x0100, {1})}, kImageClassAll,
          0x0100, 0x20FF},
+        {"S9 passed over", {Record(2, 0x100, {1}), "S9030000FC", Record(2, 0x2000, {1})}, kImageClassAll, 0x100,
+         0x20FF},
         {"a record ending at 0 counts", {Record(1, 0x0000, {1})}, kImageClassFlash, 0, 0xFF},
         {"no data records", {Record(9, 0, {})}, kImageClassAll, 0xFFFFFFFF, 0xFF},
     };
