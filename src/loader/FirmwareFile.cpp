@@ -104,9 +104,9 @@ bool CFirmwareFile::Load(const QString& path)
     if (size < kMinFileSize || size > kMaxFileSize)
         return false;
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (file.read(bytes.data(), size) != size)
-        return false;
-    return SetImage(std::move(bytes));
+    const bool read = file.read(bytes.data(), size) == size;
+    file.close();
+    return read && SetImage(std::move(bytes));
 }
 
 bool CFirmwareFile::SetImage(std::string bytes)
