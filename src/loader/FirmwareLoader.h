@@ -5,6 +5,7 @@
 // exchange of which is an operation here. Every wait pumps the event loop and the long loops end
 // at the progress window's cancel; log lines go to the progress window when there is one.
 
+#include "loader/FirmwareFile.h"
 #include "loader/LoaderProtocol.h"
 
 #include <QFile>
@@ -20,6 +21,14 @@
 
 class CComPort;
 class CProgressLogDlg;
+class QIODevice;
+
+// Which records of a section count for its highest address.
+enum ImageClass : int {
+    kImageClassFlash = 0,     // all but those ending in RAM or NVRAM
+    kImageClassAll = 1,       // all, the loader program included
+    kImageClassCpuFlash = 2,  // only those ending in the CPU flash
+};
 
 class CFirmwareLoader {
 public:
@@ -136,6 +145,29 @@ public:
     // of 500 ms.
     int QueryRunningMode(CComPort& port, CProgressLogDlg* progress, bool* busy, int tries);
 
+    // Firmware-format files.
+    // 1 when the file was read and holds a code section that reaches above 0x600000 or comes with
+    // a loader section; else 0 with nothing loaded.
+    int LoadFirmwareFile(const QString& path);
+    // Frees the image, forgets its sections and closes both file members.
+    void UnloadFile();
+    const CFirmwareFile& File() const { return m_file; }
+    std::optional<ImagePos> FindLine(std::optional<std::size_t> startLine, std::string_view key,
+                                     bool skipLine) const;
+    // Lowest and highest address of the section, the highest rounded up to its 256-byte block
+    // and, for the flash classes above 0x1000FE, to its 64 KB block. 0 without an image.
+    int GetImageRange(ImageSection section, uint32_t& lowest, uint32_t& highest, int imageClass) const;
+    // 0 for no image, no bytes, more than 0x1000000 bytes or a malformed record.
+    int ReadImage(ImageSection section, std::span<uint8_t> destination, uint32_t start) const;
+    int HasImageData(ImageSection section, uint32_t start, uint32_t count) const;
+    static bool ParseHexByte(std::string_view text, uint8_t& byte);
+    static int WriteSRecords(QIODevice* file, uint32_t start, std::span<const uint8_t> data);
+    int WriteLoaderSection(QIODevice* file) const;
+    // The CRC-16 of the section's bytes for the device range [first, last] moved down by
+    // `offset`, gaps as 0xFF; 0 after a logged failure.
+    uint16_t FileRangeCrc(CProgressLogDlg* progress, ImageSection section, uint32_t offset, uint32_t first,
+                          uint32_t last) const;
+
     // State the other maintenance steps read and set.
     MemoryMap& Map() { return m_map; }
     const MemoryMap& Map() const { return m_map; }
@@ -181,4 +213,5 @@ private:
     FileIdentity m_fileIdentity;
     QString m_loadedPath;
     QFile m_firmwareFile;
+    CFirmwareFile m_file;
 };

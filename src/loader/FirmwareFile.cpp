@@ -1,0 +1,326 @@
+#include "loader/FirmwareFile.h"
+
+#include "common/LineTools.h"
+#include "loader/SRecord.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr std::string_view kLoaderKey = "-OKA-CODE ";
+constexpr std::string_view kCodeKey = "-CODE ";
+constexpr std::string_view kSpeedKey = "-PCLOADER Speed ";
+constexpr std::string_view kOkaSpeedKey = "-PCLOADER OkaSpeed ";
+constexpr std::string_view kPrgHeaderKey = "-FIRMWARE PrgHeader ";
+constexpr std::size_t kRecordBytes = 16;
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+bool IsLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool IsRecordLine(std::string_view line)
+{
+    return !line.empty() && line.front() == 'S';
+}
+
+// The number of lines SplitLines gives, counted before the table is built, so that a file of
+// too many lines allocates nothing.
+std::size_t CountLines(std::string_view text)
+{
+    std::size_t lines = !text.empty() && IsLineEnd(text.front()) ? 1 : 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!IsLineEnd(text[i]) && (i == 0 || IsLineEnd(text[i - 1])))
+            ++lines;
+    return lines;
+}
+
+std::string_view SkipFill(std::string_view text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\"");
+    return start == std::string_view::npos ? std::string_view{} : text.substr(start);
+}
+
+// Leading digits of the base, at least one, the value at most `limit`.
+std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t base, uint32_t limit)
+{
+    uint64_t value = 0;
+    std::size_t digits = 0;
+    for (char c : text) {
+        uint8_t digit = 0;
+        if (base == 16) {
+            const char pair[2] = {'0', c};
+            if (!CSRecord::ParseHexByte({pair, 2}, digit))
+                break;
+        } else if (c >= '0' && c <= '9') {
+            digit = static_cast<uint8_t>(c - '0');
+        } else {
+            break;
+        }
+        value = value * base + digit;
+        if (value > limit)
+            return std::nullopt;
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+// A bit rate: a positive decimal number.
+std::optional<int32_t> ParseBitRate(std::string_view text)
+{
+    const auto value = ParseNumber(text, 10, INT32_MAX);
+    if (!value || *value == 0)
+        return std::nullopt;
+    return static_cast<int32_t>(*value);
+}
+
+// Does [a, a + n) meet [start, start + count)?
+bool Overlaps(uint64_t a, uint64_t n, uint64_t start, uint64_t count)
+{
+    return a < start + count && start < a + n;
+}
+
+bool WriteAll(QIODevice* file, std::string_view text)
+{
+    return file->write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+}
+
+} // namespace
+
+bool CFirmwareFile::Load(const QString& path)
+{
+    Unload();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size < kMinFileSize || size > kMaxFileSize)
+        return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const bool read = file.read(bytes.data(), size) == size;
+    file.close();
+    return read && SetImage(std::move(bytes));
+}
+
+bool CFirmwareFile::SetImage(std::string bytes)
+{
+    Unload();
+    const std::size_t lines = CountLines(bytes);
+    if (lines < kMinLines || lines > kMaxLines)
+        return false;
+    m_image = std::move(bytes);
+    m_lines = SplitLines(m_image);
+
+    if (const auto pos = FindLine(std::nullopt, kLoaderKey, true))
+        m_loaderSection = ImageSection{pos->line};
+    if (const auto pos = FindLine(std::nullopt, kCodeKey, true))
+        m_codeSection = ImageSection{pos->line};
+    if (!SectionIsWellFormed(m_loaderSection) || !SectionIsWellFormed(m_codeSection)) {
+        Unload();
+        return false;
+    }
+    return true;
+}
+
+void CFirmwareFile::Unload()
+{
+    m_lines.clear();
+    m_image.clear();
+    m_image.shrink_to_fit();
+    m_loaderSection.reset();
+    m_codeSection.reset();
+}
+
+std::optional<ImagePos> CFirmwareFile::FindLine(std::optional<std::size_t> startLine, std::string_view key,
+                                                bool skipLine) const
+{
+    for (std::size_t i = startLine.value_or(0); i < m_lines.size(); ++i) {
+        if (!m_lines[i].starts_with(key))
+            continue;
+        if (!skipLine)
+            return ImagePos{i, key.size()};
+        if (i + 1 < m_lines.size())
+            return ImagePos{i + 1, 0};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string_view CFirmwareFile::TextAt(ImagePos pos) const
+{
+    if (pos.line >= m_lines.size())
+        return {};
+    const std::string_view line = m_lines[pos.line];
+    return pos.column < line.size() ? line.substr(pos.column) : std::string_view{};
+}
+
+std::string_view CFirmwareFile::LoaderTitle() const
+{
+    const auto pos = FindLine(std::nullopt, kLoaderKey, false);
+    return pos ? TextAt(*pos) : std::string_view{};
+}
+
+std::vector<std::string_view> CFirmwareFile::DescriptionLines() const
+{
+    std::vector<std::string_view> lines;
+    for (std::size_t i = 0; i < m_lines.size() && m_lines[i].starts_with('!'); ++i)
+        lines.push_back(m_lines[i].substr(1));
+    return lines;
+}
+
+std::string_view CFirmwareFile::KeyValue(std::string_view key) const
+{
+    const auto pos = FindLine(std::nullopt, key, false);
+    return pos ? SkipFill(TextAt(*pos)) : std::string_view{};
+}
+
+int32_t CFirmwareFile::PcLoaderSpeed() const
+{
+    return ParseBitRate(KeyValue(kSpeedKey)).value_or(kDefaultSpeed);
+}
+
+int32_t CFirmwareFile::PcLoaderOkaSpeed() const
+{
+    if (!FindLine(std::nullopt, kOkaSpeedKey, false) && LoaderVariant() == 2)
+        return kFastLoaderSpeed;
+    return ParseBitRate(KeyValue(kOkaSpeedKey)).value_or(PcLoaderSpeed());
+}
+
+uint32_t CFirmwareFile::PrgHeaderAddress() const
+{
+    std::string_view text = KeyValue(kPrgHeaderKey);
+    if (text.starts_with("0x") || text.starts_with("0X"))
+        text.remove_prefix(2);
+    return ParseNumber(text, 16, kMaxAddress).value_or(kDefaultPrgHeader);
+}
+
+int CFirmwareFile::LoaderVariant() const
+{
+    const std::string_view title = LoaderTitle();
+    const std::size_t dot = title.rfind('.');
+    if (dot == std::string_view::npos)
+        return 0;
+    const std::string_view name = title.substr(0, dot);
+    if (name.ends_with("foka"))
+        return 2;
+    if (name.ends_with("oka"))
+        return 1;
+    return 0;
+}
+
+template <class F>
+bool CFirmwareFile::ForEachRecord(ImageSection section, F&& take) const
+{
+    CSRecord record;
+    for (std::size_t i = section.line; i < m_lines.size() && IsRecordLine(m_lines[i]); ++i) {
+        switch (record.Parse(m_lines[i])) {
+        case CSRecord::Kind::kMalformed:
+            return false;
+        case CSRecord::Kind::kPassOver:
+            break;
+        case CSRecord::Kind::kData:
+            if (!take(record))
+                return true;
+            break;
+        }
+    }
+    return true;
+}
+
+bool CFirmwareFile::SectionIsWellFormed(std::optional<ImageSection> section) const
+{
+    return !section || ForEachRecord(*section, [](const CSRecord&) { return true; });
+}
+
+bool CFirmwareFile::ScanRange(ImageSection section, const std::function<bool(uint32_t)>& counts,
+                              uint32_t& lowest, uint32_t& highest) const
+{
+    if (!IsLoaded())
+        return false;
+    lowest = 0xFFFFFFFF;
+    highest = 0;
+    ForEachRecord(section, [&](const CSRecord& record) {
+        lowest = std::min(lowest, record.Address());
+        if (counts(record.LastAddress()))
+            highest = std::max(highest, record.LastAddress());
+        return true;
+    });
+    return true;
+}
+
+bool CFirmwareFile::ReadImage(ImageSection section, std::span<uint8_t> destination, uint32_t start) const
+{
+    if (!IsLoaded() || destination.empty() || destination.size() > kMaxReadCount)
+        return false;
+    const uint64_t end = uint64_t{start} + destination.size();
+    return ForEachRecord(section, [&](const CSRecord& record) {
+        const auto data = record.Data();
+        const uint64_t first = std::max<uint64_t>(record.Address(), start);
+        const uint64_t last = std::min<uint64_t>(uint64_t{record.Address()} + data.size(), end);
+        for (uint64_t a = first; a < last; ++a)
+            destination[a - start] = data[a - record.Address()];
+        return true;
+    });
+}
+
+bool CFirmwareFile::HasImageData(ImageSection section, uint32_t start, uint32_t count) const
+{
+    if (!IsLoaded() || count == 0)
+        return false;
+    bool found = false;
+    ForEachRecord(section, [&](const CSRecord& record) {
+        found = Overlaps(record.Address(), record.Data().size(), start, count);
+        return !found;
+    });
+    return found;
+}
+
+bool CFirmwareFile::WriteSRecords(QIODevice* file, uint32_t start, std::span<const uint8_t> data)
+{
+    if (file == nullptr || data.empty() || data.size() > kMaxWriteCount ||
+        uint64_t{start} + data.size() - 1 > kMaxAddress)
+        return false;
+    std::string text;
+    for (std::size_t pos = 0; pos < data.size(); pos += kRecordBytes) {
+        const auto run = data.subspan(pos, std::min(kRecordBytes, data.size() - pos));
+        CSRecord::AppendS2Record(text, start + static_cast<uint32_t>(pos), run);
+        if (text.size() >= kWriteChunk) {
+            if (!WriteAll(file, text))
+                return false;
+            text.clear();
+        }
+    }
+    return WriteAll(file, text);
+}
+
+bool CFirmwareFile::WriteLoaderSection(QIODevice* file) const
+{
+    if (file == nullptr || !m_loaderSection)
+        return false;
+    std::string text = "# LOADER\r\n";
+    text.append(kLoaderKey).append(LoaderTitle()).append("\r\n");
+    for (std::size_t i = m_loaderSection->line; i < m_lines.size() && IsRecordLine(m_lines[i]); ++i)
+        text.append(m_lines[i]).append("\r\n");
+    text.append("\r\n");
+    return WriteAll(file, text);
+}
+
+bool CFirmwareFile::SaveImageFile(const QString& path, std::string_view title, uint32_t start,
+                                  std::span<const uint8_t> data) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    std::string section = "\r\n";
+    section.append(kCodeKey).append("\"").append(title).append("\"\r\n");
+    // Without commit the old file is left untouched.
+    return WriteLoaderSection(&file) && WriteAll(&file, section) && WriteSRecords(&file, start, data) &&
+           file.commit();
+}
