@@ -4,17 +4,11 @@
 // item. The default device password and the calibration password are program settings. Safe to
 // use from any thread.
 
+#include "common/AccessLevelCode.h"
+
 #include <mutex>
 #include <string>
 #include <string_view>
-
-// The program's access levels.
-enum AccessLevelCode : int {
-    kAccessReadOnly = 1000,
-    kAccessUser = 1001,
-    kAccessOperator = 1002,
-    kAccessConfigurator = 1003,
-};
 
 class CAccessState {
 public:

@@ -93,6 +93,8 @@ public:
     void Abort() { m_abort.store(true); }
     void ResumeAfterAbort();
     void ResetErrorFlags();
+    // The layers above mark a reply they found unusable (an item's empty value) the same way.
+    void SetFailureFlag() { m_failure.store(true); }
     // Empty the buffer and return it; nothing on a closed port.
     char* ClearRxBuffer() { return ClearBuffer(m_rxBuffer, m_rxTag); }
     char* ClearTxBuffer() { return ClearBuffer(m_txBuffer, m_txTag); }

@@ -1,7 +1,12 @@
 #include "model/ParamValue.h"
 
+#include "comm/AccessState.h"
+#include "comm/ComPort.h"
+#include "comm/PasswordMask.h"
+#include "common/HexEscape.h"
 #include "common/LineTools.h"
 #include "common/Utf8.h"
+#include "model/LogText.h"
 
 #include <algorithm>
 #include <limits>
@@ -35,6 +40,26 @@ std::u16string Decimal(int32_t n)
     return std::u16string(digits.begin(), digits.end());
 }
 
+// Drops every element from n on.
+void KeepElementsBelow(CTextLines& list, int n)
+{
+    const std::u16string& text = list.GetText();
+    const std::size_t start = TextLinePtrW(text, n);
+    if (n <= 0) {
+        list.SetText({});
+    } else if (start != std::u16string::npos) {
+        std::u16string head = text.substr(0, start);
+        while (!head.empty() && (head.back() == u'\n' || head.back() == u'\r'))
+            head.pop_back();
+        list.SetText(head);
+    }
+}
+
+bool IsQuotedType(std::string_view keyword)
+{
+    return keyword == "STRING" || keyword == "ENUM";
+}
+
 } // namespace
 
 void CParamValue::SetName(std::string_view name)
@@ -45,6 +70,11 @@ void CParamValue::SetName(std::string_view name)
 void CParamValue::SetTypeKeyword(std::string_view keyword)
 {
     m_typeKeyword = Utf8Prefix(keyword, kMaxTypeKeywordBytes);
+}
+
+bool CParamValue::ElementsAgree(const CTextLines& a, const CTextLines& b, int i)
+{
+    return GetTextLineW(a.GetText(), i) == GetTextLineW(b.GetText(), i);
 }
 
 std::u16string CParamValue::GetValue(int i) const
@@ -159,4 +189,115 @@ int32_t CParamValue::TrimOmcCount()
             m_elementCount = lines;
     }
     return m_elementCount;
+}
+
+std::string CParamValue::FormatCommand(ItemCommandKind kind, int i) const
+{
+    const std::string index = i > 0 ? "[" + std::to_string(i) + "]" : std::string();
+    switch (kind) {
+    case kCommandDescribe:
+        return "?? " + m_name;
+    case kCommandGet:
+        return "g " + m_name + index;
+    case kCommandSet:
+        break;
+    }
+    std::string value = Utf16ToUtf8(GetValue(i));
+    if (IsQuotedType(m_typeKeyword)) {
+        if (value.empty())
+            value = " ";
+        if (value.find_first_of(" \t'") != std::string::npos)
+            value = '"' + value + '"';
+    }
+    return "s " + m_name + index + "=" + value;
+}
+
+bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CProgressLogDlg* progress)
+{
+    // After this many repetitions of an empty reply the element has failed.
+    constexpr int kEmptyReplyRepetitions = 3;
+    CTextLines current = m_values;
+    CTextLines device = m_deviceValues;
+    int emptyReplies = 0;
+    for (int n = first; n < m_elementCount;) {
+        std::u16string reply;
+        const int result = port.Command(FormatCommand(kCommandGet, n), &reply, kStandardPrompt, true, progress);
+        if (result == kTransactRefused) {
+            emptyReplies = 0;
+            ++n;
+            continue;
+        }
+        if (result != kTransactDone && result != kTransactRetried)
+            return false;
+        if (reply.empty() && m_typeKeyword != "STRING") {
+            if (++emptyReplies > kEmptyReplyRepetitions) {
+                if (progress != nullptr)
+                    LogTransferFailure(n, progress, false);
+                return false;
+            }
+            if (progress != nullptr)
+                progress->AddLine(LogText(progress, "EMPTY RESPONSE!", "TYHJÄ VASTAUS!"));
+            continue;
+        }
+        if (n > 0 && reply == u"USE INDEX 0 ONLY")
+            break;
+        const int lines = CountTextLinesW(reply);
+        if (lines > 1) {
+            // The device has answered with several values at once: they are the rest.
+            if (overwrite) {
+                // The elements before n are not in this reply and stay as they are.
+                KeepElementsBelow(current, n);
+                KeepElementsBelow(device, n);
+                if (n == 0 && reply.find(u'$') != std::u16string::npos) {
+                    for (int k = 0; k < lines; ++k) {
+                        std::u16string line = GetTextLineW(reply, k);
+                        UnescapeHexW(line);
+                        current.SetLine(k, line);
+                        device.SetLine(k, line);
+                    }
+                } else {
+                    current.SetLine(n, reply);
+                    device.SetLine(n, reply);
+                }
+            } else {
+                for (int k = n; k < lines; ++k) {
+                    if (!ElementsAgree(current, device, k))
+                        continue;
+                    std::u16string line = GetTextLineW(reply, k);
+                    UnescapeHexW(line);
+                    current.SetLine(k, line);
+                    device.SetLine(k, line);
+                }
+            }
+            break;
+        }
+        if (overwrite || ElementsAgree(current, device, n)) {
+            current.SetLine(n, reply);
+            device.SetLine(n, reply);
+        }
+        emptyReplies = 0;
+        ++n;
+    }
+    m_values = std::move(current);
+    m_deviceValues = std::move(device);
+    return true;
+}
+
+void CParamValue::LogTransferFailure(int i, CProgressLogDlg* progress, bool set) const
+{
+    if (progress == nullptr)
+        return;
+    std::string text = "\"" + std::string(set ? "s " : "g ") + m_name + "[" + std::to_string(i) + "]";
+    if (set) {
+        CPasswordMask mask;
+        mask.AddPasswordItem(CAccessState::Instance().PasswordItem());
+        std::string value = Utf16ToUtf8(GetValue(i));
+        if (mask.IsPasswordItem(m_name))
+            value.assign(value.size(), '*');
+        text += "=" + value;
+    }
+    text += "\" ";
+    text += LogText(progress, "FAILED", "EPÄONNISTUI");
+    progress->AddError(text);
+    progress->CountError();
 }

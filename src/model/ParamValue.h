@@ -13,6 +13,16 @@
 #include <string>
 #include <string_view>
 
+class CComPort;
+class CProgressLogDlg;
+
+// The item commands that FormatCommand builds.
+enum ItemCommandKind : int {
+    kCommandSet = 0,
+    kCommandGet = 1,
+    kCommandDescribe = 2,
+};
+
 class CParamValue : public CParamAccess {
 public:
     static constexpr std::size_t kMaxNameBytes = 32;
@@ -57,6 +67,10 @@ public:
     // Writes n in decimal and returns the number that element i held before.
     int32_t SetValueInt(int i, int32_t n);
 
+    // Element i of both lists is the same text; an element missing from a list reads as empty,
+    // so that two lists that both lack it agree.
+    static bool ElementsAgree(const CTextLines& a, const CTextLines& b, int i);
+
     std::u16string GetDeviceValue(int i) const;
     int32_t GetDeviceValueInt(int i) const;
     // Writes element i of the device list and returns its old text.
@@ -78,6 +92,21 @@ public:
     // An "OMC_" item of more than 10 elements whose current list holds more than 10 lines but
     // fewer than the element count takes the line count as its element count. Returns the count.
     int32_t TrimOmcCount();
+
+    // "??" and the name; "g" and the name, with "[i]" after element 0; "s" with the name, the
+    // index after element 0 and "=" current element i. A STRING or ENUM value goes in quotes when
+    // it holds a blank, a tab or an apostrophe, and an empty one as a quoted blank. UTF-8.
+    std::string FormatCommand(ItemCommandKind kind, int i) const;
+
+    // Reads the elements from `first` up to the element count, one get command each. Without
+    // `overwrite` an element that the user changed (its current and device values differ) keeps
+    // both values. The lists change only when the read ends normally (true); a device error on one
+    // element skips it. No response or a cancel gives false and changes nothing.
+    bool ReadFromDevice(CComPort& port, int first, bool overwrite, CProgressLogDlg* progress);
+
+    // Adds '"s name[i]=value" FAILED' (`set`) or '"g name[i]" FAILED' to the window's error list
+    // unless it is there already, and counts an error. A password item's value is masked.
+    void LogTransferFailure(int i, CProgressLogDlg* progress, bool set) const;
 
 private:
     int32_t m_choiceIndex = 0;

@@ -1,0 +1,140 @@
+#pragma once
+// One item of the relay's database: a setting, a measurement, a command, a text or a marker. The
+// item learns what it is from its description ("? name"): its ACCESS words become read and write
+// rights for the current login level, the first word of its format text its type. A marker is an
+// item whose name is a number; it is never described or read, and its number changes the flags
+// of the items after it.
+//
+// Items of the same name in several groups are twins: a value read or written for one is copied
+// to the others. An item may depend on a condition item (the marker 13 blocks) and may own a
+// display item.
+
+#include "model/ParamDisplayItem.h"
+#include "model/ParamFormat.h"
+#include "model/TypeCodeRun.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CComPort;
+class CProgressLogDlg;
+
+// How an item's value is shown and edited.
+enum FormatKind : int {
+    kFormatOther = 0,
+    kFormatString = 1,
+    kFormatRange = 2,
+    kFormatChoice = 3,   // ENUM or SET
+    kFormatToggle = 4,   // an ENUM with the two choices of "ForceFlag"
+};
+
+class CParameter : public CParamFormat {
+public:
+    // Type words of this many characters or more are refused.
+    static constexpr std::size_t kLongestTypeWord = 15;
+
+    CParameter();
+    CParameter(const CParameter&) = delete;
+    CParameter& operator=(const CParameter&) = delete;
+    ~CParameter() override;
+
+    // The code of a marker item: its name is a nonzero decimal number and nothing but blanks
+    // follows it ("12 " is marker 12; "33abc" and "0" are no markers).
+    static std::optional<int32_t> MarkerCode(std::string_view name);
+    bool IsMarker() const { return MarkerCode(GetName()).has_value(); }
+
+    // Description. ReadInfo describes the item on the device and applies what it says; InitOffline
+    // applies the fields already held, for a document opened without a device.
+    bool ReadInfo(CComPort* port, uint32_t readMask, CProgressLogDlg* progress);
+    bool InitOffline(CProgressLogDlg* progress);
+    // Access words, type keyword, choice index, element count and the unit flag; nothing while the
+    // description is not yet applied (ReadAccess 0x20).
+    void ApplyInfo();
+    // The access words for the current login level under the write-level cap. A lock-exempt list
+    // given is remembered for the calls without one.
+    void ApplyAccessWords(const std::vector<std::string>* lockExempt = nullptr);
+    void ParseTypeKeyword();
+    FormatKind GetFormatKind() const;
+
+    // Value reading. ReadValue reads the item's value with the get command, or its whole
+    // description while that is not applied yet or the mask asks for it (0x400). False without a
+    // port, for a marker, for an item that may not be read with "g", and when the read failed;
+    // true also when the mask excludes the item and nothing is read.
+    bool ReadValue(CComPort* port, uint32_t readMask, CProgressLogDlg* progress);
+    // Merges tab-separated UTF-8 values into the elements from `first` on; an element the user
+    // changed takes its field only with `overwrite`. Returns the index after the last field.
+    int MergeValuesText(int first, std::string_view text, bool overwrite);
+    // Not writable, or the element's current value equals its device value.
+    bool IsElementUnchanged(int i) const;
+
+    // Marker codes: applies the code in force to this item and returns the code for the next one.
+    int32_t ApplyTypeCode(int32_t code, CTypeCodeRun& run);
+    // Takes the attributes of the same-named item of the first group.
+    void ShareAttributes(CParameter& firstGroupItem);
+
+    // Twins. Each link given is stored; an absent one is left as it is.
+    void SetTwins(std::optional<CParameter*> previous, std::optional<CParameter*> next);
+    CParameter* GetPreviousTwin() const { return m_previousTwin; }
+    CParameter* GetNextTwin() const { return m_nextTwin; }
+    // Copies element i (-1: all elements) to the other item where it differs, with the choice
+    // index and the synchronised and changed flags; false when nothing differed.
+    bool CopyValuesTo(CParameter& other, int i);
+    // Copies to the twins along the chain, each way up to the first twin that already agrees.
+    void PropagateToLinked(int i);
+
+    CParameter* GetConditionItem() const { return m_conditionItem; }
+    int32_t GetConditionValue() const { return m_conditionValue; }
+    void SetCondition(CParameter* item, int32_t value);
+
+    uint8_t GetArchiveFlags() const { return m_archiveFlags; }
+    void SetArchiveFlags(uint8_t flags) { m_archiveFlags = flags; }
+    int32_t GetHeaderSearchStart() const { return m_headerSearchStart; }
+    void SetHeaderSearchStart(int32_t index) { m_headerSearchStart = index; }
+
+    CParamDisplayItem* GetDisplayItem() const { return m_displayItem.get(); }
+    void SetDisplayItem(std::unique_ptr<CParamDisplayItem> item) { m_displayItem = std::move(item); }
+
+    // ENUM choices: the format text after its first blank, taken one at a time (blank-separated or
+    // in double quotes). None for other types.
+    std::optional<std::u16string> GetEnumList() const;
+    int GetEnumChoiceCount() const;
+    // The index of element i among the choices (quotes around it removed), 999 when it is none of
+    // them; stored as the choice index.
+    int32_t FindEnumIndex(int i);
+    // Writes choice n as element i: -1 when there is no such choice, else 0.
+    int SelectEnumChoice(int n, int i);
+    // Of a two-choice item: choice 1 while element i is choice 0, else choice 0.
+    std::optional<std::u16string> GetOtherChoice(int i) const;
+    bool IsFirstChoice(int i) const;
+    // The non-empty choices whose bit is set in `mask`, bit 0 first, while each fits with its
+    // terminator in `room` characters and one place stays free.
+    std::vector<std::u16string> GetEnumChoices(uint32_t mask, std::size_t room) const;
+    // The same with the room cut to 512, as UTF-8.
+    std::vector<std::string> CopyEnumChoices(uint32_t mask, std::size_t room) const;
+
+    // A phasor item without values.
+    bool IsEmptyPhasor() const;
+
+private:
+    std::vector<std::u16string> EnumChoices() const;
+    // Element i without surrounding quotes.
+    std::u16string UnquotedValue(int i) const;
+    void ClearBothWords();
+    // Marks the item as read: the changed flag off, the synchronised flag on.
+    void MarkSynchronised();
+    void ApplyConditionBlock(int32_t code, CTypeCodeRun& run);
+    bool ReadRemainingElements(CComPort& port, uint32_t readMask, CProgressLogDlg* progress);
+
+    CParameter* m_previousTwin = nullptr;
+    CParameter* m_nextTwin = nullptr;
+    CParameter* m_conditionItem = nullptr;
+    uint8_t m_archiveFlags = 0;
+    int32_t m_conditionValue = 0;
+    int32_t m_headerSearchStart = 0;
+    std::unique_ptr<CParamDisplayItem> m_displayItem;
+};
