@@ -4,6 +4,7 @@
 #include "common/DeviceCharset.h"
 #include "common/HexEscape.h"
 #include "common/Host.h"
+#include "common/LogText.h"
 #include "common/MessageCatalog.h"
 #include "common/ProgramContext.h"
 #include "common/ProgressLogDlg.h"
@@ -165,6 +166,13 @@ void CComPort::ResumeAfterAbort()
         m_cancel.store(false);
 }
 
+void CComPort::RestoreTimeouts()
+{
+    m_messageTimeout = m_settings.messageTimeoutMs;
+    m_silenceTimeout = m_settings.silenceTimeoutMs;
+    m_responseTimeout = m_settings.responseTimeoutMs;
+}
+
 void CComPort::ResetErrorFlags()
 {
     m_responding.store(true);
@@ -314,9 +322,7 @@ bool CComPort::Open(std::u16string_view portName, int32_t bitRate, CProgressLogD
     }
     // Received data and an empty transmit queue are watched with poll: no SetCommMask().
 
-    m_messageTimeout = m_settings.messageTimeoutMs;
-    m_silenceTimeout = m_settings.silenceTimeoutMs;
-    m_responseTimeout = m_settings.responseTimeoutMs;
+    RestoreTimeouts();
     m_transmitDelay = m_settings.transmitDelayMs;
     m_longestResponse = 0;
     m_longestSilence = 0;
@@ -970,11 +976,6 @@ constexpr std::string_view kIllegalParameter = "!!  #Error: Illegal parameter";
 constexpr std::string_view kCannotWrite = "!!  #Error: Cannot write value to parameter";
 constexpr std::string_view kTooLongLine = "Too long command line";
 
-// A text of this layer and its Finnish twin.
-struct Twin {
-    const char* english;
-    const char* finnish;
-};
 constexpr Twin kWriteErrorRetry{"COM WRITE ERROR -> RETRYING", "COM KIRJOITUS VIRHE -> YRITETÄÄN UUDESTAAN"};
 constexpr Twin kNoResponseRetry{"NO RESPONSE FROM THE DEVICE -> RETRYING", "LAITE EI VASTAA -> YRITETÄÄN UUDESTAAN"};
 constexpr Twin kRetry{"RETRYING", "YRITETÄÄN UUDESTAAN"};
@@ -982,11 +983,6 @@ constexpr Twin kDeviceErrorRetry{"DEVICE ERROR -> RETRYING", "LAITE VIRHE -> YRI
 constexpr Twin kTimeout{"TIMEOUT!", "AIKAKATKO!"};
 constexpr Twin kLastReceived{"LAST RECEIVED BYTES:", "VIIMEISET VASTAANOTETUT TAVUT:"};
 constexpr Twin kFailed{" FAILED!", " EI ONNISTUNUT"};
-
-const char* TextOf(const Twin& twin, const CProgressLogDlg* progress)
-{
-    return progress != nullptr && progress->GetLanguage() == 1 ? twin.finnish : twin.english;
-}
 
 int HexDigit(char c)
 {

@@ -353,6 +353,8 @@ protected:
     virtual bool LineIsOpen() const { return m_line.IsOpen(); }
     // Every operation on a closed port leaves it in the no-response state.
     void MarkClosed();
+    // The message, silence and response time-outs from the settings, as each Open starts them.
+    void RestoreTimeouts();
     Stop CheckStop(CProgressLogDlg* progress);
     // Pumps in short slices for up to `ms` until `ready` holds, or until the abort flag or the
     // progress window's cancel stops the wait.

@@ -1,5 +1,6 @@
 #include "comm/CommSettingsDlg.h"
 
+#include "common/FindControl.h"
 #include "common/LanguageTable.h"
 #include "common/PortPresenceTable.h"
 #include "common/QtText.h"
@@ -342,11 +343,7 @@ void CCommSettingsDlg::BuildControls()
 
 QWidget* CCommSettingsDlg::Control(int id) const
 {
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (child->property("controlId").toInt() == id)
-            return child;
-    }
-    return nullptr;
+    return FindControl(*this, id);
 }
 
 int CCommSettingsDlg::DoModal()

@@ -75,9 +75,7 @@ bool CIec103Port::Open(std::u16string_view portName, int32_t bitRate, CProgressL
         ConfigureLine(false);
     m_spaBusMode = true;
 
-    m_messageTimeout = m_settings.messageTimeoutMs;
-    m_silenceTimeout = m_settings.silenceTimeoutMs;
-    m_responseTimeout = m_settings.responseTimeoutMs;
+    RestoreTimeouts();
     m_settings.bitRate = bitRate;
     m_openMarker.store(kOpenMarker);
     m_lastTransmission = 0;

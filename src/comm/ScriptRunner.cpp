@@ -2,6 +2,7 @@
 
 #include "comm/AccessState.h"
 #include "common/Host.h"
+#include "common/LogText.h"
 #include "common/ProgramContext.h"
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
@@ -27,10 +28,6 @@ constexpr uint32_t kWaitSliceMs = 10;
 constexpr size_t kLongestShortReply = 16;
 constexpr int kAlways = 0;
 
-struct Twin {
-    const char* english;
-    const char* finnish;
-};
 constexpr Twin kEndOfScript{"END OF SCRIPT (%d errors)", "SKRIPTI SUORITETTU LOPPUUN (%d virhettä)"};
 constexpr Twin kAliveCheck{"DEVICE ALIVE CHECK", "TARKISTETAAN ETTÄ LAITE ON HENGISSÄ"};
 constexpr Twin kRestarting{"RESTARTING THE DEVICE", "KÄYNNISTETÄÄN LAITE UUDELLEEN"};

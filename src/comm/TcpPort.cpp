@@ -66,9 +66,7 @@ bool CTcpPort::Open(std::u16string_view portName, int32_t, CProgressLogDlg* prog
     m_receiveBufferSize = socket->GetReceiveBufferSize();
     m_sendBufferSize = socket->GetSendBufferSize();
 
-    m_messageTimeout = m_settings.messageTimeoutMs;
-    m_silenceTimeout = m_settings.silenceTimeoutMs;
-    m_responseTimeout = m_settings.responseTimeoutMs;
+    RestoreTimeouts();
     m_longestResponse = 0;
     m_longestSilence = 0;
     m_longestMessage = 0;

@@ -1,5 +1,6 @@
 #include "comm/TcpTesterDlg.h"
 
+#include "common/FindControl.h"
 #include "common/QtText.h"
 #include "platform/Profile.h"
 #include "platform/Pump.h"
@@ -113,11 +114,7 @@ void CTcpTesterDlg::SetTcpPorts(int telnetPort, int modbusPort)
 
 QWidget* CTcpTesterDlg::Control(int id) const
 {
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (child->property("controlId").toInt() == id)
-            return child;
-    }
-    return nullptr;
+    return FindControl(*this, id);
 }
 
 QString CTcpTesterDlg::DefaultAddress()

@@ -6,7 +6,7 @@
 #include "common/HexEscape.h"
 #include "common/LineTools.h"
 #include "common/Utf8.h"
-#include "model/LogText.h"
+#include "common/LogText.h"
 
 #include <algorithm>
 #include <limits>

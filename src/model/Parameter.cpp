@@ -11,7 +11,7 @@
 #include "common/StringTools.h"
 #include "common/Utf8.h"
 #include "model/DeviceModelState.h"
-#include "model/LogText.h"
+#include "common/LogText.h"
 
 #include <algorithm>
 #include <array>
