@@ -1,13 +1,13 @@
 #include "common/LanguageTable.h"
 #include "common/ProgramContext.h"
 #include "common/QtText.h"
-#include "common/UiHost.h"
+#include "common/ui/UiHost.h"
 
 #include "platform/Locale.h"
 #include "platform/PortNameMap.h"
 #include "platform/ProgramFiles.h"
 #include "platform/Profile.h"
-#include "platform/UiPump.h"
+#include "platform/ui/UiPump.h"
 
 #include <QApplication>
 #include <QFileInfo>

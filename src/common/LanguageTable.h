@@ -13,9 +13,6 @@
 #include <string_view>
 #include <vector>
 
-class QMenuBar;
-class QWidget;
-
 class CLanguageTable {
 public:
     static constexpr size_t kMinFileSize = 1000;
@@ -33,10 +30,6 @@ public:
     static CLanguageTable FromSettings();
 
     bool IsLoaded() const { return m_loaded; }
-
-    // Translating a menu bar and a dialog (its controls carry their ids in the "controlId" property).
-    void TranslateMenu(QMenuBar* menu) const;
-    void TranslateWindow(QWidget* window) const;
 
     // Lookups of the fixed sections; UTF-8 texts, nothing when absent or not loaded.
     std::optional<std::string> GetOperationText(int code, int line) const;

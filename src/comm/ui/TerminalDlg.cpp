@@ -1,4 +1,4 @@
-#include "comm/TerminalDlg.h"
+#include "comm/ui/TerminalDlg.h"
 
 #include "comm/ComPort.h"
 #include "common/QtText.h"

@@ -1,4 +1,4 @@
-#include "iec61850/BrowseSclFile.h"
+#include "iec61850/ui/BrowseSclFile.h"
 
 #include <QFile>
 #include <QFileDialog>

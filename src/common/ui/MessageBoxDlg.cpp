@@ -1,4 +1,4 @@
-#include "common/MessageBoxDlg.h"
+#include "common/ui/MessageBoxDlg.h"
 
 #include "common/LanguageTable.h"
 #include "common/QtText.h"

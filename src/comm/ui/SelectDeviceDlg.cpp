@@ -1,7 +1,7 @@
-#include "comm/SelectDeviceDlg.h"
+#include "comm/ui/SelectDeviceDlg.h"
 
 #include "comm/ComPort.h"
-#include "comm/CommSettingsDlg.h"
+#include "comm/ui/CommSettingsDlg.h"
 #include "common/QtText.h"
 #include "platform/Pump.h"
 

@@ -7,7 +7,7 @@
 #include "Simulator.h"
 
 #include "comm/AccessState.h"
-#include "comm/TcpTesterDlg.h"
+#include "comm/ui/TcpTesterDlg.h"
 #include "platform/ListenSocket.h"
 #include "platform/TcpSocket.h"
 

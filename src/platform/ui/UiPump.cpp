@@ -1,4 +1,4 @@
-#include "platform/UiPump.h"
+#include "platform/ui/UiPump.h"
 
 #include "platform/Pump.h"
 

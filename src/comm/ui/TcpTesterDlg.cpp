@@ -1,6 +1,6 @@
-#include "comm/TcpTesterDlg.h"
+#include "comm/ui/TcpTesterDlg.h"
 
-#include "common/FindControl.h"
+#include "common/ui/FindControl.h"
 #include "common/QtText.h"
 #include "platform/Profile.h"
 #include "platform/Pump.h"

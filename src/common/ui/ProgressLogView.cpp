@@ -1,4 +1,4 @@
-#include "common/ProgressLogView.h"
+#include "common/ui/ProgressLogView.h"
 
 #include "common/LanguageTable.h"
 

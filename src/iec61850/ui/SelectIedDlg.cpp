@@ -1,4 +1,4 @@
-#include "iec61850/SelectIedDlg.h"
+#include "iec61850/ui/SelectIedDlg.h"
 
 #include "common/Host.h"
 #include "common/QtText.h"

@@ -1,6 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/Pump.h"
-#include "platform/UiPump.h"
+#include "platform/ui/UiPump.h"
 
 #include <QApplication>
 #include <QCloseEvent>

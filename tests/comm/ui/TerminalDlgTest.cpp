@@ -2,7 +2,7 @@
 
 #include "PortTestSupport.h"
 
-#include "comm/TerminalDlg.h"
+#include "comm/ui/TerminalDlg.h"
 
 #include "DeviceFixture.h"
 #include "Simulator.h"

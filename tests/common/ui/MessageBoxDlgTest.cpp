@@ -1,6 +1,6 @@
 #include "common/LanguageTable.h"
-#include "common/MessageBoxDlg.h"
-#include "common/UiHost.h"
+#include "common/ui/MessageBoxDlg.h"
+#include "common/ui/UiHost.h"
 
 #include "TempFolder.h"
 

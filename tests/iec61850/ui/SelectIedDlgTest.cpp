@@ -1,6 +1,6 @@
-#include "iec61850/BrowseSclFile.h"
+#include "iec61850/ui/BrowseSclFile.h"
 #include "iec61850/SclConfigurator.h"
-#include "iec61850/SelectIedDlg.h"
+#include "iec61850/ui/SelectIedDlg.h"
 
 #include "TempFolder.h"
 

@@ -1,6 +1,6 @@
 // The communication settings: their profile values, getters and the dialog's rules.
 
-#include "comm/CommSettingsDlg.h"
+#include "comm/ui/CommSettingsDlg.h"
 
 #include "common/PortPresenceTable.h"
 #include "platform/Profile.h"

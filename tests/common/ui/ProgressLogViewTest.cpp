@@ -1,10 +1,10 @@
 #include "common/ProgressLogDlg.h"
-#include "common/ProgressLogView.h"
-#include "common/UiHost.h"
+#include "common/ui/ProgressLogView.h"
+#include "common/ui/UiHost.h"
 
 #include "platform/Clock.h"
 #include "platform/Pump.h"
-#include "platform/UiPump.h"
+#include "platform/ui/UiPump.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,7 +1,7 @@
-#include "common/UiHost.h"
+#include "common/ui/UiHost.h"
 
-#include "common/MessageBoxDlg.h"
-#include "common/ProgressLogView.h"
+#include "common/ui/MessageBoxDlg.h"
+#include "common/ui/ProgressLogView.h"
 #include "common/QtText.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "PortTestSupport.h"
 
-#include "comm/CommSettingsDlg.h"
+#include "comm/ui/CommSettingsDlg.h"
 #include "platform/Pump.h"
-#include "comm/SelectDeviceDlg.h"
+#include "comm/ui/SelectDeviceDlg.h"
 #include "common/PortPresenceTable.h"
 #include "common/Utf8.h"
 

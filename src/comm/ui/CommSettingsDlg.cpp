@@ -1,7 +1,8 @@
-#include "comm/CommSettingsDlg.h"
+#include "comm/ui/CommSettingsDlg.h"
 
-#include "common/FindControl.h"
+#include "common/ui/FindControl.h"
 #include "common/LanguageTable.h"
+#include "common/ui/WindowTranslation.h"
 #include "common/PortPresenceTable.h"
 #include "common/QtText.h"
 #include "platform/Clock.h"
@@ -359,7 +360,7 @@ void CCommSettingsDlg::OnInitDialog()
     ShowValues();
     UpdateControls();
     if (const CLanguageTable* table = LanguageTable())
-        table->TranslateWindow(this);
+        TranslateWindow(*table, this);
     m_timer->start();
 }
 
