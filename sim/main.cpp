@@ -1,10 +1,10 @@
 // zolt-relaysim: one simulated relay on a loopback TCP port and/or a pseudo-terminal, for the demo
 // and for manual checks. The tests drive the same library in-process.
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 #include "Simulator.h"
-#include "Iec103Stage.h"
-#include "SpaStage.h"
+#include "stages/Iec103Stage.h"
+#include "stages/SpaStage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 
 #include "loader/BlockCompressor.h"
 
-#include "BlockExpander.h"
+#include "device/BlockExpander.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "Simulator.h"
 
-#include "AccessCommands.h"
-#include "BitRateCommand.h"
-#include "DeviceCommands.h"
-#include "ItemCommands.h"
-#include "MultiSetCommand.h"
-#include "PtyTransport.h"
-#include "TcpTransport.h"
+#include "commands/AccessCommands.h"
+#include "commands/BitRateCommand.h"
+#include "commands/DeviceCommands.h"
+#include "commands/ItemCommands.h"
+#include "commands/MultiSetCommand.h"
+#include "links/PtyTransport.h"
+#include "links/TcpTransport.h"
 
 namespace sim {
 

@@ -3,8 +3,8 @@
 // serving the text command protocol on a loopback TCP port and/or a pseudo-terminal, recording
 // every byte, and making the faults it is told to make.
 
-#include "Relay.h"
-#include "Session.h"
+#include "device/Relay.h"
+#include "stages/Session.h"
 
 #include <cstdint>
 #include <memory>

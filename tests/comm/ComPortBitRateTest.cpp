@@ -5,9 +5,9 @@
 
 #include "comm/AccessState.h"
 
-#include "DeviceFixture.h"
-#include "LoaderStage.h"
-#include "SimLoader.h"
+#include "device/DeviceFixture.h"
+#include "stages/LoaderStage.h"
+#include "device/SimLoader.h"
 #include "Simulator.h"
 
 namespace {

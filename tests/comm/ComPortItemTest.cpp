@@ -5,7 +5,7 @@
 
 #include "comm/AccessState.h"
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 #include "Simulator.h"
 
 #include <QFile>

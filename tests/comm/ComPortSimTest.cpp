@@ -2,8 +2,8 @@
 
 #include "PortTestSupport.h"
 
-#include "DeviceFixture.h"
-#include "ModemStage.h"
+#include "device/DeviceFixture.h"
+#include "stages/ModemStage.h"
 #include "Simulator.h"
 
 namespace {

@@ -184,9 +184,9 @@ TEST(ComPortSpaMessages, ChecksumAndSearchMode)
 
 } // namespace
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 #include "Simulator.h"
-#include "SpaStage.h"
+#include "stages/SpaStage.h"
 
 namespace {
 

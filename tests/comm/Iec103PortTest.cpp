@@ -179,10 +179,10 @@ TEST_F(Iec103Port, SpaBusTransactionTravelsThroughTheTunnel)
 
 } // namespace
 
-#include "DeviceFixture.h"
-#include "Iec103Stage.h"
+#include "device/DeviceFixture.h"
+#include "stages/Iec103Stage.h"
 #include "Simulator.h"
-#include "SpaStage.h"
+#include "stages/SpaStage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "comm/ScriptRunner.h"
 #include "comm/ScriptVariable.h"
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 #include "Simulator.h"
 
 #include <QFile>

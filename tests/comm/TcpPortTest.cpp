@@ -3,7 +3,7 @@
 
 #include "PortTestSupport.h"
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 #include "Simulator.h"
 
 #include "comm/TcpPort.h"

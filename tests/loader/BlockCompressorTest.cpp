@@ -1,6 +1,6 @@
 #include "loader/BlockCompressor.h"
 
-#include "BlockExpander.h"
+#include "device/BlockExpander.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include "loader/FirmwareLoader.h"
 
-#include "DeviceFixture.h"
-#include "LoaderStage.h"
-#include "SimLoader.h"
+#include "device/DeviceFixture.h"
+#include "stages/LoaderStage.h"
+#include "device/SimLoader.h"
 #include "Simulator.h"
 
 #include <QFile>

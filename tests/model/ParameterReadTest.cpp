@@ -9,7 +9,7 @@
 #include "common/Utf8.h"
 #include "model/DeviceModelState.h"
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 #include "Simulator.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 // The device fixture format: what it reads, and the clear refusal of a fixture that is wrong.
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 
 #include "TempFolder.h"
 

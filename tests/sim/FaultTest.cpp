@@ -1,6 +1,6 @@
 // Each fault the relay can be told to make, seen from the client's end of the line.
 
-#include "FaultPlan.h"
+#include "stages/FaultPlan.h"
 #include "Simulator.h"
 #include "TestClient.h"
 #include "TestDevice.h"

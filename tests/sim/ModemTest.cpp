@@ -1,6 +1,6 @@
 // The Hayes modem front end: command mode, dialling, data mode and the escape back.
 
-#include "ModemStage.h"
+#include "stages/ModemStage.h"
 #include "Simulator.h"
 #include "TestClient.h"
 #include "TestDevice.h"

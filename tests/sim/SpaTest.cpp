@@ -3,7 +3,7 @@
 // the rule (exclusive-or of the characters, CR, LF and "&" left out, 7 bits).
 
 #include "Simulator.h"
-#include "SpaStage.h"
+#include "stages/SpaStage.h"
 #include "TestClient.h"
 #include "TestDevice.h"
 

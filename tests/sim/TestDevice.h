@@ -1,7 +1,7 @@
 #pragma once
 // Small relays for the simulator's tests, written in the fixture format.
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

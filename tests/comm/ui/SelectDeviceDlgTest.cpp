@@ -8,9 +8,9 @@
 #include "common/PortPresenceTable.h"
 #include "common/Utf8.h"
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 #include "Simulator.h"
-#include "SpaStage.h"
+#include "stages/SpaStage.h"
 
 #include <QCoreApplication>
 #include <QListWidget>

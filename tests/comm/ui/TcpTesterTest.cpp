@@ -2,8 +2,8 @@
 
 #include "PortTestSupport.h"
 
-#include "DeviceFixture.h"
-#include "ModbusServer.h"
+#include "device/DeviceFixture.h"
+#include "device/ModbusServer.h"
 #include "Simulator.h"
 
 #include "comm/AccessState.h"

@@ -4,9 +4,9 @@
 
 #include "comm/ui/TerminalDlg.h"
 
-#include "DeviceFixture.h"
+#include "device/DeviceFixture.h"
 #include "Simulator.h"
-#include "SpaStage.h"
+#include "stages/SpaStage.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>

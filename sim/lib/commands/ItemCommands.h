@@ -1,0 +1,26 @@
+#pragma once
+// The relay's item and identity commands: "g" (get), "s" (set), "?" (describe) and "v" (identify).
+
+#include "commands/CommandTable.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace sim {
+
+void RegisterItemCommands(CCommandTable& table);
+
+// The item and element that "name" or "name[n]" addresses; none when the name is no item or the
+// index lies beyond its elements.
+struct Element {
+    CSimItem* item = nullptr;
+    size_t index = 0;
+    bool indexed = false;
+};
+std::optional<Element> FindElement(CSimDevice& device, std::string_view text);
+
+// A set value as the client sends it: one that holds a blank comes between double quotes.
+std::string UnquotedValue(std::string_view value);
+
+} // namespace sim

@@ -1,0 +1,11 @@
+#pragma once
+// "sm <name>[<first>]=v1;v2;...": several elements of one item in one line. The relay answers
+// with the number of values it wrote.
+
+#include "commands/CommandTable.h"
+
+namespace sim {
+
+void RegisterMultiSetCommand(CCommandTable& table);
+
+} // namespace sim

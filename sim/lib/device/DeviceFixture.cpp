@@ -1,0 +1,262 @@
+#include "device/DeviceFixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace sim {
+namespace {
+
+constexpr qint64 kMaxFixtureBytes = 4 * 1024 * 1024;
+constexpr int kMaxLength = 900; // the largest LENGTH a describe may carry
+
+struct FixtureError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the fields of one JSON object and refuses the ones nobody asked for, so that a misspelt
+// key is an error rather than a silently missing setting.
+class ObjectReader {
+public:
+    ObjectReader(const QJsonValue& value, std::string where) : m_where(std::move(where))
+    {
+        if (!value.isObject())
+            Fail("is not an object");
+        m_object = value.toObject();
+        Take("comment");
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const { throw FixtureError(m_where + ": " + what); }
+
+    std::optional<QJsonValue> Take(const char* key)
+    {
+        m_taken.insert(QString::fromLatin1(key));
+        if (!m_object.contains(QLatin1String(key)))
+            return std::nullopt;
+        return m_object.value(QLatin1String(key));
+    }
+
+    std::optional<std::string> OptionalString(const char* key)
+    {
+        const auto value = Take(key);
+        if (!value.has_value())
+            return std::nullopt;
+        if (!value->isString())
+            Fail(std::string("\"") + key + "\" must be a text");
+        return value->toString().toStdString();
+    }
+
+    std::string String(const char* key, std::string fallback = {})
+    {
+        return OptionalString(key).value_or(std::move(fallback));
+    }
+
+    std::string RequiredString(const char* key)
+    {
+        const auto value = OptionalString(key);
+        if (!value.has_value() || value->empty())
+            Fail(std::string("\"") + key + "\" is missing");
+        return *value;
+    }
+
+    std::optional<int> OptionalInt(const char* key, int min, int max)
+    {
+        const auto value = Take(key);
+        if (!value.has_value())
+            return std::nullopt;
+        const double d = value->toDouble(-1.0);
+        if (!value->isDouble() || d != static_cast<double>(static_cast<long long>(d)) || d < min || d > max)
+            Fail(std::string("\"") + key + "\" must be a whole number from " + std::to_string(min) + " to " +
+                 std::to_string(max));
+        return static_cast<int>(d);
+    }
+
+    std::optional<bool> OptionalBool(const char* key)
+    {
+        const auto value = Take(key);
+        if (!value.has_value())
+            return std::nullopt;
+        if (!value->isBool())
+            Fail(std::string("\"") + key + "\" must be true or false");
+        return value->toBool();
+    }
+
+    // An object of whole numbers by name.
+    std::map<std::string, int> IntsByName(const char* key, int min, int max)
+    {
+        std::map<std::string, int> numbers;
+        const auto value = Take(key);
+        if (!value.has_value())
+            return numbers;
+        ObjectReader inner(*value, m_where + ": " + key);
+        for (const QString& name : value->toObject().keys())
+            numbers[name.toStdString()] = *inner.OptionalInt(name.toUtf8().constData(), min, max);
+        return numbers;
+    }
+
+    std::vector<std::string> Strings(const char* key, bool required)
+    {
+        const auto value = Take(key);
+        if (!value.has_value()) {
+            if (required)
+                Fail(std::string("\"") + key + "\" is missing");
+            return {};
+        }
+        if (!value->isArray())
+            Fail(std::string("\"") + key + "\" must be a list of texts");
+        std::vector<std::string> texts;
+        for (const QJsonValue& v : value->toArray()) {
+            if (!v.isString())
+                Fail(std::string("\"") + key + "\" must be a list of texts");
+            texts.push_back(v.toString().toStdString());
+        }
+        return texts;
+    }
+
+    // One of the given words, each mapped to its value.
+    template <class T>
+    T Choice(const char* key, std::initializer_list<std::pair<const char*, T>> choices, T fallback)
+    {
+        const auto word = OptionalString(key);
+        if (!word.has_value())
+            return fallback;
+        std::string names;
+        for (const auto& [name, value] : choices) {
+            if (*word == name)
+                return value;
+            names += names.empty() ? std::string("\"") + name + "\"" : std::string(", \"") + name + "\"";
+        }
+        Fail(std::string("\"") + key + "\" must be one of " + names);
+    }
+
+    void RejectUnknownKeys() const
+    {
+        for (const QString& key : m_object.keys()) {
+            if (m_taken.count(key) == 0)
+                Fail("unknown key \"" + key.toStdString() + "\"");
+        }
+    }
+
+    const std::string& Where() const { return m_where; }
+
+private:
+    QJsonObject m_object;
+    std::string m_where;
+    std::set<QString> m_taken;
+};
+
+void ReadLine(ObjectReader& reader, CSimDevice& device)
+{
+    device.line.bitRate = static_cast<uint32_t>(reader.OptionalInt("bitRate", 50, 4000000).value_or(38400));
+    const bool sevenEven = reader.Choice<bool>("framing", {{"8N1", false}, {"7E1", true}}, false);
+    device.line.dataBits = sevenEven ? 7 : 8;
+    device.line.parity = sevenEven ? platform::SerialParity::Even : platform::SerialParity::None;
+    device.line.stopBits = 1;
+    device.onMismatch = reader.Choice<MismatchAnswer>(
+        "onMismatch", {{"garbage", MismatchAnswer::Garbage}, {"silence", MismatchAnswer::Silence}},
+        MismatchAnswer::Garbage);
+    reader.RejectUnknownKeys();
+}
+
+CSimItem ReadItem(ObjectReader& reader)
+{
+    CSimItem item;
+    item.name = reader.RequiredString("name");
+    if (item.name.find_first_of(" \t\r\n[]=") != std::string::npos)
+        reader.Fail("the name \"" + item.name + "\" holds a blank, a bracket or \"=\"");
+    item.description = reader.String("description");
+    item.unit = reader.String("unit");
+    item.label = reader.String("label");
+    item.access = reader.String("access", "R");
+    item.range = reader.OptionalString("range");
+    item.values = reader.Strings("values", true);
+    item.valuePointer = reader.String("valuePointer");
+    item.dbItemPointer = reader.String("dbItemPointer");
+    item.length = reader.OptionalInt("length", 0, kMaxLength).value_or(static_cast<int>(item.values.size()));
+    const auto needed = static_cast<size_t>(item.ElementCount());
+    if (item.values.size() != needed)
+        reader.Fail("has " + std::to_string(item.values.size()) + " values but needs " + std::to_string(needed) +
+                    (item.IsString() ? " (a STRING item has one)" : " (one per element of LENGTH)"));
+    reader.RejectUnknownKeys();
+    return item;
+}
+
+CSimDevice ReadDevice(ObjectReader& reader)
+{
+    CSimDevice device;
+    device.identity = reader.Strings("identity", true);
+    if (auto line = reader.Take("line"); line.has_value()) {
+        ObjectReader lineReader(*line, reader.Where() + ": line");
+        ReadLine(lineReader, device);
+    }
+    device.prompt = reader.Choice<PromptChecksum>("prompt",
+                                                  {{"plain", PromptChecksum::None},
+                                                   {"checksum", PromptChecksum::Sum},
+                                                   {"unverified", PromptChecksum::Unverified}},
+                                                  PromptChecksum::None);
+    device.maxCommandLength = static_cast<size_t>(reader.OptionalInt("maxCommandLength", 1, 10000).value_or(255));
+    device.getAnswersAllElements =
+        reader.Choice<bool>("getWithoutIndex", {{"element0", false}, {"allElements", true}}, false);
+    device.multiSet = reader.OptionalBool("multiSet").value_or(true);
+    device.login = reader.OptionalBool("login").value_or(true);
+    if (auto names = reader.Strings("passwordItems", false); !names.empty())
+        device.passwordItems = std::move(names);
+    device.levelItem = reader.String("levelItem", device.levelItem);
+    device.passwords = reader.IntsByName("passwords", 0, 99);
+    device.restartMs = static_cast<uint32_t>(reader.OptionalInt("restartMs", 0, 600000).value_or(3000));
+    const auto items = reader.Take("items");
+    if (items.has_value() && !items->isArray())
+        reader.Fail("\"items\" must be a list");
+    int index = 0;
+    for (const QJsonValue& value : items.value_or(QJsonArray()).toArray()) {
+        ObjectReader itemReader(value, reader.Where() + ": item " + std::to_string(++index));
+        CSimItem item = ReadItem(itemReader);
+        const std::string name = item.name;
+        if (!device.AddItem(std::move(item)))
+            itemReader.Fail("the name \"" + name + "\" is used twice");
+    }
+    reader.RejectUnknownKeys();
+    return device;
+}
+
+} // namespace
+
+std::optional<CSimDevice> ParseDeviceFixture(const QByteArray& json, const std::string& source, std::string& error)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (document.isNull()) {
+        error = source + ": not valid JSON at byte " + std::to_string(parseError.offset) + " (" +
+                parseError.errorString().toStdString() + ")";
+        return std::nullopt;
+    }
+    try {
+        ObjectReader reader(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()),
+                            source);
+        return ReadDevice(reader);
+    } catch (const FixtureError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<CSimDevice> LoadDeviceFixture(const QString& path, std::string& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = path.toStdString() + ": cannot be read (" + file.errorString().toStdString() + ")";
+        return std::nullopt;
+    }
+    if (file.size() > kMaxFixtureBytes) {
+        error = path.toStdString() + ": larger than a device fixture may be";
+        return std::nullopt;
+    }
+    return ParseDeviceFixture(file.readAll(), path.toStdString(), error);
+}
+
+} // namespace sim

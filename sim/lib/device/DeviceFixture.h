@@ -1,0 +1,44 @@
+#pragma once
+// The device fixture: a small JSON file per simulated relay (sim/devices/*.json).
+//
+// {
+//   "comment": "any text, here and in every object",
+//   "identity": ["ZOLT 812 feeder relay", "V6.2.1"],          lines of the "v" answer
+//   "line": {"bitRate": 38400, "framing": "8N1" | "7E1",       the relay's serial line
+//            "onMismatch": "garbage" | "silence"},             its answer at another rate
+//   "prompt": "plain" | "checksum" | "unverified",             the prompt's form
+//   "maxCommandLength": 255,                                   longer lines are too long
+//   "getWithoutIndex": "element0" | "allElements",             what "g name" answers
+//   "multiSet": true,                                          takes "sm"
+//   "login": true,                                             runs the "login" dialogue
+//   "passwordItems": ["pwd"],                                  items a password is set to
+//   "levelItem": "AccessLevel",                                the ENUM item of the level
+//   "passwords": {"8531": 0, "70826": 3},                      the level choice each grants
+//   "restartMs": 3000,                                         silence of a "reset"
+//   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
+//              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
+//              "values": ["1.00", "2.00", "3.00"],
+//              "valuePointer": "...", "dbItemPointer": "..."}]
+// }
+// Only "name" and "values" are required of an item. "length" defaults to the number of values; a
+// STRING item has one value and any length, every other item one value per element. An item
+// without "range" is described without a RANGE line, one with "range": "" with an empty one.
+
+#include "device/SimDevice.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace sim {
+
+// The device described by the JSON text; nothing, with a message in `error`, when it is not a
+// valid fixture. `source` names the text in the message.
+std::optional<CSimDevice> ParseDeviceFixture(const QByteArray& json, const std::string& source, std::string& error);
+
+// The same for a file.
+std::optional<CSimDevice> LoadDeviceFixture(const QString& path, std::string& error);
+
+} // namespace sim

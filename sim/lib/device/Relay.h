@@ -1,0 +1,28 @@
+#pragma once
+// What all sessions of one simulated relay share: its state under one lock, its commands, the
+// faults it is told to make and the transcript of its lines.
+
+#include "commands/CommandTable.h"
+#include "stages/FaultPlan.h"
+#include "device/SimDevice.h"
+#include "stages/Transcript.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace sim {
+
+class CRelay {
+public:
+    explicit CRelay(CSimDevice device) : device(std::move(device)) {}
+
+    std::mutex mutex;     // guards device
+    CSimDevice device;
+    CCommandTable commands; // filled before serving starts, read-only afterwards
+    CFaultPlan faults;
+    CFaultPlan spaFaults;            // numbered by the SPA-bus requests the relay takes
+    std::atomic<int> spaRequests{0}; // those taken so far, by every session
+    CTranscript transcript;
+};
+
+} // namespace sim

@@ -1,0 +1,67 @@
+#pragma once
+// The simulated relay's state: identity, line settings, the form of its prompt and its items.
+// Not locked itself: the simulator guards it with one mutex (see CRelay).
+
+#include "stages/Prompt.h"
+#include "device/SimItem.h"
+#include "device/SimMemory.h"
+
+#include "platform/SerialLine.h"
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+// What a relay sends back when the client's bit rate or framing differs from its own.
+enum class MismatchAnswer { Garbage, Silence };
+
+// A line the relay prints while it starts, and the pause before it.
+struct StartupLine {
+    uint32_t afterMs = 0;
+    std::string text;
+};
+
+class CSimDevice {
+public:
+    std::vector<std::string> identity; // the lines "v" answers
+    platform::SerialFraming line{38400, 8, platform::SerialParity::None, 1};
+    MismatchAnswer onMismatch = MismatchAnswer::Garbage;
+    PromptChecksum prompt = PromptChecksum::None;
+    size_t maxCommandLength = 255; // longer lines are refused as too long
+    bool getAnswersAllElements = false; // "g name" without index answers every element, one a line
+    bool multiSet = true;               // takes "sm"
+
+    // Access: a password set to a password item, or given in the login dialogue, sets the level
+    // item (an ENUM) to the choice it grants; an unknown one drops the level to the first choice.
+    bool login = true;                  // "login" runs the dialogue
+    std::vector<std::string> passwordItems{"pwd"};
+    std::string levelItem = "AccessLevel";
+    std::map<std::string, int> passwords; // password -> choice of the level item
+
+    uint32_t restartMs = 3000;          // the silence of a restart before the start-up lines
+    std::vector<StartupLine> startupLines{
+        {0, "**  WARM START"}, {0, "**  Initializing ..."}, {0, "**  Initialization finished"}};
+    std::optional<uint32_t> restartBitRate; // the line's rate once restarted, when it changes
+    CSimMemory memory;
+
+    CSimItem* FindItem(std::string_view name);
+    const CSimItem* FindItem(std::string_view name) const;
+    // False when an item of that name exists already.
+    bool AddItem(CSimItem item);
+    const std::vector<CSimItem>& Items() const { return m_items; }
+
+    // Information lines the relay gives with its next answer.
+    void QueueInfoLine(std::string text) { m_infoLines.push_back(std::move(text)); }
+    std::vector<std::string> TakeInfoLines();
+
+private:
+    std::vector<CSimItem> m_items;
+    std::deque<std::string> m_infoLines;
+};
+
+} // namespace sim

@@ -1,0 +1,367 @@
+#include "device/SimLoader.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr uint8_t kQuery = 0x0D;
+constexpr uint8_t kRead = 0x11;
+constexpr uint8_t kCfi = 0x53;
+constexpr uint8_t kFlashId = 0x55;
+constexpr uint8_t kWrite = 0xAD;
+constexpr uint8_t kLeave = 0xB0;
+constexpr uint8_t kCrc = 0xCC;
+constexpr uint8_t kStart = 0xCE;
+constexpr uint8_t kErase = 0xEE;
+constexpr uint8_t kAlloc = 0xF1;
+constexpr uint8_t kAllocReply = 0xF2;
+constexpr uint8_t kBurn = 0xF3;
+constexpr uint8_t kUnpack = 0xF4;
+constexpr uint8_t kBitRate = 0xF5;
+constexpr uint8_t kValidate = 0xF7;
+constexpr uint8_t kUpdateSafe = 0xFA;
+
+constexpr uint8_t kOk = 0x00;
+constexpr uint8_t kUnknownCommand = 0x8E;
+constexpr uint8_t kNotErased = 0x92;
+constexpr uint8_t kIllegalAddress = 0xAA;
+constexpr uint8_t kBadChecksum = 0xCE;
+constexpr uint8_t kCommandError = 0xFF;
+
+uint32_t Be32(std::string_view p, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<uint8_t>(p[at + i]);
+    return v;
+}
+
+void AppendBe(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+uint8_t NotSum(std::string_view bytes)
+{
+    unsigned sum = 0;
+    for (char c : bytes)
+        sum += static_cast<uint8_t>(c);
+    return static_cast<uint8_t>(~sum & 0xFF);
+}
+
+} // namespace
+
+CSimLoader::CSimLoader(LoaderConfig config) : m_config(std::move(config)) {}
+
+uint16_t CSimLoader::ModbusCrc(std::string_view bytes)
+{
+    uint16_t crc = 0xFFFF;
+    for (char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? static_cast<uint16_t>(crc >> 1 ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+uint8_t CSimLoader::Mode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_config.mode;
+}
+
+void CSimLoader::SetMode(uint8_t mode)
+{
+    std::lock_guard lock(m_mutex);
+    m_config.mode = mode;
+}
+
+void CSimLoader::FailNext(uint8_t command, LoaderFault fault, int times)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.push_back({command, fault, times});
+}
+
+void CSimLoader::Poke(uint32_t address, std::string_view bytes)
+{
+    std::lock_guard lock(m_mutex);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        m_memory[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(bytes[i]);
+}
+
+std::string CSimLoader::Peek(uint32_t address, size_t count) const
+{
+    std::lock_guard lock(m_mutex);
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(static_cast<char>(ByteAt(address + static_cast<uint32_t>(i))));
+    return out;
+}
+
+std::vector<std::string> CSimLoader::Frames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_frames;
+}
+
+std::vector<std::string> CSimLoader::FramesOf(uint8_t command) const
+{
+    std::vector<std::string> of;
+    for (const std::string& frame : Frames()) {
+        if (frame.size() >= 2 && static_cast<uint8_t>(frame[1]) == command)
+            of.push_back(frame);
+    }
+    return of;
+}
+
+int CSimLoader::Count(uint8_t command) const
+{
+    return static_cast<int>(FramesOf(command).size());
+}
+
+void CSimLoader::ClearFrames()
+{
+    std::lock_guard lock(m_mutex);
+    m_frames.clear();
+}
+
+std::optional<std::string> CSimLoader::Greeting()
+{
+    std::lock_guard lock(m_mutex);
+    const uint8_t plain = m_config.mode & 0x7F;
+    if (plain == 0x44 || plain == 0x55)
+        return std::string("\r\nQ47 loader running\r\n");
+    return std::nullopt;
+}
+
+const LoaderRegion* CSimLoader::RegionOf(uint32_t address, uint32_t count) const
+{
+    for (const LoaderRegion& r : m_config.regions) {
+        if (address >= r.start && address - r.start < r.size && count <= r.size - (address - r.start))
+            return &r;
+    }
+    return nullptr;
+}
+
+uint8_t CSimLoader::ByteAt(uint32_t address) const
+{
+    const auto it = m_memory.find(address);
+    if (it != m_memory.end())
+        return it->second;
+    const LoaderRegion* region = RegionOf(address, 1);
+    return region != nullptr && region->flash ? 0xFF : 0x00;
+}
+
+uint8_t CSimLoader::Program(uint32_t address, std::string_view bytes)
+{
+    const LoaderRegion* region = RegionOf(address, static_cast<uint32_t>(bytes.size()));
+    if (region == nullptr)
+        return kIllegalAddress;
+    if (region->flash) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (ByteAt(address + static_cast<uint32_t>(i)) != 0xFF)
+                return kNotErased;
+        }
+    }
+    for (size_t i = 0; i < bytes.size(); ++i)
+        m_memory[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(bytes[i]);
+    return kOk;
+}
+
+std::string CSimLoader::Frame(uint8_t command, std::string_view payload)
+{
+    std::string frame;
+    frame.push_back(static_cast<char>(payload.size() + 2));
+    frame.push_back(static_cast<char>(command));
+    frame.append(payload);
+    frame.push_back(static_cast<char>(NotSum(frame)));
+    return frame;
+}
+
+std::string CSimLoader::Status(uint8_t status)
+{
+    return std::string{'\x01', static_cast<char>(status)};
+}
+
+std::optional<LoaderFault> CSimLoader::TakeFault(uint8_t command)
+{
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (it->command != command)
+            continue;
+        const LoaderFault fault = it->fault;
+        if (--it->times <= 0)
+            m_faults.erase(it);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+void CSimLoader::Apply(const LoaderFault& fault, std::string& reply)
+{
+    switch (fault.kind) {
+    case LoaderFaultKind::BadChecksum:
+        if (reply.size() > 2)
+            reply.back() = static_cast<char>(reply.back() + 1);
+        break;
+    case LoaderFaultKind::ErrorInReply:
+        if (reply.size() > 2) {
+            reply[1] = static_cast<char>(fault.code);
+            reply.back() = static_cast<char>(NotSum(std::string_view(reply).substr(0, reply.size() - 1)));
+        }
+        break;
+    case LoaderFaultKind::WrongLength:
+        if (reply.size() > 2) {
+            reply[0] = static_cast<char>(reply[0] + 1);
+            reply.back() = static_cast<char>(NotSum(std::string_view(reply).substr(0, reply.size() - 1)));
+        }
+        break;
+    case LoaderFaultKind::Truncate:
+        reply.resize(std::min(reply.size(), fault.keep));
+        break;
+    default:
+        break;
+    }
+}
+
+CSimLoader::Answer CSimLoader::Execute(std::string_view frame)
+{
+    std::lock_guard lock(m_mutex);
+    m_frames.emplace_back(frame);
+    const auto n = static_cast<uint8_t>(frame[0]);
+    const auto command = static_cast<uint8_t>(frame[1]);
+    if (n > 1 && static_cast<uint8_t>(frame[n]) != NotSum(frame.substr(0, n)))
+        return {COutput::Bytes(Status(kBadChecksum)), std::nullopt};
+    const std::optional<LoaderFault> fault = TakeFault(command);
+    if (fault && fault->kind == LoaderFaultKind::Silence)
+        return {};
+    if (fault && fault->kind == LoaderFaultKind::ErrorStatus)
+        return {COutput::Bytes(Status(fault->code)), std::nullopt};
+    Answer answer = Run(command, n > 1 ? frame.substr(2, n - 2) : std::string_view());
+    if (fault && fault->kind == LoaderFaultKind::IgnoreBitRate)
+        answer.newBitRate.reset();
+    if (fault) {
+        for (CTimedBytes& step : answer.output.steps)
+            Apply(*fault, step.bytes);
+    }
+    return answer;
+}
+
+CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
+{
+    const auto reply = [](std::string bytes) { return Answer{COutput::Bytes(std::move(bytes)), std::nullopt}; };
+    const auto needs = [&p](size_t size) { return p.size() == size; };
+    switch (command) {
+    case kQuery:
+        return reply(Status(m_config.mode));
+    case kRead: {
+        if (!needs(5))
+            return reply(Status(kCommandError));
+        const uint32_t address = Be32(p, 0);
+        const auto count = static_cast<uint8_t>(p[4]);
+        if (count + 6 > 0xFF)
+            return reply(Status(kCommandError));
+        if (RegionOf(address, count) == nullptr)
+            return reply(Status(kIllegalAddress));
+        std::string payload = std::string(p.substr(0, 4));
+        for (uint32_t i = 0; i < count; ++i)
+            payload.push_back(static_cast<char>(ByteAt(address + i)));
+        return reply(Frame(kRead, payload));
+    }
+    case kCfi: {
+        if (!needs(5))
+            return reply(Status(kCommandError));
+        const uint32_t address = Be32(p, 0);
+        const auto count = static_cast<uint8_t>(p[4]);
+        std::string payload;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t at = address + i;
+            AppendBe(payload, at < m_config.cfi.size() ? m_config.cfi[at] : 0, 2);
+        }
+        return reply(Frame(kCfi, payload));
+    }
+    case kFlashId: {
+        if (!needs(4))
+            return reply(Status(kCommandError));
+        std::string payload;
+        AppendBe(payload, m_config.flashManufacturer, 2);
+        AppendBe(payload, m_config.flashType, 2);
+        return reply(Frame(kFlashId, payload));
+    }
+    case kWrite:
+        if (p.size() < 5)
+            return reply(Status(kCommandError));
+        return reply(Status(Program(Be32(p, 0), p.substr(4))));
+    case kLeave:
+        m_config.mode = 0x0D;
+        return reply(Status(kOk));
+    case kCrc: {
+        if (!needs(8))
+            return reply(Status(kCommandError));
+        const uint32_t start = Be32(p, 0);
+        const uint32_t length = Be32(p, 4);
+        if (RegionOf(start, length) == nullptr)
+            return reply(Frame(kIllegalAddress, std::string(2, '\0')));
+        std::string bytes;
+        for (uint32_t i = 0; i < length; ++i)
+            bytes.push_back(static_cast<char>(ByteAt(start + i)));
+        const uint16_t crc = ModbusCrc(bytes);
+        std::string payload;
+        payload.push_back(static_cast<char>(crc & 0xFF));
+        payload.push_back(static_cast<char>(crc >> 8));
+        return reply(Frame(kCrc, payload));
+    }
+    case kStart:
+        return {};
+    case kErase: {
+        if (!needs(4))
+            return reply(Status(kCommandError));
+        const uint32_t address = Be32(p, 0);
+        const LoaderRegion* region = RegionOf(address, 1);
+        if (region == nullptr || !region->flash)
+            return reply(Status(kIllegalAddress));
+        const uint32_t first = address - (address - region->start) % m_config.sectorSize;
+        m_memory.erase(m_memory.lower_bound(first), m_memory.lower_bound(first + m_config.sectorSize));
+        return reply(Status(kOk));
+    }
+    case kAlloc: {
+        if (!needs(4))
+            return reply(Status(kCommandError));
+        m_bufferSize = Be32(p, 0);
+        std::string payload;
+        AppendBe(payload, m_config.bufferAddress, 4);
+        return reply(Frame(kAllocReply, payload));
+    }
+    case kBurn: {
+        if (!needs(4))
+            return reply(Status(kCommandError));
+        const uint32_t address = Be32(p, 0);
+        std::string bytes;
+        for (uint32_t i = 0; i < m_bufferSize; ++i)
+            bytes.push_back(static_cast<char>(ByteAt(m_config.bufferAddress + i)));
+        const LoaderRegion* region = RegionOf(address, m_bufferSize);
+        const bool restarts = region != nullptr && region->restarts;
+        const uint8_t status = Program(address, bytes);
+        if (status != kOk || !restarts)
+            return reply(Status(status));
+        return {COutput::Bytes("*  Bitrate: " + std::to_string(m_config.restartBitRate) + "\r\n"),
+                m_config.restartBitRate};
+    }
+    case kUnpack:
+        return reply(Status(needs(4) ? kOk : kCommandError));
+    case kBitRate:
+        if (!needs(4))
+            return {};
+        return {COutput{}, Be32(p, 0)};
+    case kValidate:
+        return reply(Status(m_config.mode == 0x55 ? kOk : kUnknownCommand));
+    case kUpdateSafe:
+        return reply(Status(kOk));
+    default:
+        return reply(Status(kUnknownCommand));
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,112 @@
+#pragma once
+// The relay's loader as the program expects it below the text command line: it answers the mode
+// query with its mode, reads and writes a simulated memory, sums ranges with the CRC-16 the
+// program compares, erases and burns a simulated flash, and refuses what a device refuses with
+// its status codes. One object is shared by the sessions on its line and by the test, which can
+// set faults on coming commands and look at every frame received.
+//
+// Frames: [N][command][payload][checksum], the checksum the NOT of the byte sum of the first N
+// bytes; [1][code] has none. Status replies are [1][s], s = 0 for success.
+
+#include "links/Output.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+struct LoaderRegion {
+    uint32_t start = 0;
+    uint32_t size = 0;
+    bool flash = false;       // erased bytes read 0xFF and only erased bytes can be written
+    bool restarts = false;    // a burn here restarts the loader, which then tells its bit rate
+};
+
+struct LoaderConfig {
+    uint8_t mode = 0x22;      // the query's answer; 0x0D: the firmware runs and frames are text
+    // The first generation's map: external flash at 0, RAM at 0x400000.
+    std::vector<LoaderRegion> regions = {{0x000000, 0x200000, true, false}, {0x400000, 0x100000, false, false}};
+    uint32_t sectorSize = 0x10000;
+    uint32_t bufferAddress = 0x480000;   // the answer to a buffer request
+    uint16_t flashManufacturer = 0x0001;
+    uint16_t flashType = 0x2249;
+    std::vector<uint16_t> cfi;           // the CFI table from word address 0
+    uint32_t restartBitRate = 115200;    // after a burn into a restarting region
+};
+
+enum class LoaderFaultKind {
+    Silence,       // no answer, nothing done
+    ErrorStatus,   // [1][code] instead of the answer, nothing done
+    ErrorInReply,  // the data reply with `code` in place of its command byte
+    BadChecksum,   // the reply's checksum one above the true one
+    Truncate,      // only the first `keep` bytes of the answer
+    WrongLength,   // the data reply's length byte one above the true one (checksum to match)
+    IgnoreBitRate, // a bit-rate change is taken but the line keeps its rate
+};
+
+struct LoaderFault {
+    LoaderFaultKind kind = LoaderFaultKind::Silence;
+    uint8_t code = 0xFF;
+    size_t keep = 1;
+};
+
+class CSimLoader {
+public:
+    explicit CSimLoader(LoaderConfig config = {});
+
+    // What the line sends back for one received frame, and the bit rate the relay's line takes
+    // after sending it.
+    struct Answer {
+        COutput output;
+        std::optional<uint32_t> newBitRate;
+    };
+    Answer Execute(std::string_view frame);
+    // A lone CR LF at a frame's start: the Q47 loader's greeting, none from the others.
+    std::optional<std::string> Greeting();
+
+    uint8_t Mode() const;
+    void SetMode(uint8_t mode);
+    // The next `times` frames of `command` meet the fault.
+    void FailNext(uint8_t command, LoaderFault fault, int times = 1);
+    // Memory as the device holds it; unset flash reads 0xFF and unset RAM 0.
+    void Poke(uint32_t address, std::string_view bytes);
+    std::string Peek(uint32_t address, size_t count) const;
+    // Every frame received, as received.
+    std::vector<std::string> Frames() const;
+    std::vector<std::string> FramesOf(uint8_t command) const;
+    int Count(uint8_t command) const;
+    void ClearFrames();
+
+    // The value the device sends for a range: the standard CRC-16/MODBUS, its low byte first.
+    static uint16_t ModbusCrc(std::string_view bytes);
+
+private:
+    Answer Run(uint8_t command, std::string_view payload);
+    const LoaderRegion* RegionOf(uint32_t address, uint32_t count) const;
+    uint8_t ByteAt(uint32_t address) const;
+    // 0 or the status that refuses the write.
+    uint8_t Program(uint32_t address, std::string_view bytes);
+    static std::string Frame(uint8_t command, std::string_view payload);
+    static std::string Status(uint8_t status);
+    std::optional<LoaderFault> TakeFault(uint8_t command);
+    static void Apply(const LoaderFault& fault, std::string& reply);
+
+    struct PendingFault {
+        uint8_t command;
+        LoaderFault fault;
+        int times;
+    };
+    mutable std::mutex m_mutex;
+    LoaderConfig m_config;
+    std::map<uint32_t, uint8_t> m_memory;
+    uint32_t m_bufferSize = 0;
+    std::vector<PendingFault> m_faults;
+    std::vector<std::string> m_frames;
+};
+
+} // namespace sim

@@ -1,0 +1,18 @@
+#include "links/TcpLink.h"
+
+namespace sim {
+
+int CTcpLink::Read(void* buffer, size_t max, uint32_t timeoutMs)
+{
+    return m_socket.Receive(buffer, max, timeoutMs);
+}
+
+bool CTcpLink::Write(std::string_view bytes)
+{
+    if (bytes.empty())
+        return true;
+    // A client that stopped reading may stall the relay for a while, never for good.
+    return m_socket.Send(bytes.data(), bytes.size(), 2000) == static_cast<int>(bytes.size());
+}
+
+} // namespace sim

@@ -1,0 +1,46 @@
+#include "stages/FaultPlan.h"
+
+namespace sim {
+
+void CFaultPlan::OnCommand(int first, Fault fault, int count)
+{
+    Add(Rule{fault, first, count, false, 0.0, {}});
+}
+
+void CFaultPlan::ByChance(double probability, uint32_t seed, Fault fault)
+{
+    Add(Rule{fault, 0, 0, true, probability, std::mt19937(seed)});
+}
+
+void CFaultPlan::Add(Rule rule)
+{
+    std::lock_guard lock(m_mutex);
+    m_rules.push_back(std::move(rule));
+}
+
+void CFaultPlan::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_rules.clear();
+}
+
+std::vector<Fault> CFaultPlan::For(int number)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Fault> faults;
+    for (Rule& rule : m_rules) {
+        bool applies = false;
+        if (rule.byChance) {
+            // Every rule draws once per command, so a seed gives the same faults on the same commands.
+            // The raw 32-bit draw is the same with every standard library; distributions are not.
+            applies = static_cast<double>(rule.generator()) < rule.probability * 4294967296.0;
+        } else {
+            applies = number >= rule.first && (rule.count == 0 || number < rule.first + rule.count);
+        }
+        if (applies)
+            faults.push_back(rule.fault);
+    }
+    return faults;
+}
+
+} // namespace sim

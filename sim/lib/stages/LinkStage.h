@@ -1,0 +1,28 @@
+#pragma once
+// The bottom of every session: sends answers on the line with their pauses, hangs up when an
+// answer says so, and records every byte sent in the transcript.
+
+#include "links/ByteLink.h"
+#include "stages/Stage.h"
+#include "stages/Transcript.h"
+
+#include <stop_token>
+
+namespace sim {
+
+class CLinkStage : public CStage {
+public:
+    CLinkStage(CByteLink& link, CTranscript& transcript, std::stop_token stop);
+
+    void FromAbove(const COutput& output) override;
+
+private:
+    // Waits `ms` clock milliseconds; false when the relay is stopped meanwhile.
+    bool Pause(uint32_t ms) const;
+
+    CByteLink& m_link;
+    CTranscript& m_transcript;
+    std::stop_token m_stop;
+};
+
+} // namespace sim
