@@ -338,7 +338,7 @@ public:
 
     PortSettings& Settings() { return m_settings; }
     const PortSettings& Settings() const { return m_settings; }
-    CSemaphore& PortLock() { return m_portLock; }
+    platform::CSemaphore& PortLock() { return m_portLock; }
 
 protected:
     // How a pass of a wait loop ends.
@@ -477,7 +477,7 @@ protected:
     uint32_t m_bytesRead = 0;
     bool m_multiSetSupported = false;
     bool m_multiSetSupportedCopy = false;
-    CSemaphore m_portLock{1, 1};
+    platform::CSemaphore m_portLock{1, 1};
     platform::SerialFraming m_lineSettings{0, 8, platform::SerialParity::None, 1};
     bool m_identityConfirmed = false;
     bool m_lineTerminator = true;

@@ -20,7 +20,6 @@ struct MultiWaiter {
     }
 };
 
-} // namespace platform
 
 CEvent::CEvent(bool initiallySignalled, bool manualReset)
     : m_signalled(initiallySignalled), m_manualReset(manualReset)
@@ -33,7 +32,7 @@ void CEvent::SetEvent()
         std::lock_guard lock(m_mutex);
         m_signalled = true;
         // Poke under the event's lock: a waiter detaches under this lock before it goes away.
-        for (platform::MultiWaiter* w : m_waiters)
+        for (MultiWaiter* w : m_waiters)
             w->Poke();
     }
     if (m_manualReset)
@@ -75,13 +74,13 @@ bool CEvent::Lock(uint32_t timeoutMs)
     return TryTake();
 }
 
-void CEvent::Attach(platform::MultiWaiter* waiter)
+void CEvent::Attach(MultiWaiter* waiter)
 {
     std::lock_guard lock(m_mutex);
     m_waiters.push_back(waiter);
 }
 
-void CEvent::Detach(platform::MultiWaiter* waiter)
+void CEvent::Detach(MultiWaiter* waiter)
 {
     std::lock_guard lock(m_mutex);
     m_waiters.erase(std::remove(m_waiters.begin(), m_waiters.end(), waiter), m_waiters.end());
@@ -89,7 +88,7 @@ void CEvent::Detach(platform::MultiWaiter* waiter)
 
 int WaitForEvents(std::span<CEvent* const> events, uint32_t timeoutMs)
 {
-    platform::MultiWaiter waiter;
+    MultiWaiter waiter;
     for (CEvent* e : events)
         e->Attach(&waiter);
 
@@ -118,3 +117,5 @@ int WaitForEvents(std::span<CEvent* const> events, uint32_t timeoutMs)
         e->Detach(&waiter);
     return result;
 }
+
+} // namespace platform

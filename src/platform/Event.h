@@ -11,8 +11,8 @@
 #include <vector>
 
 namespace platform {
+
 struct MultiWaiter;
-}
 
 class CEvent : public CSyncObject {
 public:
@@ -26,18 +26,18 @@ public:
     bool IsSignalled() const;
 
     // Waits until signalled; an auto-reset event is reset by the wait that takes it.
-    bool Lock(uint32_t timeoutMs = platform::kInfinite) override;
+    bool Lock(uint32_t timeoutMs = kInfinite) override;
     bool Unlock() override { return true; }
 
 private:
     friend int WaitForEvents(std::span<CEvent* const> events, uint32_t timeoutMs);
     bool TryTake();                     // caller holds m_mutex
-    void Attach(platform::MultiWaiter* waiter);
-    void Detach(platform::MultiWaiter* waiter);
+    void Attach(MultiWaiter* waiter);
+    void Detach(MultiWaiter* waiter);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<platform::MultiWaiter*> m_waiters;
+    std::vector<MultiWaiter*> m_waiters;
     bool m_signalled;
     const bool m_manualReset;
 };
@@ -48,3 +48,5 @@ inline constexpr int kWaitTimeout = -1;
 // Waits until any of the events is signalled and returns its index; when several are, the lowest
 // index wins and only that event is taken. kWaitTimeout when none was signalled in time.
 int WaitForEvents(std::span<CEvent* const> events, uint32_t timeoutMs);
+
+} // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/Semaphore.h"
 
+namespace platform {
+
 CSemaphore::CSemaphore(long initialCount, long maxCount)
     : m_count(initialCount), m_max(maxCount < 1 ? 1 : maxCount)
 {
@@ -13,9 +15,9 @@ bool CSemaphore::Lock(uint32_t timeoutMs)
 {
     std::unique_lock lock(m_mutex);
     const auto available = [this] { return m_count > 0; };
-    if (timeoutMs == platform::kInfinite)
+    if (timeoutMs == kInfinite)
         m_released.wait(lock, available);
-    else if (!m_released.wait_for(lock, platform::RealDuration(timeoutMs), available))
+    else if (!m_released.wait_for(lock, RealDuration(timeoutMs), available))
         return false;
     --m_count;
     return true;
@@ -43,3 +45,5 @@ long CSemaphore::Count() const
     std::lock_guard lock(m_mutex);
     return m_count;
 }
+
+} // namespace platform

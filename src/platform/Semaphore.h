@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace platform {
+
 class CSemaphore : public CSyncObject {
 public:
     explicit CSemaphore(long initialCount = 1, long maxCount = 1);
@@ -14,7 +16,7 @@ public:
     CSemaphore(const CSemaphore&) = delete;
     CSemaphore& operator=(const CSemaphore&) = delete;
 
-    bool Lock(uint32_t timeoutMs = platform::kInfinite) override;
+    bool Lock(uint32_t timeoutMs = kInfinite) override;
     bool Unlock() override { return Unlock(1); }
     // Adds `count`; false (nothing released) when that would pass the maximum.
     bool Unlock(long count, long* previousCount = nullptr);
@@ -27,3 +29,5 @@ private:
     long m_count;
     const long m_max;
 };
+
+} // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/Pump.h"
 
+namespace platform {
+
 namespace {
 constexpr uint32_t kUiSliceMs = 10;
 }
@@ -23,23 +25,23 @@ bool CSingleLock::Lock(uint32_t timeoutMs)
         return false;
     if (m_locked)
         return true;
-    if (!platform::IsUiThread() || timeoutMs == 0) {
+    if (!IsUiThread() || timeoutMs == 0) {
         m_locked = m_object->Lock(timeoutMs);
         return m_locked;
     }
-    const uint32_t start = platform::TickCount();
+    const uint32_t start = TickCount();
     for (;;) {
-        const uint32_t waited = platform::TicksSince(start);
-        if (timeoutMs != platform::kInfinite && waited >= timeoutMs)
+        const uint32_t waited = TicksSince(start);
+        if (timeoutMs != kInfinite && waited >= timeoutMs)
             break;
         uint32_t slice = kUiSliceMs;
-        if (timeoutMs != platform::kInfinite && timeoutMs - waited < slice)
+        if (timeoutMs != kInfinite && timeoutMs - waited < slice)
             slice = timeoutMs - waited;
         if (m_object->Lock(slice)) {
             m_locked = true;
             return true;
         }
-        platform::PumpOneMessage();
+        PumpOneMessage();
     }
     m_locked = m_object->Lock(0);
     return m_locked;
@@ -52,3 +54,5 @@ bool CSingleLock::Unlock()
     m_locked = !m_object->Unlock();
     return !m_locked;
 }
+
+} // namespace platform

@@ -4,6 +4,8 @@
 
 #include "platform/SyncObject.h"
 
+namespace platform {
+
 class CSingleLock {
 public:
     explicit CSingleLock(CSyncObject* object, bool initialLock = false);
@@ -11,7 +13,7 @@ public:
     CSingleLock(const CSingleLock&) = delete;
     CSingleLock& operator=(const CSingleLock&) = delete;
 
-    bool Lock(uint32_t timeoutMs = platform::kInfinite);
+    bool Lock(uint32_t timeoutMs = kInfinite);
     bool Unlock();
     bool IsLocked() const { return m_locked; }
 
@@ -19,3 +21,5 @@ private:
     CSyncObject* m_object;
     bool m_locked = false;
 };
+
+} // namespace platform

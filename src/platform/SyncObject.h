@@ -5,10 +5,14 @@
 
 #include <cstdint>
 
+namespace platform {
+
 class CSyncObject {
 public:
     virtual ~CSyncObject() = default;
     // Waits up to `timeoutMs` clock milliseconds (kInfinite: for ever); true when taken.
-    virtual bool Lock(uint32_t timeoutMs = platform::kInfinite) = 0;
+    virtual bool Lock(uint32_t timeoutMs = kInfinite) = 0;
     virtual bool Unlock() = 0;
 };
+
+} // namespace platform

@@ -101,7 +101,7 @@ TEST_F(ComPortThreads, TheWorkerAndTheWindowTakeTheLineInTurn)
     ScriptedPeer relay(pty);
     relay.Run({});
     auto series = [&](char who) {
-        CSingleLock lock(&port.PortLock());
+        platform::CSingleLock lock(&port.PortLock());
         ASSERT_TRUE(lock.Lock(5000));
         for (int i = 0; i < 20; ++i)
             ASSERT_TRUE(port.WriteCommand(std::string(1, who) + std::to_string(i)));
