@@ -395,3 +395,30 @@ TEST(PainterCanvas, DrawEdgeSunkenFrameShadowsTopLeftAndAdjustsTheRectangle)
     EXPECT_TRUE(IsColour(b, 6, 10, kEdgeDarkShadow));
     EXPECT_EQ(InkBox(b), (Rect{5, 5, 24, 19})); // the outer highlight is white like the ground
 }
+
+// On a painter begun elsewhere (a view's paint event, a printer) the painter's own transformation
+// is the device, and the painter is handed back as it was.
+TEST(PainterCanvas, DrawsOnAnotherPaintersDeviceAndLeavesItAsItWas)
+{
+    CBitmap b(40, 30, kWhite);
+    {
+        QPainter painter(&b.Image());
+        painter.translate(5, 5);
+        painter.setPen(QPen(Qt::blue));
+        {
+            CPainterCanvas dc(painter);
+            dc.IntersectClipRect({0, 0, 10, 10});
+            dc.SetViewportOrg({2, 0});
+            dc.FillRect({0, 0, 20, 3}, Brush::Solid(kBlack));
+        }
+        EXPECT_EQ(painter.pen().color(), QColor(Qt::blue));
+        EXPECT_FALSE(painter.hasClipping());
+        painter.fillRect(QRect(20, 20, 1, 1), Qt::red);
+    }
+    // The fill starts at 5 + 2 and is clipped at 5 + 10.
+    EXPECT_EQ(InkBox(b, kWhite), (Rect{7, 5, 26, 26}));
+    EXPECT_EQ(CountColour(b, {0, 0, 40, 20}, kBlack), 8 * 3);
+    EXPECT_TRUE(IsColour(b, 14, 7, kBlack));
+    EXPECT_TRUE(IsColour(b, 15, 7, kWhite));
+    EXPECT_TRUE(IsColour(b, 25, 25, kRed));
+}
