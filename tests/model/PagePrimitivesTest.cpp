@@ -205,6 +205,18 @@ TEST(PageText, Utf8TextIsDrawnConvertedAndUnconvertibleTextNotAtAll)
               "");
 }
 
+// Texts are converted whole, however long (a text list's line may be thousands of characters).
+TEST(PageText, LongTextIsDrawnWhole)
+{
+    std::string text;
+    for (int i = 0; i < 6000; ++i)
+        text += "\xE2\x82\xAC"; // the euro sign, three bytes each
+    CRecordingCanvas dc;
+    DrawUtf8Text(dc, 0, 0, text);
+    ASSERT_EQ(dc.Calls().size(), 1u);
+    EXPECT_EQ(dc.Calls()[0].size(), std::string("TextOut 0 0 \"\"").size() + text.size());
+}
+
 TEST(PageText, Utf8TextRectMeasuresAndDraws)
 {
     CRecordingCanvas dc;

@@ -422,3 +422,26 @@ TEST(PainterCanvas, DrawsOnAnotherPaintersDeviceAndLeavesItAsItWas)
     EXPECT_TRUE(IsColour(b, 15, 7, kWhite));
     EXPECT_TRUE(IsColour(b, 25, 25, kRed));
 }
+
+// An escapement turns the text counter-clockwise about the top left of its cell: at 90 degrees
+// the text runs upwards from the point, its cell to the right of it.
+TEST(PainterCanvas, EscapementTurnsTextAboutItsCellsTopLeft)
+{
+    Font font = Font::Bold(TextFace(), 16);
+    font.escapement = 900;
+    Size extent;
+    const CBitmap b = Draw(
+        [&](CCanvas& dc) {
+            dc.SetBkMode(BkMode::Transparent);
+            dc.SelectFont(font);
+            extent = dc.GetTextExtent(u"HHHH");
+            dc.TextOut({20, 80}, u"HHHH");
+        },
+        60, 100);
+    const Rect ink = InkBox(b);
+    EXPECT_GE(ink.left, 20);
+    EXPECT_LE(ink.right, 20 + 16);
+    EXPECT_LE(ink.bottom, 80 + 1);
+    EXPECT_GE(ink.top, 80 - extent.cx - 1);
+    EXPECT_GT(ink.Height(), ink.Width());
+}
