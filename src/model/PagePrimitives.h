@@ -1,5 +1,5 @@
 #pragma once
-// The pieces that give the group pages their look: shaded boxes, the light value bands, the
+// The elements that give the group pages their look: shaded boxes, the light value bands, the
 // three-dimensional frame around a block of rows, the rounded section bar and the two arrow
 // markers. All draw with the shared objects and put back every pen, brush, font and text colour
 // they select. The group's own drawing operations call these under its names (DrawBox,

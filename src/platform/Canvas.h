@@ -39,7 +39,8 @@ enum class RasterOp {
     Whiteness,
 };
 
-// Parts of a DrawEdge frame: two one-unit rings, each raised or sunken, on the sides asked for.
+// The rings of a DrawEdge frame: an outer and an inner one, each one unit wide and raised or
+// sunken, on the sides asked for.
 namespace Edge {
 inline constexpr unsigned kRaisedOuter = 0x1;
 inline constexpr unsigned kSunkenOuter = 0x2;
@@ -143,7 +144,7 @@ public:
     void FillSolidRect(const Rect& rect, Colour colour);
     void PatBlt(const Rect& rect, RasterOp op);
     void InvertRect(const Rect& rect);
-    // A three-dimensional frame of `edge` parts on `sides` (Edge::...); with Edge::kAdjust the
+    // A three-dimensional frame of the `edge` rings on `sides` (Edge::...); with Edge::kAdjust the
     // rectangle becomes its inside.
     void DrawEdge(Rect& rect, unsigned edge, unsigned sides);
 

@@ -1,5 +1,5 @@
 #pragma once
-// What a piece of drawing selects into a canvas, given back when it ends: the first pen, brush,
+// What a stretch of drawing selects into a canvas, given back when it ends: the first pen, brush,
 // font and text colour it replaced are selected again, in that order, so that every drawing
 // primitive leaves the canvas as it found it.
 

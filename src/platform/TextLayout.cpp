@@ -115,14 +115,14 @@ TextLayoutResult CTextLayout::Lay(std::u16string_view text, const Rect& rect, un
     const int width = rect.Width();
     TextLayoutResult result;
 
-    std::vector<std::u16string_view> pieces;
+    std::vector<std::u16string_view> paragraphs;
     if (single)
-        pieces.push_back(text);
+        paragraphs.push_back(text);
     else
-        pieces = SplitLines(text);
-    for (std::u16string_view piece : pieces) {
+        paragraphs = SplitLines(text);
+    for (std::u16string_view paragraph : paragraphs) {
         int underline = -1;
-        std::u16string plain = (format & kNoPrefix) ? std::u16string(piece) : StripPrefix(piece, underline);
+        std::u16string plain = (format & kNoPrefix) ? std::u16string(paragraph) : StripPrefix(paragraph, underline);
         if (format & kExpandTabs)
             plain = ExpandTabs(plain);
         if (!single && (format & kWordBreak))
