@@ -1,0 +1,49 @@
+#include "model/ArrowIcons.h"
+
+#include "platform/PainterCanvas.h"
+
+#include <span>
+
+using platform::CBitmap;
+using platform::Colour;
+using platform::Point;
+
+namespace {
+
+constexpr int kIconSize = 32;
+
+struct ArrowLook {
+    Colour fill;
+    Colour outline;
+};
+
+constexpr ArrowLook kInactive{{160, 160, 160}, {88, 88, 88}};
+constexpr ArrowLook kActive{{61, 205, 88}, {0, 110, 30}};
+
+CBitmap DrawArrow(std::span<const Point> triangle, const ArrowLook& look, const QString& name)
+{
+    CBitmap icon = CBitmap::Transparent(kIconSize, kIconSize, name);
+    {
+        platform::CPainterCanvas dc(icon);
+        dc.SelectPen(platform::Pen::Solid(1, look.outline));
+        dc.SelectBrush(platform::Brush::Solid(look.fill));
+        dc.Polygon(triangle);
+    }
+    return icon;
+}
+
+} // namespace
+
+ArrowIconSet MakeArrowIcons()
+{
+    // Up: the tip above the base's middle, the base on the last row.
+    const Point up[] = {{9, 31}, {23, 31}, {16, 20}};
+    // Right: the tip on the last column at the middle row.
+    const Point right[] = {{20, 8}, {20, 22}, {31, 15}};
+    ArrowIconSet set;
+    set.up = DrawArrow(up, kInactive, "arrow up");
+    set.upActive = DrawArrow(up, kActive, "arrow up active");
+    set.right = DrawArrow(right, kInactive, "arrow right");
+    set.rightActive = DrawArrow(right, kActive, "arrow right active");
+    return set;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The arrow markers that the special pages show on screen: 32 x 32 pictures with a transparent
+// ground, drawn here rather than loaded. The up arrow stands on the bottom middle of its picture
+// and the right arrow points at the middle of its right edge, where the printed line arrows are.
+
+#include "model/SharedGdiObjects.h"
+
+ArrowIconSet MakeArrowIcons();
