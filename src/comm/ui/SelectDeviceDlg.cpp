@@ -1,7 +1,7 @@
 #include "comm/ui/SelectDeviceDlg.h"
 
 #include "comm/ComPort.h"
-#include "comm/ui/CommSettingsDlg.h"
+#include "comm/CommSettings.h"
 #include "common/QtText.h"
 #include "platform/Pump.h"
 
@@ -147,7 +147,7 @@ void CSelectDeviceDlg::Search()
     m_searching = true;
     m_stopRequested = false;
     if (m_settings != nullptr) {
-        const CCommSettingsDlg::Values& v = m_settings->Settings();
+        const CCommSettings::Values& v = m_settings->Settings();
         m_serialPort->SetModem(v.enableModem != 0, QStringToUtf8(v.modemInit), QStringToUtf8(v.callCmd),
                                QStringToUtf8(v.phoneNum));
     }

@@ -15,7 +15,7 @@
 #include <string>
 
 class CComPort;
-class CCommSettingsDlg;
+class CCommSettings;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -43,7 +43,7 @@ public:
     explicit CSelectDeviceDlg(QWidget* parent = nullptr);
     ~CSelectDeviceDlg() override;
 
-    void SetSettings(CCommSettingsDlg* settings) { m_settings = settings; }
+    void SetSettings(CCommSettings* settings) { m_settings = settings; }
     void SetPorts(CComPort* networkPort, CComPort* serialPort);
 
     int DoModal();
@@ -80,7 +80,7 @@ private:
     void StepBar();
     void FinishSearch();
 
-    CCommSettingsDlg* m_settings = nullptr;
+    CCommSettings* m_settings = nullptr;
     CComPort* m_networkPort = nullptr;
     CComPort* m_serialPort = nullptr;
     bool m_searching = false;

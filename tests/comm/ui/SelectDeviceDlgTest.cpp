@@ -2,7 +2,7 @@
 
 #include "PortTestSupport.h"
 
-#include "comm/ui/CommSettingsDlg.h"
+#include "comm/CommSettings.h"
 #include "platform/Pump.h"
 #include "comm/ui/SelectDeviceDlg.h"
 #include "common/PortPresenceTable.h"
@@ -141,10 +141,10 @@ protected:
         return dlg;
     }
 
-    CCommSettingsDlg& settings()
+    CCommSettings& settings()
     {
         if (!m_settings)
-            m_settings = std::make_unique<CCommSettingsDlg>(presence);
+            m_settings = std::make_unique<CCommSettings>(presence);
         return *m_settings;
     }
 
@@ -175,7 +175,7 @@ protected:
     SearchPort port;
 
 private:
-    std::unique_ptr<CCommSettingsDlg> m_settings;
+    std::unique_ptr<CCommSettings> m_settings;
 };
 
 } // namespace
@@ -253,7 +253,7 @@ TEST_F(SelectDeviceThreads, ChoosingALineWritesPortRateAndAddress)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line != nullptr ? c.line : "(none)");
-        CCommSettingsDlg holder(presence);
+        CCommSettings holder(presence);
         holder.SetPortName("COM9");
         holder.SetSpeed("4800");
         holder.SetSpaAddress(5);
