@@ -1,6 +1,10 @@
 #include "comm/TcpTester.h"
 
+#include "common/Host.h"
+#include "common/LanguageTable.h"
 #include "common/QtText.h"
+#include "common/Utf8.h"
+#include "common/WindowText.h"
 #include "platform/Profile.h"
 #include "platform/Pump.h"
 
@@ -18,6 +22,11 @@ constexpr uint8_t kModbusAnswerLength = 0x67;
 constexpr uint32_t kBeforeOpenMs = 200;
 constexpr uint32_t kAfterOpenMs = 400;
 constexpr uint32_t kAfterPurgeMs = 200;
+
+// The lines of the question before the relay is changed; the second only when the protocol is.
+constexpr const char* kChangesLine = "The test sets ModBusTargetAddr to 1 and clears the counters.";
+constexpr const char* kProtocolLine = "Protocol is set to ModBusTCPs.";
+constexpr const char* kContinueLine = "Do you want to continue?";
 
 QString Testing(int repetition)
 {
@@ -177,6 +186,26 @@ bool CTcpTester::ReadsAs(CTcpPort& port, const char* item, std::string_view expe
     return port.GetItem(item, value, kItemSize, nullptr) != 0 && value == expected;
 }
 
+MessageBoxContent CTcpTester::DeviceChangesQuestion(bool selectProtocol, const CLanguageTable* table)
+{
+    const std::optional<WindowSection> section =
+        table != nullptr ? FindWindowSection(*table, kCaption) : std::nullopt;
+    const auto translated = [&](std::string_view text) {
+        std::optional<std::string> own;
+        if (section && !text.empty())
+            own = TranslateWindowText(*table, *section, text);
+        return Utf8ToUtf16(own.value_or(std::string(text)));
+    };
+    MessageBoxContent content;
+    content.caption = section ? section->caption : std::string(kCaption);
+    content.lines = {translated(kChangesLine), translated(selectProtocol ? kProtocolLine : ""),
+                     translated(kContinueLine)};
+    content.icon = kIconQuestion;
+    content.cancel = false;
+    content.defaultButton = kButtonNo;
+    return content;
+}
+
 bool CTcpTester::ResetCounters(CTcpPort& port)
 {
     if (!port.Login(TesterPassword(), nullptr))
@@ -185,7 +214,7 @@ bool CTcpTester::ResetCounters(CTcpPort& port)
     if (port.GetItem("Protocol", protocol, kItemSize, nullptr) == 0)
         return false;
     const bool selectProtocol = protocol != kModbusProtocol && !ReadsAs(port, "TcpProtocol", kModbusProtocol);
-    if (!m_confirm || !m_confirm(selectProtocol) || m_stopping)
+    if (Host().AskQuestion(DeviceChangesQuestion(selectProtocol, LanguageTable())) != kResultYes || m_stopping)
         return false;
 
     if (port.SetItem("ModBusTargetAddr", "1", nullptr) == 0)

@@ -1,13 +1,15 @@
 #pragma once
 // The TCP/IP connection tester: checks a relay's Ethernet port in three steps, the command
 // interpreter over Telnet, Modbus/TCP, and the relay's own Modbus and TCP message counters. It
-// talks through two network ports of its own, so the document's connection is left alone. The
-// test pumps while it waits, so a window showing it stays alive; Stop ends a running test early.
+// talks through two network ports of its own, so the document's connection is left alone, and
+// asks the user through the host before it changes the relay. The test pumps while it waits, so
+// a window showing it stays alive; Stop ends a running test early.
 //
 // What the test shows goes into six fields (the address and five results), each a text and an
 // enabled state; a window follows them through the change callback.
 
 #include "comm/TcpPort.h"
+#include "common/MessageCatalog.h"
 
 #include <QString>
 
@@ -16,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+class CLanguageTable;
 
 class CTcpTester {
 public:
@@ -37,9 +41,6 @@ public:
         bool enabled = true;
     };
     using FieldChanged = std::function<void(Field)>;
-    // Asked before the relay's Modbus address and counters are changed (and, when
-    // `selectProtocol`, its protocol); true to go on.
-    using Confirmation = std::function<bool(bool selectProtocol)>;
 
     CTcpTester();
 
@@ -48,7 +49,6 @@ public:
     // The relay's TCP ports; only a relay behind port forwarding (or a simulator) has others.
     void SetTcpPorts(int telnetPort, int modbusPort);
     void SetFieldChanged(FieldChanged changed) { m_changed = std::move(changed); }
-    void SetConfirmation(Confirmation confirm) { m_confirm = std::move(confirm); }
 
     // The fields as the window opens: the Telnet and Modbus results disabled, the default address.
     void Init();
@@ -70,6 +70,11 @@ public:
     // The settings "TcpTesterAddress" and "TcpTesterPassword" of section "Settings".
     static QString DefaultAddress();
     static std::string TesterPassword();
+
+    // The question asked through the host before the relay's Modbus address and counters (and,
+    // with `selectProtocol`, its protocol) are changed, in the translation table's words for this
+    // window when it has them: Yes and No, No the default.
+    static MessageBoxContent DeviceChangesQuestion(bool selectProtocol, const CLanguageTable* table);
 
 private:
     void Show(Field field, const QString& text);
@@ -95,5 +100,4 @@ private:
     bool m_stopping = false;
     std::array<FieldState, kFieldCount> m_fields;
     FieldChanged m_changed;
-    Confirmation m_confirm;
 };

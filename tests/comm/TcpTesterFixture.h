@@ -13,6 +13,7 @@
 #include "platform/ListenSocket.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,11 +49,29 @@ inline std::string TesterRelay(const RelayState& state)
 inline const char* const kTesterCounters[] = {"PrtclMsgCntr",   "PrtclErrorCntr",   "PrtclTimeoutCntr",
                                               "TcpPortMsgCntr", "TcpPortErrorCntr", "TcpPortTimeoutCntr"};
 
+// Answers the tester's question with `answer`, recording each box asked and doing `whileAsked`
+// while it is up.
+class TesterHost : public FakeHost {
+public:
+    int AskQuestion(const MessageBoxContent& content) override
+    {
+        asked.push_back(content);
+        if (whileAsked)
+            whileAsked();
+        return answer;
+    }
+
+    int answer = kResultYes;
+    std::function<void()> whileAsked;
+    std::vector<MessageBoxContent> asked;
+};
+
 class TcpTesterFixture : public PortTest {
 protected:
     void SetUp() override
     {
         PortTest::SetUp();
+        SetHost(&testerHost);
         profile->WriteString("Settings", "TcpTesterAddress", "127.0.0.1");
         profile->WriteString("Settings", "TcpTesterPassword", "4");
         tester.SetTimeouts(20000, 3000, 8000);
@@ -108,5 +127,6 @@ protected:
     platform::ScopedClockSpeed fast{10};
     std::unique_ptr<sim::CSimulator> relay;
     std::unique_ptr<sim::CModbusServer> modbus;
+    TesterHost testerHost;
     CTcpTester tester;
 };

@@ -1,7 +1,9 @@
 // The TCP/IP connection tester against the relay simulator and its Modbus/TCP server on 127.0.0.1.
 
 #include "TcpTesterFixture.h"
+#include "TranslationFile.h"
 
+#include "common/LanguageTable.h"
 #include "platform/TcpSocket.h"
 
 #include <QRegularExpression>
@@ -19,14 +21,14 @@ protected:
     // Runs the test, answering its question with `yes`; `whileAsked` runs while it is asked.
     void Run(bool yes = true, std::function<void()> whileAsked = {})
     {
-        tester.SetConfirmation([this, yes, whileAsked](bool selectProtocol) {
-            questions.push_back(selectProtocol);
-            if (whileAsked)
-                whileAsked();
-            return yes;
-        });
+        testerHost.answer = yes ? kResultYes : kResultNo;
+        testerHost.whileAsked = std::move(whileAsked);
+        testerHost.asked.clear();
         tester.Init();
         tester.Start();
+        questions.clear();
+        for (const MessageBoxContent& asked : testerHost.asked)
+            questions.push_back(asked.lines[1] == u"Protocol is set to ModBusTCPs.");
     }
 
     QString Text(CTcpTester::Field field) const { return tester.State(field).text; }
@@ -90,7 +92,6 @@ TEST_F(TcpTesterThreads, APassingRelayIsOkInEveryStepAndSelectsModbusOnlyWhenNee
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.state.protocol) + "/" + c.state.tcpProtocol);
         StartRelay(c.state);
-        questions.clear();
         Run();
         EXPECT_EQ(Text(CTcpTester::kAddress), "127.0.0.1");
         EXPECT_EQ(Text(CTcpTester::kTelnetResult), "OK");
@@ -185,7 +186,6 @@ TEST_F(TcpTesterThreads, NothingOnTheRelayChangesWithoutTheUsersYesOrTheRightPas
         profile->WriteString("Settings", "TcpTesterPassword", c.password);
         StartRelay();
         const std::map<std::string, std::string> before = Counters();
-        questions.clear();
         Run(c.yes);
         EXPECT_EQ(questions.size(), c.questions);
         EXPECT_EQ(Text(CTcpTester::kTelnetResult), "FAILED !");
@@ -226,6 +226,48 @@ TEST_F(TcpTesterThreads, StartAgainIsIgnoredAndStopEndsTheRunningTest)
     EXPECT_EQ(Text(CTcpTester::kTelnetResult), "FAILED !");
     EXPECT_EQ(Value("ModBusTargetAddr"), "247");
     EXPECT_EQ(modbus->Requests(), 0);
+}
+
+// The question before the relay is changed is the host's message box, in the words of the
+// translation table's section for this window where it has them.
+TEST_F(TcpTesterThreads, TheQuestionComesThroughTheHostInTheTranslationTablesWords)
+{
+    const QByteArray file = "TAG_WINDOW(TCP/IP conn) \"TCP/IP-yhteystesteri\"\r\n"
+                      "(The test sets) \"Testi asettaa ModBusTargetAddr = 1 ja nollaa laskurit.\"\r\n"
+                      "(Protocol is) \"Protocol asetetaan: ModBusTCPs.\"\r\n";
+    const CLanguageTable finnish(WriteTranslationFile(temp, "fi.txt", file));
+    ASSERT_TRUE(finnish.IsLoaded());
+
+    struct Case {
+        const CLanguageTable* table;
+        const char* caption;
+        std::array<std::u16string, 3> lines;
+    };
+    const Case cases[] = {
+        {nullptr, "TCP/IP connection tester",
+         {u"The test sets ModBusTargetAddr to 1 and clears the counters.", u"Protocol is set to ModBusTCPs.",
+          u"Do you want to continue?"}},
+        {&finnish, "TCP/IP-yhteystesteri",
+         {u"Testi asettaa ModBusTargetAddr = 1 ja nollaa laskurit.", u"Protocol asetetaan: ModBusTCPs.",
+          u"Do you want to continue?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        SetLanguageTable(c.table);
+        StartRelay();
+        Run(false);
+        SetLanguageTable(nullptr);
+        ASSERT_EQ(testerHost.asked.size(), 1u);
+        const MessageBoxContent& box = testerHost.asked[0];
+        EXPECT_EQ(box.caption, c.caption);
+        EXPECT_EQ(box.lines, c.lines);
+        EXPECT_EQ(box.icon, kIconQuestion);
+        EXPECT_TRUE(box.yes && box.no && !box.cancel && !box.okMode);
+        EXPECT_EQ(box.defaultButton, kButtonNo);
+        StopRelay();
+    }
+    // Without a protocol change the second line is empty.
+    EXPECT_EQ(CTcpTester::DeviceChangesQuestion(false, &finnish).lines[1], u"");
 }
 
 // A relay that takes longer than fifty milliseconds to accept (its accept queue is full at first)

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,7 +29,6 @@ CTcpTesterDlg::CTcpTesterDlg(CTcpTester& tester, QWidget* parent) : QDialog(pare
     setWindowTitle(QString::fromLatin1(CTcpTester::kCaption));
     BuildControls();
     m_tester.SetFieldChanged([this](CTcpTester::Field field) { ShowField(field); });
-    m_tester.SetConfirmation([this](bool selectProtocol) { return ConfirmDeviceChanges(selectProtocol); });
     for (int field = 0; field < CTcpTester::kFieldCount; ++field)
         ShowField(static_cast<CTcpTester::Field>(field));
 }
@@ -38,7 +36,6 @@ CTcpTesterDlg::CTcpTesterDlg(CTcpTester& tester, QWidget* parent) : QDialog(pare
 CTcpTesterDlg::~CTcpTesterDlg()
 {
     m_tester.SetFieldChanged({});
-    m_tester.SetConfirmation({});
 }
 
 void CTcpTesterDlg::BuildControls()
@@ -128,16 +125,4 @@ void CTcpTesterDlg::OnStart()
     m_tester.Start();
     if (const std::optional<int> close = std::exchange(m_closeResult, std::nullopt))
         QDialog::done(*close);
-}
-
-bool CTcpTesterDlg::ConfirmDeviceChanges(bool selectProtocol)
-{
-    QString text = QStringLiteral("The test sets ModBusTargetAddr of the device to 1 and clears its "
-                                  "protocol and TCP port message counters.");
-    if (selectProtocol)
-        text += QStringLiteral("\nProtocol is set to ModBusTCPs.");
-    text += QStringLiteral("\n\nDo you want to continue?");
-    QMessageBox question(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
-    question.setDefaultButton(QMessageBox::No);
-    return question.exec() == QMessageBox::Yes;
 }

@@ -44,7 +44,6 @@ public Q_SLOTS:
 private:
     void BuildControls();
     void ShowField(CTcpTester::Field field);
-    bool ConfirmDeviceChanges(bool selectProtocol);
 
     CTcpTester& m_tester;
     std::optional<int> m_closeResult;

@@ -6,37 +6,9 @@
 #include "comm/ui/TcpTesterDlg.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
-
-// Answers every question box that comes up with one button, recording the texts asked. The boxes
-// run their own event loop, so this fires only while one is up; `whileAsked` runs before the click.
-class QuestionAnswerer {
-public:
-    explicit QuestionAnswerer(QMessageBox::StandardButton button, std::function<void()> whileAsked = {})
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, button, whileAsked] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr)
-                return;
-            texts.push_back(box->text().toStdString());
-            if (whileAsked)
-                whileAsked();
-            box->button(button)->click();
-        });
-        m_timer.start(20);
-    }
-    std::vector<std::string> texts;
-
-private:
-    QTimer m_timer;
-};
 
 class TcpTesterDlgThreads : public TcpTesterFixture {
 protected:
@@ -54,10 +26,8 @@ TEST_F(TcpTesterDlgThreads, EditsShowTheTestersFieldsAndStartRunsIt)
     EXPECT_FALSE(Enabled(CTcpTesterDlg::kIdDeviceInfo));
 
     StartRelay({"SPA", "None"});
-    QuestionAnswerer answerer(QMessageBox::Yes);
     static_cast<QAbstractButton*>(dlg.Control(CTcpTesterDlg::kIdStart))->click();
-    ASSERT_EQ(answerer.texts.size(), 1u);
-    EXPECT_NE(answerer.texts[0].find("Protocol is set to ModBusTCPs"), std::string::npos);
+    EXPECT_EQ(testerHost.asked.size(), 1u);
     EXPECT_EQ(Text(CTcpTesterDlg::kIdTelnetResult), "OK");
     EXPECT_EQ(Text(CTcpTesterDlg::kIdModbusResult), "OK");
     EXPECT_EQ(Text(CTcpTesterDlg::kIdCounterResult), "OK");
@@ -77,7 +47,7 @@ TEST_F(TcpTesterDlgThreads, TheTypedAddressIsTheOneTested)
     EXPECT_EQ(Text(CTcpTesterDlg::kIdAddress), "");
     static_cast<QLineEdit*>(dlg.Control(CTcpTesterDlg::kIdAddress))->setText("127.0.0.1");
     StartRelay();
-    QuestionAnswerer answerer(QMessageBox::No);
+    testerHost.answer = kResultNo;
     dlg.OnStart();
     EXPECT_EQ(Text(CTcpTesterDlg::kIdDeviceInfo), "ZOLT 812, sn:812-004711, sw:V6.2.1");
     EXPECT_EQ(Text(CTcpTesterDlg::kIdTelnetResult), "FAILED !");
@@ -88,18 +58,18 @@ TEST_F(TcpTesterDlgThreads, StartAgainIsIgnoredAndClosingEndsTheRunningTestFirst
 {
     StartRelay();
     QString whileAsked;
-    QuestionAnswerer answerer(QMessageBox::Yes, [&] {
+    testerHost.whileAsked = [&] {
         dlg.OnStart();  // a second test inside the first would have started over
         whileAsked = Text(CTcpTesterDlg::kIdTelnetResult);
         EXPECT_TRUE(tester.IsRunning());
         dlg.reject();
         EXPECT_TRUE(dlg.isVisible());
-    });
+    };
     dlg.OnInitDialog();
     dlg.show();
     dlg.OnStart();
     EXPECT_EQ(whileAsked, "Testing 5/5 ...");
-    EXPECT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(testerHost.asked.size(), 1u);
     EXPECT_FALSE(tester.IsRunning());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_FALSE(dlg.isVisible());
