@@ -1,5 +1,6 @@
 #include "comm/TcpTester.h"
 
+#include "comm/AccessState.h"
 #include "common/Host.h"
 #include "common/LanguageTable.h"
 #include "common/QtText.h"
@@ -27,6 +28,18 @@ constexpr uint32_t kAfterPurgeMs = 200;
 constexpr const char* kChangesLine = "The test sets ModBusTargetAddr to 1 and clears the counters.";
 constexpr const char* kProtocolLine = "Protocol is set to ModBusTCPs.";
 constexpr const char* kContinueLine = "Do you want to continue?";
+
+// While alive, the program's current device password is kept as it was.
+class CKeptPassword {
+public:
+    CKeptPassword() : m_password(CAccessState::Instance().Password()) {}
+    ~CKeptPassword() { CAccessState::Instance().SetPassword(m_password); }
+    CKeptPassword(const CKeptPassword&) = delete;
+    CKeptPassword& operator=(const CKeptPassword&) = delete;
+
+private:
+    std::string m_password;
+};
 
 QString Testing(int repetition)
 {
@@ -186,6 +199,14 @@ bool CTcpTester::ReadsAs(CTcpPort& port, const char* item, std::string_view expe
     return port.GetItem(item, value, kItemSize, nullptr) != 0 && value == expected;
 }
 
+bool CTcpTester::LoginAsTester(CTcpPort& port)
+{
+    // A login makes its password the current device password, which the document's port sends
+    // at its next keep-alive: the tester's password must not reach the document's relay.
+    const CKeptPassword kept;
+    return port.Login(TesterPassword(), nullptr);
+}
+
 MessageBoxContent CTcpTester::DeviceChangesQuestion(bool selectProtocol, const CLanguageTable* table)
 {
     const std::optional<WindowSection> section =
@@ -208,7 +229,7 @@ MessageBoxContent CTcpTester::DeviceChangesQuestion(bool selectProtocol, const C
 
 bool CTcpTester::ResetCounters(CTcpPort& port)
 {
-    if (!port.Login(TesterPassword(), nullptr))
+    if (!LoginAsTester(port))
         return false;
     std::string protocol;
     if (port.GetItem("Protocol", protocol, kItemSize, nullptr) == 0)

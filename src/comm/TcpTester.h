@@ -88,6 +88,8 @@ private:
     void ShowTimes(const CTcpPort& port);
     bool ShowResult(CTcpPort& port, bool result, Field field);
     bool ReadsAs(CTcpPort& port, const char* item, std::string_view expected);
+    // The tester's own login, which leaves the password of the program's other ports as it was.
+    bool LoginAsTester(CTcpPort& port);
 
     CTcpPort m_telnetPort;
     CTcpPort m_modbusPort;

@@ -123,9 +123,8 @@ TEST_F(TcpTesterThreads, APassingRelayIsOkInEveryStepAndSelectsModbusOnlyWhenNee
             EXPECT_EQ(Value(counter), messages && here ? "5" : "0") << counter;
         }
         EXPECT_EQ(modbus->Requests(), 5);
-        // The tester's password answered the login and is now the device password.
+        // The tester's password answered the login.
         EXPECT_TRUE(Sent("4"));
-        EXPECT_EQ(CAccessState::Instance().Password(), "4");
         StopRelay();
     }
 }
@@ -226,6 +225,41 @@ TEST_F(TcpTesterThreads, StartAgainIsIgnoredAndStopEndsTheRunningTest)
     EXPECT_EQ(Text(CTcpTester::kTelnetResult), "FAILED !");
     EXPECT_EQ(Value("ModBusTargetAddr"), "247");
     EXPECT_EQ(modbus->Requests(), 0);
+}
+
+// The tester logs its relay in with its own password; the password that the program's other ports
+// send at their next keep-alive stays the one they had.
+TEST_F(TcpTesterThreads, TheTestersLoginLeavesTheProgramsDevicePasswordAlone)
+{
+    struct Case {
+        const char* before;
+        const char* sentByTheDocumentsPort;
+    };
+    const Case cases[] = {{"", "s pwd=8531"}, {"2222", "s pwd=2222"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        StartRelay();
+        ASSERT_TRUE(CAccessState::Instance().SetPassword(c.before));
+        Run();
+        EXPECT_EQ(Text(CTcpTester::kTelnetResult), "OK");
+        EXPECT_TRUE(Sent("4"));
+        EXPECT_EQ(CAccessState::Instance().Password(), c.before);
+
+        CTcpPort document;
+        CComPort::PortSettings& s = document.Settings();
+        s.networkAddress = u"127.0.0.1";
+        s.networkPort = std::to_string(relay->TcpPort());
+        s.responseTimeoutMs = 8000;
+        s.silenceTimeoutMs = 3000;
+        s.messageTimeoutMs = 20000;
+        document.SetQuickConnectLimit(8000);
+        ASSERT_TRUE(document.Open(u"Net", 0, nullptr));
+        EXPECT_EQ(document.SendPassword(), 1);
+        document.Close();
+        EXPECT_TRUE(Sent(c.sentByTheDocumentsPort));
+        EXPECT_FALSE(Sent("s pwd=4"));
+        StopRelay();
+    }
 }
 
 // The question before the relay is changed is the host's message box, in the words of the
