@@ -16,6 +16,8 @@ constexpr int kTextBarDone = 3;
 constexpr int kSpaBarMax = 100;
 constexpr int32_t kFirstSpaRate = 9600;
 constexpr int32_t kLastSpaRate = 19200;
+// More silent addresses in a row than this end a rate.
+constexpr int kMostSilentInARow = 100;
 constexpr size_t kProbeLineSize = 255;     // reply lines of at most 254 bytes
 // Empty lines and echoes of the probe read before the answer; a reply opens with a line feed.
 constexpr int kMostSkippedProbeLines = 8;
@@ -234,8 +236,7 @@ int32_t CDeviceSearch::ScanSpaBus(const QString& portName, int firstAddress, int
         }
         SetBarValue(0);
         int found = 0;
-        // Every address is probed: relays are numbered freely over the whole range, so no run of
-        // silent addresses says that none follows.
+        int silent = 0;
         for (int address = firstAddress; address <= lastAddress && !m_stopRequested; ++address) {
             StepBar();
             const Probe probe = ProbeSpaAddress(address);
@@ -243,8 +244,11 @@ int32_t CDeviceSearch::ScanSpaBus(const QString& portName, int firstAddress, int
                 break;
             if (probe == Probe::Foreign)
                 return 0;   // another protocol on this line: the port is left as it is
-            if (probe == Probe::Silent)
+            if (probe == Probe::Silent) {
+                if (++silent > kMostSilentInARow)
+                    break;
                 continue;
+            }
             QString type, serial, mainLocation, subLocation;
             if (!ReadSpaIdentity(type, serial, mainLocation, subLocation) || m_stopRequested)
                 continue;
@@ -257,6 +261,7 @@ int32_t CDeviceSearch::ScanSpaBus(const QString& portName, int firstAddress, int
                     current);
             ++found;
             SetBarValue(0);
+            silent = 1;
         }
         port.Close();
         if (m_stopRequested)

@@ -51,6 +51,7 @@ public:
     // Text-protocol search of one port: the rate of the relay found, 0 when none.
     int32_t ScanBaudRates(const QString& portName, int32_t maximumRate);
     // SPA-bus search of one port: the rate at which relays answered, 0 when none or abandoned.
+    // More than 100 silent addresses in a row end a rate; after a relay the count starts at 1.
     int32_t ScanSpaBus(const QString& portName, int firstAddress, int lastAddress);
     // Ends a running search at its next wait.
     void Stop();

@@ -33,10 +33,11 @@ inline std::string RelayAt(int rate, const std::string& serial)
                  {"name": "SubLocation", "access": "R", "range": "STRING", "length": 32, "values": ["Bay 7"]}]})";
 }
 
-// The document's serial port as the search uses it, recording every open. SPA-bus probes wait
-// longer for an answer than the 50 ms the search gives them, so that a loaded machine still hears
-// the relays; the addresses known to be silent give up at once, so that long runs of them cost
-// nothing (the search sees the same: no line, no bytes).
+// The document's serial port as the search uses it, recording every open. SPA-bus probes of the
+// addresses served wait longer for an answer than the 50 ms the search gives them, so that a
+// loaded machine still hears the relays; the other addresses wait as long too (a line played by
+// the test), give up at once (long runs of them cost nothing; the search sees the same: no line,
+// no bytes), or get the search's own 50 ms.
 class SearchPort : public CComPort {
 public:
     bool Open(std::u16string_view portName, int32_t bitRate, CProgressLogDlg* progress) override
@@ -50,10 +51,12 @@ public:
     {
         if (!InSpaProbeTiming())
             return CComPort::ReadLineRaw(buffer, size, progress);
-        if (instantSilence && served.count(SpaAddress()) == 0) {
+        if (served.count(SpaAddress()) == 0 && others == Others::Instant) {
             m_lastRxBytes.clear();
             return -1;
         }
+        if (served.count(SpaAddress()) == 0 && others == Others::OwnTiming)
+            return CComPort::ReadLineRaw(buffer, size, progress);
         return WithLongerSilence([&] { return CComPort::ReadLineRaw(buffer, size, progress); });
     }
     int ReadBytes(void* buffer, uint32_t count, uint32_t minTimeoutMs, CProgressLogDlg* progress) override
@@ -73,7 +76,8 @@ public:
 
     std::vector<std::pair<std::string, int32_t>> opens;
     std::function<void()> onOpen;
-    bool instantSilence = false;
+    enum class Others { Patient, Instant, OwnTiming };
+    Others others = Others::Patient;
     std::set<int> served;
 
 private:

@@ -12,6 +12,17 @@ protected:
     {
         return search.Selected() ? search.Lines()[*search.Selected()].toStdString() : std::string();
     }
+    // The relay saw the probes up to `last` and none after it.
+    static bool ProbedUpTo(sim::CSimulator& relay, int last)
+    {
+        const std::string probe = ">" + std::to_string(last) + "RF:XX\r\n";
+        const uint32_t start = platform::TickCount();
+        while (relay.Transcript().Received().find(probe) == std::string::npos && !platform::TicksElapsed(start, 5000))
+            platform::SleepMs(10);
+        const std::string received = relay.Transcript().Received();
+        return received.find(probe) != std::string::npos &&
+               received.find(">" + std::to_string(last + 1) + "RF:XX") == std::string::npos;
+    }
     static std::vector<std::string> Lines(const CDeviceSearch& search)
     {
         std::vector<std::string> lines;
@@ -50,14 +61,14 @@ TEST_F(DeviceSearchThreads, TextProtocolSearchFindsEachRelayAtItsRateAndSelectsT
     EXPECT_EQ(settings().Settings().spaBusMode, 0);
 }
 
-TEST_F(DeviceSearchThreads, SpaBusSearchProbesEveryAddressAndGoesOnAfterAFailedRead)
+TEST_F(DeviceSearchThreads, SpaBusSearchGoesOnAfterAFailedReadAndSelectsTheConfiguredAddress)
 {
-    // The relay answers at 3, 12 and 130; 130 follows a run of 117 silent addresses. The first
+    // The relay answers at 3, 12 and 112; 112 follows a run of 99 silent addresses. The first
     // relay's third command (its main location) gets no answer.
-    sim::CSimulator& relay = AddRelay(6, RelayAt(9600, "812-0006"), {sim::MakeSpaFrontEnd({.addresses = {3, 12, 130}})});
+    sim::CSimulator& relay = AddRelay(6, RelayAt(9600, "812-0006"), {sim::MakeSpaFrontEnd({.addresses = {3, 12, 112}})});
     relay.Faults().OnCommand(3, {.kind = sim::FaultKind::Silence});
-    port.instantSilence = true;
-    port.served = {3, 12, 130};
+    port.others = SearchPort::Others::Instant;
+    port.served = {3, 12, 112};
     profile->WriteInt("Communication", "SpaBusMode", 1);
     profile->WriteString("Communication", "SpaAddr", "12");
     profile->WriteString("Communication", "Port", "COM6");
@@ -66,17 +77,53 @@ TEST_F(DeviceSearchThreads, SpaBusSearchProbesEveryAddressAndGoesOnAfterAFailedR
 
     EXPECT_EQ(Lines(*search), (std::vector<std::string>{"COM6 9600 SPA=3 ZOLT 812 (812-0006)  Bay 7",
                                                          "COM6 9600 SPA=12 ZOLT 812 (812-0006) North Bay 7",
-                                                         "COM6 9600 SPA=130 ZOLT 812 (812-0006) North Bay 7"}));
+                                                         "COM6 9600 SPA=112 ZOLT 812 (812-0006) North Bay 7"}));
     EXPECT_EQ(Selected(*search), "COM6 9600 SPA=12 ZOLT 812 (812-0006) North Bay 7");
     EXPECT_EQ(search->PortLabel(), "COM20/SPA");
     // Relays found at 9600: 19200 is not tried.
     EXPECT_EQ(port.RatesOpened("COM6"), (std::vector<int32_t>{9600}));
-    const uint32_t start = platform::TickCount();
-    while (relay.Transcript().Received().find(">899RF:XX\r\n") == std::string::npos &&
-           !platform::TicksElapsed(start, 30000))
-        platform::SleepMs(10);
-    EXPECT_NE(relay.Transcript().Received().find(">899RF:XX\r\n"), std::string::npos);
+    // After the last relay, a hundred silent addresses more and the rate ends.
+    EXPECT_TRUE(ProbedUpTo(relay, 212));
     EXPECT_FALSE(port.IsOpen());
+}
+
+// More than 100 silent addresses in a row end a rate, the count starting at 1 after a relay:
+// relays at 5 and 105 are both found, of 5 and 106 only the first. With none (the relay at 500
+// lies beyond the first run) the addresses 1 to 101 are probed at each rate. Silent addresses
+// get the search's own 50 ms here.
+TEST_F(DeviceSearchThreads, MoreThanAHundredSilentSpaAddressesInARowEndTheRate)
+{
+    struct Case {
+        std::set<int> relays;
+        std::vector<int> found;
+        int lastProbed;
+        std::vector<int32_t> rates;
+    };
+    const Case cases[] = {
+        {{5, 105}, {5, 105}, 205, {9600}},
+        {{5, 106}, {5}, 105, {9600}},
+        {{500}, {}, 101, {9600, 19200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.relays));
+        sim::CSimulator& relay =
+            AddRelay(6, RelayAt(9600, "812-0006"), {sim::MakeSpaFrontEnd({.addresses = {c.relays.begin(), c.relays.end()}})});
+        port.served = c.relays;
+        port.others = SearchPort::Others::OwnTiming;
+        auto search = Search();
+        const int32_t rate = search->ScanSpaBus("COM6", CDeviceSearch::kFirstSpaAddress, CDeviceSearch::kLastSpaAddress);
+
+        EXPECT_EQ(rate, c.found.empty() ? 0 : 9600);
+        std::vector<int> found;
+        for (const QString& line : search->Lines())
+            found.push_back(line.section(u' ', 2, 2).mid(4).toInt());
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(port.RatesOpened("COM6"), c.rates);
+        EXPECT_TRUE(ProbedUpTo(relay, c.lastProbed));
+        EXPECT_FALSE(port.IsOpen());
+        port.opens.clear();
+        relays.clear();
+    }
 }
 
 TEST_F(DeviceSearchThreads, ChoosingALineWritesPortRateAndAddress)
