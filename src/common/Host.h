@@ -11,6 +11,7 @@
 #include <vector>
 
 class CProgressLogState;
+struct MessageBoxContent;
 
 // An argument of a catalog message: an integer for "%d", a UTF-16 text for "%s".
 using MessageArg = std::variant<int32_t, std::u16string>;
@@ -35,6 +36,10 @@ public:
     // arguments are the item's name and description (either may be left out); its flags are unused.
     virtual int AskMessage(int code, uint32_t flags, const std::vector<MessageArg>& args) = 0;
 
+    // A question the catalog has no code for, in the program's message box as `content` prepares
+    // it (its texts already translated); answered as AskMessage is.
+    virtual int AskQuestion(const MessageBoxContent& content) = 0;
+
     // A plain message box with one OK button (texts UTF-8).
     virtual void ShowSystemMessage(const std::string& text, const std::string& caption, SystemIcon icon) = 0;
 
@@ -53,6 +58,7 @@ void SetHost(IHost* host);
 class CSilentHost : public IHost {
 public:
     int AskMessage(int, uint32_t, const std::vector<MessageArg>&) override { return kResultCancel; }
+    int AskQuestion(const MessageBoxContent&) override { return kResultCancel; }
     void ShowSystemMessage(const std::string&, const std::string&, SystemIcon) override {}
     void ShowProgressWindow(const std::shared_ptr<CProgressLogState>&) override {}
     void CloseProgressWindow(const std::shared_ptr<CProgressLogState>&) override {}

@@ -3,6 +3,7 @@
 // any thread, and answers catalog questions from a script (Cancel once the script is used up).
 
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 
 #include <deque>
 #include <mutex>
@@ -33,11 +34,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_questions.push_back({code, flags, args});
-        if (m_answers.empty())
-            return kResultCancel;
-        const int answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
+        return NextAnswer();
+    }
+    int AskQuestion(const MessageBoxContent& content) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_prepared.push_back(content);
+        return NextAnswer();
     }
     void ShowSystemMessage(const std::string& text, const std::string& caption, SystemIcon icon) override
     {
@@ -60,6 +63,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_questions;
     }
+    // The questions asked with a prepared box.
+    std::vector<MessageBoxContent> PreparedQuestions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_prepared;
+    }
     std::vector<Message> Messages() const
     {
         std::lock_guard lock(m_mutex);
@@ -77,9 +86,19 @@ public:
     }
 
 private:
+    int NextAnswer()
+    {
+        if (m_answers.empty())
+            return kResultCancel;
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+
     mutable std::mutex m_mutex;
     std::deque<int> m_answers;
     std::vector<Question> m_questions;
+    std::vector<MessageBoxContent> m_prepared;
     std::vector<Message> m_messages;
     int m_windowsShown = 0;
     int m_windowsClosed = 0;

@@ -3,10 +3,6 @@
 #include "common/ui/FindControl.h"
 #include "common/LanguageTable.h"
 #include "common/ui/WindowTranslation.h"
-#include "common/PortPresenceTable.h"
-#include "common/QtText.h"
-#include "platform/Clock.h"
-#include "platform/Profile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kSection = QStringLiteral("Communication");
-constexpr uint32_t kShortestResponseMs = 99;
-constexpr uint32_t kDefaultResponseMs = 8000;
-constexpr uint32_t kZeroTimeoutMs = 500;
-constexpr int kModemResponseFactor = 5;
 
 // Control ids of the dialog template.
 enum ControlId : int {
@@ -76,26 +66,12 @@ QLineEdit* Edit(QWidget* parent, int id, int maxLength = 0)
     return edit;
 }
 
-uint32_t Number(const QString& text)
-{
-    bool ok = false;
-    const uint value = text.trimmed().toUInt(&ok);
-    return ok ? value : 0;
-}
-
-uint32_t SecondsToMs(const QString& text)
-{
-    const uint32_t seconds = Number(text);
-    return seconds == 0 ? kZeroTimeoutMs : seconds * 1000;
-}
-
 } // namespace
 
-CCommSettingsDlg::CCommSettingsDlg(CPortPresenceTable& ports, QWidget* parent) : QDialog(parent), m_ports(ports)
+CCommSettingsDlg::CCommSettingsDlg(CCommSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings)
 {
     setProperty("templateId", kTemplateId);
     setWindowTitle(QStringLiteral("Communication Settings"));
-    LoadSettings();
     BuildControls();
     m_timer = new QTimer(this);
     m_timer->setInterval(kTimerMs);
@@ -103,117 +79,6 @@ CCommSettingsDlg::CCommSettingsDlg(CPortPresenceTable& ports, QWidget* parent) :
 }
 
 CCommSettingsDlg::~CCommSettingsDlg() = default;
-
-// The 23 keys of the section, in the profile's order, each with its member.
-struct CCommSettingsDlg::Key {
-    const char* name;
-    QString Values::*text = nullptr;
-    int Values::*number = nullptr;
-};
-
-const std::array<CCommSettingsDlg::Key, 23>& CCommSettingsDlg::Keys()
-{
-    static const std::array<Key, 23> keys{{
-        {"Port", &Values::port},
-        {"Speed", &Values::speed},
-        {"Parity", &Values::parity},
-        {"AutoComPort", nullptr, &Values::autoComPort},
-        {"NetAddr", &Values::netAddr},
-        {"NetPort", &Values::netPort},
-        {"EnableFileNetAddr", nullptr, &Values::enableFileNetAddr},
-        {"SpaBusMode", nullptr, &Values::spaBusMode},
-        {"SpaAddr", &Values::spaAddr},
-        {"QVL_IEC103_Mode", nullptr, &Values::iec103Mode},
-        {"ResponseTimeout", &Values::responseTimeout},
-        {"SilenceTimeout", &Values::silenceTimeout},
-        {"MsgTimeout", &Values::msgTimeout},
-        {"TransmitDelay", &Values::transmitDelay},
-        {"EnableModem", nullptr, &Values::enableModem},
-        {"ModemInit", &Values::modemInit},
-        {"CallCmd", &Values::callCmd},
-        {"PhoneNum", &Values::phoneNum},
-        {"DisConTimeout", nullptr, &Values::disConTimeout},
-        {"EnableDisConTimeout", nullptr, &Values::enableDisConTimeout},
-        {"DirMode", nullptr, &Values::dirMode},
-        {"RefreshViewAfterChange", nullptr, &Values::refreshViewAfterChange},
-        {"EnableSerialDump", nullptr, &Values::enableSerialDump},
-    }};
-    return keys;
-}
-
-void CCommSettingsDlg::LoadSettings()
-{
-    const platform::CProfile* profile = platform::CProfile::Current();
-    if (profile == nullptr)
-        return;
-    for (const Key& key : Keys()) {
-        if (key.text != nullptr)
-            m_values.*key.text = profile->GetString(kSection, key.name, m_values.*key.text);
-        else
-            m_values.*key.number = profile->GetInt(kSection, key.name, m_values.*key.number);
-    }
-}
-
-void CCommSettingsDlg::SaveSettings() const
-{
-    platform::CProfile* profile = platform::CProfile::Current();
-    if (profile == nullptr)
-        return;
-    for (const Key& key : Keys()) {
-        if (key.text != nullptr)
-            profile->WriteString(kSection, key.name, m_values.*key.text);
-        else
-            profile->WriteInt(kSection, key.name, m_values.*key.number);
-    }
-    profile->Sync();
-}
-
-void CCommSettingsDlg::SetNetAddress(int a, int b, int c, int d)
-{
-    m_values.netAddr = QString::asprintf("%d.%d.%d.%d", a, b, c, d);
-}
-
-size_t CCommSettingsDlg::GetNetPort(std::string& out) const
-{
-    out = QStringToUtf8(m_values.netPort);
-    return out.size();
-}
-
-uint32_t CCommSettingsDlg::GetResponseTimeout()
-{
-    const uint32_t ms = Number(m_values.responseTimeout);
-    if (ms > kShortestResponseMs)
-        return ms;
-    m_values.responseTimeout = QString::number(kDefaultResponseMs);
-    if (platform::CProfile* profile = platform::CProfile::Current())
-        profile->WriteString(kSection, "ResponseTimeout", m_values.responseTimeout);
-    return kDefaultResponseMs;
-}
-
-uint32_t CCommSettingsDlg::GetSilenceTimeout() const
-{
-    return SecondsToMs(m_values.silenceTimeout);
-}
-
-uint32_t CCommSettingsDlg::GetMessageTimeout() const
-{
-    return SecondsToMs(m_values.msgTimeout);
-}
-
-uint32_t CCommSettingsDlg::GetTransmitDelay() const
-{
-    return Number(m_values.transmitDelay);
-}
-
-void CCommSettingsDlg::SetSpaAddress(int address)
-{
-    if (address >= 1 && address <= 899) {
-        m_values.spaBusMode = 1;
-        m_values.spaAddr = QString::number(address);
-    } else {
-        m_values.spaBusMode = 0;
-    }
-}
 
 // --- The dialog -----------------------------------------------------------------------------
 
@@ -355,7 +220,7 @@ int CCommSettingsDlg::DoModal()
 
 void CCommSettingsDlg::OnInitDialog()
 {
-    GetResponseTimeout();
+    m_settings.GetResponseTimeout();
     FillPortList();
     ShowValues();
     UpdateControls();
@@ -364,14 +229,17 @@ void CCommSettingsDlg::OnInitDialog()
     m_timer->start();
 }
 
-void CCommSettingsDlg::FillPortList()
+void CCommSettingsDlg::ShowPortList(const std::vector<QString>& ports)
 {
     const QSignalBlocker quiet(m_port);
     m_port->clear();
-    for (int number : m_ports.PresentPorts())
-        m_port->addItem(QStringLiteral("COM%1").arg(number));
-    m_port->addItem(QStringLiteral("Network"));
-    m_lastRefill = platform::TickCount();
+    for (const QString& port : ports)
+        m_port->addItem(port);
+}
+
+void CCommSettingsDlg::FillPortList()
+{
+    ShowPortList(m_settings.FillPortList());
 }
 
 void CCommSettingsDlg::SelectText(const QString& text)
@@ -382,7 +250,7 @@ void CCommSettingsDlg::SelectText(const QString& text)
 
 void CCommSettingsDlg::ShowValues()
 {
-    const Values& v = m_values;
+    const CCommSettings::Values& v = m_settings.Settings();
     {
         const QSignalBlocker quiet(m_port);
         SelectText(v.port);
@@ -412,7 +280,7 @@ void CCommSettingsDlg::ShowValues()
 
 void CCommSettingsDlg::TakeValues()
 {
-    Values& v = m_values;
+    CCommSettings::Values v = m_settings.Settings();
     if (m_port->currentIndex() >= 0)
         v.port = m_port->currentText();
     v.speed = m_speed->currentText();
@@ -431,63 +299,45 @@ void CCommSettingsDlg::TakeValues()
     v.modemInit = m_modemInit->text();
     v.callCmd = m_callCmd->text();
     v.phoneNum = m_phoneNum->text();
-    v.disConTimeout = static_cast<int>(Number(m_disconnectMinutes->text()));
+    v.disConTimeout = static_cast<int>(m_disconnectMinutes->text().trimmed().toUInt());
     v.enableDisConTimeout = m_disconnect->isChecked() ? 1 : 0;
     v.dirMode = m_fastReading->isChecked() ? 1 : 0;
     v.refreshViewAfterChange = m_refreshAfterWrite->isChecked() ? 1 : 0;
     v.enableSerialDump = m_serialDump->isChecked() ? 1 : 0;
+    m_settings.SetValues(v);
 }
 
 void CCommSettingsDlg::UpdateControls()
 {
-    const bool network = m_port->currentText().contains(QStringLiteral("Net"));
+    const CCommSettings::ControlStates states = CCommSettings::ControlsFor(
+        m_port->currentText(), m_useModem->isChecked(), m_spaMode->isChecked(), m_disconnect->isChecked());
     for (QWidget* w : {static_cast<QWidget*>(m_netAddr), static_cast<QWidget*>(m_netPort),
                        static_cast<QWidget*>(m_fileNetAddr)})
-        w->setEnabled(network);
-    if (network)
+        w->setEnabled(states.network);
+    if (!states.serial)
         m_autoPort->setChecked(false);
-    m_autoPort->setEnabled(!network);
-    m_response->setEnabled(!network);
-    m_speed->setEnabled(!network);
-    m_useModem->setEnabled(!network);
-    const bool modem = !network && m_useModem->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(m_autoPort), static_cast<QWidget*>(m_response),
+                       static_cast<QWidget*>(m_speed), static_cast<QWidget*>(m_useModem)})
+        w->setEnabled(states.serial);
     for (QWidget* w : {m_modemInit, m_callCmd, m_phoneNum})
-        w->setEnabled(modem);
+        w->setEnabled(states.modem);
     m_spaMode->setEnabled(true);
-    m_spaAddr->setEnabled(m_spaMode->isChecked());
-    m_iec103->setEnabled(m_spaMode->isChecked());
-    m_disconnectMinutes->setEnabled(m_disconnect->isChecked());
+    m_spaAddr->setEnabled(states.spaBus);
+    m_iec103->setEnabled(states.spaBus);
+    m_disconnectMinutes->setEnabled(states.disconnectMinutes);
 }
 
 void CCommSettingsDlg::OnUseModem()
 {
     TakeValues();
-    const uint32_t response = Number(m_values.responseTimeout);
-    m_values.responseTimeout =
-        QString::number(m_values.enableModem != 0 ? response * kModemResponseFactor : response / kModemResponseFactor);
+    m_settings.UseModem(m_useModem->isChecked());
     ShowValues();
     UpdateControls();
 }
 
 void CCommSettingsDlg::OnRestoreDefaults()
 {
-    const Values defaults;
-    Values& v = m_values;
-    v.port = defaults.port;
-    v.parity = defaults.parity;
-    v.speed = defaults.speed;
-    v.netPort = defaults.netPort;
-    v.netAddr = defaults.netAddr;
-    v.silenceTimeout = defaults.silenceTimeout;
-    v.responseTimeout = defaults.responseTimeout;
-    v.msgTimeout = defaults.msgTimeout;
-    v.transmitDelay = defaults.transmitDelay;
-    v.spaBusMode = 0;
-    v.iec103Mode = 0;
-    v.autoComPort = 0;
-    v.enableSerialDump = 0;
-    v.dirMode = 1;
-    v.refreshViewAfterChange = 1;
+    m_settings.RestoreDefaults();
     FillPortList();
     ShowValues();
     UpdateControls();
@@ -499,20 +349,11 @@ void CCommSettingsDlg::OnTimer()
         m_timer->stop();
         return;
     }
-    const QString previous = m_port->currentIndex() >= 0 ? m_port->currentText() : QString();
-    std::string newPort;
-    if (m_ports.GetNewSerialPort(newPort)) {
-        FillPortList();
-        SelectText(m_autoPort->isChecked() ? Utf8ToQString(newPort) : previous);
-    } else if (m_port->currentIndex() < 0) {
-        if (m_autoPort->isChecked()) {
-            FillPortList();
-            if (m_port->count() >= 3)
-                m_port->setCurrentIndex(m_port->count() - 2);
-        }
-    } else if (platform::TicksElapsed(m_lastRefill, kRefillAfterMs)) {
-        FillPortList();
-        SelectText(previous);
+    const std::optional<QString> selected =
+        m_port->currentIndex() >= 0 ? std::optional(m_port->currentText()) : std::nullopt;
+    if (const auto refill = m_settings.RefreshPortList(selected, m_autoPort->isChecked())) {
+        ShowPortList(refill->ports);
+        SelectText(refill->select.value_or(QString()));
     }
     UpdateControls();
 }

@@ -32,6 +32,8 @@ public:
     void SetMessageByCode(MessageCode code, uint32_t flags, std::span<const MessageArg> args);
     // Prepares the range question for an item's name and description.
     void SetRangeQuestion(const std::optional<std::string>& name, const std::optional<std::string>& description);
+    // Prepares a message that has no catalog code, as it is given.
+    void SetContent(const MessageBoxContent& content) { m_content = content; }
 
     // Runs the box: kResultYes (Yes or OK), kResultNo, or kResultCancel (Cancel, Esc, close box).
     int DoModal();

@@ -67,6 +67,19 @@ int CUiHost::AskMessage(int code, uint32_t flags, const std::vector<MessageArg>&
     return answer;
 }
 
+int CUiHost::AskQuestion(const MessageBoxContent& content)
+{
+    int answer = kResultCancel;
+    OnUiThread(
+        [&] {
+            CMessageBoxDlg box(m_mainWindow.data());
+            box.SetContent(content);
+            answer = box.DoModal();
+        },
+        true);
+    return answer;
+}
+
 int CUiHost::ShowMessage(int code, uint32_t flags, const std::vector<MessageArg>& args)
 {
     CMessageBoxDlg box(m_mainWindow.data());

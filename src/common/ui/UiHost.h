@@ -28,6 +28,7 @@ public:
     void SetMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }
 
     int AskMessage(int code, uint32_t flags, const std::vector<MessageArg>& args) override;
+    int AskQuestion(const MessageBoxContent& content) override;
     void ShowSystemMessage(const std::string& text, const std::string& caption, SystemIcon icon) override;
     void ShowProgressWindow(const std::shared_ptr<CProgressLogState>& state) override;
     void CloseProgressWindow(const std::shared_ptr<CProgressLogState>& state) override;

@@ -2,6 +2,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/QtText.h"
+#include "common/WindowText.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -96,34 +97,31 @@ void TranslateWindow(const CLanguageTable& table, QWidget* window)
 {
     if (!table.IsLoaded() || window == nullptr)
         return;
-    const std::string caption = QStringToUtf8(window->windowTitle().left(254));
-    int line = 0;
-    std::string key, text;
-    while (table.FindTag(line, "WINDOW", key, text)) {
-        if (key.size() > caption.size() || !StartsWith(caption, key))
+    const std::optional<WindowSection> section =
+        FindWindowSection(table, QStringToUtf8(window->windowTitle().left(254)));
+    if (!section)
+        return;
+    window->setWindowTitle(Utf8ToQString(section->caption));
+    // Controls in the order of their ids, as the dialog template numbers them.
+    std::multimap<int, QWidget*> controls;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        bool ok = false;
+        const int id = child->property("controlId").toInt(&ok);
+        if (ok && id >= 1 && id <= kMaxControlId && ControlText(child))
+            controls.emplace(id, child);
+    }
+    int line = section->line;
+    std::string itemKey;
+    int index = 0;
+    std::vector<std::string> lines;
+    while (table.ReadItem(line, itemKey, index, lines, 1) > 0) {
+        if (itemKey.empty())
             continue;
-        window->setWindowTitle(Utf8ToQString(text));
-        // Controls in the order of their ids, as the dialog template numbers them.
-        std::multimap<int, QWidget*> controls;
-        for (QWidget* child : window->findChildren<QWidget*>()) {
-            bool ok = false;
-            const int id = child->property("controlId").toInt(&ok);
-            if (ok && id >= 1 && id <= kMaxControlId && ControlText(child))
-                controls.emplace(id, child);
-        }
-        std::string itemKey;
-        int index = 0;
-        std::vector<std::string> lines;
-        while (table.ReadItem(line, itemKey, index, lines, 1) > 0) {
-            if (itemKey.empty())
-                continue;
-            for (const auto& [id, control] : controls) {
-                if (StartsWith(QStringToUtf8(*ControlText(control)), itemKey)) {
-                    SetControlText(control, Utf8ToQString(lines.front()));
-                    break;
-                }
+        for (const auto& [id, control] : controls) {
+            if (StartsWith(QStringToUtf8(*ControlText(control)), itemKey)) {
+                SetControlText(control, Utf8ToQString(lines.front()));
+                break;
             }
         }
-        return;
     }
 }

@@ -297,6 +297,25 @@ TEST_F(MessageBoxDlg, HostAsksOnTheUserInterfaceThread)
         EXPECT_EQ(Host().AskMessage(kRangeQuestionCode, 0, {u"Ia>", u"Overcurrent"}), kResultYes);
     }
     EXPECT_EQ(caption, "Ia>,Overcurrent");
+    {
+        // A question without a catalog code shows as it was prepared.
+        MessageBoxContent content;
+        content.caption = "TCP/IP connection tester";
+        content.lines = {u"The test changes the device.", u"", u"Do you want to continue?"};
+        content.icon = kIconQuestion;
+        content.cancel = false;
+        content.defaultButton = kButtonNo;
+        std::string shown;
+        bool cancelOff = false;
+        CWhenShown when([&](CMessageBoxDlg& b) {
+            shown = (b.windowTitle() + "|" + b.Line(0)->text() + "|" + b.Line(2)->text()).toStdString();
+            cancelOff = !b.Button(kButtonCancel)->isEnabled() && b.Button(kButtonNo)->isDefault();
+            b.Button(kButtonYes)->click();
+        });
+        EXPECT_EQ(Host().AskQuestion(content), kResultYes);
+        EXPECT_EQ(shown, "TCP/IP connection tester|The test changes the device.|Do you want to continue?");
+        EXPECT_TRUE(cancelOff);
+    }
     SetHost(nullptr);
 }
 
