@@ -1,7 +1,7 @@
 # Shared by ./run and ./test: the Debian packages the build needs, and the build itself.
 
 ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev zlib1g-dev
-               libgtest-dev libgmock-dev locales)
+               libgtest-dev libgmock-dev locales qtkeychain-qt6-dev xvfb)
 # Only CI fuzzes: clang and its runtime.
 [ "${CI:-}" = "true" ] && ZOLT_PACKAGES+=(clang libclang-rt-dev)
 

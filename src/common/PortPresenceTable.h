@@ -26,6 +26,12 @@ public:
     bool GetNewSerialPort(std::string& name);
 
     bool IsPresent(int number) const { return number > 0 && number < kSize && m_present[number] != 0; }
+    // False for none; a name that does not read as "COM" n counts as present; otherwise its entry
+    // (a number outside 1 to 1023 is absent).
+    bool IsPortPresent(const char* name) const;
+    // Marks a "COM" n name with n from 1 to 1023 present (true); false for another number; any
+    // other name is left alone (true).
+    bool MarkPortPresent(const char* name);
     std::vector<int> PresentPorts() const;
 
 private:
