@@ -20,7 +20,7 @@ public:
     // cannot be used (the caller then shows it maximised).
     virtual bool ShowPlaced(const WindowPlacement& placement) = 0;
     virtual void ShowMaximized() = 0;
-    // The placement now; nothing while the window is not shown.
+    // The placement now (also once the window has closed); nothing when there is no window.
     virtual std::optional<WindowPlacement> Placement() const = 0;
     // Every file dropped on the window goes to `open`.
     virtual void AcceptDroppedFiles(std::function<void(const QString&)> open) = 0;
