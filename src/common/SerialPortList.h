@@ -1,6 +1,6 @@
 #pragma once
-// The application's list of the serial ports present, as the communication settings' port list
-// sees it: the application keeps the one presence table and answers through this.
+// The serial ports present, as the communication settings' port list sees them: the application
+// answers for its one presence table (a bare table answers in tests).
 
 #include <string>
 #include <vector>
