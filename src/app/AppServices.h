@@ -1,8 +1,8 @@
 #pragma once
 // What the application object asks of the settings document, the main frame, the maintenance
 // tools, the plugins and the splash window when it opens files, runs batch jobs and shuts down.
-// The program installs the implementation it has; CPendingAppServices stands in for the parts
-// that this build does not have yet and tells the user so.
+// The program installs the implementation it has; CPendingAppServices stands in for what this
+// build does not have yet and tells the user so.
 
 #include <QString>
 

@@ -1,10 +1,9 @@
 #pragma once
-// The program's command line: the arguments after the program's path, joined with blanks into the
-// one line that the queries read. An option is recognised only as a whole argument that begins
-// with '-'; every other argument is a path (a leading '/' included), and nothing inside a path is
-// ever taken for an option, so a file named "feeder -COM3.zf2" changes no port. Where a Part's
-// rule looks at "the first occurrence" of an option, it is the first option argument that begins
-// with the option's text. Options whose number may follow after a blank ("-COM", "-br", "-VID",
+// The program's command line: the arguments after the program's path (Text() joins them with
+// blanks into one line). An option is recognised only as a whole argument that begins with '-';
+// every other argument is a path (a leading '/' included), and nothing inside a path is ever taken
+// for an option, so a file named "feeder -COM3.zf2" changes no port. Where a query looks at "the
+// first occurrence" of an option, that is the first option argument that begins with its text. Options whose number may follow after a blank ("-COM", "-br", "-VID",
 // "-rw") take the next argument as that number, so it is not mistaken for a file.
 
 #include <QString>

@@ -3,8 +3,8 @@
 // profile, the serial port presence table, the translation table, the recent-file list, the shell
 // command, the main window's placement, the batch runs) and shut-down in their order; every
 // question about the command line and the program name; opening files by their kind. It knows no
-// widgets: the main window and the parts of the program built elsewhere are reached through
-// IAppWindow and IAppServices.
+// widgets: the main window and the rest of the program are reached through IAppWindow and
+// IAppServices.
 
 #include "app/CommandLine.h"
 #include "app/DocTemplates.h"

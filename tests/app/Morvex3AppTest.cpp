@@ -51,10 +51,10 @@ protected:
             texts.push_back(m.text);
         return texts;
     }
-    bool Told(const char* part) const
+    bool Told(const char* words) const
     {
         for (const std::string& text : MessageTexts()) {
-            if (text.find(part) != std::string::npos)
+            if (text.find(words) != std::string::npos)
                 return true;
         }
         return false;
@@ -278,7 +278,7 @@ TEST_F(Morvex3AppTest, FilesOpenByTheirKind)
     app->ExitInstance();
 }
 
-TEST_F(Morvex3AppTest, JobsOfLaterPartsSayTheyAreNotAvailable)
+TEST_F(Morvex3AppTest, JobsThisBuildLacksSayTheyAreNotAvailable)
 {
     auto app = std::make_unique<CMorvex3App>(temp.File("bin/Zoltcfg"), QStringList{"-VID5"});
     app->SetWindow(&window);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -23,7 +24,8 @@ protected:
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         if (xvfb.isEmpty())
             return;
-        s_server = new QProcess;
+        s_server = std::make_unique<QProcess>();
+        s_server->setStandardErrorFile(QProcess::nullDevice());
         // The server picks a free display itself and tells its number on the output.
         s_server->start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
         if (s_server->waitForReadyRead(20000))
@@ -34,8 +36,7 @@ protected:
         if (s_server != nullptr) {
             s_server->kill();
             s_server->waitForFinished(5000);
-            delete s_server;
-            s_server = nullptr;
+            s_server.reset();
         }
     }
 
@@ -76,7 +77,7 @@ protected:
 
     TempFolder home;
     TempFolder runtime;
-    static inline QProcess* s_server = nullptr;
+    static inline std::unique_ptr<QProcess> s_server;
     static inline QString s_display;
 };
 
