@@ -16,22 +16,37 @@
 namespace {
 
 // For the start-up tests only: with ZOLT_CLOSE_AFTER_START set, every dialog is closed as soon as
-// it shows and the main window once the program runs, so that a test can start the program and
-// see it end by itself.
-void CloseWhenStartedForTests(QMainWindow& window, QObject& owner)
-{
-    if (qEnvironmentVariableIsEmpty("ZOLT_CLOSE_AFTER_START"))
-        return;
-    auto* timer = new QTimer(&owner);
-    timer->setInterval(100);
-    QObject::connect(timer, &QTimer::timeout, &window, [&window] {
+// it shows, and the main window once the event loop runs (not in a loop of start-up's own, whose
+// close would be lost), so that a test can start the program and see it end by itself.
+class CCloseWhenStarted {
+public:
+    explicit CCloseWhenStarted(QMainWindow& window) : m_window(window)
+    {
+        if (qEnvironmentVariableIsEmpty("ZOLT_CLOSE_AFTER_START"))
+            return;
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, &window, [this] { Tick(); });
+        m_timer.start();
+    }
+    // Just before the event loop starts.
+    void LoopStarts()
+    {
+        QTimer::singleShot(0, &m_window, [this] { m_running = true; });
+    }
+
+private:
+    void Tick()
+    {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-        else if (window.isVisible())
-            window.close();
-    });
-    timer->start();
-}
+        else if (m_running && m_window.isVisible())
+            m_window.close();
+    }
+
+    QMainWindow& m_window;
+    QTimer m_timer;
+    bool m_running = false;
+};
 
 } // namespace
 
@@ -52,12 +67,13 @@ int main(int argc, char* argv[])
     pump.Install(&window);
     CAppWindowAdapter windowAdapter(window);
     app.SetWindow(&windowAdapter);
-    CloseWhenStartedForTests(window, qtApp);
+    CCloseWhenStarted closeForTests(window);
 
     if (app.InitInstance()) {
         // Built with the frame: the program options, whose passwords live in the keyring.
         CKeyringSecretStore secrets(app.GetAppName());
         CSettingsDlg settingsDlg(*app.Profile(), secrets, &window);
+        closeForTests.LoopStarts();
         QApplication::exec();
     }
     const int result = app.ExitInstance();

@@ -9,7 +9,7 @@
 TEST(KeyringSecretStore, WithoutAKeyringNothingIsStoredAndTheAnswerComesAtOnce)
 {
     const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zolt-test-bus");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     CKeyringSecretStore store("Zoltcfg_keyring_test");
     QElapsedTimer clock;
     clock.start();

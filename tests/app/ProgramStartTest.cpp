@@ -50,7 +50,8 @@ protected:
     Run Start(const QString& dataHome = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DBUS_SESSION_BUS_ADDRESS");  // no keyring reachable
+        // No keyring reachable, and no session bus started on the display's behalf either.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         env.insert("HOME", home.Path());
         env.insert("XDG_CONFIG_HOME", home.File("config"));
         env.insert("XDG_DATA_HOME", dataHome.isEmpty() ? home.File("data") : dataHome);
