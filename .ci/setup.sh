@@ -2,7 +2,7 @@
 
 # fonts-liberation: "Liberation Sans" stands in for the pages' "Arial Unicode", whose metrics it has.
 ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev zlib1g-dev
-               libgtest-dev libgmock-dev locales fonts-liberation)
+               libgtest-dev libgmock-dev locales fonts-liberation qtkeychain-qt6-dev xvfb)
 # Only CI fuzzes: clang and its runtime.
 [ "${CI:-}" = "true" ] && ZOLT_PACKAGES+=(clang libclang-rt-dev)
 

@@ -1,62 +1,82 @@
-#include "common/LanguageTable.h"
-#include "common/ProgramContext.h"
-#include "common/QtText.h"
+#include "app/KeyringSecretStore.h"
+#include "app/Morvex3App.h"
+#include "app/ui/AppWindowAdapter.h"
+#include "app/ui/SettingsDlg.h"
 #include "common/ui/UiHost.h"
 
 #include "platform/Locale.h"
-#include "platform/PortNameMap.h"
-#include "platform/ProgramFiles.h"
-#include "platform/Profile.h"
 #include "platform/ui/UiPump.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
-// The text after the program's path, as the command-line queries read it.
-std::string CommandLineText(const QStringList& arguments)
-{
-    return QStringToUtf8(arguments.mid(1).join(' '));
-}
+// For the start-up tests only: with ZOLT_CLOSE_AFTER_START set, every dialog is closed as soon as
+// it shows, and the main window once the event loop runs (not in a loop of start-up's own, whose
+// close would be lost), so that a test can start the program and see it end by itself.
+class CCloseWhenStarted {
+public:
+    explicit CCloseWhenStarted(QMainWindow& window) : m_window(window)
+    {
+        if (qEnvironmentVariableIsEmpty("ZOLT_CLOSE_AFTER_START"))
+            return;
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, &window, [this] { Tick(); });
+        m_timer.start();
+    }
+    // Just before the event loop starts.
+    void LoopStarts()
+    {
+        QTimer::singleShot(0, &m_window, [this] { m_running = true; });
+    }
+
+private:
+    void Tick()
+    {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        else if (m_running && m_window.isVisible())
+            m_window.close();
+    }
+
+    QMainWindow& m_window;
+    QTimer m_timer;
+    bool m_running = false;
+};
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     platform::UseCNumericLocale();
 
-    // The executable's own name is the program name: it names the profile and the window.
-    const QString programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    QCoreApplication::setOrganizationName("ZOLT");
-    QCoreApplication::setApplicationName(programName);
-    platform::CProgramFiles::SetProgramFolder(QCoreApplication::applicationDirPath());
-
-    platform::CProfile profile(programName);
-    platform::CProfile::SetCurrent(&profile);
-    platform::CPortNameMap::Instance().LoadOverrides(profile);
-    ProgramContext context;
-    context.programName = QStringToUtf8(programName);
-    context.commandLine = CommandLineText(QCoreApplication::arguments());
-    ProgramContext::SetCurrent(context);
-    const CLanguageTable languageTable = CLanguageTable::FromSettings();
-    SetLanguageTable(&languageTable);
-
+    CMorvex3App app(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    // The main frame comes with its own issue; until then a plain window stands in for it.
     QMainWindow window;
-    window.setWindowTitle(programName);
+    window.setWindowTitle(app.GetAppName());
+    window.resize(1024, 700);
     CUiHost host;
     host.SetMainWindow(&window);
     SetHost(&host);
     platform::CUiPump pump;
     pump.Install(&window);
-    window.resize(1024, 700);
-    window.show();
-    const int result = QApplication::exec();
+    CAppWindowAdapter windowAdapter(window);
+    app.SetWindow(&windowAdapter);
+    CCloseWhenStarted closeForTests(window);
 
+    if (app.InitInstance()) {
+        // Built with the frame: the program options, whose passwords live in the keyring.
+        CKeyringSecretStore secrets(app.GetAppName());
+        CSettingsDlg settingsDlg(*app.Profile(), secrets, &window);
+        closeForTests.LoopStarts();
+        QApplication::exec();
+    }
+    const int result = app.ExitInstance();
     SetHost(nullptr);
-    SetLanguageTable(nullptr);
-    platform::CProfile::SetCurrent(nullptr);
     return result;
 }

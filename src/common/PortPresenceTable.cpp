@@ -2,6 +2,21 @@
 
 #include "platform/PortNameMap.h"
 
+#include <cstdio>
+
+namespace {
+
+// The number of a name that reads as "COM%d".
+std::optional<int> ComNumber(const char* name)
+{
+    int number = 0;
+    if (name == nullptr || std::sscanf(name, "COM%9d", &number) != 1)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
 CPortPresenceTable::CPortPresenceTable()
     : m_scanner([]() -> std::optional<std::vector<int>> { return platform::CPortNameMap::Instance().ScanPresentPorts(); })
 {
@@ -48,4 +63,23 @@ std::vector<int> CPortPresenceTable::PresentPorts() const
             ports.push_back(n);
     }
     return ports;
+}
+
+bool CPortPresenceTable::IsPortPresent(const char* name) const
+{
+    if (name == nullptr)
+        return false;
+    const std::optional<int> number = ComNumber(name);
+    return !number || IsPresent(*number);
+}
+
+bool CPortPresenceTable::MarkPortPresent(const char* name)
+{
+    const std::optional<int> number = ComNumber(name);
+    if (!number)
+        return true;
+    if (*number <= 0 || *number >= kSize)
+        return false;
+    m_present[*number] = 1;
+    return true;
 }

@@ -2,6 +2,8 @@
 // The serial ports known to be present, by "COM" number (1 to 1023). A scan marks newly present
 // ports known (or, in mode 1, only looks) and forgets those that vanished.
 
+#include "common/SerialPortList.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class CPortPresenceTable {
+class CPortPresenceTable : public ISerialPortList {
 public:
     static constexpr int kSize = 1024;
     // The port numbers present now, or nothing when the system's list cannot be read.
@@ -23,10 +25,16 @@ public:
     // that became present in this scan, or 0.
     int ScanSerialPorts(int mode = 0);
     // Scans; when a port became present, its name "COM" n.
-    bool GetNewSerialPort(std::string& name);
+    bool GetNewSerialPort(std::string& name) override;
 
     bool IsPresent(int number) const { return number > 0 && number < kSize && m_present[number] != 0; }
-    std::vector<int> PresentPorts() const;
+    // False for none; a name that does not read as "COM" n counts as present; otherwise its entry
+    // (a number outside 1 to 1023 is absent).
+    bool IsPortPresent(const char* name) const;
+    // Marks a "COM" n name with n from 1 to 1023 present (true); false for another number; any
+    // other name is left alone (true).
+    bool MarkPortPresent(const char* name);
+    std::vector<int> PresentPorts() const override;
 
 private:
     Scanner m_scanner;

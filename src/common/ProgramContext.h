@@ -12,7 +12,7 @@ struct ProgramContext {
     static constexpr std::string_view kVersionText = "2.2.213  (15.12.2020)";
 
     std::string programName;   // the executable's file name without a folder
-    std::string commandLine;   // the text after the program's path
+    std::string commandLine;   // the command line's options (its paths left out)
     std::string versionText{kVersionText};
 
     // The program name is longer than 6 characters and ends "_debug" or "_DEBUG", or the command
