@@ -391,9 +391,11 @@ void CComtradeSampling::WriteFields(std::string& out, const int* codes) const
             out += std::to_string(static_cast<unsigned short>(m_rates.size())) + "\r\n";
             break;
         case kFieldRateLines:
+            // A record timed by its stamps is written as one again, with the rate 0, so that its
+            // times read the same in any reader, this one included.
             for (const RateEntry& entry : m_rates)
-                out += FormatG(entry.rate) + "," + std::to_string(static_cast<unsigned long>(entry.lastSample) + 1)
-                    + "\r\n";
+                out += FormatG(m_timesFromStamps ? 0 : entry.rate) + ","
+                    + std::to_string(static_cast<unsigned long>(entry.lastSample) + 1) + "\r\n";
             break;
         default:
             break;
