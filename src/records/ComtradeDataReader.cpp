@@ -3,6 +3,7 @@
 #include "common/ProgressLogDlg.h"
 #include "records/ChannelFields.h"
 #include "records/ChannelTable.h"
+#include "records/ComtradeBinaryRecord.h"
 #include "records/ComtradeParseState.h"
 #include "records/ComtradeSampling.h"
 #include "records/RecordErrors.h"
@@ -66,11 +67,6 @@ uint32_t StampOffset(int64_t stamp, int64_t first)
 CComtradeDataReader::CComtradeDataReader(CChannelTable& channels, ComtradeParseState& state)
     : m_channels(channels), m_state(state)
 {
-}
-
-std::size_t CComtradeDataReader::RecordSize(int analogCount, int digitalCount)
-{
-    return 8 + 2 * static_cast<std::size_t>(analogCount) + 2 * ((static_cast<std::size_t>(digitalCount) + 15) / 16);
 }
 
 bool CComtradeDataReader::Begin()
@@ -252,7 +248,7 @@ bool CComtradeDataReader::ReadBinaryData(std::string_view data, CProgressLogDlg*
     if (!Begin())
         return false;
     StartProgress(progress, data.size());
-    const std::size_t size = RecordSize(m_analog, m_digital);
+    const std::size_t size = BinaryRecordSize(m_analog, m_digital);
     const auto* p = reinterpret_cast<const unsigned char*>(data.data());
     std::size_t left = data.size();
     while (!Complete()) {

@@ -9,22 +9,6 @@
 #include <string_view>
 #include <vector>
 
-// Little-endian fields of a BINARY record, and status channel d of its status words (bit 0 of the
-// first word is the first channel).
-inline uint32_t ReadLe32(const unsigned char* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline int16_t ReadLe16(const unsigned char* p)
-{
-    return static_cast<int16_t>(p[0] | p[1] << 8);
-}
-inline int32_t StatusBit(const unsigned char* words, int d)
-{
-    const unsigned char* word = words + 2 * (d / 16);
-    return ((word[0] | word[1] << 8) >> (d % 16)) & 1;
-}
-
 class CChannelTable;
 class CComtradeSampling;
 class CProgressLogDlg;
@@ -38,7 +22,7 @@ public:
     bool Begin();
     // One ASCII data line from `p` up to its CR, LF or `end`; `p` is left at that line end.
     bool ReadLine(const char*& p, const char* end);
-    // One BINARY record of RecordSize bytes.
+    // One BINARY record of BinaryRecordSize bytes.
     bool ReadRecord(const unsigned char* record);
     // The last sample has been read.
     bool Complete() const;
@@ -47,8 +31,6 @@ public:
     // The progress bar steps every line, or every 100th of a file over 20000 bytes.
     bool ReadAsciiText(std::string_view text, CProgressLogDlg* progress);
     bool ReadBinaryData(std::string_view data, CProgressLogDlg* progress);
-
-    static std::size_t RecordSize(int analogCount, int digitalCount);
 
 private:
     bool Fail();

@@ -1,7 +1,7 @@
 #include "records/ComtradeSampling.h"
 
 #include "common/LineTools.h"
-#include "records/ComtradeDataReader.h"
+#include "records/ComtradeBinaryRecord.h"
 #include "records/ComtradeParseState.h"
 #include "records/RecordErrors.h"
 

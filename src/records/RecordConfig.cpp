@@ -1,6 +1,6 @@
 #include "records/RecordConfig.h"
 
-#include "records/ComtradeDataReader.h"
+#include "records/ComtradeBinaryRecord.h"
 #include "records/ComtradeParseState.h"
 #include "records/RecordErrors.h"
 #include "records/RecordWriteState.h"
@@ -58,7 +58,7 @@ bool CRecordConfig::MergeRates()
 bool CRecordConfig::DeriveRate(ComtradeParseState& state)
 {
     const std::size_t recordSize = header.GetFileType() == kComtradeBinary
-        ? CComtradeDataReader::RecordSize(channels.AnalogCount(), channels.DigitalCount())
+        ? BinaryRecordSize(channels.AnalogCount(), channels.DigitalCount())
         : 0;
     if (!sampling.DeriveRateFromData(sampling.RateCount() - 1, state.stampedLastSample, state, recordSize)
         || !MergeRates())

@@ -4,6 +4,7 @@
 #include "common/ProgressLogDlg.h"
 #include "common/QtText.h"
 #include "common/Utf8.h"
+#include "records/ComtradeBinaryRecord.h"
 #include "records/ComtradeDataReader.h"
 #include "records/ComtradeParseState.h"
 #include "records/RecordErrors.h"
@@ -17,8 +18,8 @@
 #include <QSaveFile>
 
 #include <cmath>
-#include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -212,7 +213,7 @@ bool CRecorder::ParseConfigText(std::string_view text, ComtradeParseState& state
 
 std::string CRecorder::BinarySampleToText(std::string_view record, int analogCount, int digitalCount)
 {
-    if (analogCount < 0 || digitalCount < 0 || record.size() < CComtradeDataReader::RecordSize(analogCount, digitalCount))
+    if (analogCount < 0 || digitalCount < 0 || record.size() < BinaryRecordSize(analogCount, digitalCount))
         return {};
     const auto* p = reinterpret_cast<const unsigned char*>(record.data());
     std::string text = std::to_string(ReadLe32(p)) + "," + std::to_string(ReadLe32(p + 4));

@@ -108,6 +108,8 @@ TEST(ComtradeFile, ConfigurationCases)
         {"empty rate count", Cfg1999("\r\n1600,5\r\n"), true, {"Sampling rate count missing!\n(trying 1)"}},
         {"last sample 0", Cfg1999("1\r\n1600,0\r\n"), false, {"Sampling info error"}},
         {"revision 1990", "S,D,1990\r\n1,1A,0D\r\n", false, {"Illegal COMTRADE revision (1990)"}},
+        {"revision 2000", Cfg1999("1\r\n1600,5\r\n").replace("1999", "2000"), false,
+         {"This COMTRADE revision (2000) is not supported!"}},
         {"long station name", QByteArray(65, 'n') + ",D,1999\r\n1,1A,0D\r\n", false, {"Illegal COMTRADE station name"}},
         {"bad scaling", "S,D,1999\r\n1,1A,0D\r\n1,I,,,A,x\r\n", false, {"Scaling read error (a)!"}},
         {"a above 1e9", "S,D,1999\r\n1,1A,0D\r\n1,I,,,A,2e9\r\n", false, {"Scaling read error (a)!"}},

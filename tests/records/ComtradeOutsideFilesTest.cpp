@@ -160,4 +160,32 @@ TEST(ComtradeOutsideFiles, Revision2013DataReadsUnderA1999Label)
     }
 }
 
+TEST(ComtradeOutsideFiles, MissingOutsideDataFailsInCiAndSkipsElsewhere)
+{
+    const QByteArray saved = qgetenv("CI");
+    const bool wasSet = qEnvironmentVariableIsSet("CI");
+    const QString missing = Shared("no-such-folder");
+    const struct {
+        const char* ci;  // null: not set
+        QString folder;
+        SharedData verdict;
+    } cases[] = {
+        {"true", missing, SharedData::Fail},
+        {nullptr, missing, SharedData::Skip},
+        {"false", missing, SharedData::Skip},
+        {"true", TestDataPath("records"), SharedData::Present},
+    };
+    for (const auto& c : cases) {
+        if (c.ci)
+            qputenv("CI", c.ci);
+        else
+            qunsetenv("CI");
+        EXPECT_EQ(CheckSharedData(c.folder), c.verdict) << (c.ci ? c.ci : "unset");
+    }
+    if (wasSet)
+        qputenv("CI", saved);
+    else
+        qunsetenv("CI");
+}
+
 } // namespace
