@@ -1,15 +1,54 @@
 #include "records/ChannelFields.h"
 
+#include "common/Utf8.h"
+#include "common/Utf8Check.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
+namespace {
+
+bool IsEscape(std::string_view text, std::size_t pos)
+{
+    const std::string_view rest = text.substr(pos);
+    return rest.starts_with("$2C") || rest.starts_with("$24");
+}
+
+} // namespace
+
 bool ReadTextField(std::string_view field, std::size_t limit, std::string& out)
 {
-    if (field.size() > limit)
+    std::string text;
+    text.reserve(field.size() + 1);
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (IsEscape(field, i)) {
+            text += field[i + 2] == 'C' ? ',' : '$';
+            i += 2;
+        } else {
+            text += field[i];
+        }
+    }
+    // The repair completes a sequence cut short only when something follows it.
+    text += ' ';
+    RepairUtf8(text);
+    text.pop_back();
+    if (Utf8CharCount(text) > limit)
         return false;
-    out = field;
+    out = std::move(text);
     return true;
+}
+
+void AppendTextField(std::string& out, std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ',')
+            out += "$2C";
+        else if (IsEscape(text, i))
+            out += "$24";
+        else
+            out += text[i];
+    }
 }
 
 bool ReadDoubleField(std::string_view field, double& value)
@@ -33,12 +72,6 @@ bool ReadUnsignedField(std::string_view field, uint64_t& value)
         return false;
     value = v;
     return true;
-}
-
-int32_t ClampToInt32(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 uint32_t ClampToUint32(uint64_t value)

@@ -1,6 +1,7 @@
 #include "records/ChannelTable.h"
 
 #include "records/ChannelFields.h"
+#include "records/ComtradeDataReader.h"
 #include "records/ComtradeParseState.h"
 #include "records/ComtradeSampling.h"
 #include "records/RecordErrors.h"
@@ -137,15 +138,34 @@ bool CChannelTable::PrepareChannels()
     return true;
 }
 
+namespace {
+
+// The raw value that becomes the largest linear one: the raw minimum (1 for 0), so that no value
+// leaves the 32-bit range. With a negative minimum that would no longer hold for the values nearer
+// 0, so the smallest magnitude other than 0 takes its place.
+double ReciprocalDivisor(CAnalogChannel& channel)
+{
+    if (channel.rawMin >= 0)
+        return channel.rawMin == 0 ? 1.0 : channel.rawMin;
+    const int32_t* raw = channel.RawSamples();
+    int64_t smallest = -static_cast<int64_t>(channel.rawMin);
+    for (int i = 0; i < channel.sampleCount; ++i) {
+        const int64_t magnitude = raw[i] < 0 ? -static_cast<int64_t>(raw[i]) : raw[i];
+        if (magnitude != 0 && magnitude < smallest)
+            smallest = magnitude;
+    }
+    return static_cast<double>(smallest);
+}
+
+} // namespace
+
 bool CChannelTable::LinearizeReciprocalChannels()
 {
     for (int i = 0; i < m_total; ++i) {
         auto* channel = dynamic_cast<CAnalogChannel*>(Channel(i));
         if (!channel || !channel->reciprocal || !channel->LockSamples())
             continue;
-        double d = channel->rawMin;
-        if (d == 0)
-            d = 1.0;
+        const double d = ReciprocalDivisor(*channel);
         const double newA = channel->a / (d * 2147483647.0);
         channel->RescaleReciprocal(channel->a, newA);
         channel->a = newA;
@@ -273,81 +293,24 @@ bool CChannelTable::ParseChannelLine(std::string_view line, ComtradeParseState& 
     return true;
 }
 
-void CChannelTable::StoreTimeStamp(int sample, std::string_view stamp)
-{
-    // A stamp is a time only when it is not negative and later than the one before: files with
-    // all stamps 0, or with stamps relative to the trigger, keep the times of their rate.
-    unsigned long value = 0;
-    if (stamp.starts_with('-') || std::sscanf(std::string(stamp).c_str(), "%18lu", &value) != 1)
-        return;
-    if (value > 0xFFFFFFFFul || (sample > 0 && value <= m_timeTable[sample - 1]))
-        return;
-    m_timeTable[sample] = static_cast<uint32_t>(value);
-}
-
-bool CChannelTable::StoreSample(int slot, std::string_view field, int sample, ComtradeParseState&)
-{
-    CRecordChannel* channel = Channel(slot);
-    int64_t value = 0;
-    if (!ReadLongField(field, value)) {
-        if (channel->kind == kChannelAnalog)
-            ShowRecordFileError("Analog sample missing!");
-        else
-            ShowRecordFileError("Digital sample missing! Position:" + std::to_string(sample + 1));
-        return false;
-    }
-    if (!channel->LockSamples()) {
-        ShowRecordFileError("Cannot lock memory!");
-        return false;
-    }
-    channel->RawSamples()[sample] = ClampToInt32(value);
-    return true;
-}
-
 bool CChannelTable::ParseDataLine(std::string_view line, ComtradeParseState& state)
 {
-    if (!m_timeTable || !m_sampling) {
-        ShowRecordFileError("Time stamp pointer error!");
+    CComtradeDataReader reader(*this, state);
+    if (!reader.Begin())
         return false;
-    }
-    const int sample = state.samplesRead;
-    const std::vector<std::string_view> fields = SplitCommaFields(line);
-    unsigned long number = 0, stamp = 0;
-    bool ok = true;
-    if (std::sscanf(std::string(line).c_str(), "%18lu,%18lu", &number, &stamp) != 2) {
-        ShowRecordFileError("Error in " + std::to_string(sample + 1) + ". sample!");
-        ok = false;
-    } else if (number != static_cast<unsigned long>(sample) + 1) {
-        ShowRecordFileError("Record data sync missed!\nExpected sample:" + std::to_string(sample + 1)
-                            + "\nReceived sample:" + std::to_string(number));
-        ok = false;
-    } else if (sample >= m_sampling->SampleCount()) {
-        ok = false;
-    } else {
-        StoreTimeStamp(sample, fields[1]);
-        for (int slot = 0; slot < m_total && ok; ++slot) {
-            const std::size_t field = static_cast<std::size_t>(slot) + 2;
-            if (field >= fields.size())
-                break;  // a short line is accepted
-            if (!Channel(slot)) {
-                ShowCatalogMessage(kMsgChannelError);
-                break;
-            }
-            ok = StoreSample(slot, fields[field], sample, state);
-        }
-    }
-    if (!ok) {
-        ShowRecordFileError("Sample count error!");
+    const char* p = line.data();
+    if (!reader.ReadLine(p, p + line.size()))
         return false;
-    }
-    state.samplesRead = sample + 1;
-    if (state.samplesRead == m_sampling->SampleCount()) {
-        const bool prepared = PrepareChannels() && LinearizeReciprocalChannels();
-        UnlockAll();
-        if (!prepared)
-            return false;
-        state.dataDone = true;
-    }
+    return !reader.Complete() || FinishData(state);
+}
+
+bool CChannelTable::FinishData(ComtradeParseState& state)
+{
+    const bool prepared = PrepareChannels() && LinearizeReciprocalChannels();
+    UnlockAll();
+    if (!prepared)
+        return false;
+    state.dataDone = true;
     return true;
 }
 

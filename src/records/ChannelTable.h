@@ -42,10 +42,13 @@ public:
     bool ParseCountsLine(std::string_view line, ComtradeParseState& state);
     bool ParseChannelLine(std::string_view line, ComtradeParseState& state);
     bool ParseDataLine(std::string_view line, ComtradeParseState& state);
+    // After the last sample: prepares and linearises the channels, unlocks them, data done.
+    bool FinishData(ComtradeParseState& state);
     bool WriteChannelLines(std::string& out) const;
     void WriteDataLine(std::string& out, int sample) const;
 
     CRecordChannel* Channel(int slot) const;
+    CComtradeSampling* Sampling() const { return m_sampling; }
     int AnalogCount() const { return m_analogCount; }
     int DigitalCount() const { return m_digitalCount; }
     int Total() const { return m_total; }
@@ -53,8 +56,6 @@ public:
 
 private:
     int FirstEmptySlot() const;
-    bool StoreSample(int slot, std::string_view field, int sample, ComtradeParseState& state);
-    void StoreTimeStamp(int sample, std::string_view stamp);
 
     CComtradeSampling* m_sampling = nullptr;
     uint32_t* m_timeTable = nullptr;

@@ -11,13 +11,3 @@ std::vector<std::string_view> SplitCommaFields(std::string_view line)
         line.remove_prefix(comma + 1);
     }
 }
-
-void AppendTextField(std::string& out, std::string_view text)
-{
-    for (char c : text) {
-        if (c == ',')
-            out += "$2C";
-        else
-            out += c;
-    }
-}

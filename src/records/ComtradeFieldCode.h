@@ -20,6 +20,3 @@ enum ComtradeFieldCode : int {
 #include <string_view>
 #include <vector>
 std::vector<std::string_view> SplitCommaFields(std::string_view line);
-// Appends a text field, with a comma written as "$2C" so that it cannot split the field.
-#include <string>
-void AppendTextField(std::string& out, std::string_view text);

@@ -1,6 +1,7 @@
 #include "records/ComtradeHeader.h"
 
 #include "common/Utf8.h"
+#include "records/ChannelFields.h"
 #include "records/RecordErrors.h"
 
 #include <cstdio>
@@ -96,11 +97,10 @@ bool CComtradeHeader::ParseField(int code, std::string_view field)
 
 bool CComtradeHeader::ParseName(std::string_view field, std::string& name, const char* error)
 {
-    if (Utf8CharCount(field) > kMaxNameBytes) {
+    if (!ReadTextField(field, kMaxNameChars, name)) {
         ShowRecordFileError(error);
         return false;
     }
-    name = Utf8Prefix(field, kMaxNameBytes);
     return true;
 }
 

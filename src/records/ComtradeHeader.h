@@ -16,6 +16,8 @@ enum ComtradeFileType : int {
 class CComtradeHeader {
 public:
     static constexpr std::size_t kMaxNameBytes = 64;
+    // A station name or device id read from a file may have this many characters.
+    static constexpr std::size_t kMaxNameChars = 64;
 
     virtual ~CComtradeHeader() = default;
 

@@ -20,4 +20,10 @@ struct ComtradeParseState {
     // Upper bound of the sample count the data file can hold, checked before any sample memory
     // is allocated; the loader sets it from the data file's size.
     int64_t maxSamples = 1 << 20;
+    // A rate line of rate 0: the rate comes from the data file's first stamps once the file type
+    // and the time multiplier are known, and the time table from all of them.
+    bool rateFromStamps = false;
+    int stampedLastSample = 0;
+    // The stamp of the first sample, the origin of the time table of such a file.
+    int64_t firstStamp = 0;
 };

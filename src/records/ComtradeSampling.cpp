@@ -1,6 +1,7 @@
 #include "records/ComtradeSampling.h"
 
 #include "common/LineTools.h"
+#include "records/ComtradeBinaryRecord.h"
 #include "records/ComtradeParseState.h"
 #include "records/RecordErrors.h"
 
@@ -132,7 +133,8 @@ bool CComtradeSampling::BuildTimeTable(bool recomputeIntervals)
             entry.interval = 1000000.0 / entry.rate;
     }
     const double interval = m_rates.front().interval;
-    if (timeMultiplier == 1.0 && m_sampleCount * interval >= 2147483647.0 && interval >= 1000000.0) {
+    // Stamps in the file's own unit fill a stamped table: its multiplier stays.
+    if (!m_timesFromStamps && timeMultiplier == 1.0 && m_sampleCount * interval >= 2147483647.0 && interval >= 1000000.0) {
         const bool wholeStep = interval == 1e6 || interval == 5e6 || interval == 15e6 || interval == 30e6
             || interval == 60e6;
         timeMultiplier = wholeStep ? 1000000.0 : 1000.0;
@@ -224,9 +226,11 @@ double CComtradeSampling::GetLineFrequency() const
 
 int CComtradeSampling::GetSamplesPerCycle() const
 {
-    if (m_rates.empty())
+    // Without a line frequency (the guess gives -1) there is no cycle to count samples in.
+    const double frequency = GetLineFrequency();
+    if (m_rates.empty() || !(frequency > 0))
         return 0;
-    const double spc = std::trunc(m_rates.front().rate / GetLineFrequency());
+    const double spc = std::trunc(m_rates.front().rate / frequency);
     return std::isfinite(spc) && std::fabs(spc) < 2147483647.0 ? static_cast<int>(spc) : 0;
 }
 
@@ -278,46 +282,94 @@ bool CComtradeSampling::ParseRateLine(std::string_view line, int k, ComtradePars
         return false;
     }
     const int lastIndex = static_cast<int>(last) - 1;
-    if (rate > 0) {
-        if (!SetRateEntry(k, rate, lastIndex) && k == RateCount() - 1) {
-            ShowRecordInitError("Couldn't allocatate data buffer!");
-            return false;
-        }
-        ComputeInterval(k);
-        return true;
+    if (rate <= 0 && k != RateCount() - 1)
+        return true;  // only the last rate line derives
+    if (!SetRateEntry(k, rate > 0 ? rate : 0, lastIndex) && k == RateCount() - 1) {
+        ShowRecordInitError("Couldn't allocatate data buffer!");
+        return false;
     }
-    return DeriveRateFromData(k, lastIndex, state);
+    if (rate > 0) {
+        ComputeInterval(k);
+    } else {
+        state.rateFromStamps = true;
+        state.stampedLastSample = lastIndex;
+    }
+    return true;
 }
 
-bool CComtradeSampling::DeriveRateFromData(int k, int lastSample, ComtradeParseState& state)
+namespace {
+
+// Sample numbers and stamps of the whole lines or records at the head of a data file, each stamp
+// taken from the first one's.
+using StampList = std::vector<std::pair<int64_t, int64_t>>;
+
+StampList AsciiStamps(std::string_view head, bool cut)
 {
-    if (k != RateCount() - 1)
-        return true;
+    std::vector<std::string_view> lines = SplitLines(head);
+    // A line cut by the end of the head would give a stamp cut short.
+    if (cut && !lines.empty() && !head.ends_with('\r') && !head.ends_with('\n'))
+        lines.pop_back();
+    StampList stamps;
+    long origin = 0;
+    for (std::string_view line : lines) {
+        long n = 0, t = 0;
+        if (std::sscanf(Text(line).c_str(), "%18ld,%18ld", &n, &t) != 2)
+            continue;
+        if (stamps.empty())
+            origin = t;
+        stamps.emplace_back(n, static_cast<int64_t>(t) - origin);
+    }
+    return stamps;
+}
+
+StampList BinaryStamps(std::string_view head, std::size_t recordSize)
+{
+    StampList stamps;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    for (std::size_t at = 0; at + recordSize <= head.size(); at += recordSize) {
+        // Unsigned stamps: an origin above a later stamp means the counter wrapped round.
+        const uint32_t offset = ReadLe32(p + at + 4) - ReadLe32(p + 4);
+        stamps.emplace_back(ReadLe32(p + at), offset);
+    }
+    return stamps;
+}
+
+} // namespace
+
+bool CComtradeSampling::DeriveRateFromData(int k, int lastSample, ComtradeParseState& state,
+                                           std::size_t binaryRecordSize)
+{
+    constexpr qint64 kHead = 9994;
     QFile file(state.dataPath);
     QByteArray head;
     if (!state.dataPath.isEmpty() && file.open(QIODevice::ReadOnly))
-        head = file.read(9994);
-    const std::vector<std::string_view> lines = SplitLines(std::string_view(head.constData(), head.size()));
-    long interval = 0;
-    if (lines.size() > 4) {
-        for (std::string_view line : lines) {
-            long n = 0, t = 0;
-            // Only a positive interval is one: a stamp smaller than its sample number would
-            // otherwise give an interval of 0 and a division by it.
-            if (std::sscanf(Text(line).c_str(), "%18ld,%18ld", &n, &t) == 2 && n > 1 && t != 0 && t / (n - 1) > 0)
-                interval = t / (n - 1);
+        head = file.read(kHead);
+    const std::string_view bytes(head.constData(), static_cast<std::size_t>(head.size()));
+    const StampList stamps = binaryRecordSize ? BinaryStamps(bytes, binaryRecordSize)
+                                              : AsciiStamps(bytes, head.size() == kHead);
+    // Every later sample gives the mean interval since the first; the last one decides.
+    double interval = 0;
+    if (stamps.size() > 4) {
+        const int64_t first = stamps.front().first;
+        for (const auto& [n, offset] : stamps) {
+            const double mean = n > first && offset != 0
+                ? std::trunc(static_cast<double>(offset) * timeMultiplier / static_cast<double>(n - first))
+                : 0;
+            if (mean > 0)
+                interval = mean;
         }
     }
-    if (interval <= 0) {
+    if (!(interval > 0)) {
         ShowRecordFileError("Sampling info error");
         return false;
     }
-    const double rate = 1000000.0 / static_cast<double>(interval);
+    const double rate = 1000000.0 / interval;
     if (!SetRateEntry(k, rate, lastSample)) {
         ShowRecordInitError("Couldn't allocatate data buffer!");
         return false;
     }
-    SetInterval(k, static_cast<double>(interval));
+    SetInterval(k, interval);
+    m_timesFromStamps = true;
     ShowRecordFileWarning("Sample timestamps not supported.\nForcing to fixed samplerate:"
                           + std::to_string(static_cast<long>(rate)) + "Hz");
     return true;
@@ -339,9 +391,11 @@ void CComtradeSampling::WriteFields(std::string& out, const int* codes) const
             out += std::to_string(static_cast<unsigned short>(m_rates.size())) + "\r\n";
             break;
         case kFieldRateLines:
+            // A record timed by its stamps is written as one again, with the rate 0, so that its
+            // times read the same in any reader, this one included.
             for (const RateEntry& entry : m_rates)
-                out += FormatG(entry.rate) + "," + std::to_string(static_cast<unsigned long>(entry.lastSample) + 1)
-                    + "\r\n";
+                out += FormatG(m_timesFromStamps ? 0 : entry.rate) + ","
+                    + std::to_string(static_cast<unsigned long>(entry.lastSample) + 1) + "\r\n";
             break;
         default:
             break;

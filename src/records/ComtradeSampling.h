@@ -53,9 +53,14 @@ public:
 
     // One comma-separated field per code; false after a message.
     bool ParseFields(std::string_view line, const int* codes);
-    // Rate line k ("rate,last sample number"); `isLast` when it is the last one.
+    // Rate line k ("rate,last sample number"). A rate of 0 on the last line leaves the rate to
+    // DeriveRateFromData, once the file type and the time multiplier are known.
     bool ParseRateLine(std::string_view line, int k, ComtradeParseState& state);
-    bool DeriveRateFromData(int k, int lastSample, ComtradeParseState& state);
+    // The rate of entry k from the sample numbers and stamps at the head of the data file (its
+    // BINARY records of `binaryRecordSize` bytes, or ASCII lines for 0); the samples are then
+    // timed by their stamps.
+    bool DeriveRateFromData(int k, int lastSample, ComtradeParseState& state, std::size_t binaryRecordSize);
+    bool TimesFromStamps() const { return m_timesFromStamps; }
     void WriteFields(std::string& out, const int* codes) const;
 
     double lineFrequency = -1.0;
@@ -67,5 +72,6 @@ private:
     std::vector<RateEntry> m_rates;
     int m_sampleCount = 0;
     int m_triggerIndex = 0;
+    bool m_timesFromStamps = false;
     CSampleBlock<uint32_t> m_timeTable;
 };

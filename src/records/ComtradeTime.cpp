@@ -5,7 +5,55 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1 to 12, any day).
+int64_t DaysFromCivil(int64_t year, int month, int64_t day)
+{
+    year -= month <= 2;
+    const int64_t era = FloorDiv(year, 400);
+    const int64_t yoe = year - era * 400;
+    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468 + day - 1;
+}
+
+struct Date {
+    int64_t year;
+    int month;
+    int day;
+};
+
+Date CivilFromDays(int64_t days)
+{
+    days += 719468;
+    const int64_t era = FloorDiv(days, 146097);
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2), month, static_cast<int>(doy - (153 * mp + 2) / 5 + 1)};
+}
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+} // namespace
 
 CComtradeTime::CComtradeTime()
 {
@@ -14,16 +62,12 @@ CComtradeTime::CComtradeTime()
 
 void CComtradeTime::Set(int year, int month, int day, int hour, int minute, int second, uint32_t microseconds)
 {
-    std::tm tm{};
-    tm.tm_year = std::clamp(year, 1970, 2037) - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    m_seconds = t == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(t);
+    year = std::clamp(year, 1970, 2037);
+    m_valid = month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) && hour >= 0 && hour <= 23
+        && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && microseconds < 1000000u;
+    const int64_t months = static_cast<int64_t>(month) - 1;
+    const int64_t days = DaysFromCivil(year + FloorDiv(months, 12), static_cast<int>(months - FloorDiv(months, 12) * 12) + 1, day);
+    m_seconds = days * 86400 + static_cast<int64_t>(hour) * 3600 + static_cast<int64_t>(minute) * 60 + second;
     m_microseconds = microseconds % 1000000u;
 }
 
@@ -51,11 +95,11 @@ int CComtradeTime::NormalizeYear(int year)
 
 CComtradeTime::Fields CComtradeTime::Broken() const
 {
-    const std::time_t t = static_cast<std::time_t>(m_seconds);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm))
-        return {1970, 1, 1, 0, 0, 0};
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    const int64_t days = FloorDiv(m_seconds, 86400);
+    const int64_t rest = m_seconds - days * 86400;
+    const Date date = CivilFromDays(days);
+    return {static_cast<int>(date.year), date.month, date.day, static_cast<int>(rest / 3600),
+            static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
 }
 
 std::string CComtradeTime::Format() const
@@ -121,6 +165,8 @@ bool CComtradeTime::ParseConfigTime(std::string_view line, int revision)
                                                                static_cast<std::size_t>(fracEnd - fracStart)))
         : m_microseconds;
     Set(f.year, f.month, f.day, f.hour, f.minute, f.second, us);
+    // A line that gave only some of the fields leaves the others as they were: not a time read.
+    m_valid = m_valid && read >= 6;
     return true;
 }
 

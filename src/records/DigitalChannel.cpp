@@ -27,7 +27,7 @@ bool CDigitalChannel::ParseConfigLine(std::string_view line, int revision)
     // A 1991 status line has three fields: index, id and normal state.
     if (revision == 1991 && f.size() == 3)
         f.insert(f.begin() + kPhase, 2, std::string_view());
-    if (f.size() > kCount || id.size() > kMaxName) {
+    if (f.size() > kCount || !ReadTextField(id, kMaxName, name)) {
         ShowRecordFileWarning("Digital channel read error!");
         return false;
     }
@@ -35,7 +35,6 @@ bool CDigitalChannel::ParseConfigLine(std::string_view line, int revision)
     uint64_t index = 0;
     if (ReadUnsignedField(f[kIndex], index) && index >= 1 && index <= 600)
         number = static_cast<int>(index) - 1;
-    name = id;
     if ((has(kPhase) && !ReadTextField(f[kPhase], kMaxPhaseId, phaseId))
         || (has(kCircuit) && !ReadTextField(f[kCircuit], kMaxCircuit, circuit))) {
         ShowRecordFileWarning("Digital channel read error!");

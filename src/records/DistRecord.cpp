@@ -13,6 +13,8 @@ bool CDistRecord::ParseFileLine(std::string_view line, ComtradeParseState& state
         state.revision = fresh.revision;
         state.analogRemaining = state.digitalRemaining = state.rateLinesRead = state.samplesRead = 0;
         state.configDone = state.dataDone = state.error = false;
+        state.rateFromStamps = false;
+        state.firstStamp = 0;
     }
     bool ok = true;
     if (!state.configDone)

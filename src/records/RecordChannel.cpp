@@ -115,10 +115,37 @@ bool CRecordChannel::Prepare()
         ShowRecordInitError("Cannot lock memory!");
         return false;
     }
-    if (!ScaleSamples() || !ComputeRawMinMax() || !ComputeScaledMinMax())
+    double sum = 0, squares = 0;
+    if (!ScaleAndSum(sum, squares) || !ComputeScaledMinMax())
         return false;
-    UpdateAverage();
-    UpdateRms();
+    mean = sum / sampleCount;
+    rms = std::sqrt(squares / sampleCount);
+    return true;
+}
+
+bool CRecordChannel::ScaleAndSum(double& sum, double& squares)
+{
+    // The scaled copy, the raw extremes and the sums of the mean and the RMS in one pass over a
+    // large record instead of four, each value added in the same order as they would be apart.
+    const int32_t* raw = m_raw.Locked();
+    double* scaled = m_scaled.Data();
+    if (!raw || !scaled || sampleCount <= 0)
+        return false;
+    int32_t lo = std::numeric_limits<int32_t>::max();
+    int32_t hi = std::numeric_limits<int32_t>::min();
+    const double factor = a;
+    const double offset = b;
+    for (int i = 0; i < sampleCount; ++i) {
+        const int32_t x = raw[i];
+        const double v = reciprocal ? Scale(x) : factor * x + offset;
+        scaled[i] = v;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+        sum += v;
+        squares += v * v;
+    }
+    rawMin = lo;
+    rawMax = hi;
     return true;
 }
 

@@ -110,6 +110,7 @@ public:
 
 protected:
     double SumScaled(int first, int last, bool squares) const;
+    bool ScaleAndSum(double& sum, double& squares);
 
 private:
     // The cached estimate, made and stored on first use.

@@ -1,5 +1,6 @@
 #include "records/RecordConfig.h"
 
+#include "records/ComtradeBinaryRecord.h"
 #include "records/ComtradeParseState.h"
 #include "records/RecordErrors.h"
 #include "records/RecordWriteState.h"
@@ -40,16 +41,38 @@ bool CRecordConfig::ParseRateLine(std::string_view line, ComtradeParseState& sta
         return false;
     if (++state.rateLinesRead < sampling.RateCount())
         return true;
-    if (!sampling.MergeRates()) {
-        ShowRecordFileError("Multiple sampling rates not supported.");
+    if (!state.rateFromStamps && !MergeRates())
         return false;
-    }
     state.configState = 6;
+    return true;
+}
+
+bool CRecordConfig::MergeRates()
+{
+    if (sampling.MergeRates())
+        return true;
+    ShowRecordFileError("Multiple sampling rates not supported.");
+    return false;
+}
+
+bool CRecordConfig::DeriveRate(ComtradeParseState& state)
+{
+    const std::size_t recordSize = header.GetFileType() == kComtradeBinary
+        ? BinaryRecordSize(channels.AnalogCount(), channels.DigitalCount())
+        : 0;
+    if (!sampling.DeriveRateFromData(sampling.RateCount() - 1, state.stampedLastSample, state, recordSize)
+        || !MergeRates())
+        return false;
+    TriggerIndexFromTimes();
     return true;
 }
 
 bool CRecordConfig::FinishConfig(ComtradeParseState& state)
 {
+    // A rate given by the stamps waited for the file type and the time multiplier; the trigger
+    // index, which needs the rate, waited with it.
+    if (state.rateFromStamps && !DeriveRate(state))
+        return false;
     sampling.BuildTimeTable(true);
     if (!channels.InitChannels(sampling, -1, -1))
         return false;
@@ -96,7 +119,7 @@ bool CRecordConfig::ParseConfigLine(std::string_view line, ComtradeParseState& s
             ShowRecordFileError("Time stamp error in .cfg file!");
             return false;
         }
-        if (state.configState == 7)
+        if (state.configState == 7 && !state.rateFromStamps)
             TriggerIndexFromTimes();
         ++state.configState;
         return true;

@@ -32,5 +32,7 @@ public:
 private:
     bool ParseRateLine(std::string_view line, ComtradeParseState& state);
     void TriggerIndexFromTimes();
+    bool MergeRates();
+    bool DeriveRate(ComtradeParseState& state);
     bool FinishConfig(ComtradeParseState& state);
 };

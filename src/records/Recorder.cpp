@@ -4,6 +4,8 @@
 #include "common/ProgressLogDlg.h"
 #include "common/QtText.h"
 #include "common/Utf8.h"
+#include "records/ComtradeBinaryRecord.h"
+#include "records/ComtradeDataReader.h"
 #include "records/ComtradeParseState.h"
 #include "records/RecordErrors.h"
 #include "records/RecordViews.h"
@@ -16,8 +18,8 @@
 #include <QSaveFile>
 
 #include <cmath>
-#include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -153,8 +155,10 @@ void CRecorder::DrawCaption(QPainter& painter, const QFont& titleFont, const QFo
     line(5, "DISTURBANCE RECORD from " + config.header.deviceId);
     painter.setFont(textFont);
     line(25, config.header.stationName);
-    line(45, "START TIME: " + config.startTime.Format());
-    line(65, "TRIG TIME: " + config.triggerTime.Format());
+    // A time that was not read whole or lay outside the calendar is left blank, not shown carried.
+    const auto time = [](const CComtradeTime& t) { return t.IsValid() ? t.Format() : std::string(); };
+    line(45, "START TIME: " + time(config.startTime));
+    line(65, "TRIG TIME: " + time(config.triggerTime));
     painter.restore();
 }
 
@@ -207,35 +211,64 @@ bool CRecorder::ParseConfigText(std::string_view text, ComtradeParseState& state
     return true;
 }
 
-std::size_t CRecorder::BinaryRecordSize(int analogCount, int digitalCount)
-{
-    return 8 + 2 * static_cast<std::size_t>(analogCount) + 2 * ((static_cast<std::size_t>(digitalCount) + 15) / 16);
-}
-
 std::string CRecorder::BinarySampleToText(std::string_view record, int analogCount, int digitalCount)
 {
     if (analogCount < 0 || digitalCount < 0 || record.size() < BinaryRecordSize(analogCount, digitalCount))
         return {};
-    const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(record[i])); };
-    const auto word32 = [&](std::size_t i) {
-        return static_cast<int32_t>(byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
-    };
-    const auto word16 = [&](std::size_t i) { return static_cast<uint16_t>(byte(i) | byte(i + 1) << 8); };
-    std::string text = std::to_string(word32(0)) + "," + std::to_string(word32(4));
-    std::size_t at = 8;
-    for (int i = 0; i < analogCount; ++i, at += 2)
-        text += "," + std::to_string(static_cast<int16_t>(word16(at)));
-    for (int i = 0; i < digitalCount; ++i) {
-        const uint16_t word = word16(at + 2 * static_cast<std::size_t>(i / 16));
-        text += (word >> (i % 16) & 1) ? ",1" : ",0";
-    }
+    const auto* p = reinterpret_cast<const unsigned char*>(record.data());
+    std::string text = std::to_string(ReadLe32(p)) + "," + std::to_string(ReadLe32(p + 4));
+    for (int i = 0; i < analogCount; ++i)
+        text += "," + std::to_string(ReadLe16(p + 8 + 2 * i));
+    const unsigned char* words = p + 8 + 2 * static_cast<std::size_t>(analogCount);
+    for (int i = 0; i < digitalCount; ++i)
+        text += StatusBit(words, i) ? ",1" : ",0";
     return text;
 }
 
+namespace {
+
+// The bytes of an ASCII data file: digits, blanks, tabs, line ends, commas, signs and points.
+struct AsciiAlphabet {
+    bool allowed[256] = {};
+    AsciiAlphabet()
+    {
+        for (unsigned char c : std::string_view("0123456789 \t\r\n,-+."))
+            allowed[c] = true;
+    }
+};
+
+// Tools of the DOS era end a text with SUB (0x1A) bytes.
+std::string_view WithoutEndOfFileMarks(std::string_view text)
+{
+    while (!text.empty() && text.back() == '\x1A')
+        text.remove_suffix(1);
+    return text;
+}
+
+// The number a line begins with (after blanks) equals `number`.
+bool BeginsWithNumber(std::string_view line, long number)
+{
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    const std::size_t first = i;
+    long value = 0;
+    for (; i < line.size() && static_cast<unsigned char>(line[i] - '0') < 10; ++i) {
+        if (i - first >= 12)
+            return false;
+        value = value * 10 + (line[i] - '0');
+    }
+    return i > first && value == number;
+}
+
+} // namespace
+
 bool CRecorder::ValidateAsciiData(std::string_view text)
 {
+    static const AsciiAlphabet alphabet;
+    text = WithoutEndOfFileMarks(text);
     for (char c : text) {
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || std::strchr(" \t\r\n,-.", c)) || c == '\0')
+        if (!alphabet.allowed[static_cast<unsigned char>(c)])
             return false;
     }
     // Lines end at LF. An empty line of a CR LF file begins with CR and takes a number, so the
@@ -245,13 +278,12 @@ bool CRecorder::ValidateAsciiData(std::string_view text)
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
             end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
+        const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-        if (line.starts_with('\r'))
+        const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+        if (line.substr(start).starts_with('\r'))
             continue;
-        const std::size_t digits = std::min(line.find_first_not_of("0123456789"), line.size());
-        if (digits == 0 || digits > 12 || std::stol(std::string(line.substr(0, digits))) != number)
+        if (!BeginsWithNumber(line, number))
             return false;
     }
     return true;
@@ -259,47 +291,10 @@ bool CRecorder::ValidateAsciiData(std::string_view text)
 
 bool CRecorder::ParseDataText(std::string_view text, ComtradeParseState& state, CProgressLogDlg* progress)
 {
-    const CRecordConfig& config = m_record->config;
-    const bool binary = config.header.GetFileType() == kComtradeBinary;
-    const int analog = config.channels.AnalogCount();
-    const int digital = config.channels.DigitalCount();
-    const std::size_t recordSize = BinaryRecordSize(analog, digital);
-    const int step = text.size() <= 20000 ? 1 : 100;
-    if (progress)
-        progress->SetRange(0, config.sampling.SampleCount() / step);
-
-    std::size_t pos = 0;
-    int lines = 0;
-    while (!state.dataDone && !state.error) {
-        std::string binaryLine;
-        std::string_view line;
-        if (binary) {
-            if (text.size() - pos < recordSize) {
-                ShowRecordFileError("Data file error!");
-                return false;
-            }
-            binaryLine = BinarySampleToText(text.substr(pos, recordSize), analog, digital);
-            pos += recordSize;
-            if (binaryLine.empty()) {
-                ShowRecordFileError("Binary data file error!");
-                return false;
-            }
-            line = binaryLine;
-        } else {
-            const std::optional<std::string_view> next = NextLine(text, pos);
-            if (!next) {
-                // The data ran out before the last sample: a partial record is no record.
-                ShowRecordFileError("Data file error!");
-                return false;
-            }
-            line = *next;
-        }
-        if (!m_record->ParseFileLine(line, state))
-            return false;
-        if (progress && ++lines % step == 0)
-            progress->SetPos(lines / step);
-    }
-    return state.dataDone;
+    CComtradeDataReader reader(m_record->config.channels, state);
+    if (m_record->config.header.GetFileType() == kComtradeBinary)
+        return reader.ReadBinaryData(text, progress);
+    return reader.ReadAsciiText(WithoutEndOfFileMarks(text), progress);
 }
 
 bool CRecorder::LoadComtrade(QIODevice& configFile, const QString& dataPath, CProgressLogDlg* progress)
@@ -330,7 +325,7 @@ bool CRecorder::LoadComtrade(QIODevice& configFile, const QString& dataPath, CPr
     QFile dataFile(dataPath);
     if (!dataFile.open(QIODevice::ReadOnly) || dataFile.size() <= 7)
         return LoadFail();
-    const QByteArray dataText = dataFile.readAll();
+    QByteArray dataText = dataFile.readAll();
     if (dataText.size() != dataFile.size()) {
         ShowRecordFileError("Cannot allocate memory for the .dat file!");
         return LoadFail();
@@ -349,6 +344,11 @@ bool CRecorder::LoadComtrade(QIODevice& configFile, const QString& dataPath, CPr
         return LoadFail();
     }
     if (!ParseDataText(data, state, progress))
+        return LoadFail();
+    // The file's text is no longer needed: it goes before the scaled copies are made, so that
+    // both are never held at once.
+    dataText = QByteArray();
+    if (!m_record->config.channels.FinishData(state))
         return LoadFail();
     ShowRecord();
     m_loaded = m_saved = true;

@@ -58,7 +58,6 @@ public:
     static bool ValidateAsciiData(std::string_view text);
     // One BINARY data record as the ASCII data line it stands for.
     static std::string BinarySampleToText(std::string_view record, int analogCount, int digitalCount);
-    static std::size_t BinaryRecordSize(int analogCount, int digitalCount);
 
 private:
     bool LoadFail();

@@ -1,14 +1,7 @@
 // COMTRADE and own record files: public files checked against their own text, a golden pair
 // written back byte for byte, and the refusals of bad configuration and data files.
 
-#include "records/Recorder.h"
-
-#include "FakeHost.h"
-#include "TempFolder.h"
-
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
+#include "ComtradeTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,59 +9,9 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-bool Load(CRecorder& recorder, const QString& cfgPath, const QString& datPath)
-{
-    QFile cfg(cfgPath);
-    if (!cfg.open(QIODevice::ReadOnly))
-        return false;
-    return recorder.LoadComtrade(cfg, datPath, nullptr);
-}
-
-// A pair made in a temporary folder from the texts given.
-struct Pair {
-    TempFolder folder;
-    QString cfg = folder.File("r.cfg");
-    QString dat = folder.File("r.dat");
-    Pair(const QByteArray& cfgText, const QByteArray& datText)
-    {
-        WriteAll(cfg, cfgText);
-        WriteAll(dat, datText);
-    }
-};
-
-std::vector<std::string> Texts(const FakeHost& host)
-{
-    std::vector<std::string> texts;
-    for (const auto& m : host.Messages())
-        texts.push_back(m.text);
-    return texts;
-}
-
-QString Shared(const QString& name)
-{
-    return SharedTestDataPath(name);
-}
-
-#define SKIP_WITHOUT_SHARED_DATA()                                                                   \
-    if (!QDir(SharedTestDataPath("comtrade-jl")).exists())                                           \
-        GTEST_SKIP() << "no outside test data";
-
 TEST(ComtradeFile, Reads1999AsciiWithLfLinesAndAnEmptyDeviceId)
 {
-    SKIP_WITHOUT_SHARED_DATA();
+    REQUIRE_SHARED_DATA();
     ScopedFakeHost host;
     CRecorder recorder;
     ASSERT_TRUE(Load(recorder, Shared("comtrade-jl/1999-ascii-pq.cfg"), Shared("comtrade-jl/1999-ascii-pq.dat")));
@@ -96,7 +39,7 @@ TEST(ComtradeFile, Reads1999AsciiWithLfLinesAndAnEmptyDeviceId)
 
 TEST(ComtradeFile, ReadsBinaryStatusWordsAndWritesThemBackAsAscii)
 {
-    SKIP_WITHOUT_SHARED_DATA();
+    REQUIRE_SHARED_DATA();
     ScopedFakeHost host;
     CRecorder recorder;
     ASSERT_TRUE(Load(recorder, Shared("python-comtrade/sample_bin.cfg"), Shared("python-comtrade/sample_bin.dat")));
@@ -124,35 +67,6 @@ TEST(ComtradeFile, ReadsBinaryStatusWordsAndWritesThemBackAsAscii)
     EXPECT_EQ(again.Record()->config.channels.Channel(0)->StoredSamples()[3], -23425);
 }
 
-TEST(ComtradeFile, RefusesOutsideFilesItCannotHold)
-{
-    SKIP_WITHOUT_SHARED_DATA();
-    const struct {
-        const char* cfg;
-        const char* dat;
-        std::string message;
-    } cases[] = {
-        {"python-comtrade/sample_ascii.cfg", "python-comtrade/sample_ascii.dat",
-         "This COMTRADE revision (2013) is not supported!"},
-        {"comtrade-jl/1991-ascii-sel.cfg", "comtrade-jl/1991-ascii-sel.dat", "catalog 8"},
-        {"comtrade-jl/1999-binary-hif-sel.cfg", "comtrade-jl/1999-binary-hif-sel.dat", "Sampling info error"},
-    };
-    for (const auto& c : cases) {
-        ScopedFakeHost host;
-        CRecorder recorder;
-        EXPECT_FALSE(Load(recorder, Shared(c.cfg), Shared(c.dat))) << c.cfg;
-        EXPECT_EQ(recorder.Record(), nullptr);
-        const auto texts = Texts(host);
-        if (c.message == "catalog 8") {
-            ASSERT_EQ(host.Questions().size(), 1u) << c.cfg;
-            EXPECT_EQ(host.Questions()[0].code, 8);
-        } else {
-            ASSERT_FALSE(texts.empty()) << c.cfg;
-            EXPECT_EQ(texts.back(), c.message) << c.cfg;
-        }
-    }
-}
-
 TEST(ComtradeFile, GoldenPairIsWrittenBackByteForByte)
 {
     ScopedFakeHost host;
@@ -178,14 +92,6 @@ TEST(ComtradeFile, GoldenPairIsWrittenBackByteForByte)
     EXPECT_TRUE(host.Messages().empty());
 }
 
-const QByteArray kDat = "1,0,5,1\r\n2,625,6,0\r\n3,1250,7,1\r\n4,1875,8,0\r\n5,2500,9,1\r\n";
-
-QByteArray Cfg1999(const QByteArray& rates, const QByteArray& digital = "1,Trip,,,0\r\n")
-{
-    return "S,D,1999\r\n2,1A,1D\r\n1,I,,,A,2,0,0,-9,9,1,1,P\r\n" + digital + "50\r\n" + rates
-        + "01/02/2020,10:00:00.000000\r\n01/02/2020,10:00:00.001250\r\nASCII\r\n1\r\n";
-}
-
 TEST(ComtradeFile, ConfigurationCases)
 {
     const struct {
@@ -202,6 +108,8 @@ TEST(ComtradeFile, ConfigurationCases)
         {"empty rate count", Cfg1999("\r\n1600,5\r\n"), true, {"Sampling rate count missing!\n(trying 1)"}},
         {"last sample 0", Cfg1999("1\r\n1600,0\r\n"), false, {"Sampling info error"}},
         {"revision 1990", "S,D,1990\r\n1,1A,0D\r\n", false, {"Illegal COMTRADE revision (1990)"}},
+        {"revision 2000", Cfg1999("1\r\n1600,5\r\n").replace("1999", "2000"), false,
+         {"This COMTRADE revision (2000) is not supported!"}},
         {"long station name", QByteArray(65, 'n') + ",D,1999\r\n1,1A,0D\r\n", false, {"Illegal COMTRADE station name"}},
         {"bad scaling", "S,D,1999\r\n1,1A,0D\r\n1,I,,,A,x\r\n", false, {"Scaling read error (a)!"}},
         {"a above 1e9", "S,D,1999\r\n1,1A,0D\r\n1,I,,,A,2e9\r\n", false, {"Scaling read error (a)!"}},

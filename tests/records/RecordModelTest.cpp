@@ -229,15 +229,55 @@ TEST(ChannelTable, LinearisingAReciprocalChannel)
 
 TEST(ChannelTable, LinearisingSmallRawValuesDoesNotOverflow)
 {
-    ScopedFakeHost host;
-    TestRecord r(1000, 3, 1, 0);
-    CRecordChannel& channel = r.Channel(0);
-    channel.reciprocal = true;
-    r.Fill(0, {-1000, 1, 2});
-    ASSERT_TRUE(r.config->channels.PrepareChannels());
-    ASSERT_TRUE(r.config->channels.LinearizeReciprocalChannels());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(std::isfinite(channel.ScaledSamples()[i]));
+    // Raw values far from the minimum, of both signs and nearer 0 than the minimum, keep the
+    // value b + a / x they had.
+    const struct {
+        std::vector<int32_t> raw;
+        double a, b;
+    } cases[] = {
+        {{-1000, 1, 2, 0, 7}, 1, 0},
+        {{-5, -2, -1000, -1}, 3, 0.5},
+        {{-2147483647, 1, 2147483647, -3}, 100, -1},
+        {{4, 40000, 2147483647}, 0.25, 0},
+    };
+    for (const auto& c : cases) {
+        ScopedFakeHost host;
+        const int count = static_cast<int>(c.raw.size());
+        TestRecord r(1000, count, 1, 0);
+        CRecordChannel& channel = r.Channel(0);
+        channel.reciprocal = true;
+        channel.a = c.a;
+        channel.b = c.b;
+        ASSERT_TRUE(channel.LockSamples());
+        std::copy(c.raw.begin(), c.raw.end(), channel.RawSamples());
+        ASSERT_TRUE(r.config->channels.PrepareChannels());
+        ASSERT_TRUE(r.config->channels.LinearizeReciprocalChannels());
+        EXPECT_FALSE(channel.reciprocal);
+        for (int i = 0; i < count; ++i) {
+            const double x = c.raw[static_cast<std::size_t>(i)];
+            const double expected = x == 0 ? c.b : c.b + c.a / x;
+            // The linear form rounds the raw value: within one part in 2^31 of the largest value.
+            EXPECT_NEAR(channel.ScaledSamples()[i], expected, std::fabs(c.a) / 2147483647.0 * 2 + 1e-12 * std::fabs(expected))
+                << "raw " << x;
+        }
+    }
+}
+
+TEST(ComtradeSampling, SamplesPerCycleAreNeverNegative)
+{
+    const struct {
+        double rate;
+        double lineFrequency;
+        int samples;
+    } cases[] = {{1600, 50, 32}, {1000, -1, 16}, {3200, -1, 0}, {4000, 0, 0}, {960, 60, 16}};
+    for (const auto& c : cases) {
+        CComtradeSampling s;
+        s.SetRateCount(1);
+        s.SetRate(0, c.rate);
+        s.lineFrequency = c.lineFrequency;
+        EXPECT_EQ(s.GetSamplesPerCycle(), c.samples) << c.rate;
+    }
+    EXPECT_EQ(CComtradeSampling().GetSamplesPerCycle(), 0);
 }
 
 TEST(ChannelTable, FittingTheComtradeRange)
