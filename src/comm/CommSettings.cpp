@@ -1,6 +1,6 @@
 #include "comm/CommSettings.h"
 
-#include "common/PortPresenceTable.h"
+#include "common/SerialPortList.h"
 #include "common/QtText.h"
 #include "platform/Clock.h"
 #include "platform/Profile.h"
@@ -28,7 +28,7 @@ uint32_t SecondsToMs(const QString& text)
 
 } // namespace
 
-CCommSettings::CCommSettings(CPortPresenceTable& ports) : m_ports(ports)
+CCommSettings::CCommSettings(ISerialPortList& ports) : m_ports(ports)
 {
     LoadSettings();
 }

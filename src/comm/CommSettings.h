@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class CPortPresenceTable;
+class ISerialPortList;
 
 class CCommSettings {
 public:
@@ -64,7 +64,7 @@ public:
         std::optional<QString> select;
     };
 
-    explicit CCommSettings(CPortPresenceTable& ports);
+    explicit CCommSettings(ISerialPortList& ports);
 
     const Values& Settings() const { return m_values; }
     // The dialog's Apply: the controls' values replace the held ones.
@@ -109,7 +109,7 @@ private:
     static const std::array<Key, 23>& Keys();
     void LoadSettings();
 
-    CPortPresenceTable& m_ports;
+    ISerialPortList& m_ports;
     Values m_values;
     uint32_t m_lastRefill = 0;
 };
