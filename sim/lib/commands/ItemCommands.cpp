@@ -79,13 +79,14 @@ void Get(CCommandContext& command)
         return;
     }
     const std::vector<std::string>& values = element->item->values;
-    if (element->indexed || !command.Device().getAnswersAllElements) {
+    const bool rest = element->indexed ? command.Device().getIndexAnswersRest : command.Device().getAnswersAllElements;
+    if (!rest) {
         if (element->index < values.size()) // an item without elements has nothing to answer
             command.AddLine(values[element->index]);
         return;
     }
-    for (const std::string& value : values)
-        command.AddLine(value);
+    for (size_t i = element->index; i < values.size(); ++i)
+        command.AddLine(values[i]);
 }
 
 void Set(CCommandContext& command)

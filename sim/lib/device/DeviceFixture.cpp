@@ -202,6 +202,7 @@ CSimDevice ReadDevice(ObjectReader& reader)
     device.maxCommandLength = static_cast<size_t>(reader.OptionalInt("maxCommandLength", 1, 10000).value_or(255));
     device.getAnswersAllElements =
         reader.Choice<bool>("getWithoutIndex", {{"element0", false}, {"allElements", true}}, false);
+    device.getIndexAnswersRest = reader.Choice<bool>("getWithIndex", {{"element", false}, {"rest", true}}, false);
     device.multiSet = reader.OptionalBool("multiSet").value_or(true);
     device.login = reader.OptionalBool("login").value_or(true);
     if (auto names = reader.Strings("passwordItems", false); !names.empty())

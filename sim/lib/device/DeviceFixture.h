@@ -9,6 +9,8 @@
 //   "prompt": "plain" | "checksum" | "unverified",             the prompt's form
 //   "maxCommandLength": 255,                                   longer lines are too long
 //   "getWithoutIndex": "element0" | "allElements",             what "g name" answers
+//   "getWithIndex": "element" | "rest",                        what "g name[i]" answers: element
+//                                                              i, or elements i to the last
 //   "multiSet": true,                                          takes "sm"
 //   "login": true,                                             runs the "login" dialogue
 //   "passwordItems": ["pwd"],                                  items a password is set to

@@ -34,6 +34,7 @@ public:
     PromptChecksum prompt = PromptChecksum::None;
     size_t maxCommandLength = 255; // longer lines are refused as too long
     bool getAnswersAllElements = false; // "g name" without index answers every element, one a line
+    bool getIndexAnswersRest = false;   // "g name[i]" answers elements i to the last, one a line
     bool multiSet = true;               // takes "sm"
 
     // Access: a password set to a password item, or given in the login dialogue, sets the level
