@@ -69,6 +69,16 @@ int CParamGroup::IndexOf(const CParameter* item) const
     return -1;
 }
 
+bool CParamGroup::TakeMarker(CParameter& item, int32_t& code)
+{
+    const std::optional<int32_t> marker = CParameter::MarkerCode(item.GetName());
+    if (!marker.has_value())
+        return false;
+    code = *marker;
+    item.ClearBothWords();
+    return true;
+}
+
 CParameter* CParamGroup::AppendItem(std::unique_ptr<CParameter> item)
 {
     m_items.push_back(std::move(item));

@@ -220,6 +220,8 @@ protected:
     int ReadInfoAs(std::string_view name, CComPort* port, int depth);
     int MatrixInfoAt(std::string_view line, CComPort* port, int depth);
     int RedirectedInfoAt(std::string_view line, CComPort* port, int depth);
+    // A marker item: its number becomes the code in force and it loses both flag words (true).
+    static bool TakeMarker(CParameter& item, int32_t& code);
     // Takes items out of the list and deletes them, unlinking them first.
     void RemoveItems(std::size_t first, std::size_t count);
     // Appends an item, the group owning it.

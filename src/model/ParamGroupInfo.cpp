@@ -61,6 +61,15 @@ bool IsNameLine(std::string_view line)
     return first >= 32 && first != 127 && line.find_first_of(" \t") == std::string_view::npos;
 }
 
+// One item further along the lower bar; true when the window was cancelled.
+bool StepCancelled(CProgressLogDlg* progress)
+{
+    if (progress == nullptr)
+        return false;
+    progress->StepSub();
+    return progress->IsCancelled();
+}
+
 std::u16string Decimal16(int32_t n)
 {
     const std::string digits = std::to_string(n);
@@ -320,16 +329,10 @@ bool CParamGroup::ReadParamInfos(CComPort* port, CProgressLogDlg* progress)
     int32_t code = 0;
     for (const auto& owned : m_items) {
         CParameter& item = *owned;
-        if (progress != nullptr) {
-            progress->StepSub();
-            if (progress->IsCancelled())
-                return false;
-        }
-        if (const std::optional<int32_t> marker = CParameter::MarkerCode(item.GetName())) {
-            code = *marker;
-            item.ClearBothWords();
+        if (StepCancelled(progress))
+            return false;
+        if (TakeMarker(item, code))
             continue;
-        }
         item.ResetFlags();
         // Event and recorder blocks are read when they are shown.
         const bool describe = code != 6 && code != 24;
@@ -381,16 +384,10 @@ bool CParamGroup::InitParamInfos(CProgressLogDlg* progress)
     int32_t code = 0;
     for (const auto& owned : m_items) {
         CParameter& item = *owned;
-        if (progress != nullptr) {
-            progress->StepSub();
-            if (progress->IsCancelled())
-                return false;
-        }
-        if (const std::optional<int32_t> marker = CParameter::MarkerCode(item.GetName())) {
-            code = *marker;
-            item.ClearBothWords();
+        if (StepCancelled(progress))
+            return false;
+        if (TakeMarker(item, code))
             continue;
-        }
         item.ResetFlags();
         item.TrimEnumFormatText();
         code = item.ApplyTypeCode(code, run);

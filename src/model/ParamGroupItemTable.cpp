@@ -107,6 +107,15 @@ void LogLine(CProgressLogDlg* progress, const std::string& text)
         progress->AddLine(text);
 }
 
+// A field of `tooLong` bytes or more is refused: empty, with the error logged.
+std::string Refused(std::string text, std::size_t tooLong, CProgressLogDlg* progress, const char* error)
+{
+    if (text.size() < tooLong)
+        return text;
+    LogLine(progress, error);
+    return {};
+}
+
 // The text in front of the first tab.
 std::string_view BeforeTab(std::string_view line)
 {
@@ -405,26 +414,16 @@ void CParamGroup::HandleTableItemLine(CComPort* port, CProgressLogDlg* progress,
             port->SetFailureFlag();
     }
     if (line.fields >= 3) {
-        const std::string description =
-            TableField(*this, line.description, position, [](const CParameter& p) { return p.GetDescription(); });
-        if (description.size() < kTooLongDescription) {
-            item->SetDescription(description);
-        } else {
-            item->SetDescription({});
-            LogLine(progress, "ERROR: Too long description");
-        }
+        item->SetDescription(
+            Refused(TableField(*this, line.description, position, [](const CParameter& p) { return p.GetDescription(); }),
+                    kTooLongDescription, progress, "ERROR: Too long description"));
     }
     if (line.fields >= 4)
         item->SetLength(line.length);
     if (line.fields >= 5) {
-        const std::string access =
-            TableField(*this, line.access, position, [](const CParameter& p) { return p.GetAccessText(); });
-        if (access.size() < kTooLongAccess) {
-            item->SetAccessText(access);
-        } else {
-            item->SetAccessText({});
-            LogLine(progress, "ERROR: Too long access string");
-        }
+        item->SetAccessText(
+            Refused(TableField(*this, line.access, position, [](const CParameter& p) { return p.GetAccessText(); }),
+                    kTooLongAccess, progress, "ERROR: Too long access string"));
     }
     // A unit longer than its 20 bytes is cut at a character boundary.
     item->SetUnit(line.fields >= 6 ? TableField(*this, line.unit, position, [](const CParameter& p) { return p.GetUnit(); })

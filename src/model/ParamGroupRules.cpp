@@ -80,11 +80,8 @@ void CParamGroup::ReapplyAttributes(const std::vector<std::string>* lockExempt)
         CParameter& item = *m_items[i];
         if (m_groupType == 4 && (i == 3 || i == 4))
             code = 0;
-        if (const std::optional<int32_t> marker = CParameter::MarkerCode(item.GetName())) {
-            code = *marker;
-            item.ClearBothWords();
+        if (TakeMarker(item, code))
             continue;
-        }
         if (item.TestReadFlags(kReadDescriptionPending))
             item.ResetFlags();
         item.ApplyAccessWords(lockExempt);

@@ -1,5 +1,7 @@
 #include "device/DeviceFixture.h"
 
+#include "device/GroupFixture.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -220,6 +222,10 @@ CSimDevice ReadDevice(ObjectReader& reader)
         const std::string name = item.name;
         if (!device.AddItem(std::move(item)))
             itemReader.Fail("the name \"" + name + "\" is used twice");
+    }
+    if (const auto groups = reader.Take("groups"); groups.has_value()) {
+        if (const std::optional<std::string> problem = ReadGroupFixture(*groups, device))
+            reader.Fail(*problem);
     }
     reader.RejectUnknownKeys();
     return device;

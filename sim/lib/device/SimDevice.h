@@ -3,6 +3,7 @@
 // Not locked itself: the simulator guards it with one mutex (see CRelay).
 
 #include "stages/Prompt.h"
+#include "device/SimGroup.h"
 #include "device/SimItem.h"
 #include "device/SimMemory.h"
 
@@ -49,6 +50,7 @@ public:
         {0, "**  WARM START"}, {0, "**  Initializing ..."}, {0, "**  Initialization finished"}};
     std::optional<uint32_t> restartBitRate; // the line's rate once restarted, when it changes
     CSimMemory memory;
+    std::vector<CSimGroup> groups;      // the menu, in order
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;
