@@ -10,10 +10,12 @@
 #include "common/Utf8.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
+#include "shell/ProgramOptions.h"
 
 #include "device/DeviceFixture.h"
 #include "Simulator.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,13 +58,14 @@ protected:
         CDeviceModelState::Instance().Reset();
     }
 
-    // The relay of a fixture text, serving on the pty with `port` open on it.
-    void StartRelay(const std::string& json)
+    // The relay of a fixture text, serving on the pty with `port` open on it; `commands` may
+    // change its commands before it serves.
+    void StartRelay(const std::string& json, const std::function<void(sim::CCommandTable&)>& commands = {})
     {
         std::string error;
         auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(json), "relay", error);
         ASSERT_TRUE(device.has_value()) << error;
-        Serve(std::move(*device));
+        Serve(std::move(*device), commands);
     }
     void StartRelayFile(const std::string& file)
     {
@@ -71,9 +74,11 @@ protected:
         ASSERT_TRUE(device.has_value()) << error;
         Serve(std::move(*device));
     }
-    void Serve(sim::CSimDevice device)
+    void Serve(sim::CSimDevice device, const std::function<void(sim::CCommandTable&)>& commands = {})
     {
         relay = std::make_unique<sim::CSimulator>(std::move(device));
+        if (commands)
+            commands(relay->Commands());
         ASSERT_TRUE(relay->StartPty());
         ASSERT_TRUE(relay->StartTcp(0));
         platform::CPortNameMap::Instance().SetOverride(kRelayCom, relay->PtyPath());
