@@ -37,6 +37,12 @@ inline std::u16string Joined(const std::vector<std::string>& values)
     return Utf8ToUtf16(text);
 }
 
+// The texts of a progress window's log, for tests without a port.
+struct PortLog : PortTest {
+    using PortTest::Contains;
+    using PortTest::LogTexts;
+};
+
 class GroupTest : public PortTest {
 protected:
     static constexpr int kRelayCom = 7;
@@ -92,6 +98,13 @@ protected:
         port.Settings().silenceTimeoutMs = kRelaySilenceMs;
     }
     bool OpenTcp() { return tcp.Open(u"Network", 0, &dlg); }
+    // Short waits for a relay that is meant to stay silent (the port takes them when it opens).
+    void QuickTimeouts()
+    {
+        port.Close();
+        SetTimeouts(1000, 300, 1000);
+        ASSERT_TRUE(port.Open(u"COM7", 38400));
+    }
 
     // A group of that name, as the device would make it from its menu line.
     static std::unique_ptr<CParamGroup> Group(const std::string& name, int32_t type = 0)
