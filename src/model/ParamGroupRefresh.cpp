@@ -180,8 +180,14 @@ void CParamGroup::HandleBulkLine(std::string_view line, uint32_t mask, BulkState
             ++state.unplaced;
         return;
     }
+    const bool isText = current->GetTypeKeyword() == "STRING";
+    if (!isText && !currentTakesElements) {
+        // The item has all its elements: the line belongs to an item the model does not know.
+        ++state.unplaced;
+        return;
+    }
     // A line that looks like the next item's values beyond the window: taken as an element, as
-    // before, but the item it names may have been missed.
+    // always, but the item it names may have been missed.
     if (index.has_value() && GetParam(index->number - 1) != nullptr && index->number > state.lastAccepted)
         ++state.unplaced;
     if (line.front() == '\t') {

@@ -86,4 +86,50 @@ TEST_F(GroupReadThreads, EveryGroupOfTheRelayOverBothLines)
     }
 }
 
+TEST_F(GroupReadThreads, ASubGroupDescribesTheItemsOfItsList)
+{
+    StartRelayFile("feeder-815.json");
+    auto outputs = Group("Outputs");
+    ASSERT_EQ(outputs->ReadInfo(&port, &dlg, false), 1);
+    ASSERT_TRUE(outputs->ReadParamInfos(&port, &dlg));
+    relay->Transcript().Clear();
+    dlg.ClearLog();
+    CSubGroup sub;
+    sub.CreateItems(outputs->FindParam("OutputNames")->GetValueList().GetText(), &port, &dlg);
+    // The numbered line makes an item that is not described.
+    EXPECT_EQ(Names(sub), (std::vector<std::string>{"Trip1", "Trip2", "3", "Trip3"}));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"? Trip1", "? Trip2", "? Trip3"}));
+    EXPECT_EQ(sub.GetParam(1)->GetDescription(), "Trip output 2");
+    EXPECT_EQ(sub.GetParam(1)->GetValueList().GetText(), u"Off");
+    EXPECT_FALSE(sub.GetParam(0)->TestReadFlags(kReadAllElements));
+    EXPECT_TRUE(Contains(Log(), "Trip output 3"));
+
+    CSubGroup tooLong;
+    tooLong.CreateItems(std::u16string(32, u'x') + u"\r\nTrip1", &port, &dlg);
+    EXPECT_EQ(Names(tooLong), (std::vector<std::string>{"", "Trip1"}));
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text, "Too long ID(4)");
+}
+
+TEST_F(GroupReadThreads, TheOutputMatrixRenamesItsItems)
+{
+    StartRelayFile("feeder-815.json");
+    auto matrix = Group("MatrixList");
+    ASSERT_EQ(matrix->ReadInfo(&port, &dlg, true), 1);
+    ASSERT_TRUE(matrix->ReadParamInfos(&port, &dlg));
+    matrix->GetParam(2)->SetLabel("kept");
+    relay->Transcript().Clear();
+    // The same name stays as it is, "-" is not described, and the list may end early.
+    matrix->AssignItemNames({"dbItem_Trip1", "-"}, &port, &dlg);
+    EXPECT_EQ(Names(*matrix), (std::vector<std::string>{"Trip1", "-", "Trip3"}));
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(matrix->GetParam(0)->GetDescription(), "Trip output 1");
+    EXPECT_EQ(matrix->GetParam(1)->GetDescription(), "");
+    EXPECT_EQ(matrix->GetParam(1)->GetLabel(), "");
+    matrix->AssignItemNames({"Trip1", "dbItem_Trip2", "Ia"}, &port, &dlg);
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"? Trip2", "? Ia"}));
+    EXPECT_EQ(matrix->GetParam(2)->GetDescription(), "Phase current L1");
+    EXPECT_EQ(matrix->GetParam(2)->GetLabel(), "IL1");
+}
+
 } // namespace
