@@ -216,9 +216,13 @@ std::vector<std::string> GroupDescription(CSimGroup& group)
     std::string title = group.title;
     if (group.describes <= group.infoDiffers)
         title += " (" + std::to_string(group.describes) + ")";
-    std::vector<std::string> lines = {"DESCRIPTION: " + title, "UNIT: " + group.unit, "LABEL: " + group.label,
-                                      "LENGTH: " + std::to_string(group.length), "ACCESS: " + group.access,
-                                      "RANGE: " + group.range};
+    // An empty field is its keyword alone, as for items.
+    const auto field = [](const char* keyword, const std::string& value) {
+        return value.empty() ? std::string(keyword) : std::string(keyword) + " " + value;
+    };
+    std::vector<std::string> lines = {field("DESCRIPTION:", title), field("UNIT:", group.unit),
+                                      field("LABEL:", group.label), field("LENGTH:", std::to_string(group.length)),
+                                      field("ACCESS:", group.access), field("RANGE:", group.range)};
     for (size_t i = 0; i < group.info.size(); ++i)
         lines.push_back(i == 0 ? "VALUE: " + group.info[i] : group.info[i]);
     if (group.info.empty())
