@@ -2,6 +2,8 @@
 // table and a bulk value reply, one after the other on the same group. The input is the three
 // texts separated by NUL bytes.
 
+#include "../FuzzSupport.h"
+
 #include "model/ParamGroup.h"
 
 #include <algorithm>
@@ -10,20 +12,6 @@
 #include <string_view>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-std::string_view NextPart(std::string_view& input)
-{
-    const size_t end = std::min(input.find('\0'), input.size());
-    const std::string_view part = input.substr(0, end);
-    input.remove_prefix(std::min(end + 1, input.size()));
-    return part;
-}
 
 void CheckItems(const CParamGroup& group)
 {
