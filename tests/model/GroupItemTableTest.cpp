@@ -384,6 +384,21 @@ TEST_F(GroupItemTableThreads, AFailedTransferReadsNothing)
         port.ResetErrorFlags();
     }
     EXPECT_EQ(host.Messages()[0].text, "Item count missing!");
+
+    // A cancel ends the read even while read errors are ignored.
+    platform::InstallPumpHook([this] {
+        if (relay->Transcript().CommandCount() > 0)
+            dlg.State()->cancelled.store(true);
+    });
+    relay->Transcript().Clear();
+    relay->Faults().OnCommand(1, {.kind = sim::FaultKind::DelayFirstByte, .ms = 300});
+    CParamGroup group;
+    group.SetName("Prot");
+    group.SetDescription("Protection");
+    EXPECT_EQ(group.ReadItemTable(&port, &dlg, true), 0);
+    platform::RemovePumpHook();
+    EXPECT_TRUE(port.IsCancelled());
+    EXPECT_EQ(host.Messages().size(), 1u);
 }
 
 TEST_F(GroupItemTableThreads, MessagesFromTheWorkerThreadGoThroughTheHost)

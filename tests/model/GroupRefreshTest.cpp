@@ -263,6 +263,7 @@ TEST_F(GroupRefreshThreads, APollReadsItemByItemAndLogsTheFailures)
     EXPECT_EQ(Values(*group, 3), u"6");
     EXPECT_TRUE(Contains(Log(), "Item A"));
     EXPECT_TRUE(Contains(Log(), "ERROR = READING Item B FAILED!"));
+    // The marker after B, which reads nothing, is no second failure.
     EXPECT_EQ(dlg.GetErrorCount(), 1);
     EXPECT_TRUE(PortLockIsFree());
 
