@@ -28,7 +28,8 @@ std::string_view TrimmedName(std::string_view name)
     return name.substr(first, name.find_last_not_of(" \r\n") - first + 1);
 }
 
-// A setting-group prefix is taken only by a name longer than the shortest, "Enable_".
+// A name counts for its prefix only when it is longer than 7 characters: Delay_10 does, Delay_1
+// does not.
 constexpr std::size_t kSettingGroupNameMin = 8;
 
 CParameter* FirstWithPrefix(const std::vector<std::unique_ptr<CParameter>>& items, std::string_view prefix)
@@ -58,15 +59,6 @@ CParameter* CParamGroup::GetParam(int index) const
     if (index < 0 || index >= GetItemCount())
         return nullptr;
     return m_items[static_cast<std::size_t>(index)].get();
-}
-
-int CParamGroup::IndexOf(const CParameter* item) const
-{
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].get() == item)
-            return static_cast<int>(i);
-    }
-    return -1;
 }
 
 bool CParamGroup::TakeMarker(CParameter& item, int32_t& code)

@@ -96,7 +96,6 @@ public:
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
     // The item at that list position; none outside the list.
     CParameter* GetParam(int index) const;
-    int IndexOf(const CParameter* item) const;
     // A new item of that name (blanks, CR and LF around it removed) at the end; a name of 32
     // bytes or more leaves it unnamed and says "Too long ID(3)".
     CParameter* AddNamedItem(std::string_view name);
