@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -219,6 +220,13 @@ protected:
     int ReadInfoAs(std::string_view name, CComPort* port, int depth);
     int MatrixInfoAt(std::string_view line, CComPort* port, int depth);
     int RedirectedInfoAt(std::string_view line, CComPort* port, int depth);
+    // One item of a walk with the code in force: nothing to go on, or the walk's result.
+    using ItemStep = std::function<std::optional<bool>(CParameter& item, int32_t& code, CTypeCodeRun& run)>;
+    // Walks the items as the description loops do: the lower bar stepped, a cancel ends the walk
+    // (false), a marker sets the code and every other item has its flags reset before `step`.
+    bool WalkItemsWithCodes(CProgressLogDlg* progress, const ItemStep& step);
+    // Describes one item of ReadParamInfos: nothing to go on, or its result.
+    std::optional<bool> DescribeItem(CComPort* port, CProgressLogDlg* progress, CParameter& item, uint32_t mask);
     // A marker item: its number becomes the code in force and it loses both flag words (true).
     static bool TakeMarker(CParameter& item, int32_t& code);
     // Takes items out of the list and deletes them, unlinking them first.

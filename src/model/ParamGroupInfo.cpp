@@ -318,6 +318,23 @@ int CParamGroup::ParseInfoValueLine(std::string_view line, bool skipNames, InfoW
     }
 }
 
+bool CParamGroup::WalkItemsWithCodes(CProgressLogDlg* progress, const ItemStep& step)
+{
+    CTypeCodeRun run;
+    int32_t code = 0;
+    for (const auto& owned : m_items) {
+        CParameter& item = *owned;
+        if (StepCancelled(progress))
+            return false;
+        if (TakeMarker(item, code))
+            continue;
+        item.ResetFlags();
+        if (const std::optional<bool> result = step(item, code, run))
+            return *result;
+    }
+    return true;
+}
+
 bool CParamGroup::ReadParamInfos(CComPort* port, CProgressLogDlg* progress)
 {
     const uint32_t mask = DescriptionMask();
@@ -325,74 +342,65 @@ bool CParamGroup::ReadParamInfos(CComPort* port, CProgressLogDlg* progress)
         progress->SetSubRange(0, GetItemCount());
         progress->SetSubPos(0);
     }
-    CTypeCodeRun run;
-    int32_t code = 0;
-    for (const auto& owned : m_items) {
-        CParameter& item = *owned;
-        if (StepCancelled(progress))
-            return false;
-        if (TakeMarker(item, code))
-            continue;
-        item.ResetFlags();
+    return WalkItemsWithCodes(progress, [&](CParameter& item, int32_t& code, CTypeCodeRun& run) -> std::optional<bool> {
         // Event and recorder blocks are read when they are shown.
         const bool describe = code != 6 && code != 24;
         if (!describe && progress != nullptr)
             progress->AddLine(item.GetName() + " OK");
         code = item.ApplyTypeCode(code, run);
         if (!describe)
-            continue;
+            return std::nullopt;
+        return DescribeItem(port, progress, item, mask);
+    });
+}
 
-        if (progress != nullptr)
-            progress->AddLine(std::string(LogText(progress, "READING (", "LUETAAN (")) + item.GetName() + ") ...");
-        if (port == nullptr || port->IsCancelled() || (port->HasError() && !port->IsResponding()))
+std::optional<bool> CParamGroup::DescribeItem(CComPort* port, CProgressLogDlg* progress, CParameter& item,
+                                              uint32_t mask)
+{
+    if (progress != nullptr)
+        progress->AddLine(std::string(LogText(progress, "READING (", "LUETAAN (")) + item.GetName() + ") ...");
+    if (port == nullptr || port->IsCancelled() || (port->HasError() && !port->IsResponding()))
+        return false;
+    if (!item.ReadInfo(port, mask, progress)) {
+        if (port->IsCancelled() || (port->HasError() && port->IsResponding()))
             return false;
         if (!item.ReadInfo(port, mask, progress)) {
-            if (port->IsCancelled() || (port->HasError() && port->IsResponding()))
+            if (port->HasError() && port->IsResponding())
                 return false;
-            if (!item.ReadInfo(port, mask, progress)) {
-                if (port->HasError() && port->IsResponding())
-                    return false;
-                if (port->HasFailed() && progress != nullptr)
-                    progress->AddLine(
-                        LogText(progress, " ...> ERRORS IN INFO STRUCTURE!", " ...> VIKAA INFON RAKENTEESSA!"));
-                // The caller reports the problem; the items after this one stay undescribed.
-                if (!port->Settings().ignoreReadErrors)
-                    return true;
-                port->ResetErrorFlags();
-                continue;
-            }
-        }
-        if (progress == nullptr)
-            continue;
-        if (item.GetDescription().empty()) {
-            progress->AddStatusLine(ProgressStatus::kOk);
-        } else {
-            char line[300];
-            std::snprintf(line, sizeof line, "%s%-32s OK", LogText(progress, " ...> GOT ", " ...> SAATIIN ").data(),
-                          item.GetDescription().c_str());
-            progress->AddLine(line);
+            if (port->HasFailed() && progress != nullptr)
+                progress->AddLine(LogText(progress, " ...> ERRORS IN INFO STRUCTURE!", " ...> VIKAA INFON RAKENTEESSA!"));
+            // The caller reports the problem; the items after this one stay undescribed.
+            if (!port->Settings().ignoreReadErrors)
+                return true;
+            port->ResetErrorFlags();
+            return std::nullopt;
         }
     }
-    return true;
+    if (progress == nullptr)
+        return std::nullopt;
+    if (item.GetDescription().empty()) {
+        progress->AddStatusLine(ProgressStatus::kOk);
+    } else {
+        char line[300];
+        std::snprintf(line, sizeof line, "%s%-32s OK", LogText(progress, " ...> GOT ", " ...> SAATIIN ").data(),
+                      item.GetDescription().c_str());
+        progress->AddLine(line);
+    }
+    return std::nullopt;
 }
 
 bool CParamGroup::InitParamInfos(CProgressLogDlg* progress)
 {
     if (progress != nullptr)
         progress->SetSubPos(0);
-    CTypeCodeRun run;
-    int32_t code = 0;
-    for (const auto& owned : m_items) {
-        CParameter& item = *owned;
-        if (StepCancelled(progress))
-            return false;
-        if (TakeMarker(item, code))
-            continue;
-        item.ResetFlags();
+    const bool done = WalkItemsWithCodes(progress, [&](CParameter& item, int32_t& code, CTypeCodeRun& run) {
         item.TrimEnumFormatText();
         code = item.ApplyTypeCode(code, run);
         item.InitOffline(progress);
-    }
+        return std::optional<bool>();
+    });
+    if (!done)
+        return false;
     if (progress != nullptr)
         progress->SetSubPos(0);
     return true;
