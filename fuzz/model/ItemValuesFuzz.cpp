@@ -2,6 +2,8 @@
 // its choices walked, and a line of tab-separated values merged in. The input is the format text,
 // the access text and the value line, separated by NUL bytes.
 
+#include "../FuzzSupport.h"
+
 #include "model/Parameter.h"
 
 #include "common/Utf8.h"
@@ -10,24 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-std::string_view NextPart(std::string_view& input)
-{
-    const size_t end = std::min(input.find('\0'), input.size());
-    const std::string_view part = input.substr(0, end);
-    input.remove_prefix(std::min(end + 1, input.size()));
-    return part;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,7 @@
 #include "commands/AccessCommands.h"
 #include "commands/BitRateCommand.h"
 #include "commands/DeviceCommands.h"
+#include "commands/GroupCommands.h"
 #include "commands/ItemCommands.h"
 #include "commands/MultiSetCommand.h"
 #include "links/PtyTransport.h"
@@ -13,6 +14,7 @@ namespace sim {
 CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std::move(device)))
 {
     RegisterItemCommands(m_relay->commands);
+    RegisterGroupCommands(m_relay->commands);
     RegisterMultiSetCommand(m_relay->commands);
     RegisterAccessCommands(m_relay->commands);
     RegisterDeviceCommands(m_relay->commands);

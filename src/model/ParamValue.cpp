@@ -260,13 +260,15 @@ bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CPro
                     device.SetLine(n, reply);
                 }
             } else {
-                for (int k = n; k < lines; ++k) {
-                    if (!ElementsAgree(current, device, k))
+                // Reply line j is element n + j, as in the overwrite branch; an element the user
+                // changed keeps both its values.
+                for (int j = 0; j < lines; ++j) {
+                    if (!ElementsAgree(current, device, n + j))
                         continue;
-                    std::u16string line = GetTextLineW(reply, k);
+                    std::u16string line = GetTextLineW(reply, j);
                     UnescapeHexW(line);
-                    current.SetLine(k, line);
-                    device.SetLine(k, line);
+                    current.SetLine(n + j, line);
+                    device.SetLine(n + j, line);
                 }
             }
             break;

@@ -3,14 +3,13 @@
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
 #include "comm/ItemDescription.h"
-#include "common/Host.h"
 #include "common/HexEscape.h"
 #include "common/LineTools.h"
-#include "common/ProgramContext.h"
 #include "common/ProgressLogDlg.h"
 #include "common/StringTools.h"
 #include "common/Utf8.h"
 #include "model/DeviceModelState.h"
+#include "model/ModelMessage.h"
 #include "common/LogText.h"
 
 #include <algorithm>
@@ -87,7 +86,10 @@ CParameter::CParameter()
     GetDeviceValueList().SetText({});
 }
 
-CParameter::~CParameter() = default;
+CParameter::~CParameter()
+{
+    UnlinkTwins();
+}
 
 std::optional<int32_t> CParameter::MarkerCode(std::string_view name)
 {
@@ -101,6 +103,17 @@ void CParameter::ClearBothWords()
 {
     ClearReadFlags(kWholeWord);
     ClearWriteFlags(kWholeWord);
+}
+
+void CParameter::TrimEnumFormatText()
+{
+    std::u16string text = GetFormatText().GetText();
+    std::u16string keyword = text.substr(0, text.find(u' '));
+    UpperCaseAsciiW(keyword);
+    if (keyword == u"ENUM" && !text.empty() && text.back() == u' ') {
+        text.pop_back();
+        GetFormatText().SetText(text);
+    }
 }
 
 void CParameter::MarkSynchronised()
@@ -269,8 +282,7 @@ void CParameter::ParseTypeKeyword()
         return;
     }
     SetTypeKeyword({});
-    Host().ShowSystemMessage("RANGE TYPE ERROR\r\nParam:" + GetName() + "\r\nRange:" + Utf16ToUtf8(word),
-                             ProgramContext::Current().programName, SystemIcon::Error);
+    ShowModelMessage("RANGE TYPE ERROR\r\nParam:" + GetName() + "\r\nRange:" + Utf16ToUtf8(word));
 }
 
 FormatKind CParameter::GetFormatKind() const
@@ -550,6 +562,16 @@ void CParameter::PropagateToLinked(int i)
         if (!from->CopyValuesTo(*to, i))
             break;
     }
+}
+
+void CParameter::UnlinkTwins()
+{
+    if (m_previousTwin != nullptr && m_previousTwin->m_nextTwin == this)
+        m_previousTwin->m_nextTwin = m_nextTwin;
+    if (m_nextTwin != nullptr && m_nextTwin->m_previousTwin == this)
+        m_nextTwin->m_previousTwin = m_previousTwin;
+    m_previousTwin = nullptr;
+    m_nextTwin = nullptr;
 }
 
 void CParameter::SetCondition(CParameter* item, int32_t value)

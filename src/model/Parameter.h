@@ -72,6 +72,11 @@ public:
     // Not writable, or the element's current value equals its device value.
     bool IsElementUnchanged(int i) const;
 
+    // Both flag words lose their 16 low bits, as for a marker item.
+    void ClearBothWords();
+    // Drops a trailing blank of an ENUM format text.
+    void TrimEnumFormatText();
+
     // Marker codes: applies the code in force to this item and returns the code for the next one.
     int32_t ApplyTypeCode(int32_t code, CTypeCodeRun& run);
     // Takes the attributes of the same-named item of the first group.
@@ -86,6 +91,8 @@ public:
     bool CopyValuesTo(CParameter& other, int i);
     // Copies to the twins along the chain, each way up to the first twin that already agrees.
     void PropagateToLinked(int i);
+    // Takes the item out of its chain of twins, joining its neighbours.
+    void UnlinkTwins();
 
     CParameter* GetConditionItem() const { return m_conditionItem; }
     int32_t GetConditionValue() const { return m_conditionValue; }
@@ -124,7 +131,6 @@ private:
     std::vector<std::u16string> EnumChoices() const;
     // Element i without surrounding quotes.
     std::u16string UnquotedValue(int i) const;
-    void ClearBothWords();
     // Marks the item as read: the changed flag off, the synchronised flag on.
     void MarkSynchronised();
     void ApplyConditionBlock(int32_t code, CTypeCodeRun& run);

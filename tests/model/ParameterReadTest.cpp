@@ -35,6 +35,8 @@ std::string Relay()
                 {"name": "Mode", "access": "R OpW", "range": "ENUM Off On Test", "values": ["Test"]},
                 {"name": "Note", "access": "R W", "range": "STRING", "length": 40, "values": ["hello"]},
                 {"name": "Quad", "access": "R W", "range": "RANGE 0 9", "values": ["1", "2", "3", "4"]},
+                {"name": "Trio", "access": "R W", "range": "RANGE 0 99", "values": ["1", "2", "3"]},
+                {"name": "Meas", "access": "R", "range": "RANGE 0 99", "values": ["1", "2", "3"]},
                 {"name": "Table", "access": "R W", "range": "RANGE 0 99", "values": [)" +
            TableValues() + R"(]}]})";
 }
@@ -336,6 +338,51 @@ TEST_F(ParameterReadThreads, AReplyOfSeveralLinesDeliversTheRest)
     EXPECT_EQ(Commands(), std::vector<std::string>{"g Quad"});
     EXPECT_EQ(item->GetValueList().GetText(), u"5\r\n6\r\n7\r\nxA");
     EXPECT_EQ(item->GetDeviceValueList().GetText(), u"5\r\n6\r\n7\r\nxA");
+}
+
+TEST_F(ParameterReadThreads, SeveralValuesAtOnceLandOnTheirOwnElements)
+{
+    // The relay answers with every element from the one asked for: for "g name" (from element 0)
+    // or only for "g name[i]" (from element 1, after a one-value answer to "g name").
+    struct Case {
+        const char* name;
+        bool fromElement1;
+        const char* item;      // Trio is writable, Meas read-only
+        int edited;            // the element the user changed to "9", or -1
+        std::u16string values; // current and device list after the read
+        std::u16string device;
+    } const cases[] = {
+        {"from 0, writable", false, "Trio", -1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
+        {"from 0, writable, edited", false, "Trio", 1, u"4\r\n9\r\nxA", u"4\r\n2\r\nxA"},
+        {"from 0, read-only", false, "Meas", -1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
+        {"from 0, read-only, edited", false, "Meas", 1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
+        {"from 1, writable", true, "Trio", -1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
+        {"from 1, writable, edited 1", true, "Trio", 1, u"4\r\n9\r\nxA", u"4\r\n2\r\nxA"},
+        {"from 1, writable, edited 2", true, "Trio", 2, u"4\r\n5\r\n9", u"4\r\n5\r\n3"},
+        {"from 1, read-only", true, "Meas", -1, u"4\r\n5\r\nx$41", u"4\r\n5\r\nx$41"},
+        {"from 1, read-only, edited", true, "Meas", 1, u"4\r\n5\r\nx$41", u"4\r\n5\r\nx$41"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relay->WithDevice([&c](sim::CSimDevice& d) {
+            d.getAnswersAllElements = !c.fromElement1;
+            d.getIndexAnswersRest = c.fromElement1;
+        });
+        SetRelayValues(c.item, {"1", "2", "3"});
+        auto item = Described(c.item);
+        ASSERT_EQ(item->GetValueList().GetText(), u"1\r\n2\r\n3");
+        if (c.edited >= 0)
+            item->SetValue(c.edited, u"9");
+        // An overwriting read takes the reply as it came, "$" escapes and all, from element 1 on.
+        SetRelayValues(c.item, {"4", "5", "x$41"});
+        ASSERT_TRUE(item->ReadValue(&port, kReadByGet, &dlg));
+        std::vector<std::string> commands = {"g " + std::string(c.item)};
+        if (c.fromElement1)
+            commands.push_back(commands[0] + "[1]");
+        EXPECT_EQ(Commands(), commands);
+        EXPECT_EQ(item->GetValueList().GetText(), c.values);
+        EXPECT_EQ(item->GetDeviceValueList().GetText(), c.device);
+    }
 }
 
 TEST_F(ParameterReadThreads, RepliesThatEndOrSkipAnElement)

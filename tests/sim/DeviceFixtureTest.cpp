@@ -38,6 +38,7 @@ TEST(DeviceFixture, ReadsEveryField)
       "identity": ["ZOLT 8XX", "V7"],
       "line": {"comment": "slow", "bitRate": 4800, "framing": "7E1", "onMismatch": "silence"},
       "prompt": "checksum", "maxCommandLength": 64, "getWithoutIndex": "allElements",
+      "getWithIndex": "rest",
       "items": [
         {"name": "Tset", "description": "Trip time", "unit": "s", "label": "T>", "access": "R OpW",
          "range": "RANGE 1 600", "values": ["20", "45"], "valuePointer": "0x1", "dbItemPointer": "0x2"},
@@ -55,6 +56,7 @@ TEST(DeviceFixture, ReadsEveryField)
     EXPECT_EQ(device->prompt, sim::PromptChecksum::Sum);
     EXPECT_EQ(device->maxCommandLength, 64u);
     EXPECT_TRUE(device->getAnswersAllElements);
+    EXPECT_TRUE(device->getIndexAnswersRest);
 
     const sim::CSimItem* tset = device->FindItem("Tset");
     ASSERT_NE(tset, nullptr);
@@ -83,6 +85,7 @@ TEST(DeviceFixture, ReadsEveryField)
     EXPECT_EQ(defaults->prompt, sim::PromptChecksum::None);
     EXPECT_EQ(defaults->maxCommandLength, 255u);
     EXPECT_FALSE(defaults->getAnswersAllElements);
+    EXPECT_FALSE(defaults->getIndexAnswersRest);
 }
 
 TEST(DeviceFixture, RefusesAWrongFixtureSayingWhere)

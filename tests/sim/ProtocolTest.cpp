@@ -114,6 +114,9 @@ TEST_F(SimProtocolThreads, RelayThatAnswersEveryElementAndAddsPointers)
          "valuePointer": "0x20004A10", "dbItemPointer": "0x0803C2F4"}]})");
     EXPECT_EQ(m_client->Ask("g Tset\r\n"), "g Tset\r\n20\r\n45\r\n120\r\n\r\n> ");
     EXPECT_EQ(m_client->Ask("g Tset[1]\r\n"), "g Tset[1]\r\n45\r\n\r\n> ");
+    m_sim->WithDevice([](sim::CSimDevice& d) { d.getIndexAnswersRest = true; });
+    EXPECT_EQ(m_client->Ask("g Tset[1]\r\n"), "g Tset[1]\r\n45\r\n120\r\n\r\n> ");
+    EXPECT_EQ(m_client->Ask("g Tset[2]\r\n"), "g Tset[2]\r\n120\r\n\r\n> ");
     EXPECT_EQ(m_client->Ask("? Tset\r\n"),
               "? Tset\r\nDESCRIPTION:\r\nUNIT:\r\nLABEL:\r\nLENGTH: 3\r\nACCESS: R\r\nRANGE: RANGE 1 600\r\n"
               "VALUE: 20\r\n45\r\n120\r\nVALUE PNTR: 0x20004A10\r\nDBITEM PNTR: 0x0803C2F4\r\n\r\n> ");

@@ -53,18 +53,7 @@ std::string Field(std::string_view keyword, std::string_view value)
 
 std::vector<std::string> RangeLines(const std::string& range)
 {
-    std::vector<std::string> parts;
-    std::string_view rest = range;
-    while (rest.size() > kRangeLineWidth) {
-        size_t cut = rest.rfind(' ', kRangeLineWidth);
-        if (cut == std::string_view::npos || cut == 0)
-            cut = rest.find(' ', kRangeLineWidth);
-        if (cut == std::string_view::npos)
-            break;
-        parts.emplace_back(rest.substr(0, cut));
-        rest = rest.substr(cut + 1);
-    }
-    parts.emplace_back(rest);
+    const std::vector<std::string> parts = SplitAtBlanks(range, kRangeLineWidth);
     std::vector<std::string> lines;
     for (size_t i = 0; i < parts.size(); ++i)
         lines.push_back(Field(i == 0 ? "RANGE:" : "RANGE" + std::to_string(i) + ":", parts[i]));
@@ -79,13 +68,14 @@ void Get(CCommandContext& command)
         return;
     }
     const std::vector<std::string>& values = element->item->values;
-    if (element->indexed || !command.Device().getAnswersAllElements) {
+    const bool rest = element->indexed ? command.Device().getIndexAnswersRest : command.Device().getAnswersAllElements;
+    if (!rest) {
         if (element->index < values.size()) // an item without elements has nothing to answer
             command.AddLine(values[element->index]);
         return;
     }
-    for (const std::string& value : values)
-        command.AddLine(value);
+    for (size_t i = element->index; i < values.size(); ++i)
+        command.AddLine(values[i]);
 }
 
 void Set(CCommandContext& command)
@@ -154,6 +144,23 @@ std::optional<Element> FindElement(CSimDevice& device, std::string_view text)
     if (element.indexed && element.index >= item->values.size())
         return std::nullopt;
     return element;
+}
+
+std::vector<std::string> SplitAtBlanks(const std::string& text, size_t width)
+{
+    std::vector<std::string> parts;
+    std::string_view rest = text;
+    while (rest.size() > width) {
+        size_t cut = rest.rfind(' ', width);
+        if (cut == std::string_view::npos || cut == 0)
+            cut = rest.find(' ', width);
+        if (cut == std::string_view::npos)
+            break;
+        parts.emplace_back(rest.substr(0, cut));
+        rest = rest.substr(cut + 1);
+    }
+    parts.emplace_back(rest);
+    return parts;
 }
 
 // The client quotes a value that holds a blank, and sends an empty one as a quoted blank.

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sim {
 
@@ -19,6 +21,10 @@ struct Element {
     bool indexed = false;
 };
 std::optional<Element> FindElement(CSimDevice& device, std::string_view text);
+
+// A long text cut at blanks into parts of at most `width` characters where it can be (a part
+// without a blank in reach runs on to the next blank); the blanks at the cuts are dropped.
+std::vector<std::string> SplitAtBlanks(const std::string& text, size_t width);
 
 // A set value as the client sends it: one that holds a blank comes between double quotes.
 std::string UnquotedValue(std::string_view value);

@@ -1,5 +1,7 @@
 #include "device/DeviceFixture.h"
 
+#include "device/GroupFixture.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -202,6 +204,7 @@ CSimDevice ReadDevice(ObjectReader& reader)
     device.maxCommandLength = static_cast<size_t>(reader.OptionalInt("maxCommandLength", 1, 10000).value_or(255));
     device.getAnswersAllElements =
         reader.Choice<bool>("getWithoutIndex", {{"element0", false}, {"allElements", true}}, false);
+    device.getIndexAnswersRest = reader.Choice<bool>("getWithIndex", {{"element", false}, {"rest", true}}, false);
     device.multiSet = reader.OptionalBool("multiSet").value_or(true);
     device.login = reader.OptionalBool("login").value_or(true);
     if (auto names = reader.Strings("passwordItems", false); !names.empty())
@@ -219,6 +222,10 @@ CSimDevice ReadDevice(ObjectReader& reader)
         const std::string name = item.name;
         if (!device.AddItem(std::move(item)))
             itemReader.Fail("the name \"" + name + "\" is used twice");
+    }
+    if (const auto groups = reader.Take("groups"); groups.has_value()) {
+        if (const std::optional<std::string> problem = ReadGroupFixture(*groups, device))
+            reader.Fail(*problem);
     }
     reader.RejectUnknownKeys();
     return device;

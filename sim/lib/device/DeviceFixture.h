@@ -9,6 +9,8 @@
 //   "prompt": "plain" | "checksum" | "unverified",             the prompt's form
 //   "maxCommandLength": 255,                                   longer lines are too long
 //   "getWithoutIndex": "element0" | "allElements",             what "g name" answers
+//   "getWithIndex": "element" | "rest",                        what "g name[i]" answers: element
+//                                                              i, or elements i to the last
 //   "multiSet": true,                                          takes "sm"
 //   "login": true,                                             runs the "login" dialogue
 //   "passwordItems": ["pwd"],                                  items a password is set to
@@ -18,11 +20,33 @@
 //   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
 //              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
 //              "values": ["1.00", "2.00", "3.00"],
-//              "valuePointer": "...", "dbItemPointer": "..."}]
+//              "valuePointer": "...", "dbItemPointer": "..."}],
+//   "groups": [{"name": "Prot", "title": "Protection",            the menu, in order
+//               "type": 0, "menu": true,                           its menu line's type; false:
+//                                                                  only described (a group that
+//                                                                  another one's info names)
+//               "access": "R", "range": "GROUP", "length": 1,      what "? Prot" describes
+//               "unit": "", "label": "",
+//               "items": ["Iset", "9", "Tset"],                    the items in list order: item
+//                                                                  names and marker numbers
+//               "info": ["Iset", "777", "x", "9", "Tset"],         the describe's VALUE lines
+//                                                                  (default: the items)
+//               "infoDiffers": 0,                                  fault: so many describes each
+//                                                                  differ from the one before
+//               "table": {                                         "g Prot[1]" and "g Prot[2]":
+//                 "references": false,                             repeated texts as references
+//                 "rangeLineWidth": 200,                           long formats go on RA1 ...
+//                 "valuesPerLine": 8,                              more values on VA1 ... or tab
+//                 "elementLines": false,                           lines, or each on its own
+//                 "jumpAfter": 3,                                  entries after the third are
+//                                                                  numbered one too high
+//                 "storage": {"Iset": "u16"}}}]                    a storage type for the range
 // }
 // Only "name" and "values" are required of an item. "length" defaults to the number of values; a
 // STRING item has one value and any length, every other item one value per element. An item
 // without "range" is described without a RANGE line, one with "range": "" with an empty one.
+// Only "name" is required of a group; its items must be items of the relay or marker numbers, and
+// an item given a storage type must have that type's range.
 
 #include "device/SimDevice.h"
 

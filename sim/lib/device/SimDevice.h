@@ -3,6 +3,7 @@
 // Not locked itself: the simulator guards it with one mutex (see CRelay).
 
 #include "stages/Prompt.h"
+#include "device/SimGroup.h"
 #include "device/SimItem.h"
 #include "device/SimMemory.h"
 
@@ -34,6 +35,7 @@ public:
     PromptChecksum prompt = PromptChecksum::None;
     size_t maxCommandLength = 255; // longer lines are refused as too long
     bool getAnswersAllElements = false; // "g name" without index answers every element, one a line
+    bool getIndexAnswersRest = false;   // "g name[i]" answers elements i to the last, one a line
     bool multiSet = true;               // takes "sm"
 
     // Access: a password set to a password item, or given in the login dialogue, sets the level
@@ -48,6 +50,7 @@ public:
         {0, "**  WARM START"}, {0, "**  Initializing ..."}, {0, "**  Initialization finished"}};
     std::optional<uint32_t> restartBitRate; // the line's rate once restarted, when it changes
     CSimMemory memory;
+    std::vector<CSimGroup> groups;      // the menu, in order
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;

@@ -1,0 +1,32 @@
+#pragma once
+// What the device model asks of the main frame: to bring the main window up to date during a
+// long read, and the device of the document whose parameter pane is active. The application
+// implements this and installs it at start-up; headless runs and tests keep the default, which
+// has no window and no active document.
+
+class CDevice;
+
+namespace shell {
+
+class IFrameServices {
+public:
+    virtual ~IFrameServices() = default;
+
+    // Lets the main window repaint while a long read runs; may be called from any thread.
+    virtual void UpdateMainWindow() = 0;
+    // The device of the active parameter pane's document; none without one.
+    virtual CDevice* ActiveDevice() = 0;
+};
+
+class CNoFrame : public IFrameServices {
+public:
+    void UpdateMainWindow() override {}
+    CDevice* ActiveDevice() override { return nullptr; }
+};
+
+// The frame services in use; never null.
+IFrameServices& FrameServices();
+// Installs them (null: back to the default). The caller keeps them alive while installed.
+void SetFrameServices(IFrameServices* services);
+
+} // namespace shell

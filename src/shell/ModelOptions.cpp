@@ -1,0 +1,33 @@
+#include "shell/ModelOptions.h"
+
+#include "shell/ProgramOptions.h"
+
+#include <atomic>
+
+namespace shell {
+namespace {
+
+class CProfileModelOptions : public IModelOptions {
+public:
+    bool InitReadFaultLogs() const override { return ::ProgramOptions::Current().initReadFaultLogs != 0; }
+    bool InitReadEvents() const override { return ::ProgramOptions::Current().initReadEvents != 0; }
+    bool RefreshFaultLogs() const override { return ::ProgramOptions::Current().refreshFaultLogs != 0; }
+};
+
+const CProfileModelOptions kProfileOptions;
+std::atomic<const IModelOptions*> g_options{nullptr};
+
+} // namespace
+
+const IModelOptions& ModelOptions()
+{
+    const IModelOptions* options = g_options.load();
+    return options != nullptr ? *options : kProfileOptions;
+}
+
+void SetModelOptions(const IModelOptions* options)
+{
+    g_options.store(options);
+}
+
+} // namespace shell

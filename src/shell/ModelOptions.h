@@ -1,0 +1,36 @@
+#pragma once
+// The program options that the device model reads while it reads a relay (section "Settings" of
+// the profile). By default they come from the profile; a test may install options of its own.
+
+namespace shell {
+
+class IModelOptions {
+public:
+    virtual ~IModelOptions() = default;
+
+    // "InitReadFaultLogs": the first reading of a group also reads the fault-log items whole.
+    virtual bool InitReadFaultLogs() const = 0;
+    // "InitReadEvents": the first reading of a group also reads the event items whole.
+    virtual bool InitReadEvents() const = 0;
+    // "RefreshFaultLogs": a refresh of a group also reads its fault-log items.
+    virtual bool RefreshFaultLogs() const = 0;
+};
+
+// Options set by hand (all on, like the profile's defaults).
+class CModelOptionValues : public IModelOptions {
+public:
+    bool initReadFaultLogs = true;
+    bool initReadEvents = true;
+    bool refreshFaultLogs = true;
+
+    bool InitReadFaultLogs() const override { return initReadFaultLogs; }
+    bool InitReadEvents() const override { return initReadEvents; }
+    bool RefreshFaultLogs() const override { return refreshFaultLogs; }
+};
+
+// The options in use; never null (the profile's until others are installed).
+const IModelOptions& ModelOptions();
+// Installs the options (null: back to the profile's). The caller keeps them alive while installed.
+void SetModelOptions(const IModelOptions* options);
+
+} // namespace shell

@@ -1,0 +1,125 @@
+#pragma once
+// Groups against the relay simulator: a relay from a fixture text or file, served on a
+// pseudo-terminal (the serial port COM7) and on a loopback TCP port, the access state reset, and
+// small helpers to compare what a group holds.
+
+#include "../comm/PortTestSupport.h"
+
+#include "comm/AccessState.h"
+#include "comm/TcpPort.h"
+#include "common/Utf8.h"
+#include "model/DeviceModelState.h"
+#include "model/ParamGroup.h"
+#include "shell/ModelOptions.h"
+
+#include "device/DeviceFixture.h"
+#include "Simulator.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+inline std::vector<std::string> Names(const CParamGroup& group)
+{
+    std::vector<std::string> names;
+    for (const auto& item : group.Items())
+        names.push_back(item->GetName());
+    return names;
+}
+
+// Element texts as one value list holds them.
+inline std::u16string Joined(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i == 0 ? "" : "\r\n") + values[i];
+    return Utf8ToUtf16(text);
+}
+
+// The texts of a progress window's log, for tests without a port.
+struct PortLog : PortTest {
+    using PortTest::Contains;
+    using PortTest::LogTexts;
+};
+
+class GroupTest : public PortTest {
+protected:
+    static constexpr int kRelayCom = 7;
+
+    void SetUp() override
+    {
+        PortTest::SetUp();
+        CAccessState::Instance().Reset();
+        CDeviceModelState::Instance().Reset();
+        CAccessState::Instance().SetLevel(kAccessOperator);
+        dlg.Create();
+    }
+    void TearDown() override
+    {
+        tcp.Close();
+        PortTest::TearDown();
+        relay.reset();
+        CAccessState::Instance().Reset();
+        CDeviceModelState::Instance().Reset();
+    }
+
+    // The relay of a fixture text, serving on the pty with `port` open on it; `commands` may
+    // change its commands before it serves.
+    void StartRelay(const std::string& json, const std::function<void(sim::CCommandTable&)>& commands = {})
+    {
+        std::string error;
+        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(json), "relay", error);
+        ASSERT_TRUE(device.has_value()) << error;
+        Serve(std::move(*device), commands);
+    }
+    void StartRelayFile(const std::string& file)
+    {
+        std::string error;
+        auto device = sim::LoadDeviceFixture(QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/" + file), error);
+        ASSERT_TRUE(device.has_value()) << error;
+        Serve(std::move(*device));
+    }
+    void Serve(sim::CSimDevice device, const std::function<void(sim::CCommandTable&)>& commands = {})
+    {
+        relay = std::make_unique<sim::CSimulator>(std::move(device));
+        if (commands)
+            commands(relay->Commands());
+        ASSERT_TRUE(relay->StartPty());
+        ASSERT_TRUE(relay->StartTcp(0));
+        platform::CPortNameMap::Instance().SetOverride(kRelayCom, relay->PtyPath());
+        ASSERT_TRUE(port.Open(u"COM7", 38400));
+        tcp.Settings().networkAddress = u"127.0.0.1";
+        tcp.Settings().networkPort = std::to_string(relay->TcpPort());
+        CComPort::PortSettings& s = tcp.Settings();
+        s.responseTimeoutMs = 8000;
+        s.silenceTimeoutMs = kRelaySilenceMs;
+        s.messageTimeoutMs = 5000;
+        port.Settings().silenceTimeoutMs = kRelaySilenceMs;
+    }
+    bool OpenTcp() { return tcp.Open(u"Network", 0, &dlg); }
+    // Short waits for a relay that is meant to stay silent (the port takes them when it opens).
+    void QuickTimeouts()
+    {
+        port.Close();
+        SetTimeouts(1000, 300, 1000);
+        ASSERT_TRUE(port.Open(u"COM7", 38400));
+    }
+
+    // A group of that name, as the device would make it from its menu line.
+    static std::unique_ptr<CParamGroup> Group(const std::string& name, int32_t type = 0)
+    {
+        auto group = std::make_unique<CParamGroup>();
+        group->SetName(name);
+        group->SetGroupType(type);
+        return group;
+    }
+
+    std::vector<std::string> Commands() const { return relay->Transcript().Commands(); }
+    std::vector<std::string> Log() const { return LogTexts(dlg); }
+
+    platform::ScopedClockSpeed fast{10};
+    std::unique_ptr<sim::CSimulator> relay;
+    CTcpPort tcp;
+    CProgressLogDlg dlg;
+};
