@@ -37,7 +37,7 @@ bool CArchiveReader::Take(std::size_t size, std::string_view& out)
         Fail(ArchiveError::Truncated, m_pos);
         return false;
     }
-    out = m_bytes.substr(m_pos, size);
+    out = std::string_view(m_bytes).substr(m_pos, size);
     m_pos += size;
     return true;
 }
@@ -98,14 +98,16 @@ uint32_t CArchiveReader::ReadLengthPrefix(bool& wide)
 
 ArchiveString CArchiveReader::ReadString()
 {
+    if (!Ok())
+        return {};
     const std::size_t start = m_pos;
     ArchiveString result;
     const uint32_t length = ReadLengthPrefix(result.wide);
     const uint64_t size = result.wide ? uint64_t(length) * 2 : length;
-    if (!Ok())
-        return {};
-    if (size > Remaining()) {
+    if (Ok() && size > Remaining())
         Fail(ArchiveError::Truncated, start);
+    if (!Ok()) {
+        m_errorPos = start;   // a string fails as a whole
         return {};
     }
     std::string_view bytes;
@@ -130,8 +132,12 @@ std::string CArchiveReader::ReadText()
 
 std::vector<uint32_t> CArchiveReader::ReadDwords(std::size_t count)
 {
-    if (!CheckCount(count, 4))
+    if (!Ok())
         return {};
+    if (count > Remaining() / 4) {
+        Fail(ArchiveError::Truncated, m_pos);
+        return {};
+    }
     std::vector<uint32_t> words(count);
     for (uint32_t& word : words)
         word = ReadDword();

@@ -7,7 +7,7 @@
 // the 8-bit bytes follow. A UTF-16 string is marked by 0xFF and the 16-bit value 0xFFFE (the
 // bytes FF FE FF), after which the prefix comes again and counts 16-bit units.
 //
-// The reader works on bytes in memory. A read that would pass the end, or a length that the rest
+// The reader holds the archive's bytes in memory. A read that would pass the end, or a length that the rest
 // of the archive cannot hold, fails before anything is allocated: the reader keeps the first
 // error and where it happened, and every later read fails too and gives 0 or an empty string, so
 // that a caller may read a whole record and check once.
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The system's own words for an archive it cannot read.
@@ -41,8 +42,7 @@ struct ArchiveString {
 
 class CArchiveReader {
 public:
-    // The bytes stay the caller's and must outlive the reader.
-    explicit CArchiveReader(std::string_view bytes) : m_bytes(bytes) {}
+    explicit CArchiveReader(std::string bytes) : m_bytes(std::move(bytes)) {}
 
     uint8_t ReadByte();
     uint16_t ReadWord();
@@ -51,7 +51,7 @@ public:
     ArchiveString ReadString();
     // ReadString().Text().
     std::string ReadText();
-    // `count` 32-bit words (a page's row positions); the count is checked against the rest first.
+    // `count` 32-bit words (a page's row positions), all or none.
     std::vector<uint32_t> ReadDwords(std::size_t count);
 
     // Whether the rest of the archive can hold `count` records of at least `bytesEach` bytes;
@@ -61,7 +61,7 @@ public:
 
     bool Ok() const { return m_error == ArchiveError::None; }
     ArchiveError Error() const { return m_error; }
-    // Where the failed read began.
+    // Where the failed read began (a string's start, however far into it the archive ended).
     std::size_t ErrorPosition() const { return m_errorPos; }
     // A line for logs, e.g. "the archive ends inside a string at byte 57".
     std::string DescribeError() const;
@@ -75,7 +75,7 @@ private:
     uint32_t ReadLengthPrefix(bool& wide);
     void Fail(ArchiveError error, std::size_t pos);
 
-    std::string_view m_bytes;
+    std::string m_bytes;
     std::size_t m_pos = 0;
     ArchiveError m_error = ArchiveError::None;
     std::size_t m_errorPos = 0;
