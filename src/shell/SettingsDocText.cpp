@@ -10,6 +10,9 @@
 
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
 constexpr bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -69,23 +72,21 @@ Utf8Verdict JudgeUtf8(std::string_view text)
     return verdict;
 }
 
-int UnescapeAll(std::string& text)
+void UnescapeAll(std::string& text)
 {
     std::size_t first = text.find('$');
-    if (first == std::string::npos || !HoldsEscape(std::string_view(text).substr(first)))
-        return 0;
+    if (first == std::string::npos)
+        return;
     std::string tail = text.substr(first);
-    int count = UnescapeHexA(tail);
+    UnescapeHexA(tail);
     text.resize(first);
     text += tail;
-    return count;
 }
 
 } // namespace
 
 std::size_t FindHighByte(std::string_view text, std::size_t pos)
 {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     while (pos + 8 <= text.size()) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + pos, sizeof word);
@@ -98,22 +99,93 @@ std::size_t FindHighByte(std::string_view text, std::size_t pos)
     return pos;
 }
 
-DocTextForm DecodeDocumentText(std::string& text)
+
+namespace {
+
+// Calls `visit` with 8-byte words that together cover the text: a text shorter than a word is
+// padded with blanks, and the last word of a longer one overlaps the word before it, which is
+// harmless to marks that are only ever added.
+template <typename Visit>
+void ForEachWord(std::string_view text, Visit visit)
 {
-    if (IsMarkedEscaped(text)) {
-        UnescapeAll(text);
-        return DocTextForm::Utf8Escaped;
+    std::uint64_t word;
+    if (text.size() < sizeof word) {
+        char padded[sizeof word] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        for (std::size_t i = 0; i < text.size(); ++i)
+            padded[i] = text[i];
+        std::memcpy(&word, padded, sizeof word);
+        visit(word);
+        return;
     }
-    Utf8Verdict verdict = JudgeUtf8(text);
+    for (std::size_t pos = 0; pos + sizeof word <= text.size(); pos += sizeof word) {
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        visit(word);
+    }
+    std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+    visit(word);
+}
+
+// The high bits of the bytes of a word that are zero: subtracting 1 from a zero byte borrows into
+// a high bit that the byte did not have.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word)
+{
+    return (word - kOnes) & ~word & kHighBits;
+}
+
+constexpr std::uint64_t NotPlainBytes(std::uint64_t word)
+{
+    return (word & kHighBits) | ZeroBytes(word);
+}
+
+} // namespace
+
+TextScan ScanText(std::string_view text)
+{
+    std::uint64_t notPlain = 0;
+    std::uint64_t lineFeed = 0;
+    std::uint64_t dollar = 0;
+    ForEachWord(text, [&](std::uint64_t word) {
+        notPlain |= NotPlainBytes(word);
+        lineFeed |= ZeroBytes(word ^ (kOnes * '\n'));
+        dollar |= ZeroBytes(word ^ (kOnes * '$'));
+    });
+    return {notPlain == 0, lineFeed == 0, dollar == 0};
+}
+
+bool IsPlainAscii(std::string_view text)
+{
+    std::uint64_t notPlain = 0;
+    ForEachWord(text, [&](std::uint64_t word) { notPlain |= NotPlainBytes(word); });
+    return notPlain == 0;
+}
+
+DocTextForm ClassifyDocumentText(std::string_view text)
+{
+    if (IsMarkedEscaped(text))
+        return DocTextForm::Utf8Escaped;
+    const Utf8Verdict verdict = JudgeUtf8(text);
     if (verdict.hasSequence && verdict.valid)
         return DocTextForm::Utf8;
-    // A text left unchanged by the escapes keeps its verdict.
-    int replaced = UnescapeAll(text);
-    if (replaced > 0 || (!verdict.hasSequence && !verdict.valid)) {
-        DeviceTextToUtf8(text);
+    // An escape replaced, or no UTF-8 at all. A text that no escape changes keeps its verdict.
+    if (HoldsEscape(text) || (!verdict.hasSequence && !verdict.valid))
         return DocTextForm::DeviceCharset;
-    }
     return DocTextForm::Utf8;
+}
+
+void ApplyDocumentForm(std::string& text, DocTextForm form)
+{
+    if (form == DocTextForm::Utf8)
+        return;
+    UnescapeAll(text);
+    if (form == DocTextForm::DeviceCharset)
+        DeviceTextToUtf8(text);
+}
+
+DocTextForm DecodeDocumentText(std::string& text)
+{
+    const DocTextForm form = ClassifyDocumentText(text);
+    ApplyDocumentForm(text, form);
+    return form;
 }
 
 bool AppendEscaped(std::string& out, std::string_view text)
@@ -132,12 +204,38 @@ bool AppendEscaped(std::string& out, std::string_view text)
     return escaped;
 }
 
+std::optional<std::size_t> StableUtf16Length(std::string_view text)
+{
+    if (IsPlainAscii(text))
+        return text.size();
+    std::size_t length = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++length) {
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        auto at = [&](std::size_t i) { return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0; };
+        auto continuation = [&](std::size_t i) { return (at(i) & 0xC0) == 0x80; };
+        if (lead > 0 && lead < 0x80) {
+            pos += 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) {
+            pos += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2) &&
+                   (lead != 0xE0 || at(1) >= 0xA0) && (lead != 0xED || at(1) < 0xA0)) {
+            pos += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4 && continuation(1) && continuation(2) && continuation(3) &&
+                   (lead != 0xF0 || at(1) >= 0x90) && (lead != 0xF4 || at(1) < 0x90)) {
+            pos += 4;
+            ++length;   // a surrogate pair
+        } else {
+            return std::nullopt;
+        }
+    }
+    return length;
+}
+
 std::string NormalizeUtf8(std::string_view text)
 {
-    text = text.substr(0, text.find('\0'));
-    if (FindHighByte(text, 0) == text.size())
+    if (StableUtf16Length(text))
         return std::string(text);
-    return Utf16ToUtf8(Utf8ToUtf16(text));
+    return Utf16ToUtf8(Utf8ToUtf16(text.substr(0, text.find('\0'))));
 }
 
 std::size_t Utf16Length(std::string_view utf8)

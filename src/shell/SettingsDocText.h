@@ -20,6 +20,7 @@
 // device set converted when an escape was replaced or when the file is not UTF-8 at all.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,10 @@ enum class DocTextForm {
     DeviceCharset,   // escapes undone and converted from the device's character set
 };
 
-// Brings a document read whole to UTF-8 in place (see above); no size limit applies to the result.
+// How a document read whole is to be taken (see above), without changing it.
+DocTextForm ClassifyDocumentText(std::string_view text);
+// Brings a document read whole to UTF-8 in place; no size limit applies to the result.
+void ApplyDocumentForm(std::string& text, DocTextForm form);
 DocTextForm DecodeDocumentText(std::string& text);
 
 // Appends `text` with each '$' that is followed by two hexadecimal digits written as "$24";
@@ -47,5 +51,20 @@ std::string NormalizeUtf8(std::string_view text);
 // UTF-16 characters of a normalized UTF-8 text (four-byte characters count two).
 std::size_t Utf16Length(std::string_view utf8);
 
+// The UTF-16 length of a text that NormalizeUtf8 leaves unchanged (well-formed UTF-8 without a
+// NUL, an overlong form or a surrogate), found without converting it; none for any other text.
+std::optional<std::size_t> StableUtf16Length(std::string_view text);
+
 // Position of the first byte of 0x80 or more at or after `pos`, or the size.
 std::size_t FindHighByte(std::string_view text, std::size_t pos);
+
+// True for ASCII without a NUL, which every conversion leaves as it is.
+bool IsPlainAscii(std::string_view text);
+
+// What a writer needs to know of a text, found in one pass.
+struct TextScan {
+    bool plainAscii;   // as IsPlainAscii
+    bool noLineFeed;
+    bool noDollar;     // nothing to escape
+};
+TextScan ScanText(std::string_view text);

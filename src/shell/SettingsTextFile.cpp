@@ -5,30 +5,47 @@
 #include "common/Host.h"
 #include "common/Utf8.h"
 
+#include <QBuffer>
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <new>
 
 namespace {
 
 constexpr int kFileProblemMessage = 34;
 constexpr std::string_view kCrLf = "\r\n";
-constexpr std::string_view kLineEnds = "\r\n";
-constexpr std::string_view kBlanksAndLineEnds = " \r\n";
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-std::string_view TrimLeft(std::string_view text, std::string_view set)
+constexpr bool IsLineEnd(char c)
 {
-    std::size_t first = text.find_first_not_of(set);
-    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+    return c == '\r' || c == '\n';
 }
 
-std::string_view TrimRight(std::string_view text, std::string_view set)
+constexpr bool IsBlankOrLineEnd(char c)
 {
-    std::size_t last = text.find_last_not_of(set);
-    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+    return c == ' ' || IsLineEnd(c);
+}
+
+template <typename Trimmed>
+std::string_view TrimLeft(std::string_view text, Trimmed trimmed)
+{
+    std::size_t first = 0;
+    while (first < text.size() && trimmed(text[first]))
+        ++first;
+    return text.substr(first);
+}
+
+template <typename Trimmed>
+std::string_view TrimRight(std::string_view text, Trimmed trimmed)
+{
+    std::size_t end = text.size();
+    while (end > 0 && trimmed(text[end - 1]))
+        --end;
+    return text.substr(0, end);
 }
 
 // The first line of "Value:" and "ValuePrev:" keeps its trailing blanks.
@@ -37,49 +54,41 @@ bool KeepsTrailingBlanks(int index)
     return index == kDocValue || index == kDocValuePrev;
 }
 
-// The text as a slot holds it: ASCII without a NUL as it stands, anything else through the
-// program's conversions into `scratch`.
-std::string_view Normalized(std::string_view text, std::string& scratch)
+// The text as a slot holds it, with its length in UTF-16 characters: ASCII without a NUL as it
+// stands, anything else through the program's conversions into `scratch`.
+struct SlotText {
+    std::string_view text;
+    std::size_t length;
+};
+
+SlotText Normalized(std::string_view text, std::string& scratch)
 {
-    if (FindHighByte(text, 0) == text.size() && text.find('\0') == std::string_view::npos)
-        return text;
+    if (std::optional<std::size_t> length = StableUtf16Length(text))
+        return {text, *length};
     scratch = NormalizeUtf8(text);
-    return scratch;
+    return {scratch, Utf16Length(scratch)};
 }
 
-// The lines of a value: each ends at LF, a CR before it dropped. A lone CR stays in its line.
-template <typename Visit>
-void ForEachValueLine(std::string_view text, Visit visit)
+// Replaces a slot's text, keeping its room (an append is the string's shortest path).
+void Assign(std::string& slot, std::string_view text)
 {
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t lf = text.find('\n', pos);
-        std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        visit(line);
-        if (lf == std::string_view::npos)
-            return;
-        pos = lf + 1;
-    }
+    slot.clear();
+    slot.append(text);
 }
 
+// The first line of a value: up to LF, a CR before it dropped. A lone CR stays in its line.
 std::string_view FirstLine(std::string_view text)
 {
-    std::string_view line;
-    bool first = true;
-    ForEachValueLine(text, [&](std::string_view l) {
-        if (first)
-            line = l;
-        first = false;
-    });
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r' && line.size() < text.size())
+        line.remove_suffix(1);
     return line;
 }
 
 // The leading decimal number of a text, saturated at the limits of 32 bits; 0 without one.
 int32_t LeadingInteger(std::string_view text)
 {
-    text = TrimLeft(text, " \t");
+    text = TrimLeft(text, [](char c) { return c == ' ' || c == '\t'; });
     bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '-' || text[0] == '+'))
         text.remove_prefix(1);
@@ -104,14 +113,19 @@ CSettingsTextFile::CSettingsTextFile(QIODevice& file) : m_file(file) {}
 bool CSettingsTextFile::SetValue(int index, std::u16string_view text)
 {
     text = text.substr(0, text.find(u'\0'));
-    return StoreValue(index, Utf16ToUtf8(text), text.size());
+    const std::string utf8 = Utf16ToUtf8(text);
+    return StoreValue(index, utf8, text.size(), ScanText(utf8));
 }
 
 bool CSettingsTextFile::SetValueUtf8(int index, std::string_view text)
 {
-    std::string scratch;
-    std::string_view utf8 = Normalized(text, scratch);
-    return StoreValue(index, utf8, Utf16Length(utf8));
+    const TextScan scan = ScanText(text);
+    if (scan.plainAscii)
+        return StoreValue(index, text, text.size(), scan);
+    if (std::optional<std::size_t> length = StableUtf16Length(text))
+        return StoreValue(index, text, *length, scan);
+    const std::string utf8 = NormalizeUtf8(text);
+    return StoreValue(index, utf8, Utf16Length(utf8), ScanText(utf8));
 }
 
 bool CSettingsTextFile::SetValueInt(int index, int32_t value)
@@ -126,16 +140,17 @@ bool CSettingsTextFile::SetValueBool(int index, bool value)
     return SetValueUtf8(index, value ? "TRUE" : "FALSE");
 }
 
-bool CSettingsTextFile::StoreValue(int index, std::string_view utf8, std::size_t length)
+bool CSettingsTextFile::StoreValue(int index, std::string_view utf8, std::size_t length, const TextScan& scan)
 {
     if (index < 0 || index >= kDocKeyCount)
         return false;
     if (index < kDocFirstField - 1)
         StartRecord(index);
     bool stored = length <= static_cast<std::size_t>(DocKeyword(index).limit);
-    if (stored)
-        m_slots[static_cast<std::size_t>(index)].assign(utf8);
-    else
+    if (stored) {
+        Assign(Slots()[static_cast<std::size_t>(index)], utf8);
+        m_shapes[static_cast<std::size_t>(index)] = scan.noDollar ? (scan.noLineFeed ? kOneLine : kNoDollar) : kAnyText;
+    } else
         ReportProblem();
     ChooseIndent();
     return stored;
@@ -143,8 +158,9 @@ bool CSettingsTextFile::StoreValue(int index, std::string_view utf8, std::size_t
 
 void CSettingsTextFile::StartRecord(int type)
 {
-    for (std::string& slot : m_slots)
+    for (std::string& slot : Slots())
         slot.clear();
+    m_shapes.fill(kAnyText);
     m_recordType = type;
 }
 
@@ -182,7 +198,7 @@ bool CSettingsTextFile::WriteRecord()
     m_out.clear();
     bool hasRecord = false;
     for (int k = kDocHeader; k <= kDocEnd; ++k) {
-        if (!m_slots[static_cast<std::size_t>(k)].empty()) {
+        if (!Slots()[static_cast<std::size_t>(k)].empty()) {
             AppendRecordLine(k);
             hasRecord = true;
         }
@@ -190,7 +206,7 @@ bool CSettingsTextFile::WriteRecord()
     if (!hasRecord)
         return false;
     for (int k = kDocFirstField; k < kDocKeyCount; ++k) {
-        if (!m_slots[static_cast<std::size_t>(k)].empty())
+        if (!Slots()[static_cast<std::size_t>(k)].empty())
             AppendField(k);
     }
     m_out += kCrLf;
@@ -204,13 +220,28 @@ bool CSettingsTextFile::WriteRecord()
 
 // A record line holds the first line of its value only: a record value is one name, and a line
 // break in it would open a line that the reader could take for a record or a field.
+// Indentation, keyword and text in one step: the line is the writer's unit, and most are short.
+void CSettingsTextFile::AppendLine(std::size_t indent, std::string_view keyword, std::string_view text)
+{
+    const std::size_t start = m_out.size();
+    m_out.resize(start + indent + keyword.size() + text.size() + kCrLf.size());
+    char* out = m_out.data() + start;
+    std::memset(out, ' ', indent);
+    out += indent;
+    for (std::string_view part : {keyword, text, kCrLf}) {
+        if (!part.empty())
+            std::memcpy(out, part.data(), part.size());
+        out += part.size();
+    }
+}
+
 void CSettingsTextFile::AppendRecordLine(int index)
 {
     if (index == kDocEnd && m_escapesWritten) {
         m_out += kEscapedDocumentEnd;
     } else {
         m_out += DocKeyword(index).text;
-        m_escapesWritten |= AppendEscaped(m_out, FirstLine(m_slots[static_cast<std::size_t>(index)]));
+        m_escapesWritten |= AppendEscaped(m_out, FirstLine(Slots()[static_cast<std::size_t>(index)]));
     }
     m_out += kCrLf;
 }
@@ -220,26 +251,39 @@ void CSettingsTextFile::AppendRecordLine(int index)
 void CSettingsTextFile::AppendField(int index)
 {
     const std::string_view keyword = DocKeyword(index).text;
+    const std::string_view text = Slots()[static_cast<std::size_t>(index)];
+    const SlotShape shape = m_shapes[static_cast<std::size_t>(index)];
+    if (shape == kOneLine) {
+        AppendLine(m_indent, keyword, text);
+        return;
+    }
     const std::size_t continuationIndent = m_indent + keyword.size();
-    bool first = true;
-    ForEachValueLine(m_slots[static_cast<std::size_t>(index)], [&](std::string_view line) {
+    for (std::size_t pos = 0;;) {
+        const std::size_t lf = text.find('\n', pos);
+        std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         const std::size_t start = m_out.size();
-        const bool continuation = !first;
-        first = false;
-        m_out.append(m_indent, ' ');
-        if (continuation)
-            m_out.append(keyword.size(), ' ');
-        else
-            m_out += keyword;
-        m_escapesWritten |= AppendEscaped(m_out, line);
+        const std::string_view lineKeyword = pos == 0 ? keyword : std::string_view();
+        const std::size_t lineIndent = pos == 0 ? m_indent : continuationIndent;
+        if (shape == kNoDollar) {
+            AppendLine(lineIndent, lineKeyword, line);
+        } else {
+            m_out.append(lineIndent, ' ');
+            m_out += lineKeyword;
+            m_escapesWritten |= AppendEscaped(m_out, line);
+            m_out += kCrLf;
+        }
         // Record keywords begin with at most 7 blanks: a continuation line of a shallow field
         // that would read as one gets a blank more, which the reader trims.
         std::size_t length = 0;
-        if (continuation && continuationIndent < 8 &&
+        if (pos > 0 && continuationIndent < 8 &&
             RecordKeyAt(std::string_view(m_out).substr(start), length) != kDocKeyNone)
             m_out.insert(start, 1, ' ');
-        m_out += kCrLf;
-    });
+        if (lf == std::string_view::npos)
+            return;
+        pos = lf + 1;
+    }
 }
 
 // ---- Reading ----
@@ -250,23 +294,23 @@ int CSettingsTextFile::ReadRecord()
         m_recordType = kDocEnd;
         return m_recordType;
     }
-    std::size_t start = FindRecordStart(m_readPos);
     std::size_t next = std::string::npos;
-    if (start != std::string::npos) {
-        std::size_t lineEnd = m_buffer.find('\n', start);
-        if (lineEnd != std::string::npos)
-            next = FindRecordStart(lineEnd + 1);
-    }
+    const std::size_t start = FindRecordStart(m_readPos);
+    if (start != std::string::npos)
+        next = ParseRecord(start);
     if (next == std::string::npos) {
         Release();
         m_recordType = kDocEnd;
         return m_recordType;
     }
-    // The record ends before the line end that precedes the next record.
-    std::string_view record = std::string_view(m_buffer).substr(start, next - start);
-    if (!record.empty() && record.back() == '\n')
-        record.remove_suffix(1);
-    ParseRecord(record);
+    // A record becomes current only when another one follows it.
+    m_current = 1 - m_current;
+    m_shapes.fill(kAnyText);
+    m_recordType = m_parseType;
+    for (std::size_t k = 0; k < m_counts.size(); ++k) {
+        m_counts[k] = static_cast<uint16_t>(
+            std::min<uint32_t>(m_counts[k] + m_parseCounts[k], std::numeric_limits<uint16_t>::max()));
+    }
     m_readPos = next;
     return m_recordType;
 }
@@ -275,29 +319,16 @@ bool CSettingsTextFile::Load()
 {
     Release();
     try {
-        if (!m_file.isReadable())
+        QByteArray bytes;
+        if (!ReadWhole(bytes) || bytes.size() < qsizetype(kMinFileSize) || bytes.size() > qsizetype(kMaxFileSize))
             return false;
-        std::string bytes;
-        if (!m_file.isSequential()) {
-            const qint64 size = m_file.size() - m_file.pos();
-            if (size < qint64(kMinFileSize) || size > qint64(kMaxFileSize))
-                return false;
-            bytes.resize(static_cast<std::size_t>(size));
-            const qint64 got = m_file.read(bytes.data(), size);
-            bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-        } else {
-            for (;;) {
-                const std::size_t done = bytes.size();
-                bytes.resize(done + kReadChunk);
-                const qint64 got = m_file.read(bytes.data() + done, qint64(kReadChunk));
-                bytes.resize(done + (got < 0 ? 0 : static_cast<std::size_t>(got)));
-                if (got <= 0 || bytes.size() > kMaxFileSize)
-                    break;
-            }
+        const DocTextForm form = ClassifyDocumentText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        if (form != DocTextForm::Utf8) {
+            std::string text(bytes.constData(), std::size_t(bytes.size()));
+            ApplyDocumentForm(text, form);
+            bytes = QByteArray(text.data(), qsizetype(text.size()));
         }
-        if (bytes.size() < kMinFileSize || bytes.size() > kMaxFileSize)
-            return false;
-        if (DecodeDocumentText(bytes) == DocTextForm::DeviceCharset)
+        if (form == DocTextForm::DeviceCharset)
             m_utf8 = false;
         m_buffer = std::move(bytes);
         m_loaded = true;
@@ -308,16 +339,48 @@ bool CSettingsTextFile::Load()
     }
 }
 
+// The file from its position to its end; false when its size is known to be out of bounds.
+bool CSettingsTextFile::ReadWhole(QByteArray& bytes)
+{
+    if (!m_file.isReadable())
+        return false;
+    if (m_file.isSequential()) {
+        while (bytes.size() <= qsizetype(kMaxFileSize)) {
+            const QByteArray chunk = m_file.read(qint64(kReadChunk));
+            if (chunk.isEmpty())
+                break;
+            bytes += chunk;
+        }
+        return true;
+    }
+    const qint64 size = m_file.size() - m_file.pos();
+    if (size < qint64(kMinFileSize) || size > qint64(kMaxFileSize))
+        return false;
+    // A buffer in memory is shared rather than copied.
+    if (auto* memory = qobject_cast<QBuffer*>(&m_file); memory != nullptr && memory->pos() == 0) {
+        bytes = memory->data();
+        memory->seek(memory->size());
+        return true;
+    }
+    bytes = m_file.read(size);
+    return true;
+}
+
 void CSettingsTextFile::Release()
 {
-    m_buffer = std::string();
+    m_buffer = QByteArray();
     m_loaded = false;
     m_readPos = 0;
 }
 
+std::string_view CSettingsTextFile::Buffer() const
+{
+    return std::string_view(m_buffer.constData(), std::size_t(m_buffer.size()));
+}
+
 std::size_t CSettingsTextFile::FindRecordStart(std::size_t pos) const
 {
-    const std::string_view buffer = m_buffer;
+    const std::string_view buffer = Buffer();
     while (pos < buffer.size()) {
         std::size_t lf = buffer.find('\n', pos);
         std::size_t length = 0;
@@ -331,18 +394,31 @@ std::size_t CSettingsTextFile::FindRecordStart(std::size_t pos) const
     return std::string::npos;
 }
 
-void CSettingsTextFile::ParseRecord(std::string_view record)
+// Parses the record that begins at `start` into the spare slots, line by line up to the next
+// record start, which it returns; none when the buffer ends first.
+std::size_t CSettingsTextFile::ParseRecord(std::size_t start)
 {
-    for (std::string& slot : m_slots)
+    m_parse = &m_slotSets[static_cast<std::size_t>(1 - m_current)];
+    for (std::string& slot : *m_parse)
         slot.clear();
-    m_recordType = kDocKeyNone;
+    m_parseCounts.fill(0);
+    m_parseType = kDocKeyNone;
     m_field = kDocKeyNone;
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t lf = record.find('\n', pos);
-        ParseLine(record.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos));
+    m_fieldRefused = false;
+    const std::string_view buffer = Buffer();
+    std::size_t pos = start;
+    for (bool first = true;; first = false) {
+        const std::size_t lf = buffer.find('\n', pos);
+        const std::string_view line =
+            buffer.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+        const std::size_t blanks = LeadingBlanks(line);
+        std::size_t length = 0;
+        const int recordKey = RecordKeyAt(line, blanks, length);
+        if (!first && recordKey != kDocKeyNone)
+            return pos;
         if (lf == std::string_view::npos)
-            return;
+            return std::string::npos;
+        ParseLine(line, blanks, recordKey, length);
         pos = lf + 1;
     }
 }
@@ -350,18 +426,14 @@ void CSettingsTextFile::ParseRecord(std::string_view record)
 // A record keyword counts at the start of the line, a field keyword at the first non-blank of a
 // line that is not indented as a continuation of the current field (the writer indents those by
 // the keyword's length). A keyword further on in a line is text.
-void CSettingsTextFile::ParseLine(std::string_view line)
+void CSettingsTextFile::ParseLine(std::string_view line, std::size_t blanks, int recordKey, std::size_t keyLength)
 {
-    std::size_t length = 0;
-    if (int key = RecordKeyAt(line, length); key != kDocKeyNone) {
-        m_recordType = key;
+    if (recordKey != kDocKeyNone) {
+        m_parseType = recordKey;
         m_field = kDocKeyNone;
-        TakeValue(key, line.substr(length));
+        TakeValue(recordKey, line.substr(keyLength));
         return;
     }
-    std::size_t blanks = line.find_first_not_of(' ');
-    if (blanks == std::string_view::npos)
-        blanks = line.size();
     const bool continuation =
         m_field != kDocKeyNone && blanks >= ReadIndent() + DocKeyword(m_field).text.size();
     if (!continuation) {
@@ -371,56 +443,52 @@ void CSettingsTextFile::ParseLine(std::string_view line)
             return;
         }
     }
-    if (m_field == kDocKeyNone || m_fieldRefused)
-        return;
-    std::string_view text = TrimRight(TrimLeft(line, kBlanksAndLineEnds), kBlanksAndLineEnds);
-    // A line of blanks only, indented as a continuation, is an empty element; an entirely empty
-    // line ends the record.
-    if (text.empty() && !continuation)
-        return;
-    ContinueField(text);
+    if (m_field != kDocKeyNone && !m_fieldRefused)
+        ContinueField(line.substr(blanks), continuation);
 }
 
 void CSettingsTextFile::TakeValue(int index, std::string_view rest)
 {
     std::string scratch;
-    std::string_view value = Normalized(TrimRight(rest, kLineEnds), scratch);
-    const std::size_t length = Utf16Length(value);
-    const bool isField = index >= kDocFirstField;
-    if (length > static_cast<std::size_t>(DocKeyword(index).limit)) {
+    const SlotText value = Normalized(TrimRight(rest, IsLineEnd), scratch);
+    if (value.length > static_cast<std::size_t>(DocKeyword(index).limit)) {
         ReportProblem();
-        m_fieldRefused = isField;
+        m_fieldRefused = index >= kDocFirstField;
         return;
     }
-    std::string_view trimmed = TrimLeft(value, kBlanksAndLineEnds);
-    trimmed = TrimRight(trimmed, KeepsTrailingBlanks(index) ? kLineEnds : kBlanksAndLineEnds);
-    m_slots[static_cast<std::size_t>(index)].assign(trimmed);
+    std::string_view trimmed = TrimLeft(value.text, IsBlankOrLineEnd);
+    trimmed = KeepsTrailingBlanks(index) ? TrimRight(trimmed, IsLineEnd) : TrimRight(trimmed, IsBlankOrLineEnd);
+    Assign((*m_parse)[static_cast<std::size_t>(index)], trimmed);
     m_fieldRefused = false;
-    m_fieldLength = length - (value.size() - trimmed.size());
-    uint16_t& count = m_counts[static_cast<std::size_t>(index)];
-    if (count < std::numeric_limits<uint16_t>::max())
-        ++count;
+    m_fieldLength = value.length - (value.text.size() - trimmed.size());   // blanks count one each
+    ++m_parseCounts[static_cast<std::size_t>(index)];
 }
 
-void CSettingsTextFile::ContinueField(std::string_view text)
+// A line that continues the current field adds an element, trimmed at both ends (trimmed after the
+// conversion, which may drop bytes). A line of blanks only is an empty element when it is indented
+// as a continuation; an entirely empty line ends the record.
+void CSettingsTextFile::ContinueField(std::string_view rest, bool continuation)
 {
     std::string scratch;
-    std::string_view value = Normalized(text, scratch);
-    const std::size_t added = kCrLf.size() + Utf16Length(value);
+    const SlotText value = Normalized(rest, scratch);
+    const std::string_view text = TrimRight(TrimLeft(value.text, IsBlankOrLineEnd), IsBlankOrLineEnd);
+    if (text.empty() && !continuation)
+        return;
+    const std::size_t added = kCrLf.size() + value.length - (value.text.size() - text.size());
     if (m_fieldLength + added > static_cast<std::size_t>(DocKeyword(m_field).limit)) {
         ReportProblem();
         m_fieldRefused = true;
         return;
     }
-    std::string& slot = m_slots[static_cast<std::size_t>(m_field)];
+    std::string& slot = (*m_parse)[static_cast<std::size_t>(m_field)];
     slot += kCrLf;
-    slot += value;
+    slot += text;
     m_fieldLength += added;
 }
 
 std::size_t CSettingsTextFile::ReadIndent() const
 {
-    switch (m_recordType) {
+    switch (m_parseType) {
     case kDocGroup:
         return 3;
     case kDocSubGroup:
@@ -436,26 +504,26 @@ std::u16string CSettingsTextFile::GetValue(int index) const
 {
     if (index < 0 || index >= kDocKeyCount)
         return {};
-    return Utf8ToUtf16(m_slots[static_cast<std::size_t>(index)]);
+    return Utf8ToUtf16(Slots()[static_cast<std::size_t>(index)]);
 }
 
 std::string CSettingsTextFile::GetValueUtf8(int index, std::size_t size) const
 {
     if (index < 0 || index >= kDocKeyCount || size == 0)
         return {};
-    return std::string(Utf8Prefix(m_slots[static_cast<std::size_t>(index)], size - 1));
+    return std::string(Utf8Prefix(Slots()[static_cast<std::size_t>(index)], size - 1));
 }
 
 int32_t CSettingsTextFile::GetValueInt(int index) const
 {
     if (index < 0 || index >= kDocKeyCount)
         return 0;
-    return LeadingInteger(m_slots[static_cast<std::size_t>(index)]);
+    return LeadingInteger(Slots()[static_cast<std::size_t>(index)]);
 }
 
 bool CSettingsTextFile::GetValueBool(int index) const
 {
-    return index >= 0 && index < kDocKeyCount && m_slots[static_cast<std::size_t>(index)] == "TRUE";
+    return index >= 0 && index < kDocKeyCount && Slots()[static_cast<std::size_t>(index)] == "TRUE";
 }
 
 bool CSettingsTextFile::IsCompleteDocument() const
@@ -467,7 +535,7 @@ bool CSettingsTextFile::IsCompleteDocument() const
 
 bool CSettingsTextFile::IsSettingsDocument()
 {
-    for (std::string& slot : m_slots)
+    for (std::string& slot : Slots())
         slot.clear();
     Release();
     SeekToBegin();

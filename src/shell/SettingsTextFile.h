@@ -13,6 +13,9 @@
 // digits is escaped (see SettingsDocText.h); a failed write is reported.
 
 #include "shell/SettingsDocKey.h"
+#include "shell/SettingsDocText.h"
+
+#include <QByteArray>
 
 #include <array>
 #include <cstddef>
@@ -72,39 +75,54 @@ public:
 
 private:
     void StartRecord(int type);
-    bool StoreValue(int index, std::string_view utf8, std::size_t length);
+    bool StoreValue(int index, std::string_view utf8, std::size_t length, const TextScan& scan);
     void ChooseIndent();
     void ReportProblem();
 
     void AppendRecordLine(int index);
     void AppendField(int index);
-    void AppendLine(std::string_view text);
+    void AppendLine(std::size_t indent, std::string_view keyword, std::string_view text);
 
     bool Load();
+    bool ReadWhole(QByteArray& bytes);
     void Release();
+    std::string_view Buffer() const;
     std::size_t FindRecordStart(std::size_t pos) const;
-    void ParseRecord(std::string_view record);
-    void ParseLine(std::string_view line);
+    std::size_t ParseRecord(std::size_t start);
+    void ParseLine(std::string_view line, std::size_t blanks, int recordKey, std::size_t keyLength);
     void TakeValue(int index, std::string_view rest);
-    void ContinueField(std::string_view text);
+    void ContinueField(std::string_view rest, bool continuation);
     std::size_t ReadIndent() const;
 
+    using SlotSet = std::array<std::string, kDocKeyCount>;
+    SlotSet& Slots() { return m_slotSets[static_cast<std::size_t>(m_current)]; }
+    const SlotSet& Slots() const { return m_slotSets[static_cast<std::size_t>(m_current)]; }
+
     QIODevice& m_file;
-    std::array<std::string, kDocKeyCount> m_slots;
+    // The current record's slots, and the spare set that a record is read into.
+    std::array<SlotSet, 2> m_slotSets;
+    int m_current = 0;
     std::array<uint16_t, kDocKeyCount> m_counts{};
     int m_recordType = kDocKeyNone;
     std::size_t m_indent = 0;
 
-    // Writing.
+    // Writing: the record's lines, and what is known of each slot's text (read values are
+    // taken as any text).
+    enum SlotShape : unsigned char { kAnyText, kNoDollar, kOneLine };
     std::string m_out;
+    std::array<SlotShape, kDocKeyCount> m_shapes{};
     bool m_escapesWritten = false;
     bool m_writeFailed = false;
 
-    // Reading: the whole file as UTF-8, the start of the next record, and the field that lines
-    // without a keyword continue (kDocKeyNone: none; a refused value takes no continuation).
-    std::string m_buffer;
+    // Reading: the whole file as UTF-8 and the start of the next record; while a record is read,
+    // its slots, type and keyword counts, and the field that lines without a keyword continue
+    // (kDocKeyNone: none; a refused value takes no continuation).
+    QByteArray m_buffer;
     bool m_loaded = false;
     std::size_t m_readPos = 0;
+    SlotSet* m_parse = nullptr;
+    int m_parseType = kDocKeyNone;
+    std::array<uint32_t, kDocKeyCount> m_parseCounts{};
     int m_field = kDocKeyNone;
     bool m_fieldRefused = false;
     std::size_t m_fieldLength = 0;

@@ -113,6 +113,8 @@ TEST(SettingsTextFileRead, FieldLines)
         {"a padded keyword needs its padding", "DEVICE:R\nSerNo: 12\n", kDocSerNo, ""},
         {"a record name is trimmed", "   GROUP:  G 1  \n", kDocGroup, "G 1"},
         {"a NUL ends a value", "     PARAMETER:P\n     Desc:ab\0cd\n"s, kDocDesc, "ab"},
+        {"a byte that begins no character goes before the blanks are trimmed",
+         "     PARAMETER:P\n     Desc:a\n  \x96   b\n", kDocDesc, "a\r\nb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
