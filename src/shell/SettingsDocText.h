@@ -5,19 +5,20 @@
 // "$XX" escapes for the bytes that could not stand in the file; documents of this version are
 // UTF-8. A reader of the older kind undoes every escape in the file and, when it replaced any,
 // converts the whole file from the device set, which turns "[", "\", "]", "{", "|" and "}" into
-// letters and breaks every multi-byte UTF-8 character. The writer therefore escapes as little as
-// it can:
+// letters and breaks every multi-byte UTF-8 character. Escaping each '$' would therefore ruin
+// every document for such a reader. The writer escapes as little as it can:
 //  - only a '$' that is followed by two hexadecimal digits ('0'-'9', 'A'-'F') is escaped, as
 //    "$24"; every other byte is written as it is, so a document without such a text is exactly
-//    what the older writer wrote and reads the same everywhere;
+//    what the older writer wrote and reads the same in either reader;
 //  - a document that holds an escape ends with the line kEscapedDocumentEnd instead of the plain
-//    end line. An older reader never parses the last record, so it still reads the text of the
-//    escaped '$' right and the rest as it would have read the unescaped file; this reader sees
-//    the mark and takes the file as UTF-8 with '$' escaped.
+//    end line. An older reader never parses the last record. It reads the escaped texts right
+//    and the rest as it would have read the same texts unescaped: either way it finds an escape
+//    and converts the file. This reader sees the mark and takes the file as UTF-8 with '$'
+//    escaped, so the texts come back byte for byte.
 // On reading, a file without the mark that is valid UTF-8 and holds a multi-byte character was
-// written without escapes (this version, or an older one that wrote UTF-8 unescaped), so its "$XX"
-// texts stand as they are. Any other file is read as the older reader did: escapes undone, and the
-// device set converted when an escape was replaced or when the file is not UTF-8 at all.
+// written without escapes (by the older writer, which never escaped), so its "$XX" texts stand as
+// they are. Any other file is read as the older reader did: escapes undone, and the device set
+// converted when an escape was replaced or when the file is not UTF-8 at all.
 
 #include <cstddef>
 #include <optional>

@@ -9,6 +9,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -104,6 +105,23 @@ int32_t LeadingInteger(std::string_view text)
     return static_cast<int32_t>(std::min<int64_t>(value, kMax - 1));
 }
 
+// The start of a field's first line: indentation and keyword, made once for the three
+// indentations of the writer.
+std::string_view FieldPrefix(std::size_t indent, int index)
+{
+    static const auto prefixes = [] {
+        std::array<std::array<std::string, kDocKeyCount>, 6> table;
+        for (std::size_t i : {0, 3, 5}) {
+            for (int k = 0; k < kDocKeyCount; ++k)
+                table[i][static_cast<std::size_t>(k)] = std::string(i, ' ') + std::string(DocKeyword(k).text);
+        }
+        return table;
+    }();
+    return prefixes[indent][static_cast<std::size_t>(index)];
+}
+
+constexpr std::string_view kBlanks = "                                ";
+
 } // namespace
 
 CSettingsTextFile::CSettingsTextFile(QIODevice& file) : m_file(file) {}
@@ -149,9 +167,11 @@ bool CSettingsTextFile::StoreValue(int index, std::string_view utf8, std::size_t
     bool stored = length <= static_cast<std::size_t>(DocKeyword(index).limit);
     if (stored) {
         Assign(Slots()[static_cast<std::size_t>(index)], utf8);
-        m_shapes[static_cast<std::size_t>(index)] = scan.noDollar ? (scan.noLineFeed ? kOneLine : kNoDollar) : kAnyText;
-    } else
+        m_shapes[static_cast<std::size_t>(index)] =
+            scan.noDollar ? (scan.noLineFeed ? kOneLine : kNoDollar) : kAnyText;
+    } else {
         ReportProblem();
+    }
     ChooseIndent();
     return stored;
 }
@@ -218,23 +238,18 @@ bool CSettingsTextFile::WriteRecord()
     return true;
 }
 
-// A record line holds the first line of its value only: a record value is one name, and a line
-// break in it would open a line that the reader could take for a record or a field.
-// Indentation, keyword and text in one step: the line is the writer's unit, and most are short.
-void CSettingsTextFile::AppendLine(std::size_t indent, std::string_view keyword, std::string_view text)
+// One line of the writer: its start (indentation and keyword, or the blanks of a continuation),
+// the text and the line end.
+void CSettingsTextFile::AppendLine(std::string_view start, std::string_view text)
 {
-    const std::size_t start = m_out.size();
-    m_out.resize(start + indent + keyword.size() + text.size() + kCrLf.size());
-    char* out = m_out.data() + start;
-    std::memset(out, ' ', indent);
-    out += indent;
-    for (std::string_view part : {keyword, text, kCrLf}) {
-        if (!part.empty())
-            std::memcpy(out, part.data(), part.size());
-        out += part.size();
-    }
+    m_out += start;
+    m_out += text;
+    m_out += kCrLf;
 }
 
+// A record line holds the first line of its value only: a record value is one name, and a line
+// break in it would open a line that the reader could take for a record or a field. The end line
+// of a document that holds an escape carries the mark that says so.
 void CSettingsTextFile::AppendRecordLine(int index)
 {
     if (index == kDocEnd && m_escapesWritten) {
@@ -250,27 +265,26 @@ void CSettingsTextFile::AppendRecordLine(int index)
 // keyword's length. Lines are written whole, however long.
 void CSettingsTextFile::AppendField(int index)
 {
-    const std::string_view keyword = DocKeyword(index).text;
+    const std::size_t keywordLength = DocKeyword(index).text.size();
     const std::string_view text = Slots()[static_cast<std::size_t>(index)];
     const SlotShape shape = m_shapes[static_cast<std::size_t>(index)];
     if (shape == kOneLine) {
-        AppendLine(m_indent, keyword, text);
+        AppendLine(FieldPrefix(m_indent, index), text);
         return;
     }
-    const std::size_t continuationIndent = m_indent + keyword.size();
+    const std::size_t continuationIndent = m_indent + keywordLength;
     for (std::size_t pos = 0;;) {
         const std::size_t lf = text.find('\n', pos);
         std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
         if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         const std::size_t start = m_out.size();
-        const std::string_view lineKeyword = pos == 0 ? keyword : std::string_view();
-        const std::size_t lineIndent = pos == 0 ? m_indent : continuationIndent;
+        const std::string_view lineStart =
+            pos == 0 ? FieldPrefix(m_indent, index) : kBlanks.substr(0, continuationIndent);
         if (shape == kNoDollar) {
-            AppendLine(lineIndent, lineKeyword, line);
+            AppendLine(lineStart, line);
         } else {
-            m_out.append(lineIndent, ' ');
-            m_out += lineKeyword;
+            m_out += lineStart;
             m_escapesWritten |= AppendEscaped(m_out, line);
             m_out += kCrLf;
         }

@@ -1,16 +1,18 @@
 #pragma once
 // Reader and writer of the records of a settings document (.zf2). It holds one record at a time
 // as 41 value slots by SettingsDocKey; the model fills the slots and writes the record, or reads
-// the next record and takes the values out. The caller opens and closes the file: a QFile or a
-// QSaveFile (so that a save can go through a temporary file and be committed only when every
-// record was written), or a QBuffer in memory.
+// the next record and takes the values out. The caller opens and closes the file: a QFile, a
+// QSaveFile (so that a save goes through a temporary file that replaces the old one only when
+// every record was written), or a QBuffer in memory. A buffered file may take the bytes and fail
+// only when it is flushed or committed, so the caller checks that too.
 //
 // Slots hold UTF-8, exactly what a UTF-16 slot would give back; limits count UTF-16 characters.
 // A value over its limit, set or read, shows the catalog message "File corrupted" (once per
-// object) and is not stored. Differences from the older writer and reader: lines of any length
-// are written and read (the field's limit is the only bound); a keyword counts only where a field
-// begins; an empty element inside a multi-line value keeps its place; '$' before two hexadecimal
-// digits is escaped (see SettingsDocText.h); a failed write is reported.
+// object) and is not stored. Where this differs from the older writer and reader: lines of any
+// length are written and read, the field's limit being the only bound; a keyword counts only
+// where a field begins, not after a blank inside a text; an empty element inside a multi-line
+// value keeps its place; '$' before two hexadecimal digits is escaped (SettingsDocText.h); a
+// document is complete with one group, whatever its number of items; a failed write is reported.
 
 #include "shell/SettingsDocKey.h"
 #include "shell/SettingsDocText.h"
@@ -81,7 +83,7 @@ private:
 
     void AppendRecordLine(int index);
     void AppendField(int index);
-    void AppendLine(std::size_t indent, std::string_view keyword, std::string_view text);
+    void AppendLine(std::string_view start, std::string_view text);
 
     bool Load();
     bool ReadWhole(QByteArray& bytes);
