@@ -72,9 +72,9 @@ TEST_F(GroupRefreshThreads, AllValuesAtOnceKeepTheUsersChange)
 {
     for (const char* name : {"Tab", "Lines"}) {
         SCOPED_TRACE(name);
-        auto group = ReadGroup(name);
-        CParameter twin;
+        CParameter twin;  // outlives the group that points at it
         twin.SetName("B");
+        auto group = ReadGroup(name);
         group->GetParam(1)->SetTwins(std::nullopt, &twin);
         group->GetParam(0)->SetValue(0, u"9");
         relay->SetValue("A", 0, "11");
