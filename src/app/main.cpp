@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
 
     platform::CProfile profile(programName);
     platform::CProfile::SetCurrent(&profile);
-    platform::CPortNameMap::Instance().LoadOverrides(profile);
+    platform::CPortNameMap::Current().LoadOverrides(profile);
     ProgramContext context;
     context.programName = QStringToUtf8(programName);
     context.commandLine = CommandLineText(QCoreApplication::arguments());
@@ -48,14 +48,14 @@ int main(int argc, char* argv[])
     window.setWindowTitle(programName);
     CUiHost host;
     host.SetMainWindow(&window);
-    SetHost(&host);
+    IHost::SetCurrent(&host);
     platform::CUiPump pump;
     pump.Install(&window);
     window.resize(1024, 700);
     window.show();
     const int result = QApplication::exec();
 
-    SetHost(nullptr);
+    IHost::SetCurrent(nullptr);
     SetLanguageTable(nullptr);
     platform::CProfile::SetCurrent(nullptr);
     return result;

@@ -15,7 +15,10 @@ public:
     static constexpr size_t kLongestPassword = 31;
     static constexpr std::string_view kDefaultPasswordItem = "pwd";
 
-    static CAccessState& Instance();
+    // The program's access state.
+    static CAccessState& Current();
+    // The older spelling, kept only while the dialogs' tests still use it.
+    static CAccessState& Instance() { return Current(); }
 
     int Level() const;
     void SetLevel(int level);

@@ -2,6 +2,7 @@
 
 #include "comm/AccessState.h"
 #include "common/DeviceCharset.h"
+#include "common/HexDigit.h"
 #include "common/HexEscape.h"
 #include "common/Host.h"
 #include "common/LogText.h"
@@ -145,7 +146,7 @@ bool CComPort::IsOpen() const
     if (marker == kOpenMarker)
         return true;
     if (marker != 0)
-        Host().ShowSystemMessage("Internal error: portOpen", ProgramContext::Current().programName, SystemIcon::Error);
+        IHost::Current().ShowSystemMessage("Internal error: portOpen", ProgramContext::Current().programName, SystemIcon::Error);
     return false;
 }
 
@@ -297,7 +298,7 @@ bool CComPort::Open(std::u16string_view portName, int32_t bitRate, CProgressLogD
         m_firstPort = portName == u"COM1";
         m_portName = CutToWidth(Utf16ToUtf8(portName), kPortNameWidth);
     }
-    const std::string path = platform::CPortNameMap::Instance().DevicePath(m_portName);
+    const std::string path = platform::CPortNameMap::Current().DevicePath(m_portName);
 
     int32_t rate = bitRate != 0 ? bitRate : static_cast<int32_t>(m_lineSettings.bitRate);
     Log(progress, m_portName);
@@ -610,7 +611,7 @@ int CComPort::ReadLineRaw(char* buffer, size_t size, CProgressLogDlg* progress)
     case LineResult::Cancelled:
         return 0;
     case LineResult::Overflow:
-        Host().ShowSystemMessage("Buffer overflow!", "Serial error", SystemIcon::Error);
+        IHost::Current().ShowSystemMessage("Buffer overflow!", "Serial error", SystemIcon::Error);
         return -1;
     case LineResult::TimedOut:
     case LineResult::Closed:
@@ -984,20 +985,6 @@ constexpr Twin kTimeout{"TIMEOUT!", "AIKAKATKO!"};
 constexpr Twin kLastReceived{"LAST RECEIVED BYTES:", "VIIMEISET VASTAANOTETUT TAVUT:"};
 constexpr Twin kFailed{" FAILED!", " EI ONNISTUNUT"};
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-int HexDigitAnyCase(char c)
-{
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : HexDigit(c);
-}
-
 // CR, LF and TAB as the log shows them.
 std::string Visible(std::string_view text)
 {
@@ -1042,8 +1029,8 @@ void CComPort::UnescapeHex(std::string& text)
 {
     size_t out = 0;
     for (size_t in = 0; in < text.size();) {
-        if (text[in] == '$' && in + 2 < text.size() && HexDigit(text[in + 1]) >= 0 && HexDigit(text[in + 2]) >= 0) {
-            const int value = HexDigit(text[in + 1]) * 16 + HexDigit(text[in + 2]);
+        if (text[in] == '$' && in + 2 < text.size() && UpperHexDigit(text[in + 1]) >= 0 && UpperHexDigit(text[in + 2]) >= 0) {
+            const int value = UpperHexDigit(text[in + 1]) * 16 + UpperHexDigit(text[in + 2]);
             if (value != 0) {
                 text[out++] = static_cast<char>(value);
                 in += 3;
@@ -1148,8 +1135,8 @@ bool CComPort::FindPrompt(size_t received, std::string_view prompt)
     for (size_t at = reply.find("> "); at != std::string_view::npos; at = reply.find("> ", at + 1)) {
         if (at < 3)
             continue;
-        const int high = HexDigitAnyCase(reply[at - 2]);
-        const int low = HexDigitAnyCase(reply[at - 1]);
+        const int high = HexDigit(reply[at - 2]);
+        const int low = HexDigit(reply[at - 1]);
         if (high < 0 || low < 0)
             continue;
         const int value = high * 16 + low;
@@ -1541,7 +1528,7 @@ bool CComPort::CheckAlive(bool showMessage, CProgressLogDlg* progress)
     const bool marked = reply.find("** ") != std::string::npos || reply.find("!! ") != std::string::npos;
     const auto tell = [&](const char* text) {
         if (showMessage)
-            Host().ShowSystemMessage(text, "Communication failure", SystemIcon::Warning);
+            IHost::Current().ShowSystemMessage(text, "Communication failure", SystemIcon::Warning);
     };
     if (result == kTransactDone || result == kTransactRetried) {
         if (reply.empty() || marked)
@@ -1662,8 +1649,8 @@ bool CComPort::SpaRead(std::string& data, CProgressLogDlg* progress, int channel
     const size_t dataStart = line.find("D:");
     if (dataStart == std::string::npos || line.size() < 3 || line[line.size() - 3] != ':')
         return fail();
-    const int high = HexDigitAnyCase(line[line.size() - 2]);
-    const int low = HexDigitAnyCase(line[line.size() - 1]);
+    const int high = HexDigit(line[line.size() - 2]);
+    const int low = HexDigit(line[line.size() - 1]);
     const std::string_view covered = std::string_view(line).substr(0, line.size() - 2);
     if (high < 0 || low < 0 || ((high * 16 + low) & 0x7F) != SpaChecksum(covered)) {
         if (progress != nullptr)
@@ -2162,7 +2149,7 @@ bool CComPort::ParseItemDescription(std::string_view name, std::string_view repl
         if (progress == nullptr || record.length != 1)
             return false;
         Log(progress, "Could not get range for " + std::string(name));
-        const int answer = Host().AskMessage(kRangeQuestionCode, 0,
+        const int answer = IHost::Current().AskMessage(kRangeQuestionCode, 0,
                                              {Utf8ToUtf16(name), Utf8ToUtf16(record.description)});
         if (answer != kResultYes)
             return false;
@@ -2235,7 +2222,7 @@ bool CComPort::Login(std::optional<std::string_view> password, CProgressLogDlg* 
     if (FailClosed())
         return false;
     if (password)
-        CAccessState::Instance().SetPassword(*password);
+        CAccessState::Current().SetPassword(*password);
     const int family = IdentifyFamily(progress);
     if (family == 0)
         return false;
@@ -2269,7 +2256,7 @@ bool CComPort::AnswerLoginQuestions(std::string_view firstQuestion, CProgressLog
             answer = kLoginUser;
         } else if (question == "Password") {
             step = 1;
-            answer = CAccessState::Instance().Password();
+            answer = CAccessState::Current().Password();
             if (answer.empty())
                 answer = CAccessState::DefaultDevicePassword();
             MarkNextLineAsPassword();
@@ -2302,7 +2289,7 @@ bool CComPort::SpaLogin(CProgressLogDlg* progress)
     if (!write(kLoginUser))
         return false;
     SpaFlushText(progress);
-    std::string password = CAccessState::Instance().Password();
+    std::string password = CAccessState::Current().Password();
     if (password.empty())
         password = CAccessState::DefaultDevicePassword();
     MarkNextLineAsPassword();
@@ -2321,10 +2308,10 @@ bool CComPort::SpaLogin(CProgressLogDlg* progress)
 
 bool CComPort::SendPasswordTo(std::string_view password)
 {
-    std::string item = CAccessState::Instance().PasswordItem();
+    std::string item = CAccessState::Current().PasswordItem();
     if (item.empty()) {
         item = CAccessState::kDefaultPasswordItem;
-        CAccessState::Instance().SetPasswordItem(item);
+        CAccessState::Current().SetPasswordItem(item);
     }
     m_passwordMask.AddPasswordItem(item);
     const std::string command = "s " + item + "=" + std::string(password);
@@ -2336,8 +2323,8 @@ int CComPort::SendPassword(std::optional<std::string_view> password)
     if (FailClosed())
         return 0;
     if (password && password->size() <= CAccessState::kLongestPassword)
-        CAccessState::Instance().SetPassword(*password);
-    const std::string current = CAccessState::Instance().Password();
+        CAccessState::Current().SetPassword(*password);
+    const std::string current = CAccessState::Current().Password();
     if (current.empty())
         return SendDefaultPassword();
     return SendPasswordTo(current) ? 1 : 0;
@@ -2363,7 +2350,7 @@ bool CComPort::CheckAccessLevel()
     const std::vector<std::string> choices = EnumChoices(record.range);
     if (choices.size() < kLevelChoices)
         return false;
-    const int level = CAccessState::Instance().Level();
+    const int level = CAccessState::Current().Level();
     if (level < kAccessUser || level > kAccessConfigurator)
         return false;
     const std::string value = Unquoted(Utf16ToUtf8(record.value));
@@ -2417,7 +2404,7 @@ int CComPort::ReadIdentityItem(const std::string& item, std::string& value, size
 bool CComPort::ConfirmOtherDevice(int code, const std::vector<std::u16string>& texts)
 {
     const std::vector<MessageArg> args(texts.begin(), texts.end());
-    if (Host().AskMessage(code, 0, args) == kResultYes) {
+    if (IHost::Current().AskMessage(code, 0, args) == kResultYes) {
         m_identityConfirmed = true;
         return true;
     }
@@ -2498,8 +2485,8 @@ int CComPort::DumpMemory(uint8_t* buffer, uint32_t address, int count, CProgress
             return 0;
         for (int i = 0; i < chunk; ++i) {
             const size_t at = colon + 2 + 3 * static_cast<size_t>(i);
-            const int high = at + 1 < reply.size() ? HexDigitAnyCase(reply[at]) : -1;
-            const int low = at + 1 < reply.size() ? HexDigitAnyCase(reply[at + 1]) : -1;
+            const int high = at + 1 < reply.size() ? HexDigit(reply[at]) : -1;
+            const int low = at + 1 < reply.size() ? HexDigit(reply[at + 1]) : -1;
             if (high < 0 || low < 0)
                 return 0;
             buffer[i] = static_cast<uint8_t>(high * 16 + low);

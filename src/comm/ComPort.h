@@ -120,6 +120,10 @@ public:
     // the next line sent being a password answer.
     void SetPasswordItems(std::vector<std::string> names) { m_passwordMask.SetPasswordItems(std::move(names)); }
     void MarkNextLineAsPassword() { m_passwordMask.MarkNextLineAsPassword(); }
+    // The line's password tracker: what it sent and what of that may come back. Whoever logs text
+    // sent on this port masks it with this one.
+    CPasswordMask& PasswordMask() { return m_passwordMask; }
+    const CPasswordMask& PasswordMask() const { return m_passwordMask; }
 
     // Raw operations.
     virtual int BytesWaiting();

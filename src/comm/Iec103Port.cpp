@@ -64,7 +64,7 @@ bool CIec103Port::Open(std::u16string_view portName, int32_t bitRate, CProgressL
     if (!portName.empty())
         m_portName = Utf16ToUtf8(portName).substr(0, kLongestPortName);
     m_linkAddress = static_cast<uint8_t>(m_spaAddress & 0xFF);
-    const std::string path = platform::CPortNameMap::Instance().DevicePath(m_portName);
+    const std::string path = platform::CPortNameMap::Current().DevicePath(m_portName);
     if (path.empty() || m_line.Open(path) != platform::SerialError::None)
         return false;
 

@@ -3,7 +3,7 @@
 #include "platform/PortNameMap.h"
 
 CPortPresenceTable::CPortPresenceTable()
-    : m_scanner([]() -> std::optional<std::vector<int>> { return platform::CPortNameMap::Instance().ScanPresentPorts(); })
+    : m_scanner([]() -> std::optional<std::vector<int>> { return platform::CPortNameMap::Current().ScanPresentPorts(); })
 {
 }
 

@@ -196,7 +196,7 @@ void CParameter::ApplyAccessWords(const std::vector<std::string>* lockExempt)
         SetReadFlags(kReadReadable | kReadFullRefresh);
     ClearWriteFlags(kWriteWritable | kWriteCommand | kWriteGranted);
 
-    CDeviceModelState& model = CDeviceModelState::Instance();
+    CDeviceModelState& model = CDeviceModelState::Current();
     if (lockExempt != nullptr)
         model.SetLockExemptList(*lockExempt);
     int32_t cap = model.WriteLevelCap();
@@ -217,7 +217,7 @@ void CParameter::ApplyAccessWords(const std::vector<std::string>* lockExempt)
         SetWriteFlags(kWriteWritable | kWriteCommand | kWriteGranted);
         ClearWriteFlags(kWriteInWriteAll);
     };
-    const int level = CAccessState::Instance().Level();
+    const int level = CAccessState::Current().Level();
     if (level == kAccessConfigurator && cap >= kAccessConfigurator) {
         for (const std::string& word : words) {
             if (WriteWordLevel(word).has_value()) {
@@ -269,7 +269,7 @@ void CParameter::ParseTypeKeyword()
         return;
     }
     SetTypeKeyword({});
-    Host().ShowSystemMessage("RANGE TYPE ERROR\r\nParam:" + GetName() + "\r\nRange:" + Utf16ToUtf8(word),
+    IHost::Current().ShowSystemMessage("RANGE TYPE ERROR\r\nParam:" + GetName() + "\r\nRange:" + Utf16ToUtf8(word),
                              ProgramContext::Current().programName, SystemIcon::Error);
 }
 
@@ -281,7 +281,7 @@ FormatKind CParameter::GetFormatKind() const
     if (keyword == "RANGE")
         return kFormatRange;
     if (keyword == "ENUM")
-        return GetFormatText().GetText() == CDeviceModelState::Instance().ForceFlagChoices() ? kFormatToggle
+        return GetFormatText().GetText() == CDeviceModelState::Current().ForceFlagChoices() ? kFormatToggle
                                                                                              : kFormatChoice;
     if (keyword == "SET")
         return kFormatChoice;

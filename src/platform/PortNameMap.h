@@ -36,7 +36,9 @@ public:
     std::vector<int> ScanPresentPorts(const std::string& root = "/") const;
 
     // The program-wide map.
-    static CPortNameMap& Instance();
+    static CPortNameMap& Current();
+    // The older spelling, kept only while the dialogs' tests still use it.
+    static CPortNameMap& Instance() { return Current(); }
 
 private:
     std::map<int, std::string> m_overrides;

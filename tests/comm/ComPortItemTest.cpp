@@ -48,12 +48,12 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Instance().Reset();
+        CAccessState::Current().Reset();
     }
     void TearDown() override
     {
         PortTest::TearDown();
-        CAccessState::Instance().Reset();
+        CAccessState::Current().Reset();
     }
 
     // `commands` changes the relay's commands before it serves; a test that changes an answer on
@@ -68,7 +68,7 @@ protected:
         if (commands)
             commands(relay->Commands());
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
@@ -269,10 +269,10 @@ TEST_F(ComPortItemThreads, LoginAnswersTheDevicesQuestions)
     for (const char* question : {"login\r\nUser:", "Zolt\r\nPassword:", "2222\r\nApplication:", "Zoltcfg 2.2.213\r\nOK"})
         EXPECT_NE(sent.find(question), std::string::npos) << question;
     EXPECT_EQ(relay->Value("AccessLevel"), "CONFIGURATOR");
-    EXPECT_EQ(CAccessState::Instance().Password(), "2222");
-    CAccessState::Instance().SetLevel(kAccessConfigurator);
+    EXPECT_EQ(CAccessState::Current().Password(), "2222");
+    CAccessState::Current().SetLevel(kAccessConfigurator);
     EXPECT_TRUE(port.CheckAccessLevel());
-    CAccessState::Instance().SetLevel(kAccessOperator);
+    CAccessState::Current().SetLevel(kAccessOperator);
     EXPECT_FALSE(port.CheckAccessLevel());
 }
 
@@ -325,13 +325,13 @@ TEST_F(ComPortItemThreads, OldFirmwareHasNoLogin)
 TEST_F(ComPortItemThreads, TheDeviceIsBroughtToTheProgramsLevel)
 {
     Connect();
-    CAccessState::Instance().SetLevel(kAccessUser);
+    CAccessState::Current().SetLevel(kAccessUser);
     relay->Transcript().Clear();
     EXPECT_TRUE(port.EnsureAccessLevel(nullptr));
     EXPECT_EQ(Commands(), (std::vector<std::string>{"? AccessLevel"}));
 
-    CAccessState::Instance().SetLevel(kAccessOperator);
-    CAccessState::Instance().SetPassword("1111");
+    CAccessState::Current().SetLevel(kAccessOperator);
+    CAccessState::Current().SetPassword("1111");
     EXPECT_TRUE(port.EnsureAccessLevel(nullptr));
     EXPECT_EQ(relay->Value("AccessLevel"), "OPERATOR");
     const auto commands = Commands();
@@ -340,10 +340,10 @@ TEST_F(ComPortItemThreads, TheDeviceIsBroughtToTheProgramsLevel)
 
     // The default device password comes from the settings.
     profile->WriteString("Settings", "DefaultDevicePassword", "4242");
-    CAccessState::Instance().SetPassword("");
+    CAccessState::Current().SetPassword("");
     EXPECT_EQ(port.SendPassword(), 1);
     EXPECT_EQ(LastCommand(), "s pwd=4242");
-    CAccessState::Instance().SetPasswordItem("Password");
+    CAccessState::Current().SetPasswordItem("Password");
     relay->WithDevice([](sim::CSimDevice& d) { d.passwordItems.push_back("Password"); });
     EXPECT_EQ(port.SendDefaultPassword(), 1);
     EXPECT_EQ(LastCommand(), "s Password=4242");
@@ -352,7 +352,7 @@ TEST_F(ComPortItemThreads, TheDeviceIsBroughtToTheProgramsLevel)
     EXPECT_EQ(LastCommand(), "s pwd=97531");
 
     // A device that does not answer the password.
-    CAccessState::Instance().SetLevel(kAccessConfigurator);
+    CAccessState::Current().SetLevel(kAccessConfigurator);
     relay->Faults().OnCommand(relay->Transcript().CommandCount() + 1, {.kind = FaultKind::Silence}, 10);
     EXPECT_FALSE(port.EnsureAccessLevel(nullptr));
 }
@@ -506,7 +506,7 @@ TEST_F(ComPortItemThreads, NoPasswordReachesALogOrAFile)
     Connect("ZOLT 812", R"("passwordItems": ["Secret"],)");
     ASSERT_TRUE(port.IsTraceOn());
     dlg.Create();
-    CAccessState::Instance().SetPasswordItem("Secret");
+    CAccessState::Current().SetPasswordItem("Secret");
 
     // The password answer of the login loses its prompt: a time-out, a dump, the last bytes logged.
     relay->Faults().OnCommand(4, {.kind = FaultKind::NoPrompt});
@@ -552,10 +552,10 @@ class ComPortDescribe : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetHost(&host);
+        IHost::SetCurrent(&host);
         dlg.Create();
     }
-    void TearDown() override { SetHost(nullptr); }
+    void TearDown() override { IHost::SetCurrent(nullptr); }
 
     std::vector<std::string> Log() const
     {
@@ -706,7 +706,7 @@ namespace {
 TEST_F(ComPortItemThreads, KeepAliveChecksAnIdlePortAndSendsThePasswordAgain)
 {
     Connect();
-    CAccessState::Instance().SetPassword("2222");
+    CAccessState::Current().SetPassword("2222");
     std::string value;
     ASSERT_EQ(port.GetItem("Mode", value, 64, nullptr), 1);
     const int used = relay->Transcript().CommandCount();

@@ -207,7 +207,7 @@ protected:
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {5}}));
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         port.SetSpaBusMode(true);
         port.SetSpaAddress(5);
         SetTimeouts(8000, kRelaySilenceMs, 5000);

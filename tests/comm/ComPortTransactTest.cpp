@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(device.has_value()) << error;
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
