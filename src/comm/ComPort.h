@@ -625,4 +625,7 @@ protected:
     std::string m_reply;                    // the last reply ReadReply gave
     std::string m_command;                  // the command of the running transaction
     std::string m_spaReply;                 // the reply assembled from SPA-bus text reads
+    // The device answered the last attempt, but not with a reply to its command: it refused the
+    // SPA-bus frame or sent no text within the empty reads a reply may take.
+    bool m_attemptAnswered = false;
 };

@@ -149,6 +149,7 @@ int CCommandTransaction::Run(std::string_view command, std::string* reply, std::
         }
         retryText.clear();
         last = Last::None;
+        m_port.m_attemptAnswered = false;
         const int result = m_port.m_spaBusMode ? m_port.SpaTransact(sent, answer, prompt, progress, maxLength, retryText)
                                                : TextAttempt(sent, answer, prompt, progress, maxLength, retryText);
         if (result == kTransactCancelled || result == kTransactNotOpen)
@@ -159,8 +160,11 @@ int CCommandTransaction::Run(std::string_view command, std::string* reply, std::
             last = Last::TooLong;
             continue;
         }
-        if (result != kTransactDone)
+        if (result != kTransactDone) {
+            if (m_port.m_attemptAnswered)
+                last = Last::NotThisCommand;
             continue;
+        }
         if (answer.find("!! ") == std::string_view::npos || m_port.IsEmptyCommand()) {
             if (m_port.IsEmptyCommand() && answer.find("!! ") != std::string_view::npos)
                 answer = {};
@@ -214,13 +218,15 @@ int CCommandTransaction::AttemptsUsedUp(Last last, CProgressLogDlg* progress)
 {
     switch (last) {
     case Last::DeviceError:
+    case Last::NotThisCommand:
         m_port.m_failure.store(true);
         LogLine(progress, Quoted(m_port.LoggedCommand(), TextOf(kFailed, progress)));
         return kTransactRefused;
     case Last::TooLong:
+        // The device did answer: it stays responding, as after an over-long reply on the serial
+        // line, so that the next command is sent rather than refused as to a silent port.
         m_port.m_failure.store(true);
         m_port.m_error.store(true);
-        m_port.m_responding.store(false);
         LogLine(progress, Quoted(m_port.LoggedCommand(), TextOf(kFailed, progress)));
         return kTransactRefused;
     case Last::None:

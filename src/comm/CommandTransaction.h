@@ -27,7 +27,7 @@ public:
 
 private:
     // How the attempts ended when none succeeded.
-    enum class Last { None, DeviceError, TooLong };
+    enum class Last { None, DeviceError, TooLong, NotThisCommand };
     // A device error reply of an attempt: the result when it ends the transaction.
     std::optional<int> DeviceError(std::string_view command, std::string_view answer, CProgressLogDlg* progress,
                                    std::string& retryText);

@@ -86,24 +86,30 @@ bool CSpaBus::Read(std::string& data, CProgressLogDlg* progress, int channel, st
 
 bool CSpaBus::Write(std::string_view data, CProgressLogDlg* progress, int channel, std::string_view category, int number)
 {
+    return WriteRequest(data, progress, channel, category, number) == WriteEnd::Acknowledged;
+}
+
+CSpaBus::WriteEnd CSpaBus::WriteRequest(std::string_view data, CProgressLogDlg* progress, int channel,
+                                        std::string_view category, int number)
+{
     m_port.Purge();
     if (!m_port.IsOpen() || !m_port.PumpWhileWaiting(m_port.m_transmitDelay, progress))
-        return false;
+        return WriteEnd::Failed;
     const std::string request = CSpaMessage::WriteRequest(m_port.m_spaAddress, channel, category, number, data);
     m_port.Purge();
     if (!m_port.WriteRaw(request.data(), request.size()))
-        return false;
+        return WriteEnd::Failed;
     m_port.TraceLine("", request);
 
     // The answer begins with a line feed, so the first line read is usually empty.
     std::string answer;
     if (!ReadRawLine(answer, progress, kAnswerLineSize) &&
         (m_port.m_cancel.load() || !ReadRawLine(answer, progress, kAnswerLineSize)))
-        return false;
+        return WriteEnd::Failed;
     if (answer.starts_with(">") && !ReadRawLine(answer, progress, kAnswerLineSize))
-        return false;
+        return WriteEnd::Failed;
     m_port.TraceLine("", answer);
-    return answer.find("A:") != std::string::npos;
+    return answer.find("A:") != std::string::npos ? WriteEnd::Acknowledged : WriteEnd::Refused;
 }
 
 bool CSpaBus::ReadText(std::string& line, CProgressLogDlg* progress)
@@ -180,7 +186,9 @@ int CSpaBus::Transact(std::string_view command, std::string_view& reply, std::op
             return kTransactNoResponse;
         m_port.EscapeSpecialChars(sent);
     }
-    if (!Write(sent, progress, 0, "M", 1)) {
+    if (const WriteEnd written = WriteRequest(sent, progress, 0, "M", 1); written != WriteEnd::Acknowledged) {
+        // A refusal is an answer: the device is there, but takes no such frame.
+        m_port.m_attemptAnswered = written == WriteEnd::Refused;
         if (m_port.m_cancel.load())
             return kTransactCancelled;
         if (m_port.CheckStop(progress) != CComPort::Stop::None)
@@ -211,6 +219,7 @@ int CSpaBus::Transact(std::string_view command, std::string_view& reply, std::op
                 continue;
             LogLine(progress, TextOf(kTimeout, progress));
             m_port.m_failure.store(true);
+            m_port.m_attemptAnswered = true;
             return kTransactRefused;
         }
         emptyLeft = kLaterEmptyReads;

@@ -36,6 +36,10 @@ public:
     bool Login(CProgressLogDlg* progress);
 
 private:
+    enum class WriteEnd { Acknowledged, Refused, Failed };
+    // A write request: acknowledged, answered without "A:", or not written or not answered.
+    WriteEnd WriteRequest(std::string_view data, CProgressLogDlg* progress, int channel, std::string_view category,
+                          int number);
     // One line as the line gives it, shorter than `size`; false when it is empty or none came.
     bool ReadRawLine(std::string& line, CProgressLogDlg* progress, size_t size);
 
