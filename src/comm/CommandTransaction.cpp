@@ -236,11 +236,11 @@ int CCommandTransaction::AttemptsUsedUp(Last last, CProgressLogDlg* progress)
         m_port.m_responding.store(false);
         return kTransactNotOpen;
     }
-    if (progress != nullptr)
+    if (progress != nullptr && !m_quiet)
         progress->AddStatusLine(ProgressStatus::kCommError);
     if (m_port.IsEmptyCommand())
         return kTransactNoResponse;
-    const bool alive = CheckAlive(false, progress);
+    const bool alive = CCommandTransaction(m_port, true).CheckAlive(false, progress);
     m_port.m_responding.store(alive);
     return alive ? kTransactRefused : kTransactNoResponse;
 }

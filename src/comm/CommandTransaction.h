@@ -13,7 +13,9 @@ class CProgressLogDlg;
 
 class CCommandTransaction {
 public:
-    explicit CCommandTransaction(CComPort& port) : m_port(port) {}
+    // `quiet`: a liveness check made for a caller that tells of the failure itself, so that the
+    // communication error is told once.
+    explicit CCommandTransaction(CComPort& port, bool quiet = false) : m_port(port), m_quiet(quiet) {}
 
     // A TransactionResult.
     int Run(std::string_view command, std::string* reply, std::optional<std::string_view> prompt, bool retry,
@@ -37,4 +39,5 @@ private:
     bool WaitUntilQuiet(CProgressLogDlg* progress);
 
     CComPort& m_port;
+    bool m_quiet;
 };

@@ -1,5 +1,6 @@
 #include "comm/RestartWatch.h"
 
+#include "comm/CommandTransaction.h"
 #include "comm/ComPort.h"
 #include "comm/ScopedReadTimeouts.h"
 #include "common/LogText.h"
@@ -194,7 +195,7 @@ bool CRestartWatch::Wait(CProgressLogDlg* progress, bool lateSearch)
         return true;
     }
     // Silence to the end of every wait is no restart: only a device that answers now runs.
-    running = searchLate ? rate != 0 : m_port.CheckAlive(false, progress);
+    running = searchLate ? rate != 0 : CCommandTransaction(m_port, true).CheckAlive(false, progress);
     if (progress != nullptr) {
         if (running)
             progress->AddLine("DEVICE RUNNING");

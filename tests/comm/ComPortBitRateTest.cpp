@@ -290,6 +290,9 @@ TEST_F(ComPortBitRateThreads, ASilentRestartCountsOnlyWhenTheDeviceThenAnswers)
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
               (std::vector<std::string>{"COMMUNICATION  ERROR", "Check the cables"}));
+    // Told by the failed question whether a restart is allowed and by the end of the wait, each
+    // once: the liveness checks inside them tell nothing of their own.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "COMMUNICATION  ERROR"), 2);
 }
 
 TEST_F(ComPortBitRateThreads, ADeviceBackAtAnotherRateIsFoundByTheLateSearch)

@@ -175,6 +175,35 @@ TEST_F(ComPortTransactThreads, SilentRelayIsRetriedThreeTimesThenTheTransactionF
     EXPECT_EQ(Ask("g Mode", reply), kTransactDone);
 }
 
+// The liveness check that decides between no response and an answer to another command is part
+// of the failed transaction: the communication error is told once.
+TEST_F(ComPortTransactThreads, AFailedTransactionTellsOfTheCommunicationErrorOnce)
+{
+    struct Case {
+        const char* name;
+        Fault fault;
+        int result;
+    };
+    const Case cases[] = {
+        {"silent relay", {.kind = FaultKind::Silence}, kTransactNoResponse},
+        {"relay answering the empty line only", {.kind = FaultKind::NoPrompt}, kTransactRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connect();
+        CProgressLogDlg window;
+        window.Create();
+        relay->Faults().OnCommand(1, c.fault, c.fault.kind == FaultKind::Silence ? 100 : 1);
+        std::string reply;
+        EXPECT_EQ(port.Transact("g Mode", &reply, kStandardPrompt, false, &window), c.result);
+        const auto log = LogTexts(window);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "COMMUNICATION  ERROR"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Check the cables"), 1);
+        port.Close();
+        relay.reset();
+    }
+}
+
 TEST_F(ComPortTransactThreads, AFaultyAnswerIsRetriedAndTheRetryCounts)
 {
     struct Case {
