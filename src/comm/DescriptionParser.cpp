@@ -64,6 +64,10 @@ bool CDescriptionParser::Parse(std::string_view reply, ItemDescription& record)
         }
         at = end + 2;
     }
+    if (m_rangeGiven && record.range.size() < ItemDescription::kShortestRange) {
+        Refuse(kIllegalRange);
+        return false;
+    }
     if (!m_rangeGiven && !AskForRange(record))
         return false;
     if (valueAt != std::string_view::npos)
@@ -122,17 +126,23 @@ CDescriptionParser::Line CDescriptionParser::ReadRange(std::string_view line, si
     const std::string_view value = line.substr(valueAt);
     const bool blank = record.range.empty() || record.range.back() == ' ' || record.range.back() == '\t';
     const size_t joined = record.range.size() + (value.empty() || blank ? 0 : 1) + value.size();
+    m_rangeGiven = true;
     // The join counts its blanks too, so that the text always fits its field.
-    if (joined > ItemDescription::kRangeWidth || joined < ItemDescription::kShortestRange) {
-        if (!value.empty() || !IsCommandItem(record.access))
+    if (joined > ItemDescription::kRangeWidth)
+        return Refuse(kIllegalRange);
+    // An empty range is a command item's, as the access read so far tells; the least length of
+    // any other is that of the whole range, known once the lines are done.
+    if (value.empty()) {
+        if (joined >= ItemDescription::kShortestRange)
+            return Line::Next;
+        if (!IsCommandItem(record.access))
             return Refuse(kIllegalRange);
         record.range = "RANGE 0 0";
-    } else if (!value.empty()) {
-        if (!blank)
-            record.range += ' ';
-        record.range.append(value);
+        return Line::Next;
     }
-    m_rangeGiven = true;
+    if (!blank)
+        record.range += ' ';
+    record.range.append(value);
     return Line::Next;
 }
 

@@ -67,6 +67,11 @@ TEST_F(ComPortDescribe, RepliesAreParsedIntoTheRecord)
         {"empty range before the access", "RANGE:\r\nACCESS: R C\r\nVALUE: -", false, "", u"", "ILLEGAL RANGE"},
         {"empty range of a setting", "ACCESS: R W\r\nRANGE:\r\nVALUE: -", false, "", u"", "ILLEGAL RANGE"},
         {"too short", "ACCESS: R\r\nRANGE: ABC\r\nVALUE: 1", false, "", u"", "ILLEGAL RANGE"},
+        // The least length is that of the whole range, not of each of its lines.
+        {"short lines, long enough joined", "ACCESS: R\r\nRANGE: AB\r\nRANGE1: CD\r\nVALUE: AB", true, "AB CD",
+         u"AB", ""},
+        {"short lines without a value", "ACCESS: R\r\nRANGE: AB\r\nRANGE1: CD", true, "AB CD", u"", ""},
+        {"too short when joined", "ACCESS: R\r\nRANGE: A\r\nRANGE1: B\r\nVALUE: A", false, "", u"", "ILLEGAL RANGE"},
         {"longest range", "ACCESS: R\r\n" + longRange + "\r\nVALUE: e", true, longRange.substr(7), u"e", ""},
         {"too long", "ACCESS: R\r\n" + tooLongRange + "\r\nVALUE: e", false, "", u"", "ILLEGAL RANGE"},
         // The blanks of the join count: the field never overflows.
