@@ -214,7 +214,7 @@ TEST_F(ComPortItemThreads, DescriptionsAndEnumChoicesComeFromTheDevice)
     // A long format text comes on numbered RANGE lines and is joined again.
     ASSERT_TRUE(port.ReadItemDescription("Wide", record, nullptr));
     EXPECT_EQ(record.range, EnumOfChoices(60));
-    EXPECT_GT(relay->Transcript().Sent().find("RANGE1:"), 0u);
+    EXPECT_NE(relay->Transcript().Sent().find("RANGE1:"), std::string::npos);
 
     EXPECT_EQ(port.GetEnumIndex("Mode", nullptr), 1);
     EXPECT_EQ(port.GetEnumIndex("Wide", nullptr), 59);
