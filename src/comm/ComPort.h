@@ -167,6 +167,9 @@ public:
     // Opens "COM" n (or, with no name, the stored one) at `bitRate` (0: the line settings' rate).
     virtual bool Open(std::u16string_view portName = {}, int32_t bitRate = 0, CProgressLogDlg* progress = nullptr);
     virtual void Close();
+    // Opens the port again after the device restarted, for up to `withinMs`: a relay may take
+    // connections only some time after its restart. A serial line opens at once.
+    virtual bool Reopen(uint32_t /*withinMs*/, CProgressLogDlg* /*progress*/) { return Open(); }
     virtual void Purge();
     // One command line: at most 10000 bytes, cut at its first CR LF, ended with CR for a line
     // beginning "AT" (modem commands) and CR LF otherwise.

@@ -17,6 +17,9 @@ using platform::TicksElapsed;
 namespace {
 
 constexpr uint32_t kNetworkRestartMs = 13300;
+// A relay back from its restart may take connections only a while after the pause: as long as a
+// connect with a progress window may take.
+constexpr uint32_t kNetworkReopenMs = 80000;
 constexpr uint32_t kBreakSearchOnRestartMs = 7000;
 constexpr uint32_t kRestartLongestMs = 120000;
 constexpr uint32_t kRestartFirstWaitMs = 25000;
@@ -159,7 +162,7 @@ bool CRestartWatch::Wait(CProgressLogDlg* progress, bool lateSearch)
     if (m_port.GetPortType() == kPortTypeNetwork) {
         m_port.Close();
         platform::PumpFor(kNetworkRestartMs);
-        return m_port.Open();
+        return m_port.Reopen(kNetworkReopenMs, progress);
     }
     if (!m_port.IsOpen()) {
         m_port.MarkClosed();

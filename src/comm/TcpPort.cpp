@@ -45,14 +45,38 @@ bool CTcpPort::Open(std::u16string_view portName, int32_t, CProgressLogDlg* prog
     }
     const uint32_t limit = progress != nullptr ? kConnectLimitMs : m_quickConnectLimit;
     m_slots.CloseStaleSlots();
-    const std::string address = Utf16ToUtf8(m_settings.networkAddress);
-    PrepareProgress(progress, address, limit);
+    PrepareProgress(progress, Utf16ToUtf8(m_settings.networkAddress), limit);
+    return OpenConnection(limit, progress, true);
+}
 
+bool CTcpPort::Reopen(uint32_t withinMs, CProgressLogDlg* progress)
+{
+    // An address that names no slot will not do better on the next try.
+    if (m_settings.networkAddress.size() < kShortestAddress || !SlotOf(Utf16ToUtf8(m_settings.networkAddress)))
+        return Open();
+    const uint32_t start = TickCount();
+    for (;;) {
+        m_abort.store(false);
+        m_slots.CloseStaleSlots();
+        const uint32_t spent = TicksSince(start);
+        const uint32_t left = spent < withinMs ? withinMs - spent : 0;
+        if (OpenConnection(std::max(left, m_quickConnectLimit), progress, false))
+            return true;
+        // Each new try waits for its slot's pause; this slice only keeps a failing lookup from
+        // trying without one.
+        if (TicksElapsed(start, withinMs) || !PumpWhileWaiting(kPollSliceMs, progress))
+            return false;
+    }
+}
+
+bool CTcpPort::OpenConnection(uint32_t limitMs, CProgressLogDlg* progress, bool announce)
+{
+    const std::string address = Utf16ToUtf8(m_settings.networkAddress);
     m_openMarker.store(0);
     if (m_settings.networkAddress.size() < kShortestAddress)
         return false;
     CPortSocket* socket = m_slots.TakeSlot(address);
-    if (socket == nullptr || !Connect(*socket, address, limit, progress))
+    if (socket == nullptr || !Connect(*socket, address, limitMs, progress, announce))
         return false;
     m_openMarker.store(kOpenMarker);
 
@@ -78,7 +102,8 @@ void CTcpPort::PrepareProgress(CProgressLogDlg* progress, const std::string& add
     progress->EnableStop(true);
 }
 
-bool CTcpPort::Connect(CPortSocket& socket, const std::string& address, uint32_t limitMs, CProgressLogDlg* progress)
+bool CTcpPort::Connect(CPortSocket& socket, const std::string& address, uint32_t limitMs, CProgressLogDlg* progress,
+                       bool announce)
 {
     std::string dotted = address;
     if (address.empty() || std::isdigit(static_cast<unsigned char>(address[0])) == 0) {
@@ -94,7 +119,7 @@ bool CTcpPort::Connect(CPortSocket& socket, const std::string& address, uint32_t
         socket.Close();
         return false;
     }
-    if (progress != nullptr) {
+    if (progress != nullptr && announce) {
         progress->AddLine("IP=" + dotted);
         progress->AddLine(FormatText("PORT=%d", *port));
     }

@@ -39,6 +39,9 @@ public:
     // Closes the connection; its socket stays in its slot until the slot has gone stale. Unlike
     // the serial port it leaves the abort flag alone.
     void Close() override;
+    // Connects again until the relay takes the connection or `withinMs` has passed, each attempt
+    // after its slot's pause, without changing the progress window; its Stop ends the tries.
+    bool Reopen(uint32_t withinMs, CProgressLogDlg* progress) override;
     // The relay's network interpreter takes every line with CR LF, modem commands included,
     // whatever the line-terminator flag says.
     bool WriteCommand(std::string_view command) override;
@@ -67,8 +70,12 @@ public:
     int32_t SendBufferSize() const { return m_sendBufferSize; }
 
 private:
+    // Takes the slot of the address and connects within `limitMs`, the progress window's Stop
+    // ending the wait; `announce`: logs the address and port in it.
+    bool OpenConnection(uint32_t limitMs, CProgressLogDlg* progress, bool announce);
     // Resolves the address and the network port and connects within `limitMs`.
-    bool Connect(CPortSocket& socket, const std::string& address, uint32_t limitMs, CProgressLogDlg* progress);
+    bool Connect(CPortSocket& socket, const std::string& address, uint32_t limitMs, CProgressLogDlg* progress,
+                 bool announce);
     // The network port as a number, or the port of the TCP service it names.
     std::optional<uint16_t> NetworkPortNumber() const;
     void PrepareProgress(CProgressLogDlg* progress, const std::string& address, uint32_t limitMs);
