@@ -99,13 +99,9 @@ int32_t CBitRateSearch::Detect(int kind, CProgressLogDlg* progress)
         return 0;
     for (const int32_t rate : SearchOrder(m_port.GetBaudRate(), kind)) {
         m_port.SetBaudRate(rate);
-        if (progress != nullptr) {
-            if (progress->IsCancelled()) {
-                m_port.m_cancel.store(true);
-                return 0;
-            }
-            m_port.LogPortAndRate(progress);
-        }
+        if (m_port.UserStopped(progress))
+            return 0;
+        m_port.LogPortAndRate(progress);
         m_port.Purge();
         const bool answered = m_port.CheckAlive(false, progress);
         if (progress != nullptr)
@@ -155,8 +151,11 @@ bool CBitRateSearch::ChangeDeviceRate(CProgressLogDlg* progress, int32_t rate)
 
 int32_t CBitRateSearch::DetectRunningProgram(CProgressLogDlg* progress, int& mode)
 {
+    // There is no rate to search on a network port; its caller's mode stays as it was.
+    if (m_port.GetPortType() == kPortTypeNetwork)
+        return 0;
     mode = CComPort::kRunningNothing;
-    if (m_port.GetPortType() == kPortTypeNetwork || !m_port.IsOpen())
+    if (!m_port.IsOpen())
         return 0;
     std::vector<int32_t> candidates = {kRate187500, kRate38400};
     const int32_t current = m_port.GetBaudRate();

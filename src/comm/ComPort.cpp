@@ -139,8 +139,10 @@ void CComPort::ResumeAfterAbort()
         m_openMarker.store(kOpenMarker);
     m_abort.store(false);
     m_silenceTimeout = m_settings.silenceTimeoutMs;
-    if (m_responding.load() && !m_failure.load())
+    if (m_responding.load() && !m_failure.load()) {
         m_cancel.store(false);
+        m_userAbort.store(false);
+    }
 }
 
 void CComPort::RestoreTimeouts()
@@ -163,6 +165,9 @@ void CComPort::ResetErrorFlags()
     m_error.store(false);
     m_cancel.store(false);
     m_failure.store(false);
+    m_userAbort.store(false);
+    m_timeoutAbort.store(false);
+    m_deviceLost.store(false);
 }
 
 char* CComPort::ClearBuffer(std::vector<char>& buffer, uint32_t tag)
@@ -243,11 +248,16 @@ CComPort::Stop CComPort::CheckStop(CProgressLogDlg* progress)
         }
         return Stop::Aborted;
     }
-    if (progress != nullptr && progress->IsCancelled()) {
-        m_cancel.store(true);
-        return Stop::Cancelled;
-    }
-    return Stop::None;
+    return UserStopped(progress) ? Stop::Cancelled : Stop::None;
+}
+
+bool CComPort::UserStopped(CProgressLogDlg* progress)
+{
+    if (progress == nullptr || !progress->IsCancelled())
+        return false;
+    m_cancel.store(true);
+    m_userAbort.store(true);
+    return true;
 }
 
 CComPort::PumpEnd CComPort::PumpUntil(uint32_t ms, CProgressLogDlg* progress, const std::function<bool()>& ready)

@@ -467,6 +467,13 @@ public:
     bool HasFailed() const { return m_failure.load(); }
     bool IsCancelled() const { return m_cancel.load(); }
     bool IsAborted() const { return m_abort.load(); }
+    // What the subsystems built on the port read besides: the user's Stop ended an operation
+    // (the user abort), a SPA-bus text read gave up after 40 empty reads (the time-out abort), and
+    // the liveness check found no answer (the device is lost). IsAborted() is the general abort,
+    // set by Abort and Close; HasError() the no-response flag. ResetErrorFlags clears them.
+    bool IsUserAborted() const { return m_userAbort.load(); }
+    bool IsTimeoutAborted() const { return m_timeoutAbort.load(); }
+    bool IsDeviceLost() const { return m_deviceLost.load(); }
     bool IsChecksumVerified() const { return m_checksumVerified.load(); }
     bool IsFirstPort() const { return m_firstPort; }
     bool IsModem() const { return m_modemMarker == kModemMarker; }
@@ -516,6 +523,8 @@ protected:
     // Zeroes the statistics of the waits, as each Open does.
     void ResetStatistics();
     Stop CheckStop(CProgressLogDlg* progress);
+    // The progress window's Stop was pressed: the cancel flag and the user abort are set.
+    bool UserStopped(CProgressLogDlg* progress);
     // Pumps in short slices for up to `ms` until `ready` holds, or until the abort flag or the
     // progress window's cancel stops the wait.
     PumpEnd PumpUntil(uint32_t ms, CProgressLogDlg* progress, const std::function<bool()>& ready);
@@ -609,6 +618,9 @@ protected:
     std::atomic<bool> m_error{false};
     std::atomic<bool> m_failure{false};
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_userAbort{false};
+    std::atomic<bool> m_timeoutAbort{false};
+    std::atomic<bool> m_deviceLost{false};
     bool m_spaBusMode = false;
     std::atomic<uint32_t> m_openMarker{0};
     uint32_t m_bytesRead = 0;

@@ -73,9 +73,9 @@ int CCommandTransaction::TextAttempt(std::string_view command, std::string_view&
     }
     reply = m_port.ReadReply(false, progress, maxLength, *prompt);
     m_port.TraceLine("RX", reply);
-    const bool progressCancelled = progress != nullptr && progress->IsCancelled();
-    if (m_port.m_abort.load() || !m_port.IsOpen() || m_port.m_cancel.load() || progressCancelled) {
-        if (m_port.m_abort.load() || progressCancelled)
+    const bool userStopped = m_port.UserStopped(progress);
+    if (m_port.m_abort.load() || !m_port.IsOpen() || m_port.m_cancel.load() || userStopped) {
+        if (m_port.m_abort.load())
             m_port.m_cancel.store(true);
         return kTransactCancelled;
     }
@@ -139,10 +139,8 @@ int CCommandTransaction::Run(std::string_view command, std::string* reply, std::
     for (; attempt < attempts; ++attempt) {
         if (m_port.m_abort.load() || m_port.m_cancel.load() || !m_port.IsOpen())
             return kTransactCancelled;
-        if (progress != nullptr && progress->IsCancelled()) {
-            m_port.m_cancel.store(true);
+        if (m_port.UserStopped(progress))
             return kTransactCancelled;
-        }
         if (attempt > 0 && progress != nullptr && !retryText.empty()) {
             m_port.Purge();
             progress->AddLine(retryText + FormatText(" (%d/%d)", attempt, kRetryAttempts - 1));
@@ -279,8 +277,12 @@ bool CCommandTransaction::CheckAlive(bool showMessage, CProgressLogDlg* progress
     }
     if (!m_port.IsOpen())
         return false;
-    if (m_port.BytesWaiting() > 0)
-        return WaitUntilQuiet(progress);
+    if (m_port.BytesWaiting() > 0) {
+        const bool quiet = WaitUntilQuiet(progress);
+        if (quiet)
+            m_port.m_deviceLost.store(false);
+        return quiet;
+    }
     m_port.Purge();
     if (m_port.m_settings.presumeAlive)
         return true;
@@ -289,7 +291,9 @@ bool CCommandTransaction::CheckAlive(bool showMessage, CProgressLogDlg* progress
     m_port.m_responding.store(true);
     if (m_port.m_spaBusMode) {
         std::string type;
-        return m_port.SpaRead(type, progress, 0, "F", 1) && !type.empty();
+        const bool alive = m_port.SpaRead(type, progress, 0, "F", 1) && !type.empty();
+        m_port.m_deviceLost.store(!alive && !m_port.m_cancel.load());
+        return alive;
     }
 
     std::string reply;
@@ -299,6 +303,8 @@ bool CCommandTransaction::CheckAlive(bool showMessage, CProgressLogDlg* progress
         if (showMessage)
             IHost::Current().ShowSystemMessage(text, "Communication failure", SystemIcon::Warning);
     };
+    // A busy device and a cancelled check have not lost the device.
+    m_port.m_deviceLost.store(false);
     if (result == kTransactDone || result == kTransactRetried) {
         if (reply.empty() || marked)
             return true;
@@ -310,6 +316,7 @@ bool CCommandTransaction::CheckAlive(bool showMessage, CProgressLogDlg* progress
         return false;
     if (marked)
         return true;
+    m_port.m_deviceLost.store(true);
     tell("Device is not responding");
     return false;
 }

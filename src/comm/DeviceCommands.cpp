@@ -306,10 +306,8 @@ int CDeviceCommands::DumpMemory(uint8_t* buffer, uint32_t address, int count, CP
         std::string reply;
         if (!TransactionSucceeded(m_port.Transact(command, &reply, kStandardPrompt, true, progress)))
             return 0;
-        if (progress != nullptr && progress->IsCancelled()) {
-            m_port.m_cancel.store(true);
+        if (m_port.UserStopped(progress))
             return 0;
-        }
         // "AAAAAA: hh hh ...": the bytes three characters apart behind the ": ".
         const size_t colon = reply.find(": ", 3);
         if (colon == std::string::npos)

@@ -22,13 +22,9 @@ constexpr uint32_t kQuietS = 2;
 size_t CModemDialogue::Command(std::string_view command, std::string& answer, size_t size, CProgressLogDlg* progress)
 {
     answer.clear();
-    if (progress != nullptr) {
-        if (progress->IsCancelled()) {
-            m_port.m_cancel.store(true);
-            return 0;
-        }
-        progress->AddLine(command);
-    }
+    if (m_port.UserStopped(progress))
+        return 0;
+    LogLine(progress, command);
     if (!m_port.PumpWhileWaiting(kSettleMs, progress)) {
         LogLine(progress, "<CANCELLED>");
         return 0;

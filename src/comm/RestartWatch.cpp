@@ -86,10 +86,8 @@ bool CRestartWatch::ScanStartupLines(CProgressLogDlg* progress, uint32_t deadlin
     char line[kStartupLineSize] = {};
     for (;;) {
         const int length = m_port.ReadLine(line, sizeof line, progress);
-        if (progress != nullptr && progress->IsCancelled()) {
-            m_port.m_cancel.store(true);
+        if (m_port.UserStopped(progress))
             return false;
-        }
         if (length <= 0)
             return false;
         linesSeen = true;

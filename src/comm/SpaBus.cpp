@@ -151,8 +151,10 @@ int CSpaBus::ReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
     };
     std::string line;
     for (int empty = 0;; ++empty) {
-        if (empty >= kEmptyLinesBeforeFailure)
+        if (empty >= kEmptyLinesBeforeFailure) {
             m_port.m_failure.store(true);
+            m_port.m_timeoutAbort.store(true);
+        }
         if (stopped())
             return 0;
         ReadText(line, progress);

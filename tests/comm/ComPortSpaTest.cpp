@@ -273,6 +273,7 @@ TEST_F(ComPortSpa, ReadLineGivesUpAfterFortyEmptyReads)
         EXPECT_EQ(port.ReadLine(buffer, sizeof buffer, nullptr), c.length);
         EXPECT_TRUE(slave.WaitUntilFinished());
         EXPECT_EQ(port.HasFailed(), c.length == 0);
+        EXPECT_EQ(port.IsTimeoutAborted(), c.length == 0);
         slave.Stop();
         port.Purge();
     }

@@ -616,3 +616,21 @@ TEST_F(TcpPortPeerThreads, LinesBytesAndQuietReads)
 }
 
 } // namespace
+
+namespace {
+
+// Over TCP/IP there is no line whose rate could differ: the searches of the serial port send
+// nothing and leave what they would report alone.
+TEST_F(TcpPortPeerThreads, TheSerialLineSearchesLeaveANetworkPortAlone)
+{
+    platform::ScopedClockSpeed fast{10};
+    int mode = CComPort::kRunningLoader;
+    EXPECT_EQ(tcp.DetectRunningFirmware(&dlg, mode), 0);
+    EXPECT_EQ(mode, CComPort::kRunningLoader);
+    EXPECT_EQ(tcp.AutoBaudWithBreak(&dlg, 1000), 0);
+    EXPECT_EQ(tcp.SetBaudRate(9600), kPortTypeNetwork);
+    char got[8];
+    EXPECT_EQ(peer.Receive(got, sizeof got, 300), 0);
+}
+
+} // namespace
