@@ -2,23 +2,17 @@
 // byte and then what the line gives, answer after answer: each is collected as the link does
 // (never more bytes than it wants), its type-135 payload joined to the text while it fits.
 
+#include "../FuzzCheck.h"
 #include "comm/Ft12FrameCollector.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <string>
 
 namespace {
 
 constexpr size_t kRoom = 512;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 

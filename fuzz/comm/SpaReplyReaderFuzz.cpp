@@ -2,24 +2,14 @@
 // then a reply line as the line gives it: a data reply is accepted only from that slave, with
 // "D:", the closing ':' and a checksum that matches, and its data are unescaped into no more bytes.
 
+#include "../FuzzCheck.h"
 #include "comm/CommandEscapes.h"
 #include "comm/SpaMessage.h"
 #include "common/HexDigit.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
