@@ -6,10 +6,10 @@
 // network and IEC 60870-5-103 ports bring their own), and its virtual operations are where the
 // other kinds of port differ, so that the command layer above is written once.
 //
-// Its concerns are pieces of their own: the transport, the reply scanner, the command
-// transaction, the item and device commands, SPA-bus framing, the modem dialogue, the bit-rate
-// search, the restart watch, the description parser, the trace and the failure dumps. The port
-// keeps the interface every caller uses and the state those pieces share.
+// Each of its concerns is a class of its own: the transport, the reply scanner and reader, the
+// command transaction, the item and device commands, SPA-bus framing, the modem dialogue, the
+// bit-rate search, the restart watch, the description parser, the trace and the failure dumps.
+// The port keeps the interface every caller uses and the state those classes share.
 //
 // The user-interface thread and the communication worker use one port in turn under its lock.
 // Only the abort flag is meant to be set while another thread is inside an operation; it and the

@@ -30,7 +30,7 @@ public:
     // Writes one dump; false when the file could not be written. The dump folder is made once per
     // port (again when it has gone).
     bool Write(const Report& report, const CPasswordMask& mask, CProgressLogDlg* progress);
-    // The received bytes in pieces that end after a line feed, each at most 256 bytes: "%02X " per
+    // The received bytes in runs that end after a line feed, each at most 256 bytes: "%02X " per
     // byte, or the text with CR as "<cr>" and LF as "<lf>"; "<no data>" for none.
     static void WriteReceived(QIODevice& file, std::string_view received, const CPasswordMask& mask, bool hex);
     // The file's name for what was sent.
