@@ -1,21 +1,11 @@
 // Fuzzes the parser of a relay's answer to "? <name>": whatever the relay sends, the record keeps
 // within the widths of its fields.
 
+#include "../FuzzCheck.h"
 #include "comm/ComPort.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,20 +2,14 @@
 // frames). The input is: a flags byte, then the device's password item, the line sent and the
 // bytes received, separated by NUL bytes.
 
+#include "../FuzzCheck.h"
 #include "comm/PasswordMask.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool IsLineEnd(char c)
 {

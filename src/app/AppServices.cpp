@@ -12,7 +12,7 @@ void TellNotAvailable(const char* job, const QString& path = {})
     std::string text = std::string(job) + " is not available in this build.";
     if (!path.isEmpty())
         text += "\n" + QStringToUtf8(QFileInfo(path).fileName()) + " was not opened.";
-    Host().ShowSystemMessage(text, "Not available", SystemIcon::Information);
+    IHost::Current().ShowSystemMessage(text, "Not available", SystemIcon::Information);
 }
 
 } // namespace

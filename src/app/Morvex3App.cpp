@@ -63,7 +63,7 @@ bool CMorvex3App::OptionsFileExists() const
 void CMorvex3App::Tell(const std::string& text) const
 {
     qWarning("%s", text.c_str());
-    Host().ShowSystemMessage(text, QStringToUtf8(m_name.Text()), SystemIcon::Warning);
+    IHost::Current().ShowSystemMessage(text, QStringToUtf8(m_name.Text()), SystemIcon::Warning);
 }
 
 // --- Start-up -------------------------------------------------------------------------------
@@ -122,7 +122,7 @@ bool CMorvex3App::SelectProfile()
     if (!m_profile)
         return false;
     platform::CProfile::SetCurrent(m_profile.get());
-    platform::CPortNameMap::Instance().LoadOverrides(*m_profile);
+    platform::CPortNameMap::Current().LoadOverrides(*m_profile);
     return true;
 }
 

@@ -29,7 +29,7 @@ void CProgramSettings::Load()
     m_configPassword = LoadPassword(kConfigPasswordKey, plainLeft);
     m_operatorPassword = LoadPassword(kOperatorPasswordKey, plainLeft);
     if (plainLeft)
-        Host().ShowSystemMessage(kPlainLeftText, kCaption, SystemIcon::Warning);
+        IHost::Current().ShowSystemMessage(kPlainLeftText, kCaption, SystemIcon::Warning);
 }
 
 QString CProgramSettings::LoadPassword(const QString& key, bool& plainLeft)
@@ -63,7 +63,7 @@ bool CProgramSettings::Save()
     const bool oper = SavePassword(kOperatorPasswordKey, m_operatorPassword);
     m_profile.Sync();
     if (!config || !oper)
-        Host().ShowSystemMessage(kSessionOnlyText, kCaption, SystemIcon::Warning);
+        IHost::Current().ShowSystemMessage(kSessionOnlyText, kCaption, SystemIcon::Warning);
     return saved && config && oper;
 }
 

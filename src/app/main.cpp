@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
     window.resize(1024, 700);
     CUiHost host;
     host.SetMainWindow(&window);
-    SetHost(&host);
+    IHost::SetCurrent(&host);
     platform::CUiPump pump;
     pump.Install(&window);
     CAppWindowAdapter windowAdapter(window);
@@ -77,6 +77,6 @@ int main(int argc, char* argv[])
         QApplication::exec();
     }
     const int result = app.ExitInstance();
-    SetHost(nullptr);
+    IHost::SetCurrent(nullptr);
     return result;
 }

@@ -15,7 +15,7 @@ std::string Setting(const char* key, const char* fallback)
 
 } // namespace
 
-CAccessState& CAccessState::Instance()
+CAccessState& CAccessState::Current()
 {
     static CAccessState state;
     return state;

@@ -15,7 +15,8 @@ public:
     static constexpr size_t kLongestPassword = 31;
     static constexpr std::string_view kDefaultPasswordItem = "pwd";
 
-    static CAccessState& Instance();
+    // The program's access state.
+    static CAccessState& Current();
 
     int Level() const;
     void SetLevel(int level);

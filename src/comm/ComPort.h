@@ -2,20 +2,39 @@
 // The device port: one line to a relay, a serial port used directly, through a Hayes modem or in
 // SPA-bus multidrop mode. It owns the receive, transmit and work buffers, the time-outs, the
 // status flags every device operation reads, the abort flag, the port lock, the communication
-// trace and the failure dumps. Its virtual operations are the raw port, which the network and
-// IEC 60870-5-103 ports replace, so that the command layer above is written once.
+// trace and the failure dumps. Its bytes go through a transport (the serial line here; the
+// network and IEC 60870-5-103 ports bring their own), and its virtual operations are where the
+// other kinds of port differ, so that the command layer above is written once.
+//
+// Each of its concerns is a class of its own: the transport, the reply scanner and reader, the
+// command transaction, the item and device commands, SPA-bus framing, the modem dialogue, the
+// bit-rate search, the restart watch, the description parser, the trace and the failure dumps.
+// The port keeps the interface every caller uses and the state those classes share.
 //
 // The user-interface thread and the communication worker use one port in turn under its lock.
 // Only the abort flag is meant to be set while another thread is inside an operation; it and the
 // status flags are atomic. Every wait polls the tick count, pumps the event loop and ends at once
 // on the abort flag or on the progress window's cancel.
 
+#include "comm/BitRateSearch.h"
+#include "comm/CommandEscapes.h"
+#include "comm/CommandTransaction.h"
+#include "comm/DeviceCommands.h"
+#include "comm/FailureDump.h"
+#include "comm/ItemCommands.h"
 #include "comm/ItemDescription.h"
+#include "comm/ModemDialogue.h"
 #include "comm/PasswordMask.h"
+#include "comm/PortTrace.h"
+#include "comm/RefusedCommands.h"
+#include "comm/ReplyReader.h"
+#include "comm/ReplyScanner.h"
+#include "comm/RestartWatch.h"
+#include "comm/SpaBus.h"
+#include "comm/SpaMessage.h"
+#include "platform/Pump.h"
 #include "platform/Semaphore.h"
 #include "platform/SerialLine.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -23,11 +42,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class CPortTransport;
 class CProgressLogDlg;
 class QIODevice;
 
@@ -44,7 +65,11 @@ enum TransactionResult : int {
     kAttemptNotWritten = 7,     // the command could not be written or the frame was refused
 };
 
-inline constexpr std::string_view kStandardPrompt = "\r\n> ";
+// Done, at the first attempt or after retries: the relay accepted the command.
+inline constexpr bool TransactionSucceeded(int result)
+{
+    return result == kTransactDone || result == kTransactRetried;
+}
 
 enum PortType : int {
     kPortTypeSerial = 1,   // also the IEC 60870-5-103 port
@@ -64,8 +89,11 @@ public:
     static constexpr size_t kWideBufferSize = 768128;  // bytes of UTF-16 text
     static constexpr size_t kMaxCommandLength = 10000;
     static constexpr size_t kLastRxBytes = 47;
-    static constexpr size_t kRefusedSlots = 10;
+    static constexpr size_t kRefusedSlots = CRefusedCommands::kSlots;
     static constexpr size_t kLongestEscapedCommand = 511;
+    // What the login dialogue answers for the user and the application.
+    static constexpr std::string_view kLoginUser = "Zolt";
+    static constexpr std::string_view kLoginApplication = "Zoltcfg 2.2.213";
 
     // What the connecting code copies in from the communication settings before it opens the port.
     struct PortSettings {
@@ -120,6 +148,10 @@ public:
     // the next line sent being a password answer.
     void SetPasswordItems(std::vector<std::string> names) { m_passwordMask.SetPasswordItems(std::move(names)); }
     void MarkNextLineAsPassword() { m_passwordMask.MarkNextLineAsPassword(); }
+    // The line's password tracker: what it sent and what of that may come back. Whoever logs text
+    // sent on this port masks it with this one.
+    CPasswordMask& PasswordMask() { return m_passwordMask; }
+    const CPasswordMask& PasswordMask() const { return m_passwordMask; }
 
     // Raw operations.
     virtual int BytesWaiting();
@@ -135,6 +167,9 @@ public:
     // Opens "COM" n (or, with no name, the stored one) at `bitRate` (0: the line settings' rate).
     virtual bool Open(std::u16string_view portName = {}, int32_t bitRate = 0, CProgressLogDlg* progress = nullptr);
     virtual void Close();
+    // Opens the port again after the device restarted, for up to `withinMs`: a relay may take
+    // connections only some time after its restart. A serial line opens at once.
+    virtual bool Reopen(uint32_t /*withinMs*/, CProgressLogDlg* /*progress*/) { return Open(); }
     virtual void Purge();
     // One command line: at most 10000 bytes, cut at its first CR LF, ended with CR for a line
     // beginning "AT" (modem commands) and CR LF otherwise.
@@ -150,106 +185,190 @@ public:
     // One reply to the command just sent, from after the echo up to the prompt; empty on failure
     // unless `tolerant`. The text stays valid until the next read.
     virtual std::string_view ReadReply(bool tolerant, CProgressLogDlg* progress, size_t maxLength,
-                                       std::string_view prompt = kStandardPrompt);
+                                       std::string_view prompt = kStandardPrompt)
+    {
+        return CReplyReader(*this).ReadFromLine(tolerant, progress, maxLength, prompt);
+    }
     // One command, four attempts with `retry`; the reply (information lines removed) goes to
     // `reply` when given, at most `maxLength` - 1 bytes (0: no limit). A TransactionResult.
     int Transact(std::string_view command, std::string* reply, std::optional<std::string_view> prompt, bool retry,
-                 CProgressLogDlg* progress, size_t maxLength = 0);
+                 CProgressLogDlg* progress, size_t maxLength = 0)
+    {
+        return CCommandTransaction(*this).Run(command, reply, prompt, retry, progress, maxLength);
+    }
     // Transact with the reply as UTF-16.
     int Command(std::string_view command, std::u16string* reply, std::optional<std::string_view> prompt, bool retry,
                 CProgressLogDlg* progress, size_t maxLength = 0);
     // Does the device answer at all? `showMessage`: tell the user when it does not.
-    bool CheckAlive(bool showMessage, CProgressLogDlg* progress);
+    bool CheckAlive(bool showMessage, CProgressLogDlg* progress) { return CCommandTransaction(*this).CheckAlive(showMessage, progress); }
     // Before using a port that may have been idle: 1 when it was used within the last 20 s, or the
     // device still answers (its password is then sent again); 0 when it does not answer.
-    int KeepAlive();
+    int KeepAlive() { return CCommandTransaction(*this).KeepAlive(); }
     // One text line: its length, or 0 for nothing.
     virtual int ReadLine(char* buffer, size_t size, CProgressLogDlg* progress = nullptr);
 
     // Commands the device answered "Illegal parameter"; emptied when the port is closed.
-    void AddUnavailableItem(std::string_view command);
-    bool IsUnavailableItem(std::string_view command) const;
-    void ClearUnavailableItems();
+    void AddUnavailableItem(std::string_view command) { m_refusedCommands.Add(command); }
+    bool IsUnavailableItem(std::string_view command) const { return m_refusedCommands.Contains(command); }
+    void ClearUnavailableItems() { m_refusedCommands.Clear(); }
 
     // "$XX" escapes and the reply filters.
-    static void UnescapeHex(std::string& text);
+    static void UnescapeHex(std::string& text) { CCommandEscapes::Unescape(text); }
     // Writes the byte at `position` as "$XX"; the position after it.
-    static size_t EscapeByte(std::string& text, size_t position);
-    void EscapeSpecialChars(std::string& text) const;
-    static void StripInfoLines(std::string& text);
+    static size_t EscapeByte(std::string& text, size_t position)
+    {
+        return CCommandEscapes::EscapeByte(text, position);
+    }
+    void EscapeSpecialChars(std::string& text) const { CCommandEscapes::EscapeSpecial(text, m_spaBusMode); }
+    static void StripInfoLines(std::string& text) { CReplyReader::StripInfoLines(text); }
     // Only bytes a reply may hold; with `replace` others become '?' and the text passes.
-    static bool IsPrintableReply(std::string& text, bool replace);
+    static bool IsPrintableReply(std::string& text, bool replace)
+    {
+        return CReplyReader::IsPrintableReply(text, replace);
+    }
 
     // SPA-bus messages. The checksum of a message: the XOR of its characters but CR, LF and '&',
     // 7 bits.
-    static uint8_t SpaChecksum(std::string_view message);
+    static uint8_t SpaChecksum(std::string_view message) { return CSpaMessage::Checksum(message); }
     // One read request; the unescaped data of the reply (maybe empty), or false with the error
     // flag set.
-    bool SpaRead(std::string& data, CProgressLogDlg* progress, int channel, std::string_view category, int number);
+    bool SpaRead(std::string& data, CProgressLogDlg* progress, int channel, std::string_view category, int number)
+    {
+        return CSpaBus(*this).Read(data, progress, channel, category, number);
+    }
     // One write request; true when acknowledged.
-    bool SpaWrite(std::string_view data, CProgressLogDlg* progress, int channel, std::string_view category, int number);
+    bool SpaWrite(std::string_view data, CProgressLogDlg* progress, int channel, std::string_view category, int number)
+    {
+        return CSpaBus(*this).Write(data, progress, channel, category, number);
+    }
     // One line of the device's text output: M1, or after a failed read M2 once.
-    bool SpaReadText(std::string& line, CProgressLogDlg* progress);
+    bool SpaReadText(std::string& line, CProgressLogDlg* progress) { return CSpaBus(*this).ReadText(line, progress); }
     // Reads text lines until "[END]", keeping the non-empty ones in `lines` when given.
-    bool SpaFlushText(CProgressLogDlg* progress, std::vector<std::string>* lines = nullptr);
+    bool SpaFlushText(CProgressLogDlg* progress, std::vector<std::string>* lines = nullptr)
+    {
+        return CSpaBus(*this).FlushText(progress, lines);
+    }
 
     // Item and device commands. Every one fails at once (0, false or -1) on a closed port.
     // "g <name>": the reply (at most size - 3 bytes) in `value`; 1, or 0 on failure.
-    int GetItem(std::string_view name, std::string& value, size_t size, CProgressLogDlg* progress);
+    int GetItem(std::string_view name, std::string& value, size_t size, CProgressLogDlg* progress)
+    {
+        return CItemCommands(*this).GetItem(name, value, size, progress);
+    }
     // "s <name>=<value>", once more after a failure unless the port is cancelled or in the
     // no-response state; 1 or 0.
-    int SetItem(std::string_view name, std::string_view value, CProgressLogDlg* progress);
-    int SetItemW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress);
+    int SetItem(std::string_view name, std::string_view value, CProgressLogDlg* progress)
+    {
+        return CItemCommands(*this).SetItem(name, value, progress);
+    }
+    int SetItemW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress)
+    {
+        return CItemCommands(*this).SetItemW(name, value, progress);
+    }
     // Write with read-back: 1 when the device held the value already, 2 when written, 0 on failure.
-    int SetItemVerified(std::string_view name, std::string_view value, CProgressLogDlg* progress);
-    int SetItemVerifiedW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress);
+    int SetItemVerified(std::string_view name, std::string_view value, CProgressLogDlg* progress)
+    {
+        return CItemCommands(*this).SetItemVerified(name, value, progress);
+    }
+    int SetItemVerifiedW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress)
+    {
+        return CItemCommands(*this).SetItemVerifiedW(name, value, progress);
+    }
     // "sm <name>[<first>]=v1;v2;...": the number of values sent and confirmed, 0 on failure or
     // when the device takes no "sm".
-    int SetMultiple(std::string_view name, int first, const std::vector<std::string>& values, CProgressLogDlg* progress);
+    int SetMultiple(std::string_view name, int first, const std::vector<std::string>& values, CProgressLogDlg* progress)
+    {
+        return CItemCommands(*this).SetMultiple(name, first, values, progress);
+    }
     // Does the device take "sm"? Remembered in the multi-set flag; a refusal is no failure.
-    bool DetectSetMultiple();
+    bool DetectSetMultiple() { return CItemCommands(*this).DetectSetMultiple(); }
     bool IsMultiSetSupported() const { return m_multiSetSupported; }
     // "? <name>" into `record`.
-    bool ReadItemDescription(std::string_view name, ItemDescription& record, CProgressLogDlg* progress);
+    bool ReadItemDescription(std::string_view name, ItemDescription& record, CProgressLogDlg* progress)
+    {
+        return CItemCommands(*this).ReadItemDescription(name, record, progress);
+    }
     // The describe reply `reply` of item `name` into `record`, as ReadItemDescription does.
     bool ParseItemDescription(std::string_view name, std::string_view reply, ItemDescription& record,
                               CProgressLogDlg* progress);
     // The 0-based place of an ENUM item's value among its choices; -1 when there is none.
-    int GetEnumIndex(std::string_view name, CProgressLogDlg* progress);
-    bool EnumIndexIs4(std::string_view name, CProgressLogDlg* progress);
+    int GetEnumIndex(std::string_view name, CProgressLogDlg* progress)
+    {
+        return CItemCommands(*this).GetEnumIndex(name, progress);
+    }
+    bool EnumIndexIs4(std::string_view name, CProgressLogDlg* progress)
+    {
+        return !name.empty() && GetEnumIndex(name, progress) == 4;
+    }
     // The choice of "AllowReset": 0 the device may not be restarted, -1 unknown.
-    int IsResetAllowed(CProgressLogDlg* progress);
+    int IsResetAllowed(CProgressLogDlg* progress) { return GetEnumIndex("AllowReset", progress); }
 
     // "v": 0 no answer, 1 a known model (its family code in `code`), 2 an unknown one.
-    int IdentifyFamily(CProgressLogDlg* progress, std::string* code = nullptr);
+    int IdentifyFamily(CProgressLogDlg* progress, std::string* code = nullptr)
+    {
+        return CDeviceCommands(*this).IdentifyFamily(progress, code);
+    }
     // Devices naming no known model speak the legacy character set; returns the flag.
     bool DetectLegacyCharset(CProgressLogDlg* progress);
     // The login dialogue; true only when the device accepted it.
-    bool Login(std::optional<std::string_view> password, CProgressLogDlg* progress);
+    bool Login(std::optional<std::string_view> password, CProgressLogDlg* progress)
+    {
+        return CDeviceCommands(*this).Login(password, progress);
+    }
     // Sends the current password (after storing `password` when given) to the password item.
-    int SendPassword(std::optional<std::string_view> password = std::nullopt);
-    int SendDefaultPassword();
-    int SendCalibrationPassword(CProgressLogDlg* progress);
+    int SendPassword(std::optional<std::string_view> password = std::nullopt)
+    {
+        return CDeviceCommands(*this).SendPassword(password);
+    }
+    int SendDefaultPassword() { return CDeviceCommands(*this).SendDefaultPassword(); }
+    int SendCalibrationPassword(CProgressLogDlg* progress)
+    {
+        return CDeviceCommands(*this).SendCalibrationPassword(progress);
+    }
     // Does the device grant the program's access level?
-    bool CheckAccessLevel();
-    bool EnsureAccessLevel(CProgressLogDlg* progress);
+    bool CheckAccessLevel() { return CDeviceCommands(*this).CheckAccessLevel(); }
+    bool EnsureAccessLevel(CProgressLogDlg* progress)
+    {
+        return CDeviceCommands(*this).EnsureAccessLevel(progress);
+    }
     // The device against the settings document: 1 go on, 0 stop.
-    int CheckDeviceIdentity(CProgressLogDlg* progress);
-    void ClearDeviceIdentity();
+    int CheckDeviceIdentity(CProgressLogDlg* progress)
+    {
+        return CDeviceCommands(*this).CheckDeviceIdentity(progress);
+    }
+    void ClearDeviceIdentity()
+    {
+        CDeviceCommands(*this).ClearDeviceIdentity();
+    }
     // What the document says of its device, and the device items that hold the same.
     void SetDocumentIdentity(std::u16string_view deviceType, std::u16string_view serialNumber,
-                             std::string_view typeItem, std::string_view serialItem);
+                             std::string_view typeItem, std::string_view serialItem)
+    {
+        CDeviceCommands(*this).SetDocumentIdentity(deviceType, serialNumber, typeItem, serialItem);
+    }
     bool IsIdentityMismatch() const { return m_identityMismatch; }
     bool IsIdentityConfirmed() const { return m_identityConfirmed; }
     // "reset", not waiting for an answer: a TransactionResult.
-    int ResetDevice(CProgressLogDlg* progress);
-    void SendEmptyLine();
+    int ResetDevice(CProgressLogDlg* progress) { return CDeviceCommands(*this).ResetDevice(progress); }
+    void SendEmptyLine()
+    {
+        CDeviceCommands(*this).SendEmptyLine();
+    }
     // "dump bytes": `count` (1 to 1024) bytes from `address`; 1 or 0.
-    int DumpMemory(uint8_t* buffer, uint32_t address, int count, CProgressLogDlg* progress);
+    int DumpMemory(uint8_t* buffer, uint32_t address, int count, CProgressLogDlg* progress)
+    {
+        return CDeviceCommands(*this).DumpMemory(buffer, address, count, progress);
+    }
     // "mem": bytes, or 16-bit words high byte first, to memory space `space` from `address`; 1 or 0.
     int WriteMemory(int space, uint32_t address, const uint8_t* bytes, int count, CProgressLogDlg* progress,
-                    bool logCommands);
-    int WriteMemoryWords(int space, uint32_t address, const uint16_t* words, int count, CProgressLogDlg* progress);
+                    bool logCommands)
+    {
+        return CDeviceCommands(*this).WriteMemory(space, address, bytes, count, progress, logCommands);
+    }
+    int WriteMemoryWords(int space, uint32_t address, const uint16_t* words, int count, CProgressLogDlg* progress)
+    {
+        return CDeviceCommands(*this).WriteMemoryWords(space, address, words, count, progress);
+    }
 
     // Waits.
     bool WaitForData(std::optional<uint32_t> timeoutMs = {}, CProgressLogDlg* progress = nullptr);
@@ -260,46 +379,79 @@ public:
     // Bit rates. Sets the local line's rate (0: the rate the port was opened with) between pauses
     // that let the line settle, and purges: 1 when done, 0 on a closed port; a port that is not a
     // serial line is left alone and gives its PortType.
-    int SetBaudRate(int32_t rate);
+    int SetBaudRate(int32_t rate) { return CBitRateSearch(*this).SetLocalRate(rate); }
     // The line for the boot loader: at `rate` with DTR dropped, or (0) back at the configured rate
     // with DTR raised; purged afterwards. Nothing without a serial line.
-    void SetBootLine(int32_t rate, CProgressLogDlg* progress);
+    void SetBootLine(int32_t rate, CProgressLogDlg* progress)
+    {
+        CBitRateSearch(*this).SetBootLine(rate, progress);
+    }
     // "COM3 38400 bps" on a serial port.
-    void LogPortAndRate(CProgressLogDlg* progress);
+    void LogPortAndRate(CProgressLogDlg* progress)
+    {
+        CBitRateSearch(*this).LogPortAndRate(progress);
+    }
     // The rate at which the device answers, searched over the current rate, 38400, then for
     // `kind` 1 187500, for 2 250000, for any other both, then 19200 and 9600; 0 when none
     // answered (the line stays at the last rate tried) or on cancel.
-    int32_t DetectBaudRate(int kind, CProgressLogDlg* progress);
+    int32_t DetectBaudRate(int kind, CProgressLogDlg* progress)
+    {
+        return CBitRateSearch(*this).Detect(kind, progress);
+    }
     // The configured rate on a network port, in SPA-bus mode and through a modem; otherwise the
     // full search.
-    int32_t FindDeviceBaudRate(CProgressLogDlg* progress);
+    int32_t FindDeviceBaudRate(CProgressLogDlg* progress)
+    {
+        return CBitRateSearch(*this).FindDeviceRate(progress);
+    }
     // 187500 for a device of the family that runs at it, else 0.
-    int32_t GetFamilyBaudRate(CProgressLogDlg* progress);
+    int32_t GetFamilyBaudRate(CProgressLogDlg* progress)
+    {
+        return CBitRateSearch(*this).FamilyRate(progress);
+    }
     // Moves the device's own port to `rate` (0: the configured rate), when its "LocalPortBitRate"
     // offers it, and follows with the local line; true when the device answers at the new rate,
     // else the line is back at its old rate.
-    bool ChangeDeviceBaudRate(CProgressLogDlg* progress, int32_t rate);
+    bool ChangeDeviceBaudRate(CProgressLogDlg* progress, int32_t rate)
+    {
+        return CBitRateSearch(*this).ChangeDeviceRate(progress, rate);
+    }
     // What runs on the device.
     enum RunningState : int { kRunningNothing = 0, kRunningFirmware = 13, kRunningLoader = 68 };
     // Which program answers a CR LF, tried at 187500, 38400 and the current rate: `mode` a
     // RunningState; the rate that answered, or 0 (and kRunningNothing) after 15 s, on cancel or
     // on a network port.
-    int32_t DetectRunningFirmware(CProgressLogDlg* progress, int& mode);
+    int32_t DetectRunningFirmware(CProgressLogDlg* progress, int& mode)
+    {
+        return CBitRateSearch(*this).DetectRunningProgram(progress, mode);
+    }
     // The rate of a device that is starting or in its loader, told by the bytes it sends, within
     // `timeLimitMs`; the line is left at it. 0 on a network port.
-    int32_t AutoBaudWithBreak(CProgressLogDlg* progress, uint32_t timeLimitMs);
+    int32_t AutoBaudWithBreak(CProgressLogDlg* progress, uint32_t timeLimitMs)
+    {
+        return CBitRateSearch(*this).AutoBaudWithBreak(progress, timeLimitMs);
+    }
     // Waits after a restart until the device runs again; `lateSearch` searches its rate only at
     // the end. True when it was seen running: start-up lines it knows came, or it answered (a
     // network port: it could be opened again); false on cancel and when it stayed silent.
-    bool WaitForRestart(CProgressLogDlg* progress, bool lateSearch);
+    bool WaitForRestart(CProgressLogDlg* progress, bool lateSearch)
+    {
+        return CRestartWatch(*this).Wait(progress, lateSearch);
+    }
     // Reads start-up lines until one tells that the device is starting or has finished (true;
     // `finished` set for the latter), until none comes, or past `deadlineTick` (a TickCount
     // value). Every line read sets `linesSeen`; cancel sets the cancel flag.
-    bool ScanStartupLines(CProgressLogDlg* progress, uint32_t deadlineTick, bool& linesSeen, bool& finished);
+    bool ScanStartupLines(CProgressLogDlg* progress, uint32_t deadlineTick, bool& linesSeen, bool& finished)
+    {
+        return CRestartWatch(*this).ScanStartupLines(progress, deadlineTick, linesSeen, finished);
+    }
 
     // One step of the modem dialogue: the length of the modem's answer (at most `size` bytes
     // kept), or 0.
-    size_t ModemCommand(std::string_view command, std::string& answer, size_t size, CProgressLogDlg* progress);
+    size_t ModemCommand(std::string_view command, std::string& answer, size_t size, CProgressLogDlg* progress)
+    {
+        return CModemDialogue(*this).Command(command, answer, size, progress);
+    }
 
     // Trace and dumps.
     bool OpenTraceFile();
@@ -315,13 +467,20 @@ public:
     bool HasFailed() const { return m_failure.load(); }
     bool IsCancelled() const { return m_cancel.load(); }
     bool IsAborted() const { return m_abort.load(); }
+    // What the subsystems built on the port read besides: the user's Stop ended an operation
+    // (the user abort), a SPA-bus text read gave up after 40 empty reads (the time-out abort), and
+    // the liveness check found no answer (the device is lost). IsAborted() is the general abort,
+    // set by Abort and Close; HasError() the no-response flag. ResetErrorFlags clears them.
+    bool IsUserAborted() const { return m_userAbort.load(); }
+    bool IsTimeoutAborted() const { return m_timeoutAbort.load(); }
+    bool IsDeviceLost() const { return m_deviceLost.load(); }
     bool IsChecksumVerified() const { return m_checksumVerified.load(); }
     bool IsFirstPort() const { return m_firstPort; }
     bool IsModem() const { return m_modemMarker == kModemMarker; }
     bool IsSpaBusMode() const { return m_spaBusMode; }
     bool IsLegacyCharset() const { return m_legacyCharset; }
-    bool IsTraceOn() const { return m_traceOn; }
-    bool IsVerboseTrace() const { return m_verboseTrace; }
+    bool IsTraceOn() const { return m_trace.IsOn(); }
+    bool IsVerboseTrace() const { return m_trace.IsVerbose(); }
     bool HasLineTerminator() const { return m_lineTerminator; }
     uint32_t BytesRead() const { return m_bytesRead; }
     uint32_t MessageTimeout() const { return m_messageTimeout; }
@@ -344,93 +503,84 @@ protected:
     // How a pass of a wait loop ends.
     enum class Stop { None, Aborted, Cancelled };
     enum class LineResult { Line, Cancelled, TimedOut, Overflow, Closed };
-    enum class PumpEnd { Ready, Elapsed, Stopped };
+    using PumpEnd = platform::PumpEnd;
 
     // The longest a wait loop goes without looking at the abort flag and the progress window.
     static constexpr uint32_t kPollSliceMs = 10;
     static void RecordLongest(uint32_t& longest, uint32_t value) { longest = std::max(longest, value); }
 
-    virtual bool LineIsOpen() const { return m_line.IsOpen(); }
+    // A port of another kind with a transport of its own.
+    explicit CComPort(std::unique_ptr<CPortTransport> transport);
+
+    CPortTransport& Transport() { return *m_transport; }
+    bool LineIsOpen() const;
+    // The serial line below the transport; none on a socket.
+    platform::CSerialLine* Line();
     // Every operation on a closed port leaves it in the no-response state.
     void MarkClosed();
     // The message, silence and response time-outs from the settings, as each Open starts them.
     void RestoreTimeouts();
+    // Zeroes the statistics of the waits, as each Open does.
+    void ResetStatistics();
     Stop CheckStop(CProgressLogDlg* progress);
+    // The progress window's Stop was pressed: the cancel flag and the user abort are set.
+    bool UserStopped(CProgressLogDlg* progress);
     // Pumps in short slices for up to `ms` until `ready` holds, or until the abort flag or the
     // progress window's cancel stops the wait.
     PumpEnd PumpUntil(uint32_t ms, CProgressLogDlg* progress, const std::function<bool()>& ready);
     // Pumps for `ms`; false when the wait was stopped.
     bool PumpWhileWaiting(uint32_t ms, CProgressLogDlg* progress);
-    // Waits up to `waitMs` for bytes and reads at most `max`; a line error counts as silence.
-    virtual int ReadSome(void* buffer, size_t max, uint32_t waitMs);
-    // Hands the bytes to the line: true when all went out.
-    virtual bool SendBytes(const char* data, size_t count);
-    // What ends a command line.
-    virtual std::string_view CommandTerminator(std::string_view line) const;
+    // Waits up to `waitMs` for bytes and reads at most `max`; a line error counts as silence, and
+    // a line that returns at once with nothing still takes its wait.
+    int ReadSome(void* buffer, size_t max, uint32_t waitMs);
+    // One command line with `terminator`: at most 10000 bytes, in the legacy character set when
+    // it is on, cut at its first CR LF.
+    bool WriteCommandLine(std::string_view command, std::string_view terminator);
     LineResult ReadLineInto(char* buffer, size_t size, CProgressLogDlg* progress, size_t& length);
     void KeepLastReceived(const char* data, size_t length, bool firstBytes);
     void EmptyRxBuffer();
 
-    // One attempt over the text protocol: an attempt code, the reply in `reply`, and the line to
-    // log before a repetition in `retryText`.
-    int TextTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
-                     CProgressLogDlg* progress, size_t maxLength, std::string& retryText);
-    // One attempt over SPA-bus.
-    int SpaTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
-                            CProgressLogDlg* progress, size_t maxLength, std::string& retryText);
     // The transmit buffer holds no command (empty or CR LF alone).
     bool IsEmptyCommand() const;
-    // Searches of the reply reader over the first `received` bytes of the receive buffer; each
-    // sets where the reply starts.
-    bool FindEcho(size_t received);
-    bool FindTooLongError(size_t received);
-    // Cuts the reply at the prompt and sets its end; also sets the checksum-verified flag.
-    bool FindPrompt(size_t received, std::string_view prompt);
-    // The start of a reply reader: false on a closed port.
-    bool BeginReply();
-    // After each read of a reply reader: looks for the echo (or the over-long-line error), then
-    // for the prompt.
-    void SearchReply(size_t received, std::string_view prompt, bool& echoFound, bool& promptFound);
-    // After the receive loop of a reply reader: the reply from the echo up to the prompt, cut to
-    // the caller's limit (an error when `cutIsError`) and checked; a failed one is dumped.
-    std::string_view FinishReply(bool tolerant, CProgressLogDlg* progress, size_t maxLength, size_t received,
-                                 bool echoFound, bool promptFound, bool cutIsError);
-    void LogErrorLines(std::string_view reply, CProgressLogDlg* progress);
-    // One line of a SPA-bus reply, shorter than `size`; false when it is empty or none came.
-    bool ReadSpaLine(std::string& line, CProgressLogDlg* progress, size_t size);
+    // One attempt over SPA-bus.
+    int SpaTransact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
+                    CProgressLogDlg* progress, size_t maxLength, std::string& retryText)
+    {
+        return CSpaBus(*this).Transact(command, reply, prompt, progress, maxLength, retryText);
+    }
     // ReadLine in SPA-bus mode: the next non-empty text line.
-    int SpaReadLine(char* buffer, size_t size, CProgressLogDlg* progress);
+    int SpaReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
+    {
+        return CSpaBus(*this).ReadLine(buffer, size, progress);
+    }
+    bool SpaLogin(CProgressLogDlg* progress) { return CSpaBus(*this).Login(progress); }
 
     // Bit rate and framing of m_lineSettings, DTR on, RTS raised by the driver while sending or off.
     bool ConfigureLine(bool rtsToggle);
-    bool SpaLogin(CProgressLogDlg* progress);
+    void SwitchLineRate(int32_t rate);
     // The running command as the progress log may show it.
     std::string LoggedCommand() const;
+    bool FailClosed();
+    // After a failed command: may it be sent once more?
+    bool CanRepeat() const;
 
 private:
+    friend class CBitRateSearch;
+    friend class CCommandTransaction;
+    friend class CDeviceCommands;
+    friend class CItemCommands;
+    friend class CModemDialogue;
+    friend class CReplyReader;
+    friend class CRestartWatch;
+    friend class CSpaBus;
+
     char* ClearBuffer(std::vector<char>& buffer, uint32_t tag);
     bool AllocBuffers();
     void FreeBuffers();
     bool FailOpen(CProgressLogDlg* progress, const char* step);
-    bool DialModem(CProgressLogDlg* progress);
-    bool ModemAnswersOk(std::string_view command, bool retry, CProgressLogDlg* progress);
-    QString DumpFileName() const;
-    // Item and device commands.
-    bool FailClosed();
-    bool CanRepeat() const;
-    // One attempt without a reply kept, and once more after a failure while CanRepeat().
-    bool SendWithRepeat(const std::string& command, size_t maxLength, CProgressLogDlg* progress);
-    bool SendPasswordTo(std::string_view password);
-    bool AnswerLoginQuestions(std::string_view firstQuestion, CProgressLogDlg* progress);
-    int ReadIdentityItem(const std::string& item, std::string& value, size_t limit, CProgressLogDlg* progress);
-    bool ConfirmOtherDevice(int code, const std::vector<std::u16string>& texts);
-    // Bit rates.
-    void SwitchLineRate(int32_t rate);
-    // After a restart: follows the start-up lines (or, in SPA-bus mode, asks until the device
-    // answers) until the waits end; whether the device was seen running, nothing on cancel.
-    std::optional<bool> FollowStartup(CProgressLogDlg* progress, bool& finished);
 
 protected:
+    std::unique_ptr<CPortTransport> m_transport;
     std::vector<char> m_rxBuffer;
     std::vector<char> m_txBuffer;
     std::vector<char> m_workBufferA;        // replies assembled from SPA-bus text reads
@@ -438,14 +588,10 @@ protected:
     std::vector<char16_t> m_workBufferC;    // UTF-16 value text of the describe command
     uint32_t m_rxTag = 0;
     uint32_t m_txTag = 0;
-    std::array<std::string, kRefusedSlots> m_refusedCommands;
-    platform::CSerialLine m_line;
-    bool m_dumpFolderMade = false;
+    CRefusedCommands m_refusedCommands;
     std::atomic<bool> m_checksumVerified{false};
     bool m_firstPort = true;
     bool m_identityMismatch = false;
-    bool m_traceOn = false;
-    bool m_verboseTrace = false;
     uint32_t m_modemMarker = 0;
     std::string m_modemInit;
     std::string m_dialCommand;
@@ -472,6 +618,9 @@ protected:
     std::atomic<bool> m_error{false};
     std::atomic<bool> m_failure{false};
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_userAbort{false};
+    std::atomic<bool> m_timeoutAbort{false};
+    std::atomic<bool> m_deviceLost{false};
     bool m_spaBusMode = false;
     std::atomic<uint32_t> m_openMarker{0};
     uint32_t m_bytesRead = 0;
@@ -481,7 +630,8 @@ protected:
     platform::SerialFraming m_lineSettings{0, 8, platform::SerialParity::None, 1};
     bool m_identityConfirmed = false;
     bool m_lineTerminator = true;
-    QFile m_traceFile;
+    CPortTrace m_trace;
+    CFailureDump m_dump;
     std::string m_lastRxBytes;
     CPasswordMask m_passwordMask;
     std::string m_scratch;                  // command lines and conversions, reserved once
@@ -490,4 +640,7 @@ protected:
     std::string m_reply;                    // the last reply ReadReply gave
     std::string m_command;                  // the command of the running transaction
     std::string m_spaReply;                 // the reply assembled from SPA-bus text reads
+    // The device answered the last attempt, but not with a reply to its command: it refused the
+    // SPA-bus frame or sent no text within the empty reads a reply may take.
+    bool m_attemptAnswered = false;
 };

@@ -1,13 +1,13 @@
 #include "comm/ScriptRunner.h"
 
 #include "comm/AccessState.h"
+#include "common/FormatText.h"
 #include "common/Host.h"
 #include "common/LogText.h"
 #include "common/ProgramContext.h"
 #include "common/ProgressLogDlg.h"
+#include "common/PumpedWait.h"
 #include "common/Utf8.h"
-#include "platform/Clock.h"
-#include "platform/Pump.h"
 
 #include <QFile>
 
@@ -24,7 +24,6 @@ static_assert(kTextSize == 1024, "the scan patterns carry the width 1023");
 
 constexpr uint32_t kResetLeadMs = 1500;
 constexpr uint32_t kResetTailMs = 500;
-constexpr uint32_t kWaitSliceMs = 10;
 constexpr size_t kLongestShortReply = 16;
 constexpr int kAlways = 0;
 
@@ -48,18 +47,6 @@ constexpr Twin kReplyLine{"   ..................................................
                           "   ..............................................................................>>>> %s"};
 constexpr Twin kReplyError{"   ..............................................................................>>>> ERROR",
                            "   ..............................................................................>>>> VIRHE"};
-
-template <class... Args>
-std::string Format(const char* format, Args... args)
-{
-    const int length = std::snprintf(nullptr, 0, format, args...);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, args...);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -122,6 +109,9 @@ struct CScriptRunner::Run {
 
     CComPort& port;
     CProgressLogDlg* window;
+    // The password tracker of the line last written to: the port that sent a password knows what
+    // of it may come back.
+    const CPasswordMask* mask = &port.PasswordMask();
     bool finnish = false;
     std::u16string lastReply;
     int errors = 0;
@@ -160,7 +150,7 @@ bool CScriptRunner::LoadScript(const QString& file)
     try {
         text.reserve(static_cast<size_t>(in.size()) + 5);
     } catch (const std::bad_alloc&) {
-        Host().ShowSystemMessage("Could not allocate memory", ProgramContext::Current().programName, SystemIcon::Error);
+        IHost::Current().ShowSystemMessage("Could not allocate memory", ProgramContext::Current().programName, SystemIcon::Error);
         return false;
     }
     const QByteArray bytes = in.readAll();
@@ -198,7 +188,10 @@ bool CScriptRunner::RunScript(CComPort& port, CProgressLogDlg* window)
 {
     Run run{port, window};
     run.finnish = window != nullptr && window->GetLanguage() == 1;
-    m_mask.SetPasswordItems({CAccessState::Instance().PasswordItem()});
+    const std::string passwordItem = CAccessState::Current().PasswordItem();
+    port.PasswordMask().AddPasswordItem(passwordItem);
+    for (CComPort& extra : m_ports)
+        extra.PasswordMask().AddPasswordItem(passwordItem);
     if (window != nullptr) {
         window->SetRange(0, static_cast<int>(m_lineBreaks));
         window->SetStep(1);
@@ -224,7 +217,7 @@ bool CScriptRunner::RunScript(CComPort& port, CProgressLogDlg* window)
         }
     }
     port.SendPassword();
-    Log(run, kAlways, Format(run.Text(kEndOfScript), run.errors));
+    Log(run, kAlways, FormatText(run.Text(kEndOfScript), run.errors));
     return true;
 }
 
@@ -280,7 +273,7 @@ CScriptRunner::Outcome CScriptRunner::DeviceCommand(Run& run, const std::string&
 // A command transaction with retries; the reply becomes the last reply and rx.
 CScriptRunner::Outcome CScriptRunner::CommandOn(Run& run, CComPort& port, const std::string& text)
 {
-    m_mask.NoteSent(text);
+    NoteSent(run, port, text);
     Log(run, 2, text);
     std::u16string reply;
     const int result = port.Command(text, &reply, kStandardPrompt, true, run.window);
@@ -310,11 +303,11 @@ std::optional<CScriptRunner::Outcome> CScriptRunner::WriteToPort(Run& run, const
     CComPort* port = ExtraPort(number);
     if (port == nullptr)
         return Outcome::Stop;
-    m_mask.NoteSent(command);
+    NoteSent(run, *port, command);
     // Masked before it is quoted: a set command's value runs to the end of its line.
     std::string shown = command;
-    m_mask.Apply(shown);
-    LogMasked(run, 2, Format(run.Text(kWriting), shown.c_str(), number));
+    run.mask->Apply(shown);
+    LogMasked(run, 2, FormatText(run.Text(kWriting), shown.c_str(), number));
     port->Purge();
     if (!port->WriteCommand(command))
         return Outcome::Stop;
@@ -330,7 +323,7 @@ std::optional<CScriptRunner::Outcome> CScriptRunner::ReadPort(Run& run, const ch
     CComPort* port = ExtraPort(number);
     if (port == nullptr)
         return Outcome::Stop;
-    Log(run, 2, Format(run.Text(kReading), number));
+    Log(run, 2, FormatText(run.Text(kReading), number));
     char text[kLongestReadLine + 1] = {};
     if (port->ReadLine(text, sizeof text, run.window) <= 0)
         return Outcome::Stop;
@@ -346,7 +339,7 @@ std::optional<CScriptRunner::Outcome> CScriptRunner::CalibrationPassword(Run& ru
     Log(run, 1, run.Text(kCalibration));
     const std::string command = "s " + std::string(CAccessState::kDefaultPasswordItem) + "=" +
                                 CAccessState::CalibrationPassword();
-    m_mask.NoteSent(command);
+    NoteSent(run, run.port, command);
     std::u16string reply;
     const int result = run.port.Command(command, &reply, kStandardPrompt, true, run.window);
     return HandleResult(run, result, command, reply);
@@ -365,7 +358,7 @@ std::optional<CScriptRunner::Outcome> CScriptRunner::BeginLoop(Run& run, const c
         return Outcome::Stop;
     loop->Start(1, first, last, step);
     run.loopStart[static_cast<size_t>(number)] = run.next;
-    Log(run, 2, Format(run.Text(kBeginLoop), number));
+    Log(run, 2, FormatText(run.Text(kBeginLoop), number));
     return Outcome::GoOn;
 }
 
@@ -384,7 +377,7 @@ std::optional<CScriptRunner::Outcome> CScriptRunner::EndLoop(Run& run, const cha
     if (loop->Next())
         run.next = start;
     else
-        Log(run, 2, Format(run.Text(kEndLoop), number));
+        Log(run, 2, FormatText(run.Text(kEndLoop), number));
     return Outcome::GoOn;
 }
 
@@ -398,7 +391,7 @@ std::optional<CScriptRunner::Outcome> CScriptRunner::OpenPort(Run& run, const ch
     CComPort* port = ExtraPort(number);
     if (port == nullptr || !Fits(name))
         return Outcome::Stop;
-    Log(run, 2, Format(run.Text(kOpenPort), number));
+    Log(run, 2, FormatText(run.Text(kOpenPort), number));
     // The token ends with the closing quote.
     std::string portName = name;
     portName.pop_back();
@@ -439,7 +432,7 @@ std::optional<CScriptRunner::Outcome> CScriptRunner::Expect(Run& run, const char
         return Refusal(field);
     run.check = run.lastReply == Utf8ToUtf16(expected);
     if (!run.check)
-        Log(run, kAlways, Format(run.Text(kMismatch), expected.c_str(), Utf16ToUtf8(run.lastReply).c_str()));
+        Log(run, kAlways, FormatText(run.Text(kMismatch), expected.c_str(), Utf16ToUtf8(run.lastReply).c_str()));
     return Outcome::GoOn;
 }
 
@@ -449,7 +442,7 @@ std::optional<CScriptRunner::Outcome> CScriptRunner::WaitMs(Run& run, const char
     if (const Field field = ScanText(line, "(wait %1023s)", text); field != Field::Ok)
         return Refusal(field);
     const int32_t ms = LeadingInteger(text);
-    Log(run, 1, Format(run.Text(kWaiting), ms));
+    Log(run, 1, FormatText(run.Text(kWaiting), ms));
     // A negative time waits nothing rather than for ever.
     Wait(run, ms > 0 ? static_cast<uint32_t>(ms) : 0);
     return Outcome::GoOn;
@@ -478,9 +471,9 @@ std::optional<CScriptRunner::Outcome> CScriptRunner::CheckLimits(Run& run, const
     const std::optional<double> value = NumberOf(reply);
     run.check = value && *value >= *lowest && *value <= *highest;
     if (run.check)
-        Log(run, kAlways, Format(run.Text(kInside), *lowest, reply.c_str(), *highest));
+        Log(run, kAlways, FormatText(run.Text(kInside), *lowest, reply.c_str(), *highest));
     else
-        Log(run, kAlways, Format(run.Text(kOutside), reply.c_str(), *lowest, *highest));
+        Log(run, kAlways, FormatText(run.Text(kOutside), reply.c_str(), *lowest, *highest));
     return Outcome::GoOn;
 }
 
@@ -573,17 +566,23 @@ void CScriptRunner::LogReply(Run& run, std::string_view sent, const std::u16stri
     const bool ownLines = reply.find_first_of(u"\r\n") != std::u16string::npos || reply.size() > kLongestShortReply ||
                           (!sent.empty() && (sent.front() == 'g' || sent.front() == 'G'));
     if (!ownLines) {
-        Log(run, 1, Format(run.Text(kReplyLine), text.c_str()));
+        Log(run, 1, FormatText(run.Text(kReplyLine), text.c_str()));
         return;
     }
-    m_mask.Apply(text);
+    run.mask->Apply(text);
     if (run.window != nullptr)
         run.window->AddLineW(Utf8ToUtf16(text));
 }
 
+void CScriptRunner::NoteSent(Run& run, CComPort& port, std::string_view text)
+{
+    port.PasswordMask().NoteSent(text);
+    run.mask = &port.PasswordMask();
+}
+
 void CScriptRunner::Log(Run& run, int level, std::string text) const
 {
-    m_mask.Apply(text);
+    run.mask->Apply(text);
     LogMasked(run, level, text);
 }
 
@@ -595,14 +594,7 @@ void CScriptRunner::LogMasked(Run& run, int level, const std::string& text) cons
 
 bool CScriptRunner::Wait(Run& run, uint32_t ms) const
 {
-    const uint32_t start = platform::TickCount();
-    while (!platform::TicksElapsed(start, ms)) {
-        if (run.window != nullptr && run.window->IsCancelled())
-            return false;
-        platform::PumpOneMessage();
-        platform::SleepMs(std::min(kWaitSliceMs, ms - platform::TicksSince(start)));
-    }
-    return run.window == nullptr || !run.window->IsCancelled();
+    return PumpedWait(ms, run.window);
 }
 
 // Its result is not used: the script's next command finds out.
@@ -657,7 +649,7 @@ bool CScriptRunner::SubstituteVariables(std::string& text) const
         if (parenthesis != std::string::npos)
             tail.resize(parenthesis + 1);
         const std::string number =
-            integral ? Format("%lld", static_cast<long long>(value)) : Format("%.3f", value);
+            integral ? FormatText("%lld", static_cast<long long>(value)) : FormatText("%.3f", value);
         text = text.substr(0, at) + number + tail;
         if (text.size() > kLongestText)
             return false;

@@ -7,7 +7,6 @@
 // happens on the user-interface thread; every wait pumps messages so that Stop stays usable.
 
 #include "comm/ComPort.h"
-#include "comm/PasswordMask.h"
 #include "comm/ScriptLoop.h"
 #include "comm/ScriptVariable.h"
 
@@ -94,6 +93,8 @@ private:
     Outcome CommandOn(Run& run, CComPort& port, const std::string& text);
     Outcome HandleResult(Run& run, int result, std::string_view sent, const std::u16string& reply);
     void LogReply(Run& run, std::string_view sent, const std::u16string& reply);
+    // A text about to go out on `port`: its password tracker is the one the log masks with.
+    static void NoteSent(Run& run, CComPort& port, std::string_view text);
     // Adds a line when the debug level is at least `level`, passwords masked.
     void Log(Run& run, int level, std::string text) const;
     void LogMasked(Run& run, int level, const std::string& text) const;
@@ -110,5 +111,4 @@ private:
     int32_t m_debugLevel = 2;
     std::array<CScriptLoop, kLoops> m_loops;
     std::array<CScriptVariable, kVariables> m_variables;
-    CPasswordMask m_mask;  // what the log may show of the texts sent
 };

@@ -32,8 +32,8 @@ constexpr const char* kContinueLine = "Do you want to continue?";
 // While alive, the program's current device password is kept as it was.
 class CKeptPassword {
 public:
-    CKeptPassword() : m_password(CAccessState::Instance().Password()) {}
-    ~CKeptPassword() { CAccessState::Instance().SetPassword(m_password); }
+    CKeptPassword() : m_password(CAccessState::Current().Password()) {}
+    ~CKeptPassword() { CAccessState::Current().SetPassword(m_password); }
     CKeptPassword(const CKeptPassword&) = delete;
     CKeptPassword& operator=(const CKeptPassword&) = delete;
 
@@ -235,7 +235,7 @@ bool CTcpTester::ResetCounters(CTcpPort& port)
     if (port.GetItem("Protocol", protocol, kItemSize, nullptr) == 0)
         return false;
     const bool selectProtocol = protocol != kModbusProtocol && !ReadsAs(port, "TcpProtocol", kModbusProtocol);
-    if (Host().AskQuestion(DeviceChangesQuestion(selectProtocol, LanguageTable())) != kResultYes || m_stopping)
+    if (IHost::Current().AskQuestion(DeviceChangesQuestion(selectProtocol, LanguageTable())) != kResultYes || m_stopping)
         return false;
 
     if (port.SetItem("ModBusTargetAddr", "1", nullptr) == 0)

@@ -1,17 +1,8 @@
 #include "common/HexEscape.h"
 
-namespace {
+#include "common/HexDigit.h"
 
-// The value of an accepted digit, -1 for anything else.
-template <typename Ch>
-int HexDigit(Ch c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 template <typename Ch>
 int Unescape(std::basic_string<Ch>& text)
@@ -28,8 +19,8 @@ int Unescape(std::basic_string<Ch>& text)
             keep(1);
             continue;
         }
-        int high = pos + 1 < text.size() ? HexDigit(text[pos + 1]) : -1;
-        int low = pos + 2 < text.size() ? HexDigit(text[pos + 2]) : -1;
+        int high = pos + 1 < text.size() ? UpperHexDigit(text[pos + 1]) : -1;
+        int low = pos + 2 < text.size() ? UpperHexDigit(text[pos + 2]) : -1;
         if (high < 0) {
             keep(1);
         } else if (low < 0) {

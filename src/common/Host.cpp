@@ -7,13 +7,13 @@ CSilentHost g_silent;
 std::atomic<IHost*> g_host{nullptr};
 } // namespace
 
-IHost& Host()
+IHost& IHost::Current()
 {
     IHost* host = g_host.load();
     return host != nullptr ? *host : g_silent;
 }
 
-void SetHost(IHost* host)
+void IHost::SetCurrent(IHost* host)
 {
     g_host.store(host);
 }

@@ -47,12 +47,12 @@ public:
     // shows, so the dialog object may go before its window does.
     virtual void ShowProgressWindow(const std::shared_ptr<CProgressLogState>& state) = 0;
     virtual void CloseProgressWindow(const std::shared_ptr<CProgressLogState>& state) = 0;
-};
 
-// The host in use; never null (the silent host until one is installed).
-IHost& Host();
-// Installs a host (null: back to the silent one). The caller keeps it alive while installed.
-void SetHost(IHost* host);
+    // The host in use; never null (the silent host until one is installed).
+    static IHost& Current();
+    // Installs a host (null: back to the silent one). The caller keeps it alive while installed.
+    static void SetCurrent(IHost* host);
+};
 
 // The silent host of headless runs: no windows, every question answered Cancel.
 class CSilentHost : public IHost {

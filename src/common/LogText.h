@@ -5,6 +5,13 @@
 
 #include <string_view>
 
+// A line for the progress window of an operation, when it has one.
+inline void LogLine(CProgressLogDlg* progress, std::string_view text)
+{
+    if (progress != nullptr)
+        progress->AddLine(text);
+}
+
 inline std::string_view LogText(const CProgressLogDlg* progress, std::string_view english, std::string_view finnish)
 {
     return progress != nullptr && progress->GetLanguage() == 1 ? finnish : english;

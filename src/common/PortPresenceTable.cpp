@@ -18,7 +18,7 @@ std::optional<int> ComNumber(const char* name)
 } // namespace
 
 CPortPresenceTable::CPortPresenceTable()
-    : m_scanner([]() -> std::optional<std::vector<int>> { return platform::CPortNameMap::Instance().ScanPresentPorts(); })
+    : m_scanner([]() -> std::optional<std::vector<int>> { return platform::CPortNameMap::Current().ScanPresentPorts(); })
 {
 }
 

@@ -130,7 +130,7 @@ int CProgressLogDlg::Create()
     });
     m_state->cancelled.store(false);
     if (!m_state->created.exchange(true))
-        Host().ShowProgressWindow(m_state);
+        IHost::Current().ShowProgressWindow(m_state);
     m_state->Notify();
     return 1;
 }
@@ -138,7 +138,7 @@ int CProgressLogDlg::Create()
 void CProgressLogDlg::DestroyWindow()
 {
     if (m_state->created.exchange(false))
-        Host().CloseProgressWindow(m_state);
+        IHost::Current().CloseProgressWindow(m_state);
 }
 
 void CProgressLogDlg::SetLanguage(int language)

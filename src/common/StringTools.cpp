@@ -265,3 +265,12 @@ void ReplaceAllUtf8(std::string& text, std::string_view from, std::string_view t
     out.append(text, pos);
     text = std::move(out);
 }
+
+std::optional<long> WholeDecimalNumber(std::string_view text)
+{
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}

@@ -40,6 +40,9 @@ std::size_t FindKeyValue(std::string_view text, std::string_view key);
 // and the blanks and tabs after it. Nothing when the key is absent or not followed so.
 std::size_t FindIndexedKeyValue(std::string_view text, std::string_view key, int& index);
 
+// A whole decimal number (a leading minus allowed) and nothing else; nothing for any other text.
+std::optional<long> WholeDecimalNumber(std::string_view text);
+
 // The text without its leading and trailing characters of codes 1 to 47 (control characters, the
 // blank and '!' to '/'); bytes above 127 are kept. Nothing when nothing is left or when the rest
 // is not shorter than `room` bytes.

@@ -512,7 +512,7 @@ SclIed* CSclConfigurator::SelectIed(const IedChooser& choose)
             names.push_back(ied->name);
     }
     if (names.empty()) {
-        Host().ShowSystemMessage(std::string(kNoCompatibleDevices), ProgramContext::Current().programName,
+        IHost::Current().ShowSystemMessage(std::string(kNoCompatibleDevices), ProgramContext::Current().programName,
                                  SystemIcon::Warning);
         return nullptr;
     }

@@ -1,8 +1,10 @@
 #include "loader/FirmwareLoader.h"
 
 #include "comm/ComPort.h"
+#include "common/FormatText.h"
 #include "common/ProgramContext.h"
 #include "common/ProgressLogDlg.h"
+#include "common/PumpedWait.h"
 #include "loader/Crc16.h"
 #include "loader/SRecord.h"
 #include "platform/Clock.h"
@@ -12,7 +14,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -55,16 +56,6 @@ void LogError(CProgressLogDlg* progress, std::string_view text)
     progress->AddError(text);
 }
 
-[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 bool Cancelled(const CProgressLogDlg* progress)
 {
     return progress != nullptr && progress->IsCancelled();
@@ -89,23 +80,10 @@ uint16_t GetBigEndian16(const uint8_t* in)
     return static_cast<uint16_t>(in[0] << 8 | in[1]);
 }
 
-// Pumps for `ms`; false when the progress window was cancelled meanwhile.
-bool PumpWait(uint32_t ms, const CProgressLogDlg* progress)
-{
-    const uint32_t start = TickCount();
-    while (!platform::TicksElapsed(start, ms)) {
-        if (Cancelled(progress))
-            return false;
-        platform::PumpOneMessage();
-        platform::SleepMs(std::min(kWaitSliceMs, ms - TicksSince(start)));
-    }
-    return !Cancelled(progress);
-}
-
 // "D.ddd" style durations of the log.
 std::string Seconds(uint32_t ms, const char* format, uint32_t fractionDivisor)
 {
-    return Format(format, static_cast<int>(ms / 1000), static_cast<int>(ms % 1000 / fractionDivisor));
+    return FormatText(format, static_cast<int>(ms / 1000), static_cast<int>(ms % 1000 / fractionDivisor));
 }
 
 bool IsQ47Loader(uint8_t mode)
@@ -227,7 +205,7 @@ std::string CFirmwareLoader::LoaderErrorText(uint32_t code)
     case kLoaderErrorCrc: return "DEVICE: CRC ERROR";
     case kLoaderErrorMoreThanOne: return "DEVICE: SEND MORE THAN ONE";
     case kLoaderErrorCommand: return "DEVICE: COMMAND ERROR";
-    default: return Format("DEVICE: ERROR %d", static_cast<int>(code));
+    default: return FormatText("DEVICE: ERROR %d", static_cast<int>(code));
     }
 }
 
@@ -422,7 +400,7 @@ int CFirmwareLoader::ReadMemory(CComPort& port, CProgressLogDlg* progress, uint8
     }
     const uint32_t took = TicksSince(start);
     if (took > 5000)
-        Log(progress, Format("Time: %d:%d.%d", static_cast<int>(took / 60000), static_cast<int>(took / 1000 % 60),
+        Log(progress, FormatText("Time: %d:%d.%d", static_cast<int>(took / 60000), static_cast<int>(took / 1000 % 60),
                              static_cast<int>(took % 1000 / 100)));
     return 1;
 }
@@ -484,7 +462,7 @@ int CFirmwareLoader::ReadDeviceCrc(CComPort& port, CProgressLogDlg* progress, ui
     if (last < first)
         return 0;
     const uint32_t length = last - first + 1;
-    Log(progress, Format("  CALCULATING CRC (starting 0x%lx, %ld bytes)", static_cast<unsigned long>(first),
+    Log(progress, FormatText("  CALCULATING CRC (starting 0x%lx, %ld bytes)", static_cast<unsigned long>(first),
                          static_cast<long>(length)));
     port.Purge();
     uint8_t request[8];
@@ -506,7 +484,7 @@ int CFirmwareLoader::ReadDeviceCrc(CComPort& port, CProgressLogDlg* progress, ui
     if (!CheckFrame(reply))
         return 0;
     crc = GetBigEndian16(reply + 2);
-    Log(progress, Format("  CRC(device) = 0x%04X", static_cast<unsigned>(crc)));
+    Log(progress, FormatText("  CRC(device) = 0x%04X", static_cast<unsigned>(crc)));
     return 1;
 }
 
@@ -533,9 +511,9 @@ int CFirmwareLoader::BurnRamBuffer(CComPort& port, CProgressLogDlg* progress, ui
 {
     const unsigned long a = flashAddress;
     if (m_map.InExtFlash(flashAddress))
-        Log(progress, Format("WRITING RAM BUFF TO EXT FLASH (%06lX)", a));
+        Log(progress, FormatText("WRITING RAM BUFF TO EXT FLASH (%06lX)", a));
     else if (m_map.InCpuFlash(flashAddress))
-        Log(progress, Format("WRITING RAM BUFF TO INT FLASH (%06lX)", a));
+        Log(progress, FormatText("WRITING RAM BUFF TO INT FLASH (%06lX)", a));
     else
         return 0;
     const uint32_t start = TickCount();
@@ -551,15 +529,15 @@ int CFirmwareLoader::BurnRamBuffer(CComPort& port, CProgressLogDlg* progress, ui
         return RecoverCpuFlashBurn(port, progress);
     for (int retry = 0; retry < kBurnRetries; ++retry) {
         port.Purge();
-        Log(progress, Format("RETRY WRITING FLASH %lx", a));
-        if (!PumpWait(kRetryPauseMs, progress))
+        Log(progress, FormatText("RETRY WRITING FLASH %lx", a));
+        if (!PumpedWait(kRetryPauseMs, progress))
             return 0;
         if (SendCommand(port, progress, kLoaderBurnBuffer, flashAddress, true) != 0)
             return succeeded();
         if (Cancelled(progress))
             return 0;
     }
-    LogError(progress, Format("COULD NOT WRITE FLASH %lx", a));
+    LogError(progress, FormatText("COULD NOT WRITE FLASH %lx", a));
     return 0;
 }
 
@@ -567,7 +545,7 @@ int CFirmwareLoader::BurnRamBuffer(CComPort& port, CProgressLogDlg* progress, ui
 // its speed so that the caller can go on.
 int CFirmwareLoader::RecoverCpuFlashBurn(CComPort& port, CProgressLogDlg* progress)
 {
-    if (!PumpWait(kBurnRecoveryWaitMs, progress))
+    if (!PumpedWait(kBurnRecoveryWaitMs, progress))
         return 0;
     int mode = 0;
     const int32_t rate = port.DetectRunningFirmware(progress, mode);
@@ -584,12 +562,12 @@ int CFirmwareLoader::UnpackRamBuffer(CComPort& port, CProgressLogDlg* progress, 
         return 0;
     const unsigned long a = ramAddress;
     port.Purge();
-    Log(progress, Format("RETRY UNPACKING %lx", a));
-    if (!PumpWait(kRetryPauseMs, progress))
+    Log(progress, FormatText("RETRY UNPACKING %lx", a));
+    if (!PumpedWait(kRetryPauseMs, progress))
         return 0;
     if (SendCommand(port, progress, kLoaderUnpackBuffer, ramAddress, true) != 0)
         return 1;
-    LogError(progress, Format("COULD NOT UNPACK %lx", a));
+    LogError(progress, FormatText("COULD NOT UNPACK %lx", a));
     return 0;
 }
 
@@ -597,25 +575,25 @@ int CFirmwareLoader::EraseSector(CComPort& port, CProgressLogDlg* progress, uint
 {
     const unsigned long a = address;
     if (!m_map.InFlash(address)) {
-        LogError(progress, Format("ILLEGAL FLASH SECTOR ADDRESS FOR ERASING %lx", a));
+        LogError(progress, FormatText("ILLEGAL FLASH SECTOR ADDRESS FOR ERASING %lx", a));
         return 0;
     }
     if (SendCommand(port, progress, kLoaderEraseSector, address, true) != 0)
         return 1;
     port.Purge();
     const auto cancelled = [&] {
-        Log(progress, Format("ERASING %lx CANCELLED", a));
+        Log(progress, FormatText("ERASING %lx CANCELLED", a));
         return 0;
     };
     if (Cancelled(progress))
         return cancelled();
-    Log(progress, Format("RETRY ERASING FLASH SECTOR %lx", a));
-    if (!PumpWait(kRetryPauseMs, progress))
+    Log(progress, FormatText("RETRY ERASING FLASH SECTOR %lx", a));
+    if (!PumpedWait(kRetryPauseMs, progress))
         return cancelled();
     QueryRunningMode(port, progress, nullptr, 1);
     if (SendCommand(port, progress, kLoaderEraseSector, address, true) != 0)
         return 1;
-    LogError(progress, Format("COULD NOT ERASE FLASH SECTOR %lx", a));
+    LogError(progress, FormatText("COULD NOT ERASE FLASH SECTOR %lx", a));
     return 0;
 }
 
@@ -632,12 +610,12 @@ int CFirmwareLoader::ChangeBitRate(CComPort& port, CProgressLogDlg* progress, in
     port.WaitForQuiet(kQuietWithinS, kQuietForS, progress);
     const int mode = QueryRunningMode(port, progress, nullptr, 1);
     if (mode == kModeBootCode || mode == kModeLoaderGen1 || mode == kModeLoaderQ47) {
-        Log(progress, Format("Bitrate changed to %ld bps", static_cast<long>(rate)));
+        Log(progress, FormatText("Bitrate changed to %ld bps", static_cast<long>(rate)));
         return 1;
     }
     port.SetBaudRate(0);
     port.Purge();
-    Log(progress, Format("CANNOT CHANGE BITRATE TO %ld bps", static_cast<long>(rate)));
+    Log(progress, FormatText("CANNOT CHANGE BITRATE TO %ld bps", static_cast<long>(rate)));
     return 0;
 }
 
@@ -663,7 +641,7 @@ int32_t CFirmwareLoader::ReadLoaderBitRate(CComPort& port, CProgressLogDlg* prog
         } else if (c == '\r' || c == '\n') {
             long rate = 0;
             if (std::sscanf(line.c_str(), "  Bitrate: %ld", &rate) == 1 && rate > 0 && rate <= INT32_MAX) {
-                Log(progress, Format("Loader speed %d bps", static_cast<int>(rate)));
+                Log(progress, FormatText("Loader speed %d bps", static_cast<int>(rate)));
                 return static_cast<int32_t>(rate);
             }
             line.clear();
@@ -690,7 +668,7 @@ int CFirmwareLoader::ReadFlashId(CComPort& port, CProgressLogDlg* progress, uint
         return 0;
     manufacturer = GetBigEndian16(reply + 2);
     type = GetBigEndian16(reply + 4);
-    Log(progress, Format("FLASH Manufacturer & type: %04X %04X", static_cast<unsigned>(manufacturer),
+    Log(progress, FormatText("FLASH Manufacturer & type: %04X %04X", static_cast<unsigned>(manufacturer),
                          static_cast<unsigned>(type)));
     return 1;
 }
@@ -722,7 +700,7 @@ int CFirmwareLoader::CfiQuery(CComPort& port, CProgressLogDlg* progress, uint16_
 
 int CFirmwareLoader::LeaveLoader(CComPort& port, CProgressLogDlg* progress)
 {
-    PumpWait(kLeaveWaitMs, progress);
+    PumpedWait(kLeaveWaitMs, progress);
     const int result = SendShortCommand(port, progress, kLoaderLeave, true);
     if (result != 0 && m_firmwareBitRate != 0)
         port.SetBaudRate(m_firmwareBitRate);
@@ -779,8 +757,8 @@ int CFirmwareLoader::QueryRunningMode(CComPort& port, CProgressLogDlg* progress,
             port.Purge();
         }
         if (reply[0] != 1) {
-            Log(progress, Format("1. character %02Xh", static_cast<unsigned>(reply[0])));
-            Log(progress, Format("2. character %02Xh", static_cast<unsigned>(reply[1])));
+            Log(progress, FormatText("1. character %02Xh", static_cast<unsigned>(reply[0])));
+            Log(progress, FormatText("2. character %02Xh", static_cast<unsigned>(reply[1])));
             continue;
         }
         const uint8_t mode = reply[1];
@@ -891,11 +869,11 @@ uint16_t CFirmwareLoader::FileRangeCrc(CProgressLogDlg* progress, ImageSection s
 {
     const auto hex = [](uint32_t a) { return static_cast<unsigned long>(a); };
     if (last < first) {
-        Log(progress, Format("CRC address error %06lX...%06lX", hex(first), hex(last)));
+        Log(progress, FormatText("CRC address error %06lX...%06lX", hex(first), hex(last)));
         return 0;
     }
     const uint64_t count = uint64_t{last} - first + 1;
-    const std::string readError = Format("Could not read %06lX...%06lX from file!", hex(first), hex(last));
+    const std::string readError = FormatText("Could not read %06lX...%06lX from file!", hex(first), hex(last));
     // A range the copy would refuse allocates nothing.
     if (count > CFirmwareFile::kMaxReadCount) {
         Log(progress, readError);
@@ -905,7 +883,7 @@ uint16_t CFirmwareLoader::FileRangeCrc(CProgressLogDlg* progress, ImageSection s
     try {
         buffer.assign(count, 0xFF);
     } catch (const std::bad_alloc&) {
-        Log(progress, Format("Could not allocate %ldk buffers!!", static_cast<long>(count / 1024)));
+        Log(progress, FormatText("Could not allocate %ldk buffers!!", static_cast<long>(count / 1024)));
         return 0;
     }
     if (!m_file.ReadImage(section, buffer, first - offset)) {
@@ -913,6 +891,6 @@ uint16_t CFirmwareLoader::FileRangeCrc(CProgressLogDlg* progress, ImageSection s
         return 0;
     }
     const uint16_t crc = CCrc16::Compute(buffer);
-    Log(progress, Format("  CRC(file) = 0x%04X", static_cast<unsigned>(crc)));
+    Log(progress, FormatText("  CRC(file) = 0x%04X", static_cast<unsigned>(crc)));
     return crc;
 }

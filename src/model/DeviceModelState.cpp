@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-CDeviceModelState& CDeviceModelState::Instance()
+CDeviceModelState& CDeviceModelState::Current()
 {
     static CDeviceModelState state;
     return state;

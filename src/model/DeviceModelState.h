@@ -16,7 +16,8 @@
 
 class CDeviceModelState {
 public:
-    static CDeviceModelState& Instance();
+    // The state of the model in use.
+    static CDeviceModelState& Current();
 
     // 1003, or 1000 while the connected relay reports its write lock.
     int32_t WriteLevelCap() const { return m_writeLevelCap.load(); }

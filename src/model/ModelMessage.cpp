@@ -5,5 +5,5 @@
 
 void ShowModelMessage(const std::string& text)
 {
-    Host().ShowSystemMessage(text, ProgramContext::Current().programName, SystemIcon::Error);
+    IHost::Current().ShowSystemMessage(text, ProgramContext::Current().programName, SystemIcon::Error);
 }

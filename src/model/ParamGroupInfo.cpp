@@ -251,7 +251,7 @@ int CParamGroup::ParseInfoValueLine(std::string_view line, bool skipNames, InfoW
         if (IsNameLine(line)) {
             AddNamedItem(line);
             if (previous == 2)
-                CAccessState::Instance().SetPasswordItem(line);
+                CAccessState::Current().SetPasswordItem(line);
         }
         return 1;
     }

@@ -292,7 +292,7 @@ void CParamValue::LogTransferFailure(int i, CProgressLogDlg* progress, bool set)
     std::string text = "\"" + std::string(set ? "s " : "g ") + m_name + "[" + std::to_string(i) + "]";
     if (set) {
         CPasswordMask mask;
-        mask.AddPasswordItem(CAccessState::Instance().PasswordItem());
+        mask.AddPasswordItem(CAccessState::Current().PasswordItem());
         std::string value = Utf16ToUtf8(GetValue(i));
         if (mask.IsPasswordItem(m_name))
             value.assign(value.size(), '*');

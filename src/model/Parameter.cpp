@@ -209,7 +209,7 @@ void CParameter::ApplyAccessWords(const std::vector<std::string>* lockExempt)
         SetReadFlags(kReadReadable | kReadFullRefresh);
     ClearWriteFlags(kWriteWritable | kWriteCommand | kWriteGranted);
 
-    CDeviceModelState& model = CDeviceModelState::Instance();
+    CDeviceModelState& model = CDeviceModelState::Current();
     if (lockExempt != nullptr)
         model.SetLockExemptList(*lockExempt);
     int32_t cap = model.WriteLevelCap();
@@ -230,7 +230,7 @@ void CParameter::ApplyAccessWords(const std::vector<std::string>* lockExempt)
         SetWriteFlags(kWriteWritable | kWriteCommand | kWriteGranted);
         ClearWriteFlags(kWriteInWriteAll);
     };
-    const int level = CAccessState::Instance().Level();
+    const int level = CAccessState::Current().Level();
     if (level == kAccessConfigurator && cap >= kAccessConfigurator) {
         for (const std::string& word : words) {
             if (WriteWordLevel(word).has_value()) {
@@ -293,7 +293,7 @@ FormatKind CParameter::GetFormatKind() const
     if (keyword == "RANGE")
         return kFormatRange;
     if (keyword == "ENUM")
-        return GetFormatText().GetText() == CDeviceModelState::Instance().ForceFlagChoices() ? kFormatToggle
+        return GetFormatText().GetText() == CDeviceModelState::Current().ForceFlagChoices() ? kFormatToggle
                                                                                              : kFormatChoice;
     if (keyword == "SET")
         return kFormatChoice;

@@ -109,7 +109,7 @@ int CPortNameMap::ComNumber(const std::string& devicePath) const
     return ComNumberOfDeviceName(devicePath.substr(5));
 }
 
-CPortNameMap& CPortNameMap::Instance()
+CPortNameMap& CPortNameMap::Current()
 {
     static CPortNameMap map;
     return map;

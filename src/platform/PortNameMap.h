@@ -36,7 +36,7 @@ public:
     std::vector<int> ScanPresentPorts(const std::string& root = "/") const;
 
     // The program-wide map.
-    static CPortNameMap& Instance();
+    static CPortNameMap& Current();
 
 private:
     std::map<int, std::string> m_overrides;

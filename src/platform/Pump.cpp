@@ -52,18 +52,26 @@ void PumpOneMessage()
         Hook()();
 }
 
-void PumpFor(uint32_t ms)
+PumpEnd PumpUntil(uint32_t ms, const std::function<bool()>& stopped, const std::function<bool()>& ready)
 {
     const uint32_t start = TickCount();
-    if (!IsUiThread() || !Hook()) {
-        SleepMs(ms);
-        return;
-    }
-    while (!TicksElapsed(start, ms)) {
+    for (;;) {
+        if (stopped && stopped())
+            return PumpEnd::Stopped;
+        if (ready && ready())
+            return PumpEnd::Ready;
+        const uint32_t spent = TicksSince(start);
+        if (spent >= ms)
+            return PumpEnd::Elapsed;
         PumpOneMessage();
-        const uint32_t left = ms - TicksSince(start);
+        const uint32_t left = ms - spent;
         SleepMs(left < kPumpSliceMs ? left : kPumpSliceMs);
     }
+}
+
+void PumpFor(uint32_t ms)
+{
+    PumpUntil(ms, {});
 }
 
 } // namespace platform

@@ -20,7 +20,15 @@ bool IsUiThread();
 // One turn of the event loop on the user-interface thread; nothing on other threads.
 void PumpOneMessage();
 
-// Keeps pumping for `ms` clock milliseconds (a plain sleep where there is nothing to pump).
+// How a pumped wait ended.
+enum class PumpEnd { Ready, Elapsed, Stopped };
+
+// The program's one cancellable wait: pumps in slices of at most 10 ms for up to `ms` clock
+// milliseconds, until `ready` holds or `stopped` does. Both are looked at before every slice and
+// once more when the time is up, `stopped` first; either may be empty.
+PumpEnd PumpUntil(uint32_t ms, const std::function<bool()>& stopped, const std::function<bool()>& ready = {});
+
+// Keeps pumping for `ms` clock milliseconds.
 void PumpFor(uint32_t ms);
 
 } // namespace platform

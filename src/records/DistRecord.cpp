@@ -43,7 +43,7 @@ bool CDistRecord::WriteNextDataLine(std::string& out, RecordWriteState& state)
     CChannelTable& channels = config.channels;
     const int count = config.sampling.SampleCount();
     if (state.samplesWritten == 0 && !channels.LockAll()) {
-        Host().ShowSystemMessage("Memory error!", "ERROR", SystemIcon::Error);
+        IHost::Current().ShowSystemMessage("Memory error!", "ERROR", SystemIcon::Error);
         return false;
     }
     if (state.samplesWritten < count)

@@ -2,12 +2,12 @@
 
 void ShowRecordInitError(const std::string& text)
 {
-    Host().ShowSystemMessage(text, kRecordInitError, SystemIcon::Error);
+    IHost::Current().ShowSystemMessage(text, kRecordInitError, SystemIcon::Error);
 }
 
 void ShowRecordFileError(const std::string& text, SystemIcon icon)
 {
-    Host().ShowSystemMessage(text, kRecordFileError, icon);
+    IHost::Current().ShowSystemMessage(text, kRecordFileError, icon);
 }
 
 void ShowRecordFileWarning(const std::string& text)
@@ -17,5 +17,5 @@ void ShowRecordFileWarning(const std::string& text)
 
 void ShowCatalogMessage(int code)
 {
-    Host().AskMessage(code, 0, {});
+    IHost::Current().AskMessage(code, 0, {});
 }

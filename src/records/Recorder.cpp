@@ -362,7 +362,7 @@ bool CRecorder::WriteAll(QIODevice& configFile, QIODevice& dataFile, CProgressLo
         return false;
     RecordWriteState state;
     if (fitRange && !m_record->config.channels.FitComtradeRange()) {
-        Host().ShowSystemMessage("Memory error!", "ERROR", SystemIcon::Error);
+        IHost::Current().ShowSystemMessage("Memory error!", "ERROR", SystemIcon::Error);
         return false;
     }
     std::string piece;

@@ -210,7 +210,7 @@ void CSettingsTextFile::ReportProblem()
     if (m_problemShown)
         return;
     m_problemShown = true;
-    Host().AskMessage(kFileProblemMessage, 0, {});
+    IHost::Current().AskMessage(kFileProblemMessage, 0, {});
 }
 
 bool CSettingsTextFile::WriteRecord()

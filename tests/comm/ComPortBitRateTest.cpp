@@ -29,14 +29,14 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Instance().Reset();
+        CAccessState::Current().Reset();
         SetTimeouts(1000, 1000, 4000);
         dlg.Create();
     }
     void TearDown() override
     {
         PortTest::TearDown();
-        CAccessState::Instance().Reset();
+        CAccessState::Current().Reset();
     }
 
     // The relay at `relayRate`, the port open at `portRate`.
@@ -51,7 +51,7 @@ protected:
         if (loader)
             relay->AddFrontEnd(sim::MakeLoaderFrontEnd(std::move(loader)));
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         ASSERT_TRUE(port.Open(u"COM7", portRate));
     }
 
@@ -290,6 +290,9 @@ TEST_F(ComPortBitRateThreads, ASilentRestartCountsOnlyWhenTheDeviceThenAnswers)
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
               (std::vector<std::string>{"COMMUNICATION  ERROR", "Check the cables"}));
+    // Told by the failed question whether a restart is allowed and by the end of the wait, each
+    // once: the liveness checks inside them tell nothing of their own.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "COMMUNICATION  ERROR"), 2);
 }
 
 TEST_F(ComPortBitRateThreads, ADeviceBackAtAnotherRateIsFoundByTheLateSearch)
@@ -325,8 +328,8 @@ TEST_F(ComPortBitRateThreads, CancelEndsTheRestartWait)
 TEST_F(ComPortBitRateThreads, AccessLevelIsReachedAfterTheRateIsFoundAgain)
 {
     Connect(187500, 38400);
-    CAccessState::Instance().SetLevel(kAccessOperator);
-    CAccessState::Instance().SetPassword("1111");
+    CAccessState::Current().SetLevel(kAccessOperator);
+    CAccessState::Current().SetPassword("1111");
     EXPECT_TRUE(port.EnsureAccessLevel(&dlg));
     EXPECT_EQ(port.GetBaudRate(), 187500);
     EXPECT_EQ(relay->Value("AccessLevel"), "OPERATOR");

@@ -25,7 +25,7 @@ protected:
         auto relay = std::make_unique<sim::CSimulator>(std::move(device).value_or(sim::CSimDevice{}));
         relay->AddFrontEnd(sim::MakeModemFrontEnd(std::move(modem)));
         EXPECT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         return relay;
     }
 

@@ -164,6 +164,121 @@ TEST_F(ComPortSpa, LivenessAsksForTheDeviceType)
     EXPECT_TRUE(port.CheckAlive(false, nullptr));
 }
 
+// The slave's answers to `count` reads of M1 that find no text.
+std::vector<ScriptedPeer::Step> EmptyReads(int count)
+{
+    return std::vector<ScriptedPeer::Step>(static_cast<size_t>(count), {kReadM1, "\n<5D::4D\r\n"});
+}
+
+std::vector<ScriptedPeer::Step> Joined(std::initializer_list<std::vector<ScriptedPeer::Step>> parts)
+{
+    std::vector<ScriptedPeer::Step> steps;
+    for (const auto& part : parts)
+        steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
+
+const std::vector<ScriptedPeer::Step> kWriteMode = {{">5W0M1:g Mode:74\r", kAck}};
+const std::vector<ScriptedPeer::Step> kLineOn = {{kReadM1, "\n<5D:On:6C\r\n"}};
+const std::vector<ScriptedPeer::Step> kLineEnd = {{kReadM1, kEnd}};
+
+// The empty reads a reply may take: 200 before its first line, 40 after each line. A slave that
+// stays silent beyond that has answered, but not to this command: the transaction fails with the
+// device error result and the port stays usable.
+TEST_F(ComPortSpa, EmptyReadsAreCountedDownFrom200ThenFrom40)
+{
+    struct Case {
+        const char* name;
+        std::vector<ScriptedPeer::Step> slave;
+        int result;
+    };
+    const Case cases[] = {
+        {"199 empty reads first", Joined({kWriteMode, EmptyReads(199), kLineOn, kLineEnd}), kTransactDone},
+        {"200 empty reads first", Joined({kWriteMode, EmptyReads(200)}), kTransactRefused},
+        {"39 empty reads after a line", Joined({kWriteMode, kLineOn, EmptyReads(39), kLineEnd}), kTransactDone},
+        {"40 empty reads after a line", Joined({kWriteMode, kLineOn, EmptyReads(40)}), kTransactRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProgressLogDlg window;
+        window.Create();
+        ScriptedPeer slave{pty};
+        slave.Run(c.slave);
+        port.ResetErrorFlags();
+        std::string reply;
+        EXPECT_EQ(port.Transact("g Mode", &reply, kStandardPrompt, false, &window), c.result);
+        EXPECT_TRUE(slave.WaitUntilFinished());
+        EXPECT_TRUE(port.IsResponding());
+        if (c.result == kTransactDone) {
+            EXPECT_EQ(reply, "On");
+        } else {
+            EXPECT_TRUE(port.HasFailed());
+            EXPECT_TRUE(Contains(LogTexts(window), "TIMEOUT!"));
+        }
+        slave.Stop();
+        port.Purge();
+    }
+}
+
+TEST_F(ComPortSpa, ASlaveThatRefusesEveryWriteAnsweredButNotToTheCommand)
+{
+    dlg.Create();
+    std::vector<ScriptedPeer::Step> slave;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        slave.push_back({">5W0M1:g Mode:74\r", "\n<5N:7C\r\n"});
+        slave.push_back({kReadM1, kEnd});  // the flush after the refusal
+    }
+    peer.Run(slave);
+    std::string reply;
+    EXPECT_EQ(port.Transact("g Mode", &reply, kStandardPrompt, true, &dlg), kTransactRefused);
+    EXPECT_TRUE(port.IsResponding());
+    EXPECT_TRUE(port.HasFailed());
+    const auto log = LogTexts(dlg);
+    EXPECT_TRUE(Contains(log, "NACK -> RETRYING (3/3)"));
+    EXPECT_TRUE(Contains(log, "\"g Mode\" FAILED!"));
+}
+
+TEST_F(ComPortSpa, AReplyTooLongForTheCallerLeavesThePortUsable)
+{
+    dlg.Create();
+    peer.Run(Joined({kWriteMode, kLineOn, kLineEnd, kWriteMode, kLineOn, kLineEnd}));
+    std::string reply;
+    // "On" does not fit a limit of 2: the attempt gives code 6, the transaction the device error.
+    EXPECT_EQ(port.Transact("g Mode", &reply, kStandardPrompt, false, &dlg, 2), kTransactRefused);
+    EXPECT_TRUE(port.HasFailed());
+    EXPECT_TRUE(Contains(LogTexts(dlg), "\"g Mode\" FAILED!"));
+    // The device did answer: the next command goes out and is answered.
+    EXPECT_EQ(port.Transact("g Mode", &reply, kStandardPrompt, false, &dlg), kTransactDone);
+    EXPECT_EQ(reply, "On");
+    EXPECT_TRUE(peer.WaitUntilFinished());
+}
+
+TEST_F(ComPortSpa, ReadLineGivesUpAfterFortyEmptyReads)
+{
+    struct Case {
+        const char* name;
+        std::vector<ScriptedPeer::Step> slave;
+        int length;
+    };
+    const Case cases[] = {
+        {"39 empty reads", Joined({EmptyReads(39), kLineOn}), 2},
+        {"40 empty reads", EmptyReads(40), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer slave{pty};
+        slave.Run(c.slave);
+        port.ResetErrorFlags();
+        char buffer[32];
+        EXPECT_EQ(port.ReadLine(buffer, sizeof buffer, nullptr), c.length);
+        EXPECT_TRUE(slave.WaitUntilFinished());
+        EXPECT_EQ(port.HasFailed(), c.length == 0);
+        EXPECT_EQ(port.IsTimeoutAborted(), c.length == 0);
+        slave.Stop();
+        port.Purge();
+    }
+}
+
 TEST(ComPortSpaMessages, ChecksumAndSearchMode)
 {
     // Worked out by hand, and the characters the checksum leaves out.
@@ -207,7 +322,7 @@ protected:
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {5}}));
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         port.SetSpaBusMode(true);
         port.SetSpaAddress(5);
         SetTimeouts(8000, kRelaySilenceMs, 5000);

@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(device.has_value()) << error;
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
@@ -173,6 +173,35 @@ TEST_F(ComPortTransactThreads, SilentRelayIsRetriedThreeTimesThenTheTransactionF
     relay->Faults().Clear();
     port.ResetErrorFlags();
     EXPECT_EQ(Ask("g Mode", reply), kTransactDone);
+}
+
+// The liveness check that decides between no response and an answer to another command is part
+// of the failed transaction: the communication error is told once.
+TEST_F(ComPortTransactThreads, AFailedTransactionTellsOfTheCommunicationErrorOnce)
+{
+    struct Case {
+        const char* name;
+        Fault fault;
+        int result;
+    };
+    const Case cases[] = {
+        {"silent relay", {.kind = FaultKind::Silence}, kTransactNoResponse},
+        {"relay answering the empty line only", {.kind = FaultKind::NoPrompt}, kTransactRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connect();
+        CProgressLogDlg window;
+        window.Create();
+        relay->Faults().OnCommand(1, c.fault, c.fault.kind == FaultKind::Silence ? 100 : 1);
+        std::string reply;
+        EXPECT_EQ(port.Transact("g Mode", &reply, kStandardPrompt, false, &window), c.result);
+        const auto log = LogTexts(window);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "COMMUNICATION  ERROR"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Check the cables"), 1);
+        port.Close();
+        relay.reset();
+    }
 }
 
 TEST_F(ComPortTransactThreads, AFaultyAnswerIsRetriedAndTheRetryCounts)

@@ -106,18 +106,18 @@ protected:
         profile->WriteString("Communication", "MsgTimeout", "5");
         platform::CProfile::SetCurrent(profile.get());
         platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
-        SetHost(&host);
+        IHost::SetCurrent(&host);
         // No real serial port of the machine takes part.
         for (int n = 1; n <= CDeviceSearch::kLastComNumber; ++n)
-            platform::CPortNameMap::Instance().SetOverride(n, temp.File("absent").toStdString());
+            platform::CPortNameMap::Current().SetOverride(n, temp.File("absent").toStdString());
     }
     void TearDown() override
     {
         port.Close();
         relays.clear();
-        SetHost(nullptr);
+        IHost::SetCurrent(nullptr);
         platform::CProfile::SetCurrent(nullptr);
-        platform::CPortNameMap::Instance().ClearOverrides();
+        platform::CPortNameMap::Current().ClearOverrides();
         platform::CProgramFiles::SetUserDataFolder({});
     }
 
@@ -130,7 +130,7 @@ protected:
         for (auto& frontEnd : frontEnds)
             relay->AddFrontEnd(std::move(frontEnd));
         EXPECT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(comNumber, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(comNumber, relay->PtyPath());
         return *relay;
     }
 

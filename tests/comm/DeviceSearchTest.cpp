@@ -179,7 +179,7 @@ TEST_F(DeviceSearchThreads, ForeignTrafficAbandonsThePortsSearch)
         SCOPED_TRACE(c.name);
         platform::CPseudoTerminal pty;
         ASSERT_TRUE(pty.Open());
-        platform::CPortNameMap::Instance().SetOverride(8, pty.SlavePath());
+        platform::CPortNameMap::Current().SetOverride(8, pty.SlavePath());
         ScriptedPeer peer{pty};
         if (!c.answer.empty())
             peer.Run({{">1RF:XX\r\n", c.answer}});

@@ -203,7 +203,7 @@ protected:
         relay->AddFrontEnd(sim::MakeIec103FrontEnd({.linkAddress = 5}));
         relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {5}}));
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         iec.Settings() = port.Settings();
         iec.SetSpaAddress(5);

@@ -145,12 +145,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pty.Open());
-        platform::CPortNameMap::Instance().SetOverride(kComNumber, pty.SlavePath());
+        platform::CPortNameMap::Current().SetOverride(kComNumber, pty.SlavePath());
         platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
         profile = platform::CProfile::FromFile(temp.File("profile.ini"));
         profile->WriteString("Settings", "TempPath", temp.File("tmp"));
         platform::CProfile::SetCurrent(profile.get());
-        SetHost(&host);
+        IHost::SetCurrent(&host);
         ProgramContext context;
         context.programName = "Zoltcfg";
         ProgramContext::SetCurrent(context);
@@ -160,9 +160,9 @@ protected:
     void TearDown() override
     {
         port.Close();
-        SetHost(nullptr);
+        IHost::SetCurrent(nullptr);
         platform::CProfile::SetCurrent(nullptr);
-        platform::CPortNameMap::Instance().ClearOverrides();
+        platform::CPortNameMap::Current().ClearOverrides();
         platform::CProgramFiles::SetUserDataFolder({});
         ProgramContext::SetCurrent({});
     }

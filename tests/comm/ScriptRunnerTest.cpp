@@ -32,13 +32,13 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Instance().Reset();
+        CAccessState::Current().Reset();
         dlg.Create();
     }
     void TearDown() override
     {
         PortTest::TearDown();
-        CAccessState::Instance().Reset();
+        CAccessState::Current().Reset();
     }
 
     void StartRelay()
@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(device.has_value()) << error;
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
 
@@ -337,8 +337,8 @@ TEST_F(ScriptRunnerThreads, ExtraPortsTalkToTheirEquipment)
     platform::CPseudoTerminal raw;
     ASSERT_TRUE(meter.Open());
     ASSERT_TRUE(raw.Open());
-    platform::CPortNameMap::Instance().SetOverride(8, meter.SlavePath());
-    platform::CPortNameMap::Instance().SetOverride(9, raw.SlavePath());
+    platform::CPortNameMap::Current().SetOverride(8, meter.SlavePath());
+    platform::CPortNameMap::Current().SetOverride(9, raw.SlavePath());
     ScriptedPeer meterPeer(meter);
     meterPeer.Run({{"MEAS?\r\n", "1.5\r\n"}, {"VOLT 1.5\r\n", "VOLT 1.5\r\nOK\r\n> "}});
     ScriptedPeer rawPeer(raw);
@@ -368,7 +368,7 @@ TEST_F(ScriptRunnerThreads, PasswordsStayOutOfTheLog)
     StartRelay();
     platform::CPseudoTerminal line;
     ASSERT_TRUE(line.Open());
-    platform::CPortNameMap::Instance().SetOverride(8, line.SlavePath());
+    platform::CPortNameMap::Current().SetOverride(8, line.SlavePath());
     ScriptedPeer peer(line);
     peer.Run({});
 
@@ -386,7 +386,7 @@ TEST_F(ScriptRunnerThreads, PasswordsStayOutOfTheLog)
     ASSERT_FALSE(commands.empty());
     EXPECT_NE(std::find(commands.begin(), commands.end(), "login"), commands.end());
     EXPECT_EQ(commands.back(), "s pwd=1111");
-    EXPECT_EQ(CAccessState::Instance().Password(), "1111");
+    EXPECT_EQ(CAccessState::Current().Password(), "1111");
 }
 
 TEST_F(ScriptRunnerThreads, ResetAndWaitForTheRestart)

@@ -499,6 +499,55 @@ TEST_F(TcpPortThreads, AnAbortedPortWorksAgainAfterResumeOrReopen)
     EXPECT_EQ(reply, "On");
 }
 
+// After a restart the port closes, waits 13.3 s and connects again; a relay that takes
+// connections only some time after that is still reached, one that never does is given up.
+TEST_F(TcpPortThreads, TheRestartWaitReconnectsToARelayThatListensAgainLater)
+{
+    platform::CListenSocket listener;
+    ASSERT_TRUE(listener.Listen(0));
+    const uint16_t relayPort = listener.Port();
+    Aim(u"127.0.0.1", std::to_string(relayPort));
+    dlg.Create();
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> listensAfterMs;  // after the restart began
+        bool running;
+    };
+    const Case cases[] = {
+        {"back 3 s after the pause", 16300, true},
+        {"never back", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedClockSpeed fast{c.listensAfterMs ? 10.0 : 100.0};
+        if (!listener.IsListening()) {
+            ASSERT_TRUE(listener.Listen(relayPort));
+        }
+        ASSERT_TRUE(OpenTcp());
+        std::optional<platform::CTcpSocket> first = listener.Accept(5000);
+        ASSERT_TRUE(first.has_value());
+        // The relay restarts: nothing takes connections until it is up again.
+        listener.Close();
+        std::optional<platform::CTcpSocket> second;
+        std::thread relayUp([&] {
+            if (!c.listensAfterMs)
+                return;
+            platform::SleepMs(*c.listensAfterMs);
+            if (listener.Listen(relayPort))
+                second = listener.Accept(60000);
+        });
+        const uint32_t start = platform::TickCount();
+        EXPECT_EQ(tcp.WaitForRestart(&dlg, false), c.running);
+        const uint32_t waited = platform::TicksSince(start);
+        relayUp.join();
+        EXPECT_EQ(tcp.IsOpen(), c.running);
+        EXPECT_GE(waited, 13300u);
+        EXPECT_LT(waited, 13300u + CTcpPort::kConnectLimitMs + 10000u);
+        EXPECT_EQ(second.has_value(), c.running);
+        tcp.Close();
+    }
+}
+
 // The raw operations, with the test as the far end.
 class TcpPortPeerThreads : public TcpPortThreads {
 protected:
@@ -564,6 +613,24 @@ TEST_F(TcpPortPeerThreads, LinesBytesAndQuietReads)
     EXPECT_EQ(tcp.ReadLineRaw(line, sizeof line), 0);
     EXPECT_FALSE(tcp.WriteCommand("v"));
     EXPECT_TRUE(tcp.HasError());
+}
+
+} // namespace
+
+namespace {
+
+// Over TCP/IP there is no line whose rate could differ: the searches of the serial port send
+// nothing and leave what they would report alone.
+TEST_F(TcpPortPeerThreads, TheSerialLineSearchesLeaveANetworkPortAlone)
+{
+    platform::ScopedClockSpeed fast{10};
+    int mode = CComPort::kRunningLoader;
+    EXPECT_EQ(tcp.DetectRunningFirmware(&dlg, mode), 0);
+    EXPECT_EQ(mode, CComPort::kRunningLoader);
+    EXPECT_EQ(tcp.AutoBaudWithBreak(&dlg, 1000), 0);
+    EXPECT_EQ(tcp.SetBaudRate(9600), kPortTypeNetwork);
+    char got[8];
+    EXPECT_EQ(peer.Receive(got, sizeof got, 300), 0);
 }
 
 } // namespace

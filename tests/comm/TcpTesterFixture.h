@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        SetHost(&testerHost);
+        IHost::SetCurrent(&testerHost);
         profile->WriteString("Settings", "TcpTesterAddress", "127.0.0.1");
         profile->WriteString("Settings", "TcpTesterPassword", "4");
         tester.SetTimeouts(20000, 3000, 8000);
@@ -80,7 +80,7 @@ protected:
     {
         modbus.reset();
         relay.reset();
-        CAccessState::Instance().Reset();
+        CAccessState::Current().Reset();
         PortTest::TearDown();
     }
 

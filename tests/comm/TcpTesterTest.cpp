@@ -239,11 +239,11 @@ TEST_F(TcpTesterThreads, TheTestersLoginLeavesTheProgramsDevicePasswordAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
         StartRelay();
-        ASSERT_TRUE(CAccessState::Instance().SetPassword(c.before));
+        ASSERT_TRUE(CAccessState::Current().SetPassword(c.before));
         Run();
         EXPECT_EQ(Text(CTcpTester::kTelnetResult), "OK");
         EXPECT_TRUE(Sent("4"));
-        EXPECT_EQ(CAccessState::Instance().Password(), c.before);
+        EXPECT_EQ(CAccessState::Current().Password(), c.before);
 
         CTcpPort document;
         CComPort::PortSettings& s = document.Settings();

@@ -50,7 +50,7 @@ protected:
         for (auto& frontEnd : frontEnds)
             relay->AddFrontEnd(std::move(frontEnd));
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(kComNumber, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(kComNumber, relay->PtyPath());
         ASSERT_TRUE(OpenPort());
     }
 

@@ -15,10 +15,10 @@ namespace {
 
 class ProgressLog : public ::testing::Test {
 protected:
-    void SetUp() override { SetHost(&host); }
+    void SetUp() override { IHost::SetCurrent(&host); }
     void TearDown() override
     {
-        SetHost(nullptr);
+        IHost::SetCurrent(nullptr);
         SetLanguageTable(nullptr);
     }
 

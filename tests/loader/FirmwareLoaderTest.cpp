@@ -183,7 +183,7 @@ protected:
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         relay->AddFrontEnd(sim::MakeLoaderFrontEnd(simLoader));
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
 

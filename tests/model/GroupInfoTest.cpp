@@ -50,11 +50,11 @@ TEST(GroupInfo, TheValueLinesNameTheItemsAndChooseTheType)
 
 TEST(GroupInfo, TheNameAfterCode2IsThePasswordItemsName)
 {
-    CAccessState::Instance().Reset();
+    CAccessState::Current().Reset();
     CParamGroup group;
     EXPECT_EQ(group.ApplyInfoValue(nullptr, "A\r\n2\r\nSecret\r\nB", false), 1);
-    EXPECT_EQ(CAccessState::Instance().PasswordItem(), "Secret");
-    CAccessState::Instance().Reset();
+    EXPECT_EQ(CAccessState::Current().PasswordItem(), "Secret");
+    CAccessState::Current().Reset();
 }
 
 TEST(GroupInfo, ANameTooLongStaysAnUnnamedItem)

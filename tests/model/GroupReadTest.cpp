@@ -82,7 +82,7 @@ TEST_F(GroupReadThreads, EveryGroupOfTheRelayOverBothLines)
         EXPECT_EQ(groups[4]->GetGroupType(), 4);
         EXPECT_EQ(groups[5]->GetName(), "Control");
         EXPECT_EQ(groups[5]->GetGroupType(), 19);
-        EXPECT_EQ(CAccessState::Instance().PasswordItem(), "pwd");
+        EXPECT_EQ(CAccessState::Current().PasswordItem(), "pwd");
     }
 }
 

@@ -167,7 +167,7 @@ TEST(GroupRules, SectionsOfTheOutputMatrix)
 
 TEST(GroupRules, AttributesAppliedAgainAfterAChangeOfLevel)
 {
-    CAccessState::Instance().Reset();
+    CAccessState::Current().Reset();
     for (const int32_t type : {0, 4}) {
         SCOPED_TRACE(type);
         CParamGroup group;
@@ -179,7 +179,7 @@ TEST(GroupRules, AttributesAppliedAgainAfterAChangeOfLevel)
             item->SetAccessText("R OpW");
         }
         group.SetStructureChanged(true);
-        CAccessState::Instance().SetLevel(kAccessOperator);
+        CAccessState::Current().SetLevel(kAccessOperator);
         group.ReapplyAttributes(nullptr);
         EXPECT_FALSE(group.IsStructureChanged());
         EXPECT_EQ(group.GetParam(0)->GetWriteAccess(), 0u);
@@ -187,11 +187,11 @@ TEST(GroupRules, AttributesAppliedAgainAfterAChangeOfLevel)
         EXPECT_FALSE(group.GetParam(1)->TestWriteFlags(kWriteInWriteAll));
         // The output matrix starts again with code 0 at its fourth item.
         EXPECT_EQ(group.GetParam(3)->TestWriteFlags(kWriteInWriteAll), type == 4);
-        CAccessState::Instance().SetLevel(kAccessUser);
+        CAccessState::Current().SetLevel(kAccessUser);
         group.ReapplyAttributes(nullptr);
         EXPECT_FALSE(group.GetParam(1)->TestWriteFlags(kWriteWritable));
     }
-    CAccessState::Instance().Reset();
+    CAccessState::Current().Reset();
 }
 
 TEST(GroupRules, SameNamedItemsShareTheFirstGroupsAttributes)

@@ -50,9 +50,9 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Instance().Reset();
+        CAccessState::Current().Reset();
         CDeviceModelState::Instance().Reset();
-        CAccessState::Instance().SetLevel(kAccessOperator);
+        CAccessState::Current().SetLevel(kAccessOperator);
         dlg.Create();
     }
     void TearDown() override
@@ -60,7 +60,7 @@ protected:
         tcp.Close();
         PortTest::TearDown();
         relay.reset();
-        CAccessState::Instance().Reset();
+        CAccessState::Current().Reset();
         CDeviceModelState::Instance().Reset();
     }
 
@@ -87,7 +87,7 @@ protected:
             commands(relay->Commands());
         ASSERT_TRUE(relay->StartPty());
         ASSERT_TRUE(relay->StartTcp(0));
-        platform::CPortNameMap::Instance().SetOverride(kRelayCom, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
         ASSERT_TRUE(port.Open(u"COM7", 38400));
         tcp.Settings().networkAddress = u"127.0.0.1";
         tcp.Settings().networkPort = std::to_string(relay->TcpPort());

@@ -90,9 +90,9 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Instance().Reset();
-        CDeviceModelState::Instance().Reset();
-        CAccessState::Instance().SetLevel(kAccessOperator);
+        CAccessState::Current().Reset();
+        CDeviceModelState::Current().Reset();
+        CAccessState::Current().SetLevel(kAccessOperator);
         std::string error;
         auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay()), "relay", error);
         ASSERT_TRUE(device.has_value()) << error;
@@ -105,7 +105,7 @@ protected:
             });
         }
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(7, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
         ASSERT_TRUE(port.Open(u"COM7", 38400));
         dlg.Create();
     }
@@ -113,8 +113,8 @@ protected:
     {
         PortTest::TearDown();
         relay.reset();
-        CAccessState::Instance().Reset();
-        CDeviceModelState::Instance().Reset();
+        CAccessState::Current().Reset();
+        CDeviceModelState::Current().Reset();
     }
 
     std::unique_ptr<CParameter> Described(const std::string& name, uint32_t mask = 0)
@@ -164,7 +164,7 @@ TEST_F(ParameterReadThreads, TheDescriptionIsAppliedForTheLoginLevel)
     // The choice index is that of the value just described.
     EXPECT_EQ(Described("Mode")->GetChoiceIndex(), 2);
 
-    CAccessState::Instance().SetLevel(kAccessUser);
+    CAccessState::Current().SetLevel(kAccessUser);
     EXPECT_FALSE(Described("Iset")->TestWriteFlags(kWriteWritable));
 }
 
@@ -310,7 +310,7 @@ TEST_F(ParameterReadThreads, AReadKeepsTheUsersChangeUnlessTheItemIsNotWritable)
     EXPECT_TRUE(item->TestWriteFlags(kWriteChanged));
     EXPECT_FALSE(item->TestReadFlags(kReadSynchronised));
 
-    CAccessState::Instance().SetLevel(kAccessUser);
+    CAccessState::Current().SetLevel(kAccessUser);
     item->ApplyAccessWords();
     ASSERT_TRUE(item->ReadValue(&port, kReadByGet, &dlg));
     EXPECT_EQ(item->GetValueList().GetText(), u"2.00\r\n5.00\r\n11.00");
@@ -331,7 +331,7 @@ TEST_F(ParameterReadThreads, AReplyOfSeveralLinesDeliversTheRest)
     EXPECT_EQ(item->GetDeviceValueList().GetText(), u"5\r\n6\r\n3\r\nxA");
 
     // Overwriting takes every line, escapes resolved when there are any.
-    CAccessState::Instance().SetLevel(kAccessReadOnly);
+    CAccessState::Current().SetLevel(kAccessReadOnly);
     item->ApplyAccessWords();
     relay->Transcript().Clear();
     ASSERT_TRUE(item->ReadValue(&port, kReadByGet, &dlg));

@@ -22,16 +22,16 @@ class ParameterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CAccessState::Instance().Reset();
-        CDeviceModelState::Instance().Reset();
+        CAccessState::Current().Reset();
+        CDeviceModelState::Current().Reset();
         ProgramContext context;
         context.programName = "Zoltcfg";
         ProgramContext::SetCurrent(context);
     }
     void TearDown() override
     {
-        CAccessState::Instance().Reset();
-        CDeviceModelState::Instance().Reset();
+        CAccessState::Current().Reset();
+        CDeviceModelState::Current().Reset();
         ProgramContext::SetCurrent({});
     }
 
@@ -120,9 +120,9 @@ TEST_F(ParameterTest, AccessWordsGiveRightsByLoginLevel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.access) + " at " + std::to_string(c.level) + " cap " + std::to_string(c.cap));
-        CAccessState::Instance().SetLevel(c.level);
-        CDeviceModelState::Instance().SetUserWriteOption(c.userWrite);
-        CDeviceModelState::Instance().SetWriteLevelCap(c.cap);
+        CAccessState::Current().SetLevel(c.level);
+        CDeviceModelState::Current().SetUserWriteOption(c.userWrite);
+        CDeviceModelState::Current().SetWriteLevelCap(c.cap);
         auto item = Item("Iset", c.access, u"RANGE 0 10");
         const std::vector<std::string> exempt = {"Other", c.exempt ? "Iset" : "Nothing"};
         item->ApplyAccessWords(&exempt);
@@ -135,8 +135,8 @@ TEST_F(ParameterTest, AccessWordsGiveRightsByLoginLevel)
 
 TEST_F(ParameterTest, TheLockExemptListIsRememberedAndAutoBootSetsItsFlag)
 {
-    CAccessState::Instance().SetLevel(kAccessConfigurator);
-    CDeviceModelState::Instance().SetWriteLevelCap(kAccessReadOnly);
+    CAccessState::Current().SetLevel(kAccessConfigurator);
+    CDeviceModelState::Current().SetWriteLevelCap(kAccessReadOnly);
     const std::vector<std::string> exempt = {"Password", "Iset"};
     Item("First", "R CoW", u"RANGE 0 1")->ApplyAccessWords(&exempt);
     auto item = Item("Iset", "R CoW AutoBoot", u"RANGE 0 10");
@@ -145,7 +145,7 @@ TEST_F(ParameterTest, TheLockExemptListIsRememberedAndAutoBootSetsItsFlag)
     EXPECT_TRUE(item->TestFormatFlags(kTypeAutoBoot));
 
     // AutoBoot counts at any level; the flag goes again with the word.
-    CAccessState::Instance().SetLevel(kAccessReadOnly);
+    CAccessState::Current().SetLevel(kAccessReadOnly);
     item->ApplyAccessWords();
     EXPECT_TRUE(item->TestFormatFlags(kTypeAutoBoot));
     item->SetAccessText("R CoW");
@@ -153,7 +153,7 @@ TEST_F(ParameterTest, TheLockExemptListIsRememberedAndAutoBootSetsItsFlag)
     EXPECT_FALSE(item->TestFormatFlags(kTypeAutoBoot));
 
     // While the description is pending nothing changes.
-    CAccessState::Instance().SetLevel(kAccessConfigurator);
+    CAccessState::Current().SetLevel(kAccessConfigurator);
     item->SetReadFlags(kReadDescriptionPending);
     const uint32_t read = item->GetReadAccess();
     const uint32_t write = item->GetWriteAccess();
@@ -166,7 +166,7 @@ TEST_F(ParameterTest, TheLockExemptListIsRememberedAndAutoBootSetsItsFlag)
 
 TEST_F(ParameterTest, TypeKeywordAndFormatKind)
 {
-    CDeviceModelState::Instance().SetForceFlagChoices(u"ENUM Off On");
+    CDeviceModelState::Current().SetForceFlagChoices(u"ENUM Off On");
     struct Case {
         std::u16string format;
         std::string keyword;
@@ -210,7 +210,7 @@ TEST_F(ParameterTest, TypeKeywordAndFormatKind)
 
 TEST_F(ParameterTest, OfflineDescriptionAppliesEverythingAndSynchronises)
 {
-    CAccessState::Instance().SetLevel(kAccessOperator);
+    CAccessState::Current().SetLevel(kAccessOperator);
     auto item = Item("Mode", "R OpW", u"ENUM Off On \"Very high\"", u"\"Very high\"", 3);
     item->SetUnit("A");
     item->SetWriteFlags(kWriteChanged);

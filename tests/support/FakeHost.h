@@ -107,8 +107,8 @@ private:
 // Installs a fake host for the scope of a test.
 class ScopedFakeHost : public FakeHost {
 public:
-    ScopedFakeHost() { SetHost(this); }
-    ~ScopedFakeHost() override { SetHost(nullptr); }
+    ScopedFakeHost() { IHost::SetCurrent(this); }
+    ~ScopedFakeHost() override { IHost::SetCurrent(nullptr); }
     ScopedFakeHost(const ScopedFakeHost&) = delete;
     ScopedFakeHost& operator=(const ScopedFakeHost&) = delete;
 };

@@ -358,7 +358,7 @@ void CSettingsDlg::OnBrowse(Browse what)
     case Browse::ChangesLog: o.changesLogPath = *chosen; break;
     case Browse::Language:
         o.language = QFileInfo(*chosen).fileName();
-        Host().AskMessage(kLanguageChangedMessage, 0, {});
+        IHost::Current().AskMessage(kLanguageChangedMessage, 0, {});
         break;
     }
     ShowValues();

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own message box: Yes, No and Cancel in a row (or a single OK), three one-line
 // texts beside a question or exclamation icon, filled from the message catalog. Runs modally on
-// the user-interface thread; code on other threads asks through Host().AskMessage.
+// the user-interface thread; code on other threads asks through IHost::Current().AskMessage.
 
 #include "common/MessageCatalog.h"
 

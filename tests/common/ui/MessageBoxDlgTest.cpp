@@ -277,7 +277,7 @@ TEST_F(MessageBoxDlg, HostAsksOnTheUserInterfaceThread)
     QMainWindow main;
     CUiHost host;
     host.SetMainWindow(&main);
-    SetHost(&host);
+    IHost::SetCurrent(&host);
     QWidget* parent = nullptr;
     QString caption;
     {
@@ -285,7 +285,7 @@ TEST_F(MessageBoxDlg, HostAsksOnTheUserInterfaceThread)
             parent = b.parentWidget();
             b.Button(kButtonNo)->click();
         });
-        EXPECT_EQ(Host().AskMessage(5, 0, {}), kResultNo);
+        EXPECT_EQ(IHost::Current().AskMessage(5, 0, {}), kResultNo);
     }
     EXPECT_EQ(parent, &main);
     {
@@ -294,7 +294,7 @@ TEST_F(MessageBoxDlg, HostAsksOnTheUserInterfaceThread)
             caption = b.windowTitle();
             b.Button(kButtonYes)->click();
         });
-        EXPECT_EQ(Host().AskMessage(kRangeQuestionCode, 0, {u"Ia>", u"Overcurrent"}), kResultYes);
+        EXPECT_EQ(IHost::Current().AskMessage(kRangeQuestionCode, 0, {u"Ia>", u"Overcurrent"}), kResultYes);
     }
     EXPECT_EQ(caption, "Ia>,Overcurrent");
     {
@@ -312,11 +312,11 @@ TEST_F(MessageBoxDlg, HostAsksOnTheUserInterfaceThread)
             cancelOff = !b.Button(kButtonCancel)->isEnabled() && b.Button(kButtonNo)->isDefault();
             b.Button(kButtonYes)->click();
         });
-        EXPECT_EQ(Host().AskQuestion(content), kResultYes);
+        EXPECT_EQ(IHost::Current().AskQuestion(content), kResultYes);
         EXPECT_EQ(shown, "TCP/IP connection tester|The test changes the device.|Do you want to continue?");
         EXPECT_TRUE(cancelOff);
     }
-    SetHost(nullptr);
+    IHost::SetCurrent(nullptr);
 }
 
 // A question from the worker thread is shown on the user-interface thread, which keeps running
@@ -328,12 +328,12 @@ TEST_F(MessageBoxDlgThreads, WorkerWaitsForTheAnswerFromTheUserInterfaceThread)
     QMainWindow main;
     CUiHost host;
     host.SetMainWindow(&main);
-    SetHost(&host);
+    IHost::SetCurrent(&host);
 
     std::atomic<bool> answered{false};
     std::atomic<int> answer{0};
     std::thread worker([&] {
-        answer = Host().AskMessage(6, 0, {2});
+        answer = IHost::Current().AskMessage(6, 0, {2});
         answered = true;
     });
 
@@ -360,7 +360,7 @@ TEST_F(MessageBoxDlgThreads, WorkerWaitsForTheAnswerFromTheUserInterfaceThread)
     while (!answered && !platform::TicksElapsed(start, 20000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
-    SetHost(nullptr);
+    IHost::SetCurrent(nullptr);
 
     EXPECT_EQ(answer.load(), kResultYes);
     EXPECT_EQ(boxThread, QThread::currentThread());
@@ -373,7 +373,7 @@ TEST_F(MessageBoxDlgThreads, QuestionsOfSeveralThreadsAreEachAnswered)
     QMainWindow main;
     CUiHost host;
     host.SetMainWindow(&main);
-    SetHost(&host);
+    IHost::SetCurrent(&host);
 
     // Every box that shows is answered by its code: Yes to clearing the oldest record, No to all.
     QTimer answerer;
@@ -394,7 +394,7 @@ TEST_F(MessageBoxDlgThreads, QuestionsOfSeveralThreadsAreEachAnswered)
     std::vector<std::thread> workers;
     for (int i = 0; i < kWorkers; ++i) {
         workers.emplace_back([&, i] {
-            answers[i] = Host().AskMessage(i % 2 == 0 ? 4 : 5, 0, {});
+            answers[i] = IHost::Current().AskMessage(i % 2 == 0 ? 4 : 5, 0, {});
             ++done;
         });
     }
@@ -403,7 +403,7 @@ TEST_F(MessageBoxDlgThreads, QuestionsOfSeveralThreadsAreEachAnswered)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     for (std::thread& t : workers)
         t.join();
-    SetHost(nullptr);
+    IHost::SetCurrent(nullptr);
 
     for (int i = 0; i < kWorkers; ++i)
         EXPECT_EQ(answers[i].load(), i % 2 == 0 ? kResultYes : kResultNo) << i;

@@ -25,9 +25,9 @@ protected:
         main.resize(800, 600);
         main.show();
         host.SetMainWindow(&main);
-        SetHost(&host);
+        IHost::SetCurrent(&host);
     }
-    void TearDown() override { SetHost(nullptr); }
+    void TearDown() override { IHost::SetCurrent(nullptr); }
 
     // Runs the queued work, deferred deletions included, as the event loop would.
     void Settle()
