@@ -320,7 +320,8 @@ bool CDeviceSetupDlg::WaitWithProgress(uint32_t ms, uint32_t startTick)
         const uint32_t waited = platform::TicksSince(begin);
         if (waited >= ms)
             return true;
-        if ((m_progress != nullptr && m_progress->IsCancelled()) || m_port->IsAborted())
+        // A closed port counts as aborted: only an open one's abort stops the wait.
+        if ((m_progress != nullptr && m_progress->IsCancelled()) || (m_port->IsOpen() && m_port->IsAborted()))
             return false;
         platform::PumpFor(std::min(kWaitSliceMs, ms - waited));
     }
