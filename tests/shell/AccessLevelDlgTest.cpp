@@ -118,15 +118,7 @@ TEST_F(AccessLevelDlgThreads, ARefusedCommandOrALostLinkEndsOrKeepsTheDialogAsTh
 {
     // A relay that answers one password with an error line: refused, the user may try again.
     port.Close();
-    StartRelay(ShippedFixture("feeder-setup.json"), {}, [](sim::CCommandTable& table) {
-        const sim::CommandHandler setItem = *table.Find("s");
-        table.Add("s", [setItem](sim::CCommandContext& command) {
-            if (command.Arguments() == "pwd=5555")
-                command.AddError("Password refused");
-            else
-                setItem(command);
-        });
-    });
+    StartRelay(ShippedFixture("feeder-setup.json"), {}, RefusePassword("5555"));
     dialogs.Expect<Dlg>([this](Dlg& dlg) {
         Choose(Dlg::kIdConfigurator, u"5555")(dlg);
         EXPECT_FALSE(dlg.IsEnded());

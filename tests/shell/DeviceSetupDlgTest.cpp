@@ -47,6 +47,16 @@ std::vector<std::string> Writes(const std::vector<std::string>& commands)
     return writes;
 }
 
+// The user opens the device as configurator, allowing restarts when asked to.
+void OpenAsConfigurator(Dlg& d, bool allowReboot)
+{
+    EXPECT_TRUE(d.UserType(Dlg::kIdPassword, u"2222"));
+    EXPECT_TRUE(d.UserClick(Dlg::kIdOpenPassword));
+    if (allowReboot) {
+        EXPECT_TRUE(d.UserClick(Dlg::kIdAllowReboot));
+    }
+}
+
 class DeviceSetupDlgThreads : public RelayTest {
 protected:
     void SetUp() override
@@ -144,8 +154,7 @@ TEST_F(DeviceSetupDlgThreads, ALanguagePacketTakesTheLanguageListAway)
 {
     Dlg dlg;
     Run(dlg, [&](Dlg& d) {
-        d.UserType(Dlg::kIdPassword, u"2222");
-        d.UserClick(Dlg::kIdOpenPassword);
+        OpenAsConfigurator(d, false);
         EXPECT_TRUE(d.ControlState(ListId(Dlg::kLanguage))->enabled);
         EXPECT_TRUE(d.UserSelect(ListId(Dlg::kExtLan), 2));
         EXPECT_FALSE(d.ControlState(ListId(Dlg::kLanguage))->enabled);
@@ -161,8 +170,7 @@ TEST_F(DeviceSetupDlgThreads, OkWritesTheChangedOptionsTheLevelMayChange)
     Dlg dlg;
     std::vector<std::u16string> steps;
     const std::vector<std::string> sent = Run(dlg, [&](Dlg& d) {
-        d.UserType(Dlg::kIdPassword, u"2222");
-        d.UserClick(Dlg::kIdOpenPassword);
+        OpenAsConfigurator(d, false);
         d.UserSelect(ListId(Dlg::kLanguage), 1);     // Suomi, by its number
         d.UserSelect(ListId(Dlg::kExtLan), 1);       // by its text; the language list goes
         d.UserSelect(ListId(Dlg::kArcHw), 1);
@@ -250,9 +258,7 @@ TEST_F(DeviceSetupDlgThreads, AnOptionThatNeedsARestartRestartsTheDeviceOnceItAl
     std::vector<int> ranges;
     uint32_t okTick = 0;
     const std::vector<std::string> sent = Run(dlg, [&](Dlg& d) {
-        d.UserType(Dlg::kIdPassword, u"2222");
-        d.UserClick(Dlg::kIdOpenPassword);
-        d.UserClick(Dlg::kIdAllowReboot);
+        OpenAsConfigurator(d, true);
         EXPECT_TRUE(d.UserSelect(ListId(Dlg::kProtocol), 2));
         d.SetChangeListener([&] {
             const DialogControl* step = d.ControlState(Dlg::kIdStep);
@@ -290,9 +296,7 @@ TEST_F(DeviceSetupDlgThreads, ADeviceThatDoesNotAllowTheRestartKeepsItsOptionsAn
     Dlg dlg;
     const uint32_t start = platform::TickCount();
     const std::vector<std::string> sent = Run(dlg, [&](Dlg& d) {
-        d.UserType(Dlg::kIdPassword, u"2222");
-        d.UserClick(Dlg::kIdOpenPassword);
-        d.UserClick(Dlg::kIdAllowReboot);
+        OpenAsConfigurator(d, true);
         d.UserSelect(ListId(Dlg::kApplOption), 1);
         d.UserClick(Dlg::kIdOk);
     });
@@ -322,9 +326,7 @@ TEST_F(DeviceSetupDlgThreads, StopEndsTheWaitForTheRestart)
     Dlg dlg;
     const uint32_t start = platform::TickCount();
     const std::vector<std::string> sent = Run(dlg, [&](Dlg& d) {
-        d.UserType(Dlg::kIdPassword, u"2222");
-        d.UserClick(Dlg::kIdOpenPassword);
-        d.UserClick(Dlg::kIdAllowReboot);
+        OpenAsConfigurator(d, true);
         d.UserSelect(ListId(Dlg::kZoltType), 1);  // the calibration level's: not written
         d.UserSelect(ListId(Dlg::kProtocol), 1);
         d.UserClick(Dlg::kIdOk);
@@ -338,15 +340,7 @@ TEST_F(DeviceSetupDlgThreads, StopEndsTheWaitForTheRestart)
 TEST_F(DeviceSetupDlgThreads, ARefusedPasswordEndsOkAtOnceAndIsReported)
 {
     port.Close();
-    StartRelay(ShippedFixture("feeder-setup.json"), {}, [](sim::CCommandTable& table) {
-        const sim::CommandHandler setItem = *table.Find("s");
-        table.Add("s", [setItem](sim::CCommandContext& command) {
-            if (command.Arguments() == "pwd=5555")
-                command.AddError("Password refused");
-            else
-                setItem(command);
-        });
-    });
+    StartRelay(ShippedFixture("feeder-setup.json"), {}, RefusePassword("5555"));
     Dlg dlg;
     const std::vector<std::string> sent = Run(dlg, [](Dlg& d) {
         // "Open password" with it only leaves the level at 0.

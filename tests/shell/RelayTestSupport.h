@@ -16,6 +16,20 @@
 
 #include <functional>
 
+// Commands of a relay that answers the password `refused` with an error line.
+inline std::function<void(sim::CCommandTable&)> RefusePassword(std::string refused)
+{
+    return [refused](sim::CCommandTable& table) {
+        const sim::CommandHandler setItem = *table.Find("s");
+        table.Add("s", [setItem, refused](sim::CCommandContext& command) {
+            if (command.Arguments() == "pwd=" + refused)
+                command.AddError("Password refused");
+            else
+                setItem(command);
+        });
+    };
+}
+
 class RelayTest : public PortTest {
 protected:
     static constexpr int kRelayCom = 7;
