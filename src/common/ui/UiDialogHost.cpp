@@ -3,7 +3,6 @@
 #include "common/DialogModel.h"
 #include "common/ui/DialogView.h"
 
-#include <QThread>
 #include <QtGlobal>
 
 CUiDialogHost::CUiDialogHost() = default;
@@ -16,10 +15,8 @@ void CUiDialogHost::Register(int templateId, ViewFactory factory)
 
 int CUiDialogHost::RunModal(CDialogModel& dialog)
 {
-    if (QThread::currentThread() == thread())
-        return RunHere(dialog);
     int result = CDialogModel::kIdCancel;
-    if (!QMetaObject::invokeMethod(this, [&] { result = RunHere(dialog); }, Qt::BlockingQueuedConnection)) {
+    if (!m_calls.Run([&] { result = RunHere(dialog); })) {
         CSilentDialogHost silent;
         result = silent.RunModal(dialog);
     }

@@ -5,6 +5,7 @@
 // runs it.
 
 #include "common/DialogHost.h"
+#include "common/ui/UiThreadCalls.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,4 +37,5 @@ private:
 
     QPointer<QWidget> m_mainWindow;
     std::map<int, ViewFactory> m_factories;
+    CUiThreadCalls m_calls;
 };

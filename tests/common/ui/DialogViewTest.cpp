@@ -193,7 +193,10 @@ TEST_F(DialogViewTest, WhileAHandlerWaitsTheWindowLivesButTakesNoFurtherAct)
     EXPECT_EQ(positions, (std::vector<int>{10, 20, 30, 40}));
 }
 
-TEST_F(DialogViewTest, ADialogRunFromAnotherThreadShowsOnTheUserInterfaceThread)
+// Runs a thread of its own.
+class DialogViewThreads : public DialogViewTest {};
+
+TEST_F(DialogViewThreads, ADialogRunFromAnotherThreadShowsOnTheUserInterfaceThread)
 {
     FormDlg dlg;
     std::atomic<bool> done{false};
