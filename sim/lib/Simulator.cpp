@@ -2,6 +2,7 @@
 
 #include "commands/AccessCommands.h"
 #include "commands/BitRateCommand.h"
+#include "commands/ChoiceSetCommand.h"
 #include "commands/DeviceCommands.h"
 #include "commands/GroupCommands.h"
 #include "commands/ItemCommands.h"
@@ -19,6 +20,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterAccessCommands(m_relay->commands);
     RegisterDeviceCommands(m_relay->commands);
     RegisterBitRateCommand(m_relay->commands);
+    RegisterChoiceSetCommand(m_relay->commands);
 }
 
 CSimulator::~CSimulator()

@@ -1,8 +1,8 @@
 #pragma once
 // The program-wide access state that the device commands read and the access-level code sets:
-// the current access level, the current device password and the name of the device's password
-// item. The default device password and the calibration password are program settings. Safe to
-// use from any thread.
+// the current access level, the current device password, the operator and configurator passwords
+// the user logged in with, and the name of the device's password item. The default device
+// password and the calibration password are program settings. Safe to use from any thread.
 
 #include "common/AccessLevelCode.h"
 
@@ -14,6 +14,11 @@ class CAccessState {
 public:
     static constexpr size_t kLongestPassword = 31;
     static constexpr std::string_view kDefaultPasswordItem = "pwd";
+    // What the operator and configurator passwords hold until the user logs in at that level or
+    // a settings document names them.
+    static constexpr std::string_view kPasswordPlaceholder = "0";
+    // Below every AccessLevelCode: the level while no device model is there.
+    static constexpr int kNoLevel = 0;
 
     // The program's access state.
     static CAccessState& Current();
@@ -30,7 +35,24 @@ public:
     std::string PasswordItem() const;
     void SetPasswordItem(std::string_view name);
 
-    // Back to the start of the program: user level, no password, no password item.
+    // At most 31 bytes each; a longer one is not taken (false).
+    std::string OperatorPassword() const;
+    bool SetOperatorPassword(std::string_view password);
+    std::string ConfiguratorPassword() const;
+    bool SetConfiguratorPassword(std::string_view password);
+
+    // The operator (1002) or configurator (1003) level, any other level the user level; the
+    // current password becomes that level's password (the default device password for the user).
+    void SetAccessLevel(int level);
+    // The current password, and at the operator or configurator level also that level's password.
+    bool SetAccessPassword(std::string_view password);
+
+    // The device model was built: the user level, both level passwords back to their placeholders.
+    void InitForDeviceModel();
+    // The device model was cleared: no level until a connection or a document sets one.
+    void ClearLevel() { SetLevel(kNoLevel); }
+
+    // Back to the start of the program: user level, no password, the placeholders, no password item.
     void Reset();
 
     // The settings "DefaultDevicePassword" and "CalibrationPassword" of section "Settings".
@@ -43,5 +65,7 @@ private:
     mutable std::mutex m_mutex;
     int m_level = kAccessUser;
     std::string m_password;
+    std::string m_operatorPassword{kPasswordPlaceholder};
+    std::string m_configuratorPassword{kPasswordPlaceholder};
     std::string m_passwordItem;
 };

@@ -31,7 +31,7 @@ bool CSimItem::IsWritable() const
     std::istringstream words(access);
     std::string word;
     while (words >> word) {
-        if (word == "W" || word == "OpW" || word == "CoW" || word == "C" || word == "OpC" || word == "CoC")
+        if (word == "W" || word == "OpW" || word == "CoW" || word == "CaW" || word == "C" || word == "OpC" || word == "CoC")
             return true;
     }
     return false;
