@@ -53,7 +53,7 @@ void CDevice::LinkDeviceModel()
 
 void CDevice::ApplyAccessAttributes()
 {
-    const std::vector<std::string> lockExempt = CDeviceModelState::Instance().LockExemptList();
+    const std::vector<std::string> lockExempt = CDeviceModelState::Current().LockExemptList();
     for (const auto& group : m_groups)
         group->ReapplyAttributes(&lockExempt);
     if (m_groups.empty())
@@ -73,7 +73,7 @@ void CDevice::ApplyForceFlags()
             if (item->GetName() == "BStagesIdList")
                 item->ClearWriteFlags(0xFFFFFFFF);
             else if (item->GetName() == "ForceFlag")
-                CDeviceModelState::Instance().SetForceFlagChoices(item->GetFormatText().GetText());
+                CDeviceModelState::Current().SetForceFlagChoices(item->GetFormatText().GetText());
         }
     }
 }

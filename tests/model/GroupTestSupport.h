@@ -51,7 +51,7 @@ protected:
     {
         PortTest::SetUp();
         CAccessState::Current().Reset();
-        CDeviceModelState::Instance().Reset();
+        CDeviceModelState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
         dlg.Create();
     }
@@ -61,7 +61,7 @@ protected:
         PortTest::TearDown();
         relay.reset();
         CAccessState::Current().Reset();
-        CDeviceModelState::Instance().Reset();
+        CDeviceModelState::Current().Reset();
     }
 
     // The relay of a fixture text, serving on the pty with `port` open on it; `commands` may
