@@ -34,10 +34,10 @@ CMorvex3App::CMorvex3App(const QString& executablePath, QStringList arguments)
 
 CMorvex3App::~CMorvex3App()
 {
-    if (&ProgramCommandLine() == this)
-        SetProgramCommandLine(nullptr);
-    if (m_languageTable && ::LanguageTable() == m_languageTable.get())
-        SetLanguageTable(nullptr);
+    if (&IProgramCommandLine::Current() == this)
+        IProgramCommandLine::SetCurrent(nullptr);
+    if (m_languageTable && CLanguageTable::Current() == m_languageTable.get())
+        CLanguageTable::SetCurrent(nullptr);
     if (m_profile && platform::CProfile::Current() == m_profile.get())
         platform::CProfile::SetCurrent(nullptr);
 }
@@ -107,7 +107,7 @@ void CMorvex3App::SetProgramFolderAndName()
     context.programName = QStringToUtf8(m_name.Text());
     context.commandLine = QStringToUtf8(m_commandLine.OptionText());
     ProgramContext::SetCurrent(context);
-    SetProgramCommandLine(this);
+    IProgramCommandLine::SetCurrent(this);
 }
 
 bool CMorvex3App::SelectProfile()
@@ -139,7 +139,7 @@ void CMorvex3App::CreateLanguageTable()
 {
     if (!m_languageTable)
         m_languageTable = std::make_unique<CLanguageTable>(CLanguageTable::FromSettings());
-    SetLanguageTable(m_languageTable.get());
+    CLanguageTable::SetCurrent(m_languageTable.get());
     const QString language = m_profile->GetString(kSettingsSection, "Language");
     if (!language.isEmpty() && !m_languageTable->IsLoaded())
         Tell("The translation file " + QStringToUtf8(language) + " could not be used; the built-in texts are shown.");
@@ -198,7 +198,7 @@ int CMorvex3App::ExitInstance()
             SaveWindowPlacementFile(*path, *placement);
         }
     }
-    SetLanguageTable(nullptr);
+    CLanguageTable::SetCurrent(nullptr);
     m_languageTable.reset();
     m_services->ReleasePlugins();
     m_portRescanTimer.stop();
@@ -206,7 +206,7 @@ int CMorvex3App::ExitInstance()
         m_recentFiles.WriteList(*m_profile);
         m_profile->Sync();
     }
-    SetProgramCommandLine(nullptr);
+    IProgramCommandLine::SetCurrent(nullptr);
     return m_exitCode;
 }
 

@@ -235,7 +235,7 @@ bool CTcpTester::ResetCounters(CTcpPort& port)
     if (port.GetItem("Protocol", protocol, kItemSize, nullptr) == 0)
         return false;
     const bool selectProtocol = protocol != kModbusProtocol && !ReadsAs(port, "TcpProtocol", kModbusProtocol);
-    if (IHost::Current().AskQuestion(DeviceChangesQuestion(selectProtocol, LanguageTable())) != kResultYes || m_stopping)
+    if (IHost::Current().AskQuestion(DeviceChangesQuestion(selectProtocol, CLanguageTable::Current())) != kResultYes || m_stopping)
         return false;
 
     if (port.SetItem("ModBusTargetAddr", "1", nullptr) == 0)

@@ -9,13 +9,13 @@ CSilentDialogHost g_silent;
 std::atomic<IDialogHost*> g_host{nullptr};
 } // namespace
 
-IDialogHost& DialogHost()
+IDialogHost& IDialogHost::Current()
 {
     IDialogHost* host = g_host.load();
     return host != nullptr ? *host : g_silent;
 }
 
-void SetDialogHost(IDialogHost* host)
+void IDialogHost::SetCurrent(IDialogHost* host)
 {
     g_host.store(host);
 }

@@ -19,14 +19,14 @@ class CDialogModel;
 
 class IDialogHost {
 public:
+    // The dialog host in use; never null (the silent one until another is installed).
+    static IDialogHost& Current();
+    // Installs a dialog host (null: back to the silent one). The caller keeps it alive while installed.
+    static void SetCurrent(IDialogHost* host);
+
     virtual ~IDialogHost() = default;
     virtual int RunModal(CDialogModel& dialog) = 0;
 };
-
-// The dialog host in use; never null (the silent one until another is installed).
-IDialogHost& DialogHost();
-// Installs a dialog host (null: back to the silent one). The caller keeps it alive while installed.
-void SetDialogHost(IDialogHost* host);
 
 class CSilentDialogHost : public IDialogHost {
 public:

@@ -30,7 +30,7 @@ CDialogModel::~CDialogModel() = default;
 
 int CDialogModel::DoModal()
 {
-    return DialogHost().RunModal(*this);
+    return IDialogHost::Current().RunModal(*this);
 }
 
 void CDialogModel::StartModal()

@@ -86,12 +86,12 @@ void SplitIdentifier(const std::string& id, std::string& key, int& index)
 
 } // namespace
 
-const CLanguageTable* LanguageTable()
+const CLanguageTable* CLanguageTable::Current()
 {
     return g_table.load();
 }
 
-void SetLanguageTable(const CLanguageTable* table)
+void CLanguageTable::SetCurrent(const CLanguageTable* table)
 {
     g_table.store(table);
 }

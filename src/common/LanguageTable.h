@@ -15,6 +15,10 @@
 
 class CLanguageTable {
 public:
+    // The application's table, reached by the progress window, the message box and the views.
+    static const CLanguageTable* Current();
+    static void SetCurrent(const CLanguageTable* table);
+
     static constexpr size_t kMinFileSize = 1000;
     static constexpr size_t kMaxLines = 1200;
     static constexpr int kEntries = 40;
@@ -75,6 +79,3 @@ private:
     std::optional<std::string> m_programTitle;
 };
 
-// The application's table, reached by the progress window, the message box and the views.
-const CLanguageTable* LanguageTable();
-void SetLanguageTable(const CLanguageTable* table);

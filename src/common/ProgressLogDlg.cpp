@@ -172,7 +172,7 @@ void CProgressLogDlg::SetOperation(int code, std::string_view text)
 {
     if (!IsCreated())
         return;
-    const CLanguageTable* table = LanguageTable();
+    const CLanguageTable* table = CLanguageTable::Current();
     const auto programTitle = table ? table->GetProgramTitle() : std::nullopt;
     const auto comCaption = table ? table->GetComCaption() : std::nullopt;
     const auto tableTitle = table ? table->GetOperationText(code, 0) : std::nullopt;

@@ -203,7 +203,7 @@ void CParamGroup::UpdateSettingGroupItems()
 
 CDevice* CParamGroup::GetDevice() const
 {
-    return m_device != nullptr ? m_device : shell::FrameServices().ActiveDevice();
+    return m_device != nullptr ? m_device : shell::IFrameServices::Current().ActiveDevice();
 }
 
 bool CParamGroup::ScheduleRefresh(uint32_t delayMs)

@@ -29,9 +29,9 @@ constexpr int kTooDeep = -1;
 uint32_t DescriptionMask()
 {
     uint32_t mask = kReadReadable | kReadOrdinary | kReadNotFaultLog | kReadNotEvent;
-    if (shell::ModelOptions().InitReadFaultLogs())
+    if (shell::IModelOptions::Current().InitReadFaultLogs())
         mask &= ~uint32_t{kReadNotFaultLog};
-    if (shell::ModelOptions().InitReadEvents())
+    if (shell::IModelOptions::Current().InitReadEvents())
         mask &= ~uint32_t{kReadNotEvent};
     return mask;
 }
@@ -150,7 +150,7 @@ int CParamGroup::WalkInfoLines(CComPort* port, std::string_view value, bool subc
     for (const std::string_view line : SplitLines(value)) {
         if (line.empty() || state == 0)
             break;
-        shell::FrameServices().UpdateMainWindow();
+        shell::IFrameServices::Current().UpdateMainWindow();
         switch (state) {
         case 1:
         case 12:

@@ -230,7 +230,7 @@ int CParamGroup::Refresh(CComPort* port, CProgressLogDlg* progress, bool descrip
             port->SendPassword();
         }
     }
-    if (!shell::ModelOptions().RefreshFaultLogs())
+    if (!shell::IModelOptions::Current().RefreshFaultLogs())
         mask |= kReadNotFaultLog;
 
     for (const auto& owned : m_items) {

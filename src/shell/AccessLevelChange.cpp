@@ -23,7 +23,7 @@ bool ApplyAccessLevelChange(CComPort& port, bool locked, const ChangeAccessLevel
     platform::CSingleLock lock(&port.PortLock());
     if (!lock.Lock(kPortLockMs))
         return false;
-    if (CAccessState::Instance().PasswordItem().empty())
+    if (CAccessState::Current().PasswordItem().empty())
         return false;
     return changeAccessLevel(port, !locked) != 0;
 }

@@ -23,7 +23,7 @@ CAccessLevelDlg::CAccessLevelDlg() : CDialogModel(kTemplateId, u"Select Accessle
 void CAccessLevelDlg::Init(int level, std::optional<std::string_view> configuratorPassword,
                            std::optional<std::string_view> operatorPassword, CComPort* port)
 {
-    CAccessState& state = CAccessState::Instance();
+    CAccessState& state = CAccessState::Current();
     state.SetAccessLevel(level);
     if (configuratorPassword)
         state.SetConfiguratorPassword(*configuratorPassword);
@@ -36,7 +36,7 @@ void CAccessLevelDlg::OnInitDialog()
 {
     for (const int id : {kIdConfigurator, kIdOperator, kIdUser})
         SetCheck(id, false);
-    const int level = CAccessState::Instance().Level();
+    const int level = CAccessState::Current().Level();
     OnCommand(level == kAccessOperator ? kIdOperator : level == kAccessConfigurator ? kIdConfigurator : kIdUser);
     SetFocus(kIdPassword);
 }
@@ -45,10 +45,10 @@ void CAccessLevelDlg::OnCommand(int id)
 {
     switch (id) {
     case kIdConfigurator:
-        SelectLevel(id, kAccessConfigurator, true, Utf8ToUtf16(DefaultPasswords().DefaultConfigPassword()));
+        SelectLevel(id, kAccessConfigurator, true, Utf8ToUtf16(IDefaultPasswords::Current().DefaultConfigPassword()));
         break;
     case kIdOperator:
-        SelectLevel(id, kAccessOperator, true, Utf8ToUtf16(DefaultPasswords().DefaultOperatorPassword()));
+        SelectLevel(id, kAccessOperator, true, Utf8ToUtf16(IDefaultPasswords::Current().DefaultOperatorPassword()));
         break;
     case kIdUser:
         SelectLevel(id, kAccessUser, false, {});
@@ -64,13 +64,13 @@ void CAccessLevelDlg::SelectLevel(int buttonId, int level, bool writable, std::u
     for (const int id : {kIdConfigurator, kIdOperator, kIdUser})
         SetCheck(id, id == buttonId);
     SetReadOnly(kIdPassword, !writable);
-    CAccessState::Instance().SetAccessLevel(level);
+    CAccessState::Current().SetAccessLevel(level);
     SetText(kIdPassword, std::move(proposed));
 }
 
 void CAccessLevelDlg::OnOK()
 {
-    CAccessState& state = CAccessState::Instance();
+    CAccessState& state = CAccessState::Current();
     std::string password = Utf16ToUtf8(Text(kIdPassword));
     if (state.Level() == kAccessUser)
         password = CAccessState::DefaultDevicePassword();
@@ -97,7 +97,7 @@ void CAccessLevelDlg::OnOK()
 // refused as such, and one that is never equals.
 void CAccessLevelDlg::ApplyOffline(const std::string& password)
 {
-    const CAccessState& state = CAccessState::Instance();
+    const CAccessState& state = CAccessState::Current();
     const int level = state.Level();
     if (level == kAccessUser) {
         EndDialog(kIdOk);
@@ -132,7 +132,7 @@ void CAccessLevelDlg::ApplyOnline(const std::string& command, const std::string&
             return;
         }
         if (granted) {
-            CAccessState::Instance().SetAccessPassword(password);
+            CAccessState::Current().SetAccessPassword(password);
             EndDialog(kIdOk);
             return;
         }

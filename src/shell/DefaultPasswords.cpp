@@ -15,13 +15,13 @@ std::atomic<const IDefaultPasswords*> g_passwords{nullptr};
 
 } // namespace
 
-const IDefaultPasswords& DefaultPasswords()
+const IDefaultPasswords& IDefaultPasswords::Current()
 {
     const IDefaultPasswords* passwords = g_passwords.load();
     return passwords != nullptr ? *passwords : g_none;
 }
 
-void SetDefaultPasswords(const IDefaultPasswords* passwords)
+void IDefaultPasswords::SetCurrent(const IDefaultPasswords* passwords)
 {
     g_passwords.store(passwords);
 }

@@ -8,14 +8,15 @@
 
 class IDefaultPasswords {
 public:
+    // The reader in use; never null.
+    static const IDefaultPasswords& Current();
+    // Installs a reader (null: back to the one that gives empty texts). The caller keeps it alive
+    // while installed.
+    static void SetCurrent(const IDefaultPasswords* passwords);
+
     virtual ~IDefaultPasswords() = default;
     // UTF-8 texts; empty when none is stored.
     virtual std::string DefaultConfigPassword() const = 0;
     virtual std::string DefaultOperatorPassword() const = 0;
 };
 
-// The reader in use; never null.
-const IDefaultPasswords& DefaultPasswords();
-// Installs a reader (null: back to the one that gives empty texts). The caller keeps it alive
-// while installed.
-void SetDefaultPasswords(const IDefaultPasswords* passwords);

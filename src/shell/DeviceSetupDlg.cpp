@@ -200,7 +200,7 @@ int CDeviceSetupDlg::CheckPassword()
     m_levelIndex = 0;
     m_password = PasswordText();
     if (m_port == nullptr || m_port->SendPassword(m_password) == 0) {
-        Host().AskMessage(kRefusedPasswordMessage, 0, {});
+        IHost::Current().AskMessage(kRefusedPasswordMessage, 0, {});
         m_failed = true;
         return -1;
     }

@@ -10,13 +10,13 @@ std::atomic<IFrameServices*> g_services{nullptr};
 
 } // namespace
 
-IFrameServices& FrameServices()
+IFrameServices& IFrameServices::Current()
 {
     IFrameServices* services = g_services.load();
     return services != nullptr ? *services : g_noFrame;
 }
 
-void SetFrameServices(IFrameServices* services)
+void IFrameServices::SetCurrent(IFrameServices* services)
 {
     g_services.store(services);
 }

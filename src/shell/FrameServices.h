@@ -10,6 +10,11 @@ namespace shell {
 
 class IFrameServices {
 public:
+    // The frame services in use; never null.
+    static IFrameServices& Current();
+    // Installs them (null: back to the default). The caller keeps them alive while installed.
+    static void SetCurrent(IFrameServices* services);
+
     virtual ~IFrameServices() = default;
 
     // Lets the main window repaint while a long read runs; may be called from any thread.
@@ -23,10 +28,5 @@ public:
     void UpdateMainWindow() override {}
     CDevice* ActiveDevice() override { return nullptr; }
 };
-
-// The frame services in use; never null.
-IFrameServices& FrameServices();
-// Installs them (null: back to the default). The caller keeps them alive while installed.
-void SetFrameServices(IFrameServices* services);
 
 } // namespace shell

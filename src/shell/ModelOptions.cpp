@@ -19,13 +19,13 @@ std::atomic<const IModelOptions*> g_options{nullptr};
 
 } // namespace
 
-const IModelOptions& ModelOptions()
+const IModelOptions& IModelOptions::Current()
 {
     const IModelOptions* options = g_options.load();
     return options != nullptr ? *options : kProfileOptions;
 }
 
-void SetModelOptions(const IModelOptions* options)
+void IModelOptions::SetCurrent(const IModelOptions* options)
 {
     g_options.store(options);
 }

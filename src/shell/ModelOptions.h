@@ -6,6 +6,11 @@ namespace shell {
 
 class IModelOptions {
 public:
+    // The options in use; never null (the profile's until others are installed).
+    static const IModelOptions& Current();
+    // Installs the options (null: back to the profile's). The caller keeps them alive while installed.
+    static void SetCurrent(const IModelOptions* options);
+
     virtual ~IModelOptions() = default;
 
     // "InitReadFaultLogs": the first reading of a group also reads the fault-log items whole.
@@ -27,10 +32,5 @@ public:
     bool InitReadEvents() const override { return initReadEvents; }
     bool RefreshFaultLogs() const override { return refreshFaultLogs; }
 };
-
-// The options in use; never null (the profile's until others are installed).
-const IModelOptions& ModelOptions();
-// Installs the options (null: back to the profile's). The caller keeps them alive while installed.
-void SetModelOptions(const IModelOptions* options);
 
 } // namespace shell

@@ -20,13 +20,13 @@ std::atomic<const IProgramCommandLine*> g_current{nullptr};
 
 } // namespace
 
-const IProgramCommandLine& ProgramCommandLine()
+const IProgramCommandLine& IProgramCommandLine::Current()
 {
     const IProgramCommandLine* current = g_current.load();
     return current != nullptr ? *current : g_empty;
 }
 
-void SetProgramCommandLine(const IProgramCommandLine* commandLine)
+void IProgramCommandLine::SetCurrent(const IProgramCommandLine* commandLine)
 {
     g_current.store(commandLine);
 }

@@ -10,6 +10,11 @@
 
 class IProgramCommandLine {
 public:
+    // The command line in use; never null.
+    static const IProgramCommandLine& Current();
+    // Installs one (null: back to the empty command line). The caller keeps it alive while installed.
+    static void SetCurrent(const IProgramCommandLine* commandLine);
+
     virtual ~IProgramCommandLine() = default;
 
     // The whole-argument option test ("-update-safe").
@@ -25,7 +30,3 @@ public:
     virtual std::string GetOrderCodeOption() const = 0;
 };
 
-// The command line in use; never null.
-const IProgramCommandLine& ProgramCommandLine();
-// Installs one (null: back to the empty command line). The caller keeps it alive while installed.
-void SetProgramCommandLine(const IProgramCommandLine* commandLine);

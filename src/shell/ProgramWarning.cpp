@@ -10,5 +10,5 @@ void ShowProgramWarning(std::string_view text)
     std::string caption = ProgramContext::Current().programName;
     if (caption.empty())
         caption = "Zoltcfg";
-    Host().ShowSystemMessage(std::string(text), caption, SystemIcon::Warning);
+    IHost::Current().ShowSystemMessage(std::string(text), caption, SystemIcon::Warning);
 }

@@ -87,10 +87,10 @@ TEST_F(Morvex3AppTest, StartsAndShutsDownInOrder)
     EXPECT_TRUE(app->IsPortRescanRunning());
     EXPECT_EQ(app->PresentPorts(), (std::vector<int>{1, 3}));
     EXPECT_EQ(platform::CProfile::Current(), app->Profile());
-    EXPECT_EQ(&ProgramCommandLine(), app.get());
+    EXPECT_EQ(&IProgramCommandLine::Current(), app.get());
     EXPECT_EQ(ProgramContext::Current().programName, "Zoltcfg");
     EXPECT_EQ(platform::CProgramFiles::ProgramFolder(), temp.File("bin"));
-    EXPECT_NE(LanguageTable(), nullptr);
+    EXPECT_NE(CLanguageTable::Current(), nullptr);
     EXPECT_TRUE(app->Profile()->HasValue("Settings", "TempPath"));
     EXPECT_TRUE(app->Profile()->HasValue("Settings", "DeviceLibraryPath"));
     EXPECT_TRUE(host.Messages().empty());
@@ -98,8 +98,8 @@ TEST_F(Morvex3AppTest, StartsAndShutsDownInOrder)
     EXPECT_EQ(app->ExitInstance(), 0);
     EXPECT_EQ(services.calls.back(), "ReleasePlugins");
     EXPECT_FALSE(app->IsPortRescanRunning());
-    EXPECT_EQ(LanguageTable(), nullptr);
-    EXPECT_NE(&ProgramCommandLine(), app.get());
+    EXPECT_EQ(CLanguageTable::Current(), nullptr);
+    EXPECT_NE(&IProgramCommandLine::Current(), app.get());
     EXPECT_TRUE(QFileInfo::exists(PosPath()));
 }
 

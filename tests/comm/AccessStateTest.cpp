@@ -30,7 +30,7 @@ protected:
 
     TempFolder temp;
     std::unique_ptr<platform::CProfile> profile;
-    CAccessState& state = CAccessState::Instance();
+    CAccessState& state = CAccessState::Current();
 };
 
 TEST_F(AccessStateTest, EachLevelBringsItsPasswordAndKeepsTheOneLoggedInWith)

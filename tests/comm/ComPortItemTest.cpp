@@ -214,7 +214,8 @@ TEST_F(ComPortItemThreads, DescriptionsAndEnumChoicesComeFromTheDevice)
     // A long format text comes on numbered RANGE lines and is joined again.
     ASSERT_TRUE(port.ReadItemDescription("Wide", record, nullptr));
     EXPECT_EQ(record.range, EnumOfChoices(60));
-    EXPECT_NE(relay->Transcript().Sent().find("RANGE1:"), std::string::npos);
+    // The relay records what it sent just after sending it.
+    EXPECT_TRUE(relay->Transcript().WaitForSent("RANGE1:", 2000));
 
     EXPECT_EQ(port.GetEnumIndex("Mode", nullptr), 1);
     EXPECT_EQ(port.GetEnumIndex("Wide", nullptr), 59);

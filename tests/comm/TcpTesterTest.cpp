@@ -287,10 +287,10 @@ TEST_F(TcpTesterThreads, TheQuestionComesThroughTheHostInTheTranslationTablesWor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        SetLanguageTable(c.table);
+        CLanguageTable::SetCurrent(c.table);
         StartRelay();
         Run(false);
-        SetLanguageTable(nullptr);
+        CLanguageTable::SetCurrent(nullptr);
         ASSERT_EQ(testerHost.asked.size(), 1u);
         const MessageBoxContent& box = testerHost.asked[0];
         EXPECT_EQ(box.caption, c.caption);

@@ -133,10 +133,10 @@ TEST(DialogModel, AnInstalledHostRunsEveryDialog)
         }
         int runs = 0;
     } counting;
-    SetDialogHost(&counting);
+    IDialogHost::SetCurrent(&counting);
     SampleDlg dlg;
     EXPECT_EQ(dlg.DoModal(), 42);
-    SetDialogHost(nullptr);
+    IDialogHost::SetCurrent(nullptr);
     EXPECT_EQ(dlg.DoModal(), kResultCancel);
     EXPECT_EQ(counting.runs, 1);
 }

@@ -19,7 +19,7 @@ protected:
     void TearDown() override
     {
         IHost::SetCurrent(nullptr);
-        SetLanguageTable(nullptr);
+        CLanguageTable::SetCurrent(nullptr);
     }
 
     // The log texts behind their "nnn. hh:mm:ss - " heads; the date line as it is.
@@ -248,7 +248,7 @@ TEST_F(ProgressLog, TranslationTableTextsWin)
 {
     const CLanguageTable table(TestDataPath("common/language-fi.txt"));
     ASSERT_TRUE(table.IsLoaded());
-    SetLanguageTable(&table);
+    CLanguageTable::SetCurrent(&table);
     Open();
     dlg.SetOperation(1, "COM3");
     EXPECT_EQ(Window().caption, "Tiedonsiirto COM3");

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         RelayTest::SetUp();
-        CDeviceModelState::Instance().Reset();
+        CDeviceModelState::Current().Reset();
         StartRelay(ShippedFixture("feeder-setup.json"), [](sim::CSimDevice& device) {
             const auto add = [&device](const char* name, const char* access, const char* range, const char* value) {
                 sim::CSimItem item;
@@ -34,7 +34,7 @@ protected:
             add("Note", "R W", "STRING", "x");
             add("TripTest", "R OpC", "", "-");
         });
-        CAccessState::Instance().SetPasswordItem("pwd");
+        CAccessState::Current().SetPasswordItem("pwd");
         for (const char* name : {"Note", "Iset", "DeviceName", "Calib", "TripTest", "AccessLevel"}) {
             auto item = std::make_unique<CParameter>();
             item->ResetFlags();
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        CDeviceModelState::Instance().Reset();
+        CDeviceModelState::Current().Reset();
         RelayTest::TearDown();
     }
 
@@ -53,9 +53,9 @@ protected:
     // user-write option stored and every item's access words applied again.
     int ChangeAccessLevel(CComPort& p, bool userWrite)
     {
-        if (!AskAccessLevel(CAccessState::Instance().Level(), std::nullopt, std::nullopt, &p))
+        if (!AskAccessLevel(CAccessState::Current().Level(), std::nullopt, std::nullopt, &p))
             return 0;
-        CDeviceModelState::Instance().SetUserWriteOption(userWrite);
+        CDeviceModelState::Current().SetUserWriteOption(userWrite);
         for (const auto& item : items)
             item->ApplyAccessWords();
         return 1;

@@ -257,14 +257,14 @@ TEST_F(GroupInfoThreads, EveryItemIsDescribedWithTheMaskOfTheOptions)
         SCOPED_TRACE(faultLogs);
         shell::CModelOptionValues options;
         options.initReadFaultLogs = faultLogs;
-        shell::SetModelOptions(&options);
+        shell::IModelOptions::SetCurrent(&options);
         CParamGroup group;
         group.SetName("Prot");
         ASSERT_EQ(group.ReadInfo(&port, &dlg, false), 1);
         relay->Transcript().Clear();
         dlg.ClearLog();
         ASSERT_TRUE(group.ReadParamInfos(&port, &dlg));
-        shell::SetModelOptions(nullptr);
+        shell::IModelOptions::SetCurrent(nullptr);
         // The item after a marker 24 belongs to the recorder and is read when it is shown.
         std::vector<std::string> expected = {"? Iset", "? Rec"};
         if (faultLogs)

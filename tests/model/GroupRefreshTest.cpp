@@ -270,11 +270,11 @@ TEST_F(GroupRefreshThreads, APollReadsItemByItemAndLogsTheFailures)
     // Fault-log items wait when the option says so.
     shell::CModelOptionValues options;
     options.refreshFaultLogs = false;
-    shell::SetModelOptions(&options);
+    shell::IModelOptions::SetCurrent(&options);
     relay->Transcript().Clear();
     port.ClearUnavailableItems();
     ASSERT_EQ(group->Refresh(&port, &dlg, false, 0), 1);
-    shell::SetModelOptions(nullptr);
+    shell::IModelOptions::SetCurrent(nullptr);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"", "g A", "g B", "g B[1]"}));
 
     // Descriptions instead of values.

@@ -42,7 +42,7 @@ protected:
     {
         RelayTest::SetUp();
         StartRelay(ShippedFixture("feeder-setup.json"));
-        CAccessState::Instance().SetPasswordItem("pwd");
+        CAccessState::Current().SetPasswordItem("pwd");
     }
 
     // Runs the dialog online from `level`; whether it ended without failing.
@@ -82,12 +82,12 @@ TEST_F(AccessLevelDlgThreads, EachLevelIsChosenCheckedByTheDeviceAndKept)
         EXPECT_EQ(sent[0], c.sent);
         EXPECT_EQ(sent[1], "? AccessLevel");
         EXPECT_EQ(relay->Value("AccessLevel"), c.deviceLevel);
-        const CAccessState& state = CAccessState::Instance();
+        const CAccessState& state = CAccessState::Current();
         EXPECT_EQ(state.Level(), c.level);
         EXPECT_EQ(state.Password(), std::string(c.sent).substr(6));
     }
-    EXPECT_EQ(CAccessState::Instance().OperatorPassword(), "1111");
-    EXPECT_EQ(CAccessState::Instance().ConfiguratorPassword(), "2222");
+    EXPECT_EQ(CAccessState::Current().OperatorPassword(), "1111");
+    EXPECT_EQ(CAccessState::Current().ConfiguratorPassword(), "2222");
     EXPECT_TRUE(Warnings().empty());
 }
 
@@ -111,7 +111,7 @@ TEST_F(AccessLevelDlgThreads, AWrongPasswordIsRefusedAndTheDeviceLetDownAtOnce)
     EXPECT_TRUE(Run());
     EXPECT_EQ(Warnings(), (std::vector<std::string>{kIncorrect, kIncorrect}));
     EXPECT_EQ(relay->Value("AccessLevel"), "OPERATOR");
-    EXPECT_EQ(CAccessState::Instance().OperatorPassword(), "1111");
+    EXPECT_EQ(CAccessState::Current().OperatorPassword(), "1111");
 }
 
 TEST_F(AccessLevelDlgThreads, ARefusedCommandOrALostLinkEndsOrKeepsTheDialogAsTheDeviceAllows)
@@ -143,7 +143,7 @@ TEST_F(AccessLevelDlgThreads, ARefusedCommandOrALostLinkEndsOrKeepsTheDialogAsTh
 TEST_F(AccessLevelDlgThreads, TheEditIsMaskedAndProposesTheStoredDefaults)
 {
     const ProposedPasswords proposed;
-    SetDefaultPasswords(&proposed);
+    IDefaultPasswords::SetCurrent(&proposed);
     dialogs.Expect<Dlg>([](Dlg& dlg) {
         const DialogControl* edit = dlg.ControlState(Dlg::kIdPassword);
         ASSERT_NE(edit, nullptr);
@@ -165,7 +165,7 @@ TEST_F(AccessLevelDlgThreads, TheEditIsMaskedAndProposesTheStoredDefaults)
         EXPECT_TRUE(dlg.UserClick(Dlg::kIdApply));
     });
     EXPECT_TRUE(Run(kAccessConfigurator));
-    SetDefaultPasswords(nullptr);
+    IDefaultPasswords::SetCurrent(nullptr);
     EXPECT_EQ(relay->Value("AccessLevel"), "OPERATOR");
 }
 
@@ -176,12 +176,12 @@ TEST_F(AccessLevelDlgThreads, TheFramesChangeNeedsThePortLockAndAPasswordItem)
     const auto change = [&](CComPort& p, bool userWrite) {
         ++calls;
         option = userWrite;
-        return AskAccessLevel(CAccessState::Instance().Level(), std::nullopt, std::nullopt, &p) ? 1 : 0;
+        return AskAccessLevel(CAccessState::Current().Level(), std::nullopt, std::nullopt, &p) ? 1 : 0;
     };
     dialogs.Expect<Dlg>(Choose(Dlg::kIdOperator, u"1111"));
     EXPECT_TRUE(ApplyAccessLevelChange(port, false, change));
     EXPECT_TRUE(option);
-    EXPECT_EQ(CAccessState::Instance().Level(), kAccessOperator);
+    EXPECT_EQ(CAccessState::Current().Level(), kAccessOperator);
     dialogs.Expect<Dlg>([](Dlg& dlg) { dlg.UserClick(Dlg::kIdCancel); });
     EXPECT_FALSE(ApplyAccessLevelChange(port, true, change));
     EXPECT_FALSE(option);
@@ -192,7 +192,7 @@ TEST_F(AccessLevelDlgThreads, TheFramesChangeNeedsThePortLockAndAPasswordItem)
         platform::CSingleLock busy(&port.PortLock(), true);
         EXPECT_FALSE(ApplyAccessLevelChange(port, false, change));
     }
-    CAccessState::Instance().SetPasswordItem("");
+    CAccessState::Current().SetPasswordItem("");
     EXPECT_FALSE(ApplyAccessLevelChange(port, false, change));
     EXPECT_EQ(calls, 2);
 }
@@ -202,10 +202,10 @@ class AccessLevelDlgOffline : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CAccessState::Instance().Reset();
-        CAccessState::Instance().SetPasswordItem("pwd");
+        CAccessState::Current().Reset();
+        CAccessState::Current().SetPasswordItem("pwd");
     }
-    void TearDown() override { CAccessState::Instance().Reset(); }
+    void TearDown() override { CAccessState::Current().Reset(); }
 
     ScopedFakeHost host;
     ScopedFakeDialogHost dialogs;
@@ -264,7 +264,7 @@ TEST_F(AccessLevelDlgOffline, StoredPasswordsCompareAsWholeNumbers)
 
 TEST_F(AccessLevelDlgOffline, WithoutAPasswordItemOrPasswordApplyOnlyWarns)
 {
-    CAccessState::Instance().SetPasswordItem("");
+    CAccessState::Current().SetPasswordItem("");
     for (const int button : {Dlg::kIdUser, Dlg::kIdOperator}) {
         dialogs.Expect<Dlg>([button](Dlg& d) {
             d.UserClick(button);
@@ -276,7 +276,7 @@ TEST_F(AccessLevelDlgOffline, WithoutAPasswordItemOrPasswordApplyOnlyWarns)
         EXPECT_FALSE(AskAccessLevel(kAccessOperator, std::nullopt, "1111", nullptr));
     }
     // A password item, but nothing typed.
-    CAccessState::Instance().SetPasswordItem("pwd");
+    CAccessState::Current().SetPasswordItem("pwd");
     dialogs.Expect<Dlg>([](Dlg& d) {
         d.UserClick(Dlg::kIdOperator);
         EXPECT_TRUE(d.UserClick(Dlg::kIdApply));
@@ -294,8 +294,8 @@ TEST_F(AccessLevelDlgOffline, WithoutAPasswordItemOrPasswordApplyOnlyWarns)
 
 TEST_F(AccessLevelDlgOffline, InitTakesTheGivenPasswordsAndTheSilentHostCancels)
 {
-    SetDialogHost(nullptr);
-    CAccessState& state = CAccessState::Instance();
+    IDialogHost::SetCurrent(nullptr);
+    CAccessState& state = CAccessState::Current();
     state.SetOperatorPassword("11");
     EXPECT_FALSE(AskAccessLevel(kAccessConfigurator, "33", std::nullopt, nullptr));
     EXPECT_EQ(state.ConfiguratorPassword(), "33");
@@ -303,7 +303,7 @@ TEST_F(AccessLevelDlgOffline, InitTakesTheGivenPasswordsAndTheSilentHostCancels)
     // The dialog opened at the level it was given and set it again.
     EXPECT_EQ(state.Level(), kAccessConfigurator);
     EXPECT_EQ(state.Password(), "33");
-    SetDialogHost(&dialogs);
+    IDialogHost::SetCurrent(&dialogs);
 }
 
 } // namespace

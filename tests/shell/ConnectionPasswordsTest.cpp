@@ -28,7 +28,7 @@ protected:
         });
         ASSERT_TRUE(port.IsTraceOn());
         progress.Create();
-        CAccessState::Instance().SetPasswordItem("Passwd");
+        CAccessState::Current().SetPasswordItem("Passwd");
     }
 
     void Choose(int button, const std::u16string& typed)
@@ -42,7 +42,7 @@ protected:
     void RunAccessLevel()
     {
         CAccessLevelDlg dlg;
-        dlg.Init(CAccessState::Instance().Level(), std::nullopt, std::nullopt, &port);
+        dlg.Init(CAccessState::Current().Level(), std::nullopt, std::nullopt, &port);
         dlg.DoModal();
     }
 

@@ -19,13 +19,13 @@ public:
 
 TEST(ProgramCommandLine, WithoutTheApplicationTheCommandLineIsEmpty)
 {
-    EXPECT_FALSE(ProgramCommandLine().IsProductionMode());
-    EXPECT_EQ(ProgramCommandLine().GetVidOption(), -1);
-    EXPECT_EQ(ProgramCommandLine().GetReadBlockSizeOption(), 0);
+    EXPECT_FALSE(IProgramCommandLine::Current().IsProductionMode());
+    EXPECT_EQ(IProgramCommandLine::Current().GetVidOption(), -1);
+    EXPECT_EQ(IProgramCommandLine::Current().GetReadBlockSizeOption(), 0);
     const ProductionLine line;
-    SetProgramCommandLine(&line);
-    EXPECT_TRUE(ProgramCommandLine().IsProductionMode());
-    EXPECT_EQ(ProgramCommandLine().GetWriteBlockSizeOption(), 256);
-    SetProgramCommandLine(nullptr);
-    EXPECT_FALSE(ProgramCommandLine().HasOption("-production"));
+    IProgramCommandLine::SetCurrent(&line);
+    EXPECT_TRUE(IProgramCommandLine::Current().IsProductionMode());
+    EXPECT_EQ(IProgramCommandLine::Current().GetWriteBlockSizeOption(), 256);
+    IProgramCommandLine::SetCurrent(nullptr);
+    EXPECT_FALSE(IProgramCommandLine::Current().HasOption("-production"));
 }

@@ -37,15 +37,15 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Instance().Reset();
-        SetDialogHost(&dialogs);
+        CAccessState::Current().Reset();
+        IDialogHost::SetCurrent(&dialogs);
     }
     void TearDown() override
     {
         port.Close();
         relay.reset();
-        SetDialogHost(nullptr);
-        CAccessState::Instance().Reset();
+        IDialogHost::SetCurrent(nullptr);
+        CAccessState::Current().Reset();
         PortTest::TearDown();
     }
 
@@ -70,7 +70,7 @@ protected:
         if (commands)
             commands(relay->Commands());
         ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Instance().SetOverride(kRelayCom, relay->PtyPath());
+        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }

@@ -88,8 +88,8 @@ private:
 // Installs a fake dialog host for the scope of a test.
 class ScopedFakeDialogHost : public FakeDialogHost {
 public:
-    ScopedFakeDialogHost() { SetDialogHost(this); }
-    ~ScopedFakeDialogHost() override { SetDialogHost(nullptr); }
+    ScopedFakeDialogHost() { IDialogHost::SetCurrent(this); }
+    ~ScopedFakeDialogHost() override { IDialogHost::SetCurrent(nullptr); }
     ScopedFakeDialogHost(const ScopedFakeDialogHost&) = delete;
     ScopedFakeDialogHost& operator=(const ScopedFakeDialogHost&) = delete;
 };

@@ -242,7 +242,7 @@ void CSettingsDlg::OnInitDialog()
 {
     ShowValues();
     EnableLogPaths();
-    if (const CLanguageTable* table = LanguageTable())
+    if (const CLanguageTable* table = CLanguageTable::Current())
         TranslateWindow(*table, this);
     const bool connected = m_hooks.deviceConnected && m_hooks.deviceConnected();
     const bool empty = !m_hooks.documentEmpty || m_hooks.documentEmpty();

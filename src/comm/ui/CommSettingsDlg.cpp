@@ -224,7 +224,7 @@ void CCommSettingsDlg::OnInitDialog()
     FillPortList();
     ShowValues();
     UpdateControls();
-    if (const CLanguageTable* table = LanguageTable())
+    if (const CLanguageTable* table = CLanguageTable::Current())
         TranslateWindow(*table, this);
     m_timer->start();
 }

@@ -42,7 +42,7 @@ int CDialogView::RunModal()
     BeforeOpen();
     m_model.StartModal();
     m_binder->Refresh();
-    if (const CLanguageTable* table = LanguageTable())
+    if (const CLanguageTable* table = CLanguageTable::Current())
         TranslateWindow(*table, this);
     // An object that ended while it opened has nothing to wait for.
     if (!m_model.IsEnded())

@@ -54,7 +54,7 @@ QString FitLine(const std::u16string& line)
 // The label of button `index` (0 Yes, 1 No, 2 Cancel): the table's, else the built-in one.
 QString ButtonLabel(int index, const char* builtIn)
 {
-    const CLanguageTable* table = LanguageTable();
+    const CLanguageTable* table = CLanguageTable::Current();
     const std::optional<std::string> text = table ? table->GetFixedText("MessageBox", index) : std::nullopt;
     return text ? Utf8ToQString(*text) : QString(builtIn);
 }
@@ -97,12 +97,12 @@ CMessageBoxDlg::CMessageBoxDlg(QWidget* parent)
 
 void CMessageBoxDlg::SetMessageByCode(MessageCode code, uint32_t flags, std::span<const MessageArg> args)
 {
-    m_content = MessageByCode(code, flags, args, LanguageTable());
+    m_content = MessageByCode(code, flags, args, CLanguageTable::Current());
 }
 
 void CMessageBoxDlg::SetRangeQuestion(const std::optional<std::string>& name, const std::optional<std::string>& description)
 {
-    m_content = RangeQuestion(name, description, LanguageTable());
+    m_content = RangeQuestion(name, description, CLanguageTable::Current());
 }
 
 int CMessageBoxDlg::DoModal()

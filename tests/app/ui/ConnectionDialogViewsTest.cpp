@@ -45,15 +45,15 @@ protected:
     void SetUp() override
     {
         RegisterConnectionDialogViews(dialogs);
-        SetDialogHost(&dialogs);
-        CAccessState::Instance().Reset();
-        CAccessState::Instance().SetPasswordItem("pwd");
+        IDialogHost::SetCurrent(&dialogs);
+        CAccessState::Current().Reset();
+        CAccessState::Current().SetPasswordItem("pwd");
     }
     void TearDown() override
     {
-        SetDialogHost(nullptr);
-        SetLanguageTable(nullptr);
-        CAccessState::Instance().Reset();
+        IDialogHost::SetCurrent(nullptr);
+        CLanguageTable::SetCurrent(nullptr);
+        CAccessState::Current().Reset();
     }
 
     CUiDialogHost dialogs;
@@ -102,7 +102,7 @@ TEST_F(ConnectionDialogViews, TheAccessLevelWindowIsTranslatedAndAppliesWhatIsTy
     file.close();
     const CLanguageTable table(temp.File("suomi.txt"));
     ASSERT_TRUE(table.IsLoaded());
-    SetLanguageTable(&table);
+    CLanguageTable::SetCurrent(&table);
 
     CAccessLevelDlg dlg;
     dlg.Init(kAccessOperator, std::nullopt, "0042", nullptr);

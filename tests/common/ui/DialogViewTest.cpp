@@ -122,9 +122,9 @@ protected:
             views.push_back(view.get());
             return view;
         });
-        SetDialogHost(&host);
+        IDialogHost::SetCurrent(&host);
     }
-    void TearDown() override { SetDialogHost(nullptr); }
+    void TearDown() override { IDialogHost::SetCurrent(nullptr); }
 
     CUiDialogHost host;
     std::vector<FormView*> views;
@@ -208,7 +208,7 @@ TEST_F(DialogViewThreads, ADialogRunFromAnotherThreadShowsOnTheUserInterfaceThre
         view.ok->click();
     });
     std::thread worker([&] {
-        result = DialogHost().RunModal(dlg);
+        result = IDialogHost::Current().RunModal(dlg);
         done = true;
     });
     QEventLoop loop;

@@ -85,8 +85,8 @@ private:
 
 class MessageBoxDlg : public ::testing::Test {
 protected:
-    void SetUp() override { SetLanguageTable(nullptr); }
-    void TearDown() override { SetLanguageTable(nullptr); }
+    void SetUp() override { CLanguageTable::SetCurrent(nullptr); }
+    void TearDown() override { CLanguageTable::SetCurrent(nullptr); }
 };
 
 } // namespace
@@ -199,7 +199,7 @@ TEST_F(MessageBoxDlg, LinesLongerThan64CharactersAreCut)
 TEST_F(MessageBoxDlg, TranslatedTextsAndButtonLabels)
 {
     ASSERT_TRUE(Finnish().IsLoaded());
-    SetLanguageTable(&Finnish());
+    CLanguageTable::SetCurrent(&Finnish());
     CMessageBoxDlg box;
     box.SetMessageByCode(13, 0, {});
     box.OnInitDialog();
