@@ -4,7 +4,8 @@
 // It is started with its descriptor's path as its only argument and reads what to do from the
 // descriptor: the port from <Port>, and from <Test> the script (<Script>serve</Script> or
 // <Script>intruder</Script>), whether to send the launch token first (<Token>True</Token>) and
-// the file it reports to (<Report>path</Report>), one line per event.
+// the file it reports to (<Report>path</Report>), one line per event, and how long to wait
+// before connecting (<Delay>ms</Delay>).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -271,6 +272,7 @@ int main(int argc, char** argv)
     const int port = std::atoi(Element(descriptor, "Port").c_str());
     const std::string script = Element(descriptor, "Script");
     Report("started " + std::string(argv[1]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Element(descriptor, "Delay").c_str())));
 
     Link link;
     if (script == "intruder")
