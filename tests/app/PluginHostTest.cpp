@@ -212,8 +212,10 @@ TEST_F(PluginHostTest, TakesFramesSplitOrJoinedAndIgnoresBadOnes)
 TEST_F(PluginHostTest, AKeepAliveByteOf255IsAnsweredBy0)
 {
     ASSERT_TRUE(LoadAndLaunch());
-    // The first keep-alive goes a second after the connection, at a tick count of 255xx.
-    platform::SetTickCount(25500 - 1000 + 20);
+    // The first keep-alive goes a second after the connection, at a tick count of 255xx; the
+    // clock at half speed leaves it a fifth of a second to be sent in.
+    platform::ScopedClockSpeed slow(0.5);
+    platform::SetTickCount(25500 - 1000);
     auto peer = Connect();
     const auto alive = peer->Next(1500);
     ASSERT_TRUE(alive.has_value());
@@ -232,20 +234,24 @@ TEST_F(PluginHostTest, AWrongOrMissingKeepAliveReplyStartsThePluginAgain)
 {
     for (const bool answerWrong : {true, false}) {
         SCOPED_TRACE(answerWrong);
-        // 250 s to wait for the reply become a quarter of a second.
-        platform::ScopedClockSpeed fast(answerWrong ? 1 : 1000);
         launcher.launches.clear();
         ASSERT_TRUE(LoadAndLaunch());
         auto peer = Connect();
-        const auto alive = peer->Next(3000);
-        ASSERT_TRUE(alive.has_value());
-        ASSERT_EQ(alive->type, PluginMessage::kKeepAlive);
-        if (answerWrong)
-            peer->Send(PluginMessage::kKeepAlive, alive->payload);
-        const auto close = peer->Next(300000);
-        ASSERT_TRUE(close.has_value());
-        EXPECT_EQ(close->type, PluginMessage::kClose);
-        EXPECT_TRUE(peer->ClosedWithin(500));
+        {
+            // 250 s to wait for the reply become two and a half.
+            std::optional<platform::ScopedClockSpeed> fast;
+            if (!answerWrong)
+                fast.emplace(100);
+            const auto alive = peer->Next(answerWrong ? 3000 : 50000);
+            ASSERT_TRUE(alive.has_value());
+            ASSERT_EQ(alive->type, PluginMessage::kKeepAlive);
+            if (answerWrong)
+                peer->Send(PluginMessage::kKeepAlive, alive->payload);
+            const auto close = peer->Next(answerWrong ? 3000 : 1000000);
+            ASSERT_TRUE(close.has_value());
+            EXPECT_EQ(close->type, PluginMessage::kClose);
+        }
+        EXPECT_TRUE(peer->ClosedWithin(1000));
         EXPECT_EQ(launcher.launches.size(), 2u);
         EXPECT_EQ(host.GetState(), CPluginHost::kListening);
         host.Reset();

@@ -23,6 +23,22 @@ QMenu* FindPopup(const QList<QAction*>& actions, const QString& title)
     return nullptr;
 }
 
+// The popup titled `title` in a menu bar or a popup, or a new one placed before its last item.
+template <class Parent>
+QMenu* FindOrCreate(Parent& parent, const QString& title, QList<QPointer<QMenu>>& made)
+{
+    if (QMenu* found = FindPopup(parent.actions(), title))
+        return found;
+    auto* popup = new QMenu(title, &parent);
+    const QList<QAction*> items = parent.actions();
+    if (items.isEmpty())
+        parent.addMenu(popup);
+    else
+        parent.insertMenu(items.last(), popup);
+    made.append(popup);
+    return popup;
+}
+
 } // namespace
 
 CPluginMenuBar::CPluginMenuBar(QMenuBar& menuBar, std::function<void(uint32_t)> onCommand)
@@ -39,30 +55,12 @@ QMenu* CPluginMenuBar::PluginsPopup() const
 
 QMenu* CPluginMenuBar::FindOrCreatePluginsPopup()
 {
-    if (QMenu* found = PluginsPopup())
-        return found;
-    auto* popup = new QMenu(QString::fromLatin1(kPopupTitle), &m_menuBar);
-    const QList<QAction*> top = m_menuBar.actions();
-    if (top.isEmpty())
-        m_menuBar.addMenu(popup);
-    else
-        m_menuBar.insertMenu(top.last(), popup);
-    m_menus.append(popup);
-    return popup;
+    return FindOrCreate(m_menuBar, QString::fromLatin1(kPopupTitle), m_menus);
 }
 
 QMenu* CPluginMenuBar::FindOrCreatePopup(QMenu& parent, const QString& title)
 {
-    if (QMenu* found = FindPopup(parent.actions(), title))
-        return found;
-    auto* popup = new QMenu(title, &parent);
-    const QList<QAction*> items = parent.actions();
-    if (items.isEmpty())
-        parent.addMenu(popup);
-    else
-        parent.insertMenu(items.last(), popup);
-    m_menus.append(popup);
-    return popup;
+    return FindOrCreate(parent, title, m_menus);
 }
 
 void CPluginMenuBar::AddPluginMenu(const PluginMenu& menu)
