@@ -25,16 +25,23 @@ constexpr const char* kRelay = R"({"identity": ["ZOLT 812"], "prompt": "plain",
             {"name": "Note", "access": "R W", "range": "STRING", "length": 40, "values": ["hello"]},
             {"name": "Status", "access": "R", "range": "STRING", "length": 10, "values": ["Ready"]}]})";
 
+// Other processes are started detached: a QProcess child started the ordinary way is made with
+// vfork, after which ThreadSanitizer takes the test for a forked child and lets it start no
+// more threads.
+bool StartDetached(const QString& program, const QString& argument)
+{
+    return QProcess::startDetached(program, {argument});
+}
+
 // Starts a stranger before the plugin, which waits a little before it connects.
 class StrangerFirstLauncher : public IPluginLauncher {
 public:
-    StrangerFirstLauncher(QString descriptor) : m_descriptor(std::move(descriptor)) {}
+    explicit StrangerFirstLauncher(QString descriptor) : m_descriptor(std::move(descriptor)) {}
     std::optional<int64_t> Start(const QString& program, const QStringList& arguments, const QString& token) override
     {
-        stranger.start(program, {m_descriptor});
+        EXPECT_TRUE(StartDetached(program, m_descriptor));
         return m_plugin.Start(program, arguments, token);
     }
-    QProcess stranger;
 
 private:
     QString m_descriptor;
@@ -116,9 +123,14 @@ protected:
         const std::string test = " <Test><Script>intruder</Script><Report>" + ReportPath("intruder").toStdString() +
                                  "</Report></Test>\r\n";
         EXPECT_TRUE(WriteFile(descriptor, DescriptorText(ZOLT_TEST_PLUGIN, pluginPort, "", "True", "Window", test)));
-        QProcess intruder;
-        intruder.start(ZOLT_TEST_PLUGIN, {descriptor});
-        EXPECT_TRUE(RunUntil([&] { return intruder.waitForFinished(1); }, 20000));
+        EXPECT_TRUE(StartDetached(ZOLT_TEST_PLUGIN, descriptor));
+        // It reports its start and then either that it was refused, or that it connected and
+        // what became of it.
+        const auto finished = [&] {
+            const QStringList seen = Report("intruder");
+            return (seen.size() == 2 && seen[1] != "connected") || seen.size() >= 3;
+        };
+        EXPECT_TRUE(RunUntil(finished, 20000));
         const QStringList seen = Report("intruder");
         return seen.isEmpty() ? QString() : seen.last();
     }
@@ -176,5 +188,4 @@ TEST_F(PluginProcessThreads, AStrangerThatConnectsFirstIsClosedAndThePluginIsSti
     EXPECT_EQ(Report("stranger").value(2), "closed");
     ASSERT_TRUE(RunUntil([&] { return Report("test.xml").contains("requests done"); }));
     EXPECT_TRUE(Report("test.xml").contains("get Iset -> 6 Iset=1.20"));
-    launcher.stranger.waitForFinished(5000);
 }

@@ -104,6 +104,10 @@ TEST(SmallWindowsXvfb, AppearOnAnXServer)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kInside, "1");
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    // Under LeakSanitizer: the X platform's session bus library keeps a buffer to the end.
+    TempFolder temp;
+    ASSERT_TRUE(WriteFile(temp.File("lsan.supp"), "leak:libdbus-1.so\n"));
+    environment.insert("LSAN_OPTIONS", "suppressions=" + temp.File("lsan.supp"));
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
