@@ -73,6 +73,7 @@ CSplashWindow::CSplashWindow(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::ArrowCursor);
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5% early
     connect(&m_timer, &QTimer::timeout, this, &CSplashWindow::HideSplash);
 }
 
