@@ -1,5 +1,5 @@
 // Frames of the plugin protocol against bytes worked out by hand from the rule, and the reader
-// that takes them from the stream whatever the pieces it arrives in.
+// that takes them from the stream whatever the chunks it arrives in.
 
 #include "app/PluginFrame.h"
 #include "app/PluginFrameReader.h"
@@ -68,12 +68,12 @@ TEST(PluginFrame, TheHostSendsPayloadsBelowItsLimitOnly)
 TEST(PluginFrameReader, PutsTogetherFramesSplitAnywhere)
 {
     const std::string stream = *EncodePluginFrame(5, "Iset") + *EncodePluginFrame(0, "") + *EncodePluginFrame(6, "a=b");
-    for (const std::size_t piece : {1u, 2u, 3u, 5u, 8u}) {
-        SCOPED_TRACE(piece);
+    for (const std::size_t chunk : {1u, 2u, 3u, 5u, 8u}) {
+        SCOPED_TRACE(chunk);
         CPluginFrameReader reader;
         std::vector<PluginFrame> frames;
-        for (std::size_t i = 0; i < stream.size(); i += piece) {
-            reader.Append(std::string_view(stream).substr(i, piece));
+        for (std::size_t i = 0; i < stream.size(); i += chunk) {
+            reader.Append(std::string_view(stream).substr(i, chunk));
             for (auto& f : Drain(reader))
                 frames.push_back(f);
         }
@@ -104,7 +104,7 @@ TEST(PluginFrameReader, DropsBadFramesWholeAndKeepsTheOnesAfter)
     EXPECT_EQ(frames[0].payload, "Mode");
     EXPECT_EQ(reader.Dropped(), 1u);
 
-    // The over-long frame arrives in pieces; its bytes are passed over as they come.
+    // The over-long frame arrives in chunks; its bytes are passed over as they come.
     reader.Append(tooLong.substr(0, 1000));
     EXPECT_TRUE(Drain(reader).empty());
     reader.Append(tooLong.substr(1000, 100000));

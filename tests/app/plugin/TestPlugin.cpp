@@ -203,14 +203,14 @@ int Serve(Link& link, bool sendToken)
     s.Ask("get Iset", Frame(5, "Iset"));
     s.Ask("get Nothing", Frame(5, "Nothing"));
     s.Ask("get empty", Frame(5, ""));
-    // A frame in three pieces, the host polling in between.
+    // A frame in three chunks, the host polling in between.
     const std::string split = Frame(5, "Mode");
     link.Write(split.substr(0, 3));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     link.Write(split.substr(3, 4));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     s.Ask("get split", split.substr(7));
-    // Two frames in one piece.
+    // Two frames in one chunk.
     link.Write(Frame(5, "Iset") + Frame(5, "Mode"));
     std::string payload;
     int type = s.Reply(5000, payload);
