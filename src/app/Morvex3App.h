@@ -105,7 +105,7 @@ public:
     // The document types registered so far, in order.
     const std::vector<DocTemplate>& Templates() const { return m_templates; }
     platform::CProfile* Profile() const { return m_profile.get(); }
-    const CLanguageTable* LanguageTable() const { return m_languageTable.get(); }
+    const CLanguageTable* GetLanguageTable() const { return m_languageTable.get(); }
 
 private:
     void SetProgramFolderAndName();

@@ -1,0 +1,119 @@
+// The splash, Quick Help and Log View windows on a real X server: this test runs itself once
+// more under xvfb-run on the xcb platform, where the windows must be mapped and drawn on screen.
+
+#include "app/ui/LogViewDlg.h"
+#include "app/ui/QuickHelpDlg.h"
+#include "app/ui/SplashWindow.h"
+
+#include "FakeHost.h"
+#include "PluginTestSupport.h"
+#include "TempFolder.h"
+
+#include "platform/ProgramFiles.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWindow>
+
+namespace {
+
+constexpr const char* kInside = "ZOLT_UNDER_XVFB";
+
+bool WaitExposed(QWidget& window)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (window.isVisible() && window.windowHandle() != nullptr && window.windowHandle()->isExposed())
+            return true;
+    }
+    return false;
+}
+
+// What the X server shows at a point of a window.
+QColor OnScreen(QWidget& window, QPoint at)
+{
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QPoint global = window.mapToGlobal(at);
+    const QImage shot = window.screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage();
+    return shot.isNull() ? QColor() : shot.pixelColor(0, 0);
+}
+
+void ShowTheWindows()
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    TempFolder temp;
+    platform::CProgramFiles::SetProgramFolder(temp.Path());
+    FakeHost host;
+    IHost::SetCurrent(&host);
+    QImage logo(240, 60, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(temp.File("logo1.bmp"), "BMP"));
+    ASSERT_TRUE(WriteFile(temp.File("REzeda.riz"), "F1 Help\r\nF10 Write changed\r\n"));
+    ASSERT_TRUE(WriteFile(temp.File("run.log"), "001. 12:00:01 - Connecting\r\n002. 12:00:02 - OK\r\n"));
+
+    QWidget main;
+    main.resize(600, 400);
+    main.show();
+    ASSERT_TRUE(WaitExposed(main));
+    CSplashWindow::EnableSplash(true);
+    CSplashWindow::ShowSplash(&main);
+    CSplashWindow* splash = CSplashWindow::Instance();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(WaitExposed(*splash));
+    EXPECT_EQ(OnScreen(*splash, QPoint(130, 40)), QColor(Qt::red));
+    EXPECT_EQ(OnScreen(*splash, QPoint(3, 3)), QColor(Qt::white));
+
+    CQuickHelpDlg help(&main);
+    help.show();
+    ASSERT_TRUE(WaitExposed(help));
+    EXPECT_EQ(help.List()->count(), 2);
+    EXPECT_TRUE(help.List()->isVisible());
+    help.hide();
+
+    CLogViewDlg log(&main);
+    ASSERT_TRUE(log.LoadFile(temp.File("run.log")));
+    log.show();
+    ASSERT_TRUE(WaitExposed(log));
+    EXPECT_EQ(log.List()->count(), 2);
+    EXPECT_EQ(log.windowTitle(), temp.File("run.log"));
+    log.hide();
+
+    CSplashWindow::EnableSplash(false);
+    IHost::SetCurrent(nullptr);
+    platform::CProgramFiles::SetProgramFolder({});
+}
+
+} // namespace
+
+TEST(SmallWindowsXvfb, AppearOnAnXServer)
+{
+    if (qEnvironmentVariableIsSet(kInside)) {
+        ShowTheWindows();
+        return;
+    }
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    ASSERT_FALSE(xvfb.isEmpty()) << "xvfb-run is needed (package xvfb)";
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kInside, "1");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    // Under LeakSanitizer: the X platform's session bus library keeps a buffer to the end.
+    TempFolder temp;
+    ASSERT_TRUE(WriteFile(temp.File("lsan.supp"), "leak:libdbus-1.so\n"));
+    environment.insert("LSAN_OPTIONS", "suppressions=" + temp.File("lsan.supp"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
+                     "--gtest_filter=SmallWindowsXvfb.AppearOnAnXServer"});
+    ASSERT_TRUE(run.waitForFinished(90000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
