@@ -1,8 +1,9 @@
 # Shared by ./run and ./test: the Debian packages the build needs, and the build itself.
 
 # fonts-liberation: "Liberation Sans" stands in for the pages' "Arial Unicode", whose metrics it has.
+# poppler-utils: the printing tests read the pages and texts of the PDF files they print.
 ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev zlib1g-dev
-               libgtest-dev libgmock-dev locales fonts-liberation qtkeychain-qt6-dev xvfb)
+               libgtest-dev libgmock-dev locales fonts-liberation qtkeychain-qt6-dev xvfb poppler-utils)
 # Only CI fuzzes: clang and its runtime.
 [ "${CI:-}" = "true" ] && ZOLT_PACKAGES+=(clang libclang-rt-dev)
 

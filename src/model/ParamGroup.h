@@ -233,6 +233,8 @@ public:
     // A drawing that finds the lock held is let in at the read's next pause between two items.
     using PageLock = std::unique_lock<std::recursive_mutex>;
     PageLock TryPageLock() { return PageLock(m_pageMutex, std::try_to_lock); }
+    // The same for a drawing: when the lock is held, the read is asked to let the drawing in.
+    PageLock LockPageForDrawing();
     // For a read holding `lock`: when a drawing was refused meanwhile, gives the lock up until
     // that drawing is done (at most kDrawingPauseMs) and takes it again.
     void LetDrawingIn(PageLock& lock);

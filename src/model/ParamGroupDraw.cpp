@@ -220,14 +220,18 @@ private:
 
 } // namespace
 
+CParamGroup::PageLock CParamGroup::LockPageForDrawing()
+{
+    PageLock lock = TryPageLock();
+    m_drawingRefused.store(!lock.owns_lock());
+    return lock;
+}
+
 bool CParamGroup::DrawUnderPageLock(const std::function<void()>& draw)
 {
-    const PageLock lock = TryPageLock();
-    if (!lock.owns_lock()) {
-        m_drawingRefused.store(true);
+    const PageLock lock = LockPageForDrawing();
+    if (!lock.owns_lock())
         return false;
-    }
-    m_drawingRefused.store(false);
     const bool wasDrawing = IsDrawing();
     SetDrawing(true);
     draw();
