@@ -31,7 +31,11 @@ public:
         m_canvas->SetBkMode(platform::BkMode::Transparent);
         return true;
     }
-    void End() { m_painter.end(); }
+    void End()
+    {
+        m_canvas.reset();
+        m_painter.end();
+    }
 
     platform::CCanvas& Canvas() override { return *m_canvas; }
     platform::Size Resolution() const override
