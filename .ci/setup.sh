@@ -1,9 +1,26 @@
 # Shared by ./run and ./test: the Debian packages the build needs, and the build itself.
 
+# One package a line, so that additions merge cleanly.
 # fonts-liberation: "Liberation Sans" stands in for the pages' "Arial Unicode", whose metrics it has.
-# xvfb, xauth: one test shows the small windows on a virtual X server (xvfb-run).
-ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev zlib1g-dev
-               libgtest-dev libgmock-dev locales fonts-liberation qtkeychain-qt6-dev xvfb xauth)
+# xvfb, xauth: some tests show windows on a virtual X server.
+# poppler-utils: the printing tests read the pages and texts of the PDF files they print.
+ZOLT_PACKAGES=(
+  build-essential
+  cmake
+  ninja-build
+  pkg-config
+  qt6-base-dev
+  libxml2-dev
+  zlib1g-dev
+  libgtest-dev
+  libgmock-dev
+  locales
+  fonts-liberation
+  qtkeychain-qt6-dev
+  xvfb
+  xauth
+  poppler-utils
+)
 # Only CI fuzzes: clang and its runtime.
 [ "${CI:-}" = "true" ] && ZOLT_PACKAGES+=(clang libclang-rt-dev)
 

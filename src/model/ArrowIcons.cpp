@@ -47,3 +47,24 @@ ArrowIconSet MakeArrowIcons()
     set.rightActive = DrawArrow(right, kActive, "arrow right active");
     return set;
 }
+
+ToggleIconSet MakeToggleIcons()
+{
+    const auto draw = [](bool on, const QString& name) {
+        CBitmap icon = CBitmap::Transparent(kIconSize, kIconSize, name);
+        {
+            platform::CPainterCanvas dc(icon);
+            const ArrowLook& look = on ? kActive : kInactive;
+            dc.SelectPen(platform::Pen::Solid(1, look.outline));
+            dc.SelectBrush(platform::Brush::Solid(look.fill));
+            dc.RoundRect({4, 12, 28, 25}, {12, 12});
+            dc.SelectBrush(platform::Brush::Solid(platform::kWhite));
+            dc.Ellipse(on ? platform::Rect{17, 13, 28, 24} : platform::Rect{4, 13, 15, 24});
+        }
+        return icon;
+    };
+    ToggleIconSet set;
+    set.on = draw(true, "toggle on");
+    set.off = draw(false, "toggle off");
+    return set;
+}

@@ -6,3 +6,8 @@
 #include "model/SharedGdiObjects.h"
 
 ArrowIconSet MakeArrowIcons();
+
+// The two switch pictures of two-choice values, 32 x 32 like the arrows: a slot whose knob sits
+// left (off, grey) or right (on, green), centred 18 pixels down, so that drawn 8 pixels above a
+// row it sits in the row's middle.
+ToggleIconSet MakeToggleIcons();

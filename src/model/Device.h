@@ -12,6 +12,7 @@
 
 class CParamGroup;
 class CParameter;
+struct PageContext;
 
 class CDevice {
 public:
@@ -41,6 +42,11 @@ public:
     void LinkTwinParams();
     // Every item of every group forgets its condition on these items (they are about to go).
     void ForgetItems(const std::vector<const CParameter*>& items);
+
+    // Draws group `index` (0 to 200) as a page (DeviceDraw.cpp). A group not yet read is not
+    // drawn: the view's worker is asked to read it, and the redraw after the read shows it.
+    // False only while a read of the group's values holds its page.
+    bool DrawGroup(int index, PageContext& page) const;
 
 private:
     std::vector<std::unique_ptr<CParamGroup>> m_groups;

@@ -14,6 +14,7 @@
 // while the drawing flag is set. Items are deleted in one place, which also unlinks every pointer
 // that other items and the group keep to them.
 
+#include "model/PageView.h"
 #include "model/Parameter.h"
 #include "model/SettingGroupItems.h"
 
@@ -24,7 +25,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +77,51 @@ public:
     virtual int ReadInfo(CComPort* port, CProgressLogDlg* progress, bool subclassPass);
     // The whole group from one item table. 1 or 0.
     virtual int ReadItemTable(CComPort* port, CProgressLogDlg* progress, bool applyNow);
+
+    // --- The page (ParamGroupDraw.cpp, ParamGroupPainters.cpp, ParamGroupHitTest.cpp) -----------
+    // Attaches the display items to their marker items; called at the start of every drawing.
+    virtual void CreateDisplayItems();
+    // The item drawn at a page point and in `element` its value cell; none off every row.
+    virtual CParameter* ParamFromPoint(int x, int y, int& element) const;
+    // Title and page. False, drawing nothing, while a read of the group's values runs on another
+    // thread: the view keeps its last picture and draws again shortly.
+    virtual bool Draw(PageContext& page);
+    virtual void DrawPage(PageContext& page);
+    // The framed note of the programmable-stage page at page row `row`.
+    virtual void DrawNote(PageContext& page, int row, int x, int width);
+    void DrawTitle(PageContext& page, platform::Point origin);
+    // The page of the frame-only group: each item's description and unit on a value band, no
+    // values. DrawPageFrame is the same page under the name the special groups know.
+    void DrawSimpleListPage(PageContext& page);
+    void DrawPageFrame(PageContext& page) { DrawSimpleListPage(page); }
+
+    // The page elements under the group's names.
+    static void DrawBox(platform::CCanvas& dc, const platform::Rect& rect, int style);
+    static void DrawRowBoxes(platform::CCanvas& dc, const platform::Rect& rect, bool header, int count);
+    static void DrawValueBoxes(platform::CCanvas& dc, int row, int count, int a, int b);
+    static void DrawEditColumn(platform::CCanvas& dc, int first, int last, int width);
+    static void DrawRowFrame(platform::CCanvas& dc, int first, int last, int width);
+    static void DrawSectionHeader(platform::CCanvas& dc, int row, int width, std::string_view text, bool printing);
+    static void DrawArrowUp(PageContext& page, int x, int y, bool active);
+    static void DrawArrowRight(PageContext& page, int x, int y, bool active);
+
+    // An ordinary item's rows: its value bands, description, values and unit, or its tabbed
+    // cells (which widen the page to 500); the item is entered in the row tables.
+    int DrawOrdinaryRow(PageContext& page, int row, int index, int& width);
+    // Painters of the items whose format flags ask for more than a row. Each starts at page row
+    // `row`, may move `index` on past the items it covered and widen `width`, and returns the
+    // rows it used.
+    int DrawTableBlock(PageContext& page, int row, int& index, int& width);
+    int DrawTextList(PageContext& page, int row, int index, int& width);
+    int DrawLevelBars(PageContext& page, int row, int index, int& width);
+    int DrawColumnBlock(PageContext& page, int row, int index, int& width);
+    int DrawPhasorDiagram(PageContext& page, int row, int index, int& width);
+    int DrawCharacteristic(PageContext& page, int row, int index, int& width, int slopes);
+    // The bar charts use 10 rows whatever they draw; `labels` (or none) names the bars.
+    void DrawBarChart(PageContext& page, int row, int index, const CParameter* labels);
+    void DrawHarmonicsChart(PageContext& page, int row, int index);
+    // The basic measurement list at the right of the visible page; true when it drew rows.
+    bool DrawBasicMeasurements(PageContext& page, int x, int y);
 
     // --- Reading, in steps that can also be given a reply text -----------------------------------
     // Walks the VALUE lines of the group's description (UTF-8) as ReadInfo does after it has
@@ -177,6 +225,21 @@ public:
     // The group's own lock; only the event-log group takes it.
     platform::CSemaphore& GetLock() { return m_lock; }
 
+    // The page lock: a drawing of the group and a read of its values never overlap. Each side
+    // only tries it, so that neither thread waits for the other: a busy read makes the drawing
+    // wait for the next paint, a drawing makes the read give up as the drawing flag always did.
+    // It is recursive, because the user-interface thread may draw from inside its own read
+    // while that pumps messages.
+    // A drawing that finds the lock held is let in at the read's next pause between two items.
+    using PageLock = std::unique_lock<std::recursive_mutex>;
+    PageLock TryPageLock() { return PageLock(m_pageMutex, std::try_to_lock); }
+    // The same for a drawing: when the lock is held, the read is asked to let the drawing in.
+    PageLock LockPageForDrawing();
+    // For a read holding `lock`: when a drawing was refused meanwhile, gives the lock up until
+    // that drawing is done (at most kDrawingPauseMs) and takes it again.
+    void LetDrawingIn(PageLock& lock);
+    static constexpr uint32_t kDrawingPauseMs = 100;
+
     const SettingGroupItems* GetSettingGroupItems() const { return m_settingGroup.get(); }
     // A new record when all five items exist, else none.
     std::unique_ptr<SettingGroupItems> FindSettingGroupItems() const;
@@ -192,18 +255,34 @@ public:
     void SetLevelBarColumns(int32_t count) { m_levelBarColumns = count; }
     std::array<int32_t, kTabWidthCount>& TabWidths() { return m_tabWidths; }
     const std::array<int32_t, kTabWidthCount>& TabWidths() const { return m_tabWidths; }
+    // The pixel widths of the cells of tabbed rows from x 180 on (the comparison result sets 30,
+    // 145, 145); the cells after the given ones get none. At most kTabWidthCount are kept.
+    void SetTabWidths(std::initializer_list<int32_t> widths);
     const std::string& GetTitleSuffix() const { return m_titleSuffix; }
     void SetTitleSuffix(std::string_view suffix);
     int32_t GetTitleX() const { return m_titleX; }
     int32_t GetTitleY() const { return m_titleY; }
     void SetTitleOrigin(int32_t x, int32_t y);
-    std::array<int32_t, kRowCount>& RowTops() { return m_rowTops; }
-    std::array<std::array<int32_t, kCellsPerRow>, kRowCount>& CellEdges() { return m_cellEdges; }
+    // The row tables of the last drawing: the page y of each item's first row (0 when not drawn)
+    // and the page x of the right edge of its value cells (0 where there is none). They hold
+    // kRowCount rows, or one per item in a larger group; reads outside give 0, writes outside
+    // and to a cell past kCellsPerRow are ignored.
+    int GetRowTableSize() const { return static_cast<int>(m_rowTops.size()); }
+    int32_t GetRowTop(int row) const;
+    void SetRowTop(int row, int32_t y);
+    int32_t GetCellEdge(int row, int cell) const;
+    void SetCellEdge(int row, int cell, int32_t x);
+    // Empties both tables, sized for the items the group holds now.
+    void ClearRowTables();
     int32_t GetScrollX() const { return m_scrollX; }
     int32_t GetScrollY() const { return m_scrollY; }
     void SetScrollPosition(int32_t x, int32_t y);
 
 protected:
+    // Runs `draw` with the page lock and the drawing flag held; false, running nothing, while a
+    // read holds the lock.
+    bool DrawUnderPageLock(const std::function<void()>& draw);
+
     // What the walk over a description's VALUE lines remembers from one line to the next.
     struct InfoWalk {
         std::optional<int32_t> previousCode; // of the line before, when it was a number
@@ -265,14 +344,17 @@ private:
     int32_t m_titleY = 0;
     bool m_selected = false;
     int32_t m_archiveItemCount = 0;
-    std::array<int32_t, kRowCount> m_rowTops{};
-    std::array<std::array<int32_t, kCellsPerRow>, kRowCount> m_cellEdges{};
+    std::vector<int32_t> m_rowTops = std::vector<int32_t>(kRowCount, 0);
+    std::vector<std::array<int32_t, kCellsPerRow>> m_cellEdges =
+        std::vector<std::array<int32_t, kCellsPerRow>>(kRowCount, std::array<int32_t, kCellsPerRow>{});
     int32_t m_scrollX = 0;
     int32_t m_scrollY = 0;
     std::vector<std::unique_ptr<CParameter>> m_items;
     int32_t m_groupType = 0;
     int32_t m_index = 0;
     std::atomic<bool> m_drawing{false};
+    std::recursive_mutex m_pageMutex;
+    std::atomic<bool> m_drawingRefused{false};
     bool m_structureChanged = false;
     int m_itemTableLines = 0;
     std::atomic<bool> m_notYetRead{false};

@@ -89,7 +89,10 @@ struct CParamGroup::BulkState {
 
 int CParamGroup::ReadValues(CComPort* port, CProgressLogDlg* progress, bool itemTableInstead, uint32_t mask)
 {
-    if (IsDrawing() || port == nullptr)
+    // No drawing of the group runs while its values change; the lock is given up while the
+    // values travel.
+    PageLock pageLock = TryPageLock();
+    if (!pageLock.owns_lock() || IsDrawing() || port == nullptr)
         return 0;
     if (itemTableInstead || (mask & kReadFullRefresh) != 0) {
         const int result = ReadItemTable(port, progress, false);
@@ -117,10 +120,12 @@ int CParamGroup::ReadValues(CComPort* port, CProgressLogDlg* progress, bool item
     const bool hadChanges = HasChanges();
     std::string reply;
     int result = 0;
+    pageLock.unlock();
     {
         const WaitDisplay wait(progress);
         result = port->Transact("g " + GetName() + "[2]", &reply, kStandardPrompt, true, progress, kReplyLimit);
     }
+    pageLock.lock();
     if (!Succeeded(result)) {
         if (port->IsCancelled() || !port->Settings().ignoreReadErrors)
             return 0;
@@ -210,7 +215,10 @@ int CParamGroup::Refresh(CComPort* port, CProgressLogDlg* progress, bool descrip
 {
     if (m_groupType == 34)
         return ReadValues(port, progress, descriptionsInstead, mask);
-    if (IsDrawing() || port == nullptr)
+    // No drawing of the group runs while its values change; a drawing that asked meanwhile is let
+    // in between two items.
+    PageLock pageLock = TryPageLock();
+    if (!pageLock.owns_lock() || IsDrawing() || port == nullptr)
         return 0;
     const bool hadChanges = HasChanges();
     PrepareProgress(progress);
@@ -234,6 +242,7 @@ int CParamGroup::Refresh(CComPort* port, CProgressLogDlg* progress, bool descrip
         mask |= kReadNotFaultLog;
 
     for (const auto& owned : m_items) {
+        LetDrawingIn(pageLock);
         if (progress != nullptr)
             progress->StepSub();
         platform::CSingleLock itemLock(&port->PortLock());

@@ -9,10 +9,12 @@
 // to the others. An item may depend on a condition item (the marker 13 blocks) and may own a
 // display item.
 
+#include "model/PageView.h"
 #include "model/ParamDisplayItem.h"
 #include "model/ParamFormat.h"
 #include "model/TypeCodeRun.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -126,6 +128,20 @@ public:
 
     // A phasor item without values.
     bool IsEmptyPhasor() const;
+
+    // --- Drawing of an item row (ParameterDraw.cpp); each returns the page rows it covered ----
+    // The colour of element i's value (-1: of the item as a whole): grey when not writable, yellow
+    // with an error mark, red when changed and unlike the device value, else black.
+    platform::Colour GetValueColor(int i) const;
+    // The description at x 20 of the row, in yellow when an element holds the error mark.
+    int DrawName(PageContext& page, platform::Colour colour, int row) const;
+    // Every element's value right-aligned before x 420, or a two-choice item's toggle icon.
+    int DrawValues(PageContext& page, platform::Colour colour, int row);
+    // The unit at x 430 beside every element, when the item shows one.
+    int DrawUnit(PageContext& page, platform::Colour colour, int row) const;
+    // Every element split at its tabs into cells of the given widths from x 180 on.
+    int DrawTabbedRows(PageContext& page, platform::Colour colour, int row,
+                       const std::array<int32_t, 40>& widths) const;
 
 private:
     std::vector<std::u16string> EnumChoices() const;

@@ -132,6 +132,7 @@ SharedGdiObjects MakeSharedGdiObjects(const FontFaces& faces)
     objects.fonts = {Font::Bold(faces.page, 16), Font::Bold(faces.page, 50), Font::Bold(faces.page, 13)};
     objects.pageFonts = MakePageFonts(faces);
     objects.arrows = MakeArrowIcons();
+    objects.toggles = MakeToggleIcons();
     return objects;
 }
 

@@ -77,12 +77,22 @@ struct ArrowIconSet {
     const platform::CBitmap* Find(int resource) const;
 };
 
+// The switch pictures of a two-choice item's value: resource 242 for its second choice (on),
+// 243 for its first (off).
+struct ToggleIconSet {
+    static constexpr int kOn = 242;
+    static constexpr int kOff = 243;
+
+    platform::CBitmap on, off;
+};
+
 struct SharedGdiObjects {
     SharedPenSet pens;
     SharedBrushSet brushes;
     SharedFontSet fonts;
     PageFontSet pageFonts;
     ArrowIconSet arrows;
+    ToggleIconSet toggles;
 };
 
 struct FontFaces {

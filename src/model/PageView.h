@@ -1,0 +1,47 @@
+#pragma once
+// What a group's page drawing reads of the parameter view and writes back into it. The view owns
+// one and hands it, with the canvas, to the group it draws; the special groups and the painters
+// receive the same pair. Drawing runs on the user-interface thread only.
+
+#include "platform/Canvas.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
+struct PageViewState {
+    // The kind of the page drawn last, by which the view routes its mouse input: 0 plain rows,
+    // else the special group's type (4, 5, 16, 10, 19, 26, 28, 31, 53).
+    int32_t pageKind = 0;
+    // The page's extent; a drawing only ever enlarges it (the arc-protection page sets it).
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    // Printing: the page then leaves out backgrounds, boxes, icons and coloured texts.
+    bool printing = false;
+    int32_t printPage = 0; // the job's page being printed, from 1
+    // The item at which the next printed page goes on; 0 once the group is complete.
+    int32_t printContinuationRow = 0;
+    platform::Point scroll;  // the view's scroll position, page pixels
+    platform::Rect client;   // the view's client rectangle
+    bool drawEdge = true;    // Settings "DrawEdge": the 3-D frames around blocks of rows
+    bool connected = false;  // the main window is connected to a relay
+
+    // Asks the communication worker to read the groups still flagged not yet read.
+    std::function<void()> requestFlaggedGroupsRead;
+    // The page font, for the view's in-place editors to match the page.
+    std::function<void(const platform::Font&)> setEditorFont;
+
+    void GrowPage(int32_t width, int32_t height)
+    {
+        pageWidth = std::max(pageWidth, width);
+        pageHeight = std::max(pageHeight, height);
+    }
+};
+
+// The canvas and the view state of one page drawing.
+struct PageContext {
+    platform::CCanvas& dc;
+    PageViewState& view;
+
+    bool Printing() const { return view.printing; }
+};
