@@ -10,28 +10,6 @@ namespace {
 
 constexpr std::string_view kLoginFailed = "Login incorrect";
 
-// The choices of an ENUM format text: the words after the keyword, a quoted one kept whole.
-std::vector<std::string> Choices(std::string_view range)
-{
-    std::vector<std::string> choices;
-    const size_t start = range.find(' ');
-    std::string current;
-    bool quoted = false;
-    for (const char c : start == std::string_view::npos ? std::string_view() : range.substr(start + 1)) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ' ' && !quoted) {
-            if (!current.empty())
-                choices.push_back(std::exchange(current, {}));
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        choices.push_back(current);
-    return choices;
-}
-
 bool IsPasswordItem(const CSimDevice& device, std::string_view name)
 {
     for (const std::string& item : device.passwordItems) {
@@ -73,7 +51,7 @@ void SetLevel(CSimDevice& device, size_t choice)
     CSimItem* level = device.FindItem(device.levelItem);
     if (level == nullptr || !level->range.has_value() || level->values.empty())
         return;
-    const std::vector<std::string> choices = Choices(*level->range);
+    const std::vector<std::string> choices = level->Choices();
     if (choice < choices.size())
         level->values[0] = choices[choice];
 }
