@@ -85,8 +85,8 @@ public:
     // The whole group from one item table. 1 or 0.
     virtual int ReadItemTable(CComPort* port, CProgressLogDlg* progress, bool applyNow);
     // Writes every item that the mode lets through and asks for a refresh afterwards. False when
-    // the device does not answer or the port was lost; a cancel or an abort ends the pass early
-    // (true). What was written goes to the change log when one is given.
+    // the device does not answer (before or during the pass) or the port was lost; a cancel or an
+    // abort ends the pass early (true). What was written goes to the change log when one is given.
     virtual bool WriteChanges(CComPort* port, CProgressLogDlg* progress, int mode, CChangeLog* changeLog);
     // Compares every item that the masks let through with the device; a differing item becomes a
     // row of `result` when given, and so does an item whose comparison failed. CompareFlags.

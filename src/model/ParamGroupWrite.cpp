@@ -53,6 +53,9 @@ bool CParamGroup::WriteChanges(CComPort* port, CProgressLogDlg* progress, int mo
         if (stop != WriteStop::None)
             return stop == WriteStop::Ended;
     }
+    // The items after the device stopped answering were not written either.
+    if (port->HasError() && !port->IsResponding())
+        return false;
     if (GetName() == kTitleGroup || m_groupType == kMimicType)
         return true;
     if (port->Settings().refreshAfterWrite && progress != nullptr && written && mode == kWriteModeChanged)

@@ -179,9 +179,8 @@ CParamValue::ElementWrite CParamValue::WriteWithSetCommand(CComPort& port, CProg
     if (!Succeeded(result)) {
         if (result == kTransactCancelled || port.IsCancelled() || (progress != nullptr && progress->IsCancelled()))
             return ElementWrite::Stopped;
-        // Once more, the device's silence forgotten first.
-        if (result != kTransactRefused)
-            port.ResetErrorFlags();
+        // Once more. A device that stopped answering is not waited for again: the port answers
+        // at once while it is in that state.
         result = port.Transact(command, nullptr, kStandardPrompt, true, progress);
     }
     if (Succeeded(result)) {
