@@ -299,6 +299,18 @@ TEST_F(GroupWriteThreads, APasswordNeverReachesTheChangeLogInClear)
               "(ZOLT 815, sn:815-000042) 03/05/21 09:07:03 System/Operator password: \t******** -> ********\r\n");
 }
 
+TEST_F(GroupWriteThreads, AChangeLogThatCannotBeWrittenIsReportedOnceAndTheWriteGoesOn)
+{
+    CChangeLog folder(temp.Path());
+    Edit(Item("Prot", "Stage1Pickup"), 0, u"2.00");
+    Edit(Item("Prot", "Stage1Delay"), 0, u"0.40");
+    EXPECT_TRUE(device.WriteGroupByName(&port, "Prot", kWriteModeChanged, &folder, &dlg));
+    EXPECT_EQ(relay->Value("Stage1Pickup"), "2.00");
+    EXPECT_EQ(relay->Value("Stage1Delay"), "0.40");
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"ERROR [1] = CHANGE LOG NOT WRITTEN: " + temp.Path().toStdString()}));
+    EXPECT_FALSE(device.WriteGroupByName(&port, "Nothing", kWriteModeChanged, &folder, &dlg));
+}
+
 TEST_F(GroupWriteThreads, AFrameOnlyGroupWritesNothing)
 {
     CParamGroup& prot = *device.FindGroup("Prot");
