@@ -46,7 +46,7 @@ constexpr const char* kWriteRelay = R"({
     {"name": "Prot", "title": "Protection", "items": ["Stage1Pickup", "Stage1Delay", "Curve", "Conn", "TripCount",
                                                     "ArTime", "Reset"]},
     {"name": "Reclose", "title": "Reclosing", "items": ["13", "AutoReclose", "1", "ArShots", "255"]},
-    {"name": "System", "title": "System", "items": ["OperPwd", "45", "Lang", "255", "Hw", "Stage1Pickup"]}
+    {"name": "System", "title": "System", "items": ["OperPwd", "45", "Lang", "255", "Hw", "46", "Stage1Pickup"]}
   ]
 })";
 
@@ -135,6 +135,10 @@ TEST_F(GroupWriteThreads, WritingChangedSendsTheEditedItemsAndLogsWhatWasWritten
     }
     EXPECT_EQ(Item("System", "Stage1Pickup").GetDeviceValueList().GetText(), u"2.50");
     EXPECT_FALSE(Contains(Log(), "/     Protection:"));
+    // Stage1Pickup is one whose write makes the groups holding it read again.
+    for (const char* group : {"Prot", "System"})
+        EXPECT_TRUE(device.FindGroup(group)->IsMarkedForReread()) << group;
+    EXPECT_FALSE(device.FindGroup("Reclose")->IsMarkedForReread());
     // One line per element that changed; element 0 without an index.
     EXPECT_EQ(LogFile(), "(ZOLT 815, sn:815-000042) 03/05/21 09:07:03 Protection/Pick-up of stage 1: \t1.20 -> 2.50\r\n"
                          "(ZOLT 815, sn:815-000042) 03/05/21 09:07:03 Protection/Delay curve: \tNI -> IEC NI\r\n"
