@@ -220,6 +220,25 @@ TEST_F(ElementWriteThreads, AValueTooLongForABlockSendsTheItemElementByElement)
     EXPECT_TRUE(Contains(Log(), "...39/39"));
 }
 
+TEST_F(ElementWriteThreads, ChangesOfALongItemSendOnlyWhatChanged)
+{
+    std::string values;
+    for (int i = 0; i < 33; ++i)
+        values += std::string(i == 0 ? "" : ", ") + "\"n" + std::to_string(i) + "\"";
+    Start(false, {}, R"({"name": "Names", "access": "R OpW", "range": "TEXTS", "values": [)" + values + "]}");
+    auto names = Described("Names");
+    Edit(*names, 7, u"seven");
+    // Writing changes: more than 32 elements send only the changed one.
+    EXPECT_EQ(names->WriteValue(&port, CParamGroup::WriteMaskOf(kWriteModeChanged), nullptr, nullptr, nullptr, &dlg), 2);
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"s Names[7]=seven"}));
+    EXPECT_FALSE(names->TestWriteFlags(kWriteChanged));
+    EXPECT_TRUE(names->TestReadFlags(kReadSynchronised));
+    // Writing all sends every element.
+    relay->Transcript().Clear();
+    EXPECT_EQ(names->WriteValue(&port, CParamGroup::WriteMaskOf(kWriteModeAll), nullptr, nullptr, nullptr, &dlg), 2);
+    EXPECT_EQ(Commands().size(), 33u);
+}
+
 TEST_F(ElementWriteThreads, RefusedElementsAreMarkedAndTheRestIsWritten)
 {
     Start(false);
