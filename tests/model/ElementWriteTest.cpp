@@ -134,6 +134,15 @@ constexpr const char* kElementRelay = R"({
   ]
 })";
 
+// An item "Names" of `count` elements "n0", "n1", ... in the fixture format.
+std::string NamesItem(int count)
+{
+    std::string values;
+    for (int i = 0; i < count; ++i)
+        values += std::string(i == 0 ? "" : ", ") + "\"n" + std::to_string(i) + "\"";
+    return R"({"name": "Names", "access": "R OpW", "range": "TEXTS", "values": [)" + values + "]}";
+}
+
 class ElementWriteThreads : public GroupTest {
 protected:
     // The relay, with its multi-set command taken or not; `extra` adds top-level fields and
@@ -205,10 +214,7 @@ TEST_F(ElementWriteThreads, ChangedElementsGoAsRunsInBlocks)
 
 TEST_F(ElementWriteThreads, AValueTooLongForABlockSendsTheItemElementByElement)
 {
-    std::string values;
-    for (int i = 0; i < 40; ++i)
-        values += std::string(i == 0 ? "" : ", ") + "\"n" + std::to_string(i) + "\"";
-    Start(true, {}, R"({"name": "Names", "access": "R W", "range": "TEXTS", "values": [)" + values + "]}");
+    Start(true, {}, NamesItem(40));
     auto names = Described("Names");
     ASSERT_EQ(names->GetElementCount(), 40);
     names->SetValue(5, std::u16string(31, u'v'));
@@ -222,10 +228,7 @@ TEST_F(ElementWriteThreads, AValueTooLongForABlockSendsTheItemElementByElement)
 
 TEST_F(ElementWriteThreads, ChangesOfALongItemSendOnlyWhatChanged)
 {
-    std::string values;
-    for (int i = 0; i < 33; ++i)
-        values += std::string(i == 0 ? "" : ", ") + "\"n" + std::to_string(i) + "\"";
-    Start(false, {}, R"({"name": "Names", "access": "R OpW", "range": "TEXTS", "values": [)" + values + "]}");
+    Start(false, {}, NamesItem(33));
     auto names = Described("Names");
     Edit(*names, 7, u"seven");
     // Writing changes: more than 32 elements send only the changed one.
