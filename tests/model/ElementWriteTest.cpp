@@ -260,6 +260,17 @@ TEST_F(ElementWriteThreads, RefusedElementsAreMarkedAndTheRestIsWritten)
     EXPECT_EQ(Commands(), (std::vector<std::string>{"s Iset[1]=50", "s Iset[1]=50"}));
 }
 
+TEST_F(ElementWriteThreads, AValueNoSetCommandCanHoldIsRefusedUnsent)
+{
+    Start(false);
+    auto iset = Described("Iset");
+    iset->SetValue(1, std::u16string(600, u'9'));
+    EXPECT_EQ(iset->WriteToDevice(&port, &dlg, false), 1);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(iset->HasErrorMarkAt(1));
+    EXPECT_EQ(iset->GetDeviceValue(1), u"4.00");
+}
+
 TEST_F(ElementWriteThreads, LegacyTextsAreTriedForRefusedValues)
 {
     Start(false);

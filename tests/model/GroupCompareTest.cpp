@@ -144,6 +144,21 @@ TEST_F(GroupCompareThreads, TheElementsOfAnItemComeInOneAnswerOrOneEach)
     }
 }
 
+TEST_F(GroupCompareThreads, ADeviceThatKeepsTheWholeValueInElementZeroIsNotADifference)
+{
+    Read(kCompareRelay, [](sim::CCommandTable& commands) {
+        const sim::CommandHandler get = *commands.Find("g");
+        commands.Add("g", [get](sim::CCommandContext& command) {
+            if (command.Arguments() == "ArTime[1]")
+                command.AddLine("USE INDEX 0 ONLY");
+            else
+                get(command);
+        });
+    });
+    EXPECT_EQ(CompareEveryGroup(), kCompareSame);
+    EXPECT_TRUE(Rows().empty());
+}
+
 TEST_F(GroupCompareThreads, MatrixAndBitListItemsAreOneRowEach)
 {
     Read(kCompareRelay);
