@@ -26,7 +26,7 @@ public:
     static std::unique_ptr<CChangeLog> FromOptions(const ProgramOptions& options);
 
     const QString& Path() const { return m_path; }
-    // Appends `text` (whole lines, UTF-8) in one piece; false when the file did not take all of
+    // Appends `text` (whole lines, UTF-8) at once; false when the file did not take all of
     // it, in which case it is cut back to what it held before.
     bool Append(std::string_view text);
     // Some append has failed since the log was made.

@@ -33,7 +33,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view word)
 }
 
 // The forms that only the C library's reader knows: hexadecimal, infinity and not-a-number.
-bool IsSpecialForm(std::string_view text)
+bool IsLibraryOnlyForm(std::string_view text)
 {
     const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     return hex || StartsWithNoCase(text, "inf") || StartsWithNoCase(text, "nan");
@@ -56,7 +56,7 @@ std::optional<CNumberText> CNumberText::Read(std::string_view text)
     number.m_negative = pos < text.size() && text[pos] == '-';
     if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
         ++pos;
-    if (IsSpecialForm(text.substr(pos)))
+    if (IsLibraryOnlyForm(text.substr(pos)))
         return number;
 
     std::string digits;
