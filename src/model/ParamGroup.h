@@ -33,9 +33,19 @@
 #include <string_view>
 #include <vector>
 
+class CChangeLog;
 class CComPort;
+class CCompareResultGroup;
 class CDevice;
 class CProgressLogDlg;
+
+// The write modes of WriteChanges; each lets through the items whose write word satisfies its mask.
+enum WriteMode : int {
+    kWriteModeChanged = 0,  // write changed settings (mask 103); also the current group of "write view"
+    kWriteModeAll = 1,      // write all settings (109)
+    kWriteModeLinked = 2,   // the groups shown with the current one (365)
+    kWriteModeSilent = 3,   // the current group without a progress window (359)
+};
 
 class CParamGroup : public CParamFormat {
 public:
@@ -77,6 +87,16 @@ public:
     virtual int ReadInfo(CComPort* port, CProgressLogDlg* progress, bool subclassPass);
     // The whole group from one item table. 1 or 0.
     virtual int ReadItemTable(CComPort* port, CProgressLogDlg* progress, bool applyNow);
+    // Writes every item that the mode lets through and asks for a refresh afterwards. False when
+    // the device does not answer (before or during the pass) or the port was lost; a cancel or an
+    // abort ends the pass early (true). What was written goes to the change log when one is given.
+    virtual bool WriteChanges(CComPort* port, CProgressLogDlg* progress, int mode, CChangeLog* changeLog);
+    // Compares every item that the masks let through with the device; a differing item becomes a
+    // row of `result` when given, and so does an item whose comparison failed. CompareFlags.
+    virtual int CompareSettings(CComPort* port, CProgressLogDlg* progress, uint32_t readMask, uint32_t writeMask,
+                                CCompareResultGroup* result);
+    // The item mask of a write mode (any other mode but 0 writes like "write all").
+    static uint32_t WriteMaskOf(int mode);
 
     // --- The page (ParamGroupDraw.cpp, ParamGroupPainters.cpp, ParamGroupHitTest.cpp) -----------
     // Attaches the display items to their marker items; called at the start of every drawing.
@@ -334,6 +354,11 @@ private:
     // One item of a refresh; false when the refresh must end with `result`.
     bool RefreshItem(CComPort* port, CProgressLogDlg* progress, CParameter& item, bool descriptionsInstead,
                      uint32_t mask, int& result);
+    // Writing: one item of the pass, and the refresh after it.
+    enum class WriteStop { None, Ended, Failed };
+    WriteStop WriteItem(CComPort& port, CProgressLogDlg* progress, int mode, CChangeLog* changeLog, std::size_t at,
+                        bool& written);
+    void RefreshAfterWrite(CComPort& port, CProgressLogDlg* progress);
 
     platform::CSemaphore m_lock{1, 1};
     CParameter* m_activeColumn = nullptr;

@@ -175,6 +175,13 @@ bool CParamValue::IsHarmonics() const
     return m_name.find("Harmonics") != std::string::npos;
 }
 
+bool CParamValue::IsPasswordItem() const
+{
+    CPasswordMask mask;
+    mask.AddPasswordItem(CAccessState::Current().PasswordItem());
+    return mask.IsPasswordItem(m_name);
+}
+
 bool CParamValue::IsOmcItem() const
 {
     return m_name.starts_with("OMC_");
@@ -291,10 +298,8 @@ void CParamValue::LogTransferFailure(int i, CProgressLogDlg* progress, bool set)
         return;
     std::string text = "\"" + std::string(set ? "s " : "g ") + m_name + "[" + std::to_string(i) + "]";
     if (set) {
-        CPasswordMask mask;
-        mask.AddPasswordItem(CAccessState::Current().PasswordItem());
         std::string value = Utf16ToUtf8(GetValue(i));
-        if (mask.IsPasswordItem(m_name))
+        if (IsPasswordItem())
             value.assign(value.size(), '*');
         text += "=" + value;
     }

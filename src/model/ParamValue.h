@@ -16,6 +16,13 @@
 class CComPort;
 class CProgressLogDlg;
 
+// What a comparison with the device found; the two bits may come together.
+enum CompareFlags : int {
+    kCompareSame = 0,
+    kCompareDifferent = 1,   // an element differs from the device's
+    kCompareIncomplete = 2,  // not everything could be compared: no answer, a failed read, a cancel
+};
+
 // The item commands that FormatCommand builds.
 enum ItemCommandKind : int {
     kCommandSet = 0,
@@ -88,6 +95,8 @@ public:
     bool HasErrorMarkAt(int i) const;
 
     bool IsHarmonics() const;
+    // The item is "pwd" or the device's password item: its values are never written down in clear.
+    bool IsPasswordItem() const;
     bool IsOmcItem() const;
     // An "OMC_" item of more than 10 elements whose current list holds more than 10 lines but
     // fewer than the element count takes the line count as its element count. Returns the count.
@@ -104,11 +113,43 @@ public:
     // element skips it. No response or a cancel gives false and changes nothing.
     bool ReadFromDevice(CComPort& port, int first, bool overwrite, CProgressLogDlg* progress);
 
+    // --- Writing (ParamValueWrite.cpp) ---------------------------------------------------------
+    // Sends the elements to the device: all of them, or those whose current value differs from
+    // the device value. Runs of elements go in multi-set blocks when the device takes them, else
+    // each element goes alone; a refused value is tried once more in the text older firmware used
+    // for it. 0 when the device stopped answering, the port was lost or aborted; 1 when nothing
+    // had to be sent; 2 when values were sent. Elements the device refused carry the error mark.
+    int WriteToDevice(CComPort* port, CProgressLogDlg* progress, bool allElements);
+    // Block-writes the runs of changed elements; true when every run was taken.
+    bool WriteChangedRuns(CComPort& port, CProgressLogDlg* progress);
+    // One multi-set block of at most 25 elements from `first`: how many the device took, 0 when
+    // it takes no blocks, a value is too long for one or the device refused.
+    int WriteBlock(CComPort& port, CProgressLogDlg* progress, int first, int count);
+    // The text that older firmware used for the current value of element i, or none.
+    std::optional<std::u16string> GetLegacyAlias(CComPort& port, int i) const;
+
+    // --- Comparing (ParamValueCompare.cpp) ----------------------------------------------------
+    // Reads the elements from `first` on from the device and compares them with the current
+    // values, appending a line "index TAB model value TAB device value" per differing element to
+    // `text` when given. Changes neither list. CompareFlags.
+    int CompareSettings(CComPort& port, std::string* text, int first, CProgressLogDlg* progress = nullptr);
+
     // Adds '"s name[i]=value" FAILED' (`set`) or '"g name[i]" FAILED' to the window's error list
     // unless it is there already, and counts an error. A password item's value is masked.
     void LogTransferFailure(int i, CProgressLogDlg* progress, bool set) const;
 
 private:
+    // How one element's set command ended.
+    enum class ElementWrite { Sent, Refused, Stopped };
+    // "name" or "name[i]"; element 0 with "[0]" when `indexAlways`.
+    std::string ElementName(int i, bool indexAlways) const;
+    // A legacy text the device took replaces the value in both lists.
+    void TakeAlias(int i, std::u16string_view alias);
+    // The short item commands for an item of one or two elements; false when the element must go
+    // with the set command instead.
+    bool WriteWithItemCommands(CComPort& port, CProgressLogDlg* progress, int i, bool& sent);
+    ElementWrite WriteWithSetCommand(CComPort& port, CProgressLogDlg* progress, int i);
+
     int32_t m_choiceIndex = 0;
     int32_t m_elementCount = 0;
     std::string m_name;

@@ -23,7 +23,10 @@
 #include <string_view>
 #include <vector>
 
+class CChangeLog;
 class CComPort;
+class CDevice;
+class CParamGroup;
 class CProgressLogDlg;
 
 // How an item's value is shown and edited.
@@ -143,6 +146,55 @@ public:
     int DrawTabbedRows(PageContext& page, platform::Colour colour, int row,
                        const std::array<int32_t, 40>& widths) const;
 
+    // What the item is called in logs and reports: its description, else its label, else its name.
+    const std::string& GetItemText() const;
+
+    // --- Writing (ParameterWrite.cpp) -----------------------------------------------------------
+    // Fits a typed text to the item before it is stored: a STRING text to LENGTH - 1 characters,
+    // a number outside a RANGE item's limits to the limit it passed (compared exactly).
+    void ClampValueText(std::u16string& text) const;
+    // Writes the item now when its write word satisfies `mask` and its condition holds: 0 when
+    // it was not written or the write failed, 1 when nothing had to be sent, 2 when values were
+    // sent or the item counts as written (an earlier twin was). What was written goes to the
+    // change log, when one is given with the device.
+    int WriteValue(CComPort* port, uint32_t mask, CChangeLog* changeLog, const CDevice* device,
+                   const CParamGroup* group, CProgressLogDlg* progress);
+    // Appends a line per element that the device took since its value was `deviceBefore`.
+    void WriteChangeLogLine(CChangeLog& changeLog, const CDevice& device, const CParamGroup* group,
+                            const CTextLines& deviceBefore) const;
+
+    // --- Comparing (ParameterCompare.cpp) -------------------------------------------------------
+    // Compares the item with the device when its access satisfies both masks and it may be read
+    // with "g"; `text` gets its difference text. CompareFlags.
+    int CompareSettings(CComPort* port, std::string* text, uint32_t readMask, uint32_t writeMask,
+                        CProgressLogDlg* progress = nullptr);
+    // The name of the item's row in a comparison result: a description or label of at least two
+    // characters, else the name.
+    std::string CompareRowName() const;
+
+    // --- Bit lists (BitList.cpp) ----------------------------------------------------------------
+    // Element 0 is the separator, 1 and 2 the heading rows, then the entries, and at the end the
+    // catalogue of labels "L0000:text". An entry holds a label followed by its tail (the
+    // separator and three characters that stay when the label changes); an entry of a label that
+    // spans n elements continues in n - 1 elements that begin with the separator.
+    bool IsBitListHeader(int i) const;
+    bool HasBitListPrefix(int i) const;
+    bool IsClearedEntry(int i) const;
+    // The text of label k, or empty; moves the cached first-header index on.
+    std::u16string FormatBitLabel(int k);
+    // The number of elements an entry of label k spans (1 to 8), else 0.
+    int BitLabelSpan(int k);
+    // The label an entry text holds, plus 1: the label that the text begins with as a whole name
+    // (followed by the separator), the longest of them; 0 when none.
+    int ParseBitLabel(std::u16string_view entry);
+    // The last entry before the labels that is not cleared, not below 2.
+    int LastUsedEntry();
+    // Sets the entry at element i to label k, or clears it for -1, with its continuations.
+    void EditBitListEntry(int k, int i);
+    // Writes each entry as the number of its label plus 1 (0 for none); false when the device
+    // stopped answering.
+    bool WriteBitList(CComPort* port, CProgressLogDlg* progress, bool allElements);
+
 private:
     std::vector<std::u16string> EnumChoices() const;
     // Element i without surrounding quotes.
@@ -151,6 +203,15 @@ private:
     void MarkSynchronised();
     void ApplyConditionBlock(int32_t code, CTypeCodeRun& run);
     bool ReadRemainingElements(CComPort& port, uint32_t readMask, CProgressLogDlg* progress);
+    // The element writes of WriteValue, by the mask.
+    int WriteElements(CComPort* port, uint32_t mask, CProgressLogDlg* progress);
+    // The condition item holds the value this item is written or compared under.
+    bool ConditionHolds(CComPort* port, CProgressLogDlg* progress);
+    // Bit lists: the separator, the first header index after scanning, and element texts.
+    std::u16string BitListSeparator() const;
+    int FirstBitListHeader();
+    std::u16string ClearedBitListText(std::u16string_view text) const;
+    std::u16string ContinuationText(std::u16string_view text) const;
 
     CParameter* m_previousTwin = nullptr;
     CParameter* m_nextTwin = nullptr;

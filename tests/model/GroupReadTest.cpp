@@ -13,27 +13,6 @@ namespace {
 using sim::CCommandContext;
 using sim::CommandHandler;
 
-// Reads every menu group the way the device will: an item table for type 34, else the group's
-// info (the subclass pass for the types whose class reads another group's info) and the
-// descriptions of its items.
-void ReadMenuGroups(CComPort& port, CProgressLogDlg& dlg, const sim::CSimDevice& relay, CDevice& device)
-{
-    for (const sim::CSimGroup& g : relay.groups) {
-        if (!g.inMenu)
-            continue;
-        SCOPED_TRACE(g.name);
-        auto group = std::make_unique<CParamGroup>();
-        group->SetName(g.name);
-        CParamGroup* read = device.AddGroup(std::move(group));
-        if (g.type == 34) {
-            EXPECT_EQ(read->ReadItemTable(&port, &dlg, true), 1);
-        } else {
-            EXPECT_EQ(read->ReadInfo(&port, &dlg, g.type == 4 || g.type == 19), 1);
-            EXPECT_TRUE(read->ReadParamInfos(&port, &dlg));
-        }
-    }
-}
-
 // What the group holds against what the relay's fixture says of it.
 void ExpectAsOnTheRelay(const CParamGroup& group, const sim::CSimGroup& g, const sim::CSimDevice& relay)
 {

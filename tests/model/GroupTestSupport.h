@@ -8,6 +8,7 @@
 #include "comm/AccessState.h"
 #include "comm/TcpPort.h"
 #include "common/Utf8.h"
+#include "model/Device.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
 #include "shell/ModelOptions.h"
@@ -35,6 +36,36 @@ inline std::u16string Joined(const std::vector<std::string>& values)
     for (size_t i = 0; i < values.size(); ++i)
         text += (i == 0 ? "" : "\r\n") + values[i];
     return Utf8ToUtf16(text);
+}
+
+// Reads every menu group the way the device will: an item table for type 34, else the group's
+// info (the subclass pass for the types whose class reads another group's info) and the
+// descriptions of its items.
+inline void ReadMenuGroups(CComPort& port, CProgressLogDlg& dlg, const sim::CSimDevice& relay, CDevice& device)
+{
+    for (const sim::CSimGroup& g : relay.groups) {
+        if (!g.inMenu)
+            continue;
+        SCOPED_TRACE(g.name);
+        auto group = std::make_unique<CParamGroup>();
+        group->SetName(g.name);
+        CParamGroup* read = device.AddGroup(std::move(group));
+        if (g.type == 34) {
+            EXPECT_EQ(read->ReadItemTable(&port, &dlg, true), 1);
+        } else {
+            EXPECT_EQ(read->ReadInfo(&port, &dlg, g.type == 4 || g.type == 19), 1);
+            EXPECT_TRUE(read->ReadParamInfos(&port, &dlg));
+        }
+    }
+}
+
+// What an editor does with a value the user committed: the element takes it and the item is
+// marked changed.
+inline void Edit(CParameter& item, int element, std::u16string_view value)
+{
+    item.SetValue(element, value);
+    item.SetWriteFlags(kWriteChanged);
+    item.ClearReadFlags(kReadSynchronised);
 }
 
 // The texts of a progress window's log, for tests without a port.

@@ -22,8 +22,9 @@ TEST(SimChoiceSetThreads, AChoiceNumberPicksTheChoiceAndOnlyAnExistingOne)
         {"s Mode=#2", "s Mode=#2\r\n\r\n> ", "Test"},
         {"s Mode=\"#0\"", "s Mode=\"#0\"\r\n\r\n> ", "Off"},
         {"s Mode=#3", "s Mode=#3\r\n!!  #Error: Illegal parameter\r\n\r\n> ", "Off"},
-        {"s Mode=#-1", "s Mode=#-1\r\n\r\n> ", "#-1"},  // no number: an ordinary value
-        {"s Mode=#", "s Mode=#\r\n\r\n> ", "#"},
+        // No number: an ordinary value, which is none of the choices.
+        {"s Mode=#-1", "s Mode=#-1\r\n!!  #Error: Cannot write value to parameter\r\n\r\n> ", "Off"},
+        {"s Mode=#", "s Mode=#\r\n!!  #Error: Cannot write value to parameter\r\n\r\n> ", "Off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

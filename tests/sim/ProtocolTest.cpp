@@ -87,8 +87,8 @@ TEST_F(SimProtocolThreads, TooLongLineIsRefusedAfterWhatFitted)
 
 TEST_F(SimProtocolThreads, ValuesTravelBothWays)
 {
-    EXPECT_EQ(m_client->Ask("s Iset[1]=\"2 50\"\r\n"), "s Iset[1]=\"2 50\"\r\n\r\n> ");
-    EXPECT_EQ(m_sim->Value("Iset", 1), "2 50");
+    EXPECT_EQ(m_client->Ask("s Note=\"2 50\"\r\n"), "s Note=\"2 50\"\r\n\r\n> ");
+    EXPECT_EQ(m_sim->Value("Note"), "2 50");
     EXPECT_EQ(m_client->Ask("s DeviceName=\" \"\r\n"), "s DeviceName=\" \"\r\n\r\n> ");
     EXPECT_EQ(m_sim->Value("DeviceName"), " ");
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -89,11 +90,13 @@ void Set(CCommandContext& command)
         command.AddError(kIllegalParameter);
         return;
     }
-    if (!element->item->IsWritable()) {
+    // Read-only items, and values outside the item's range or choices, are refused.
+    std::string value = UnquotedValue(std::string_view(arguments).substr(equals + 1));
+    if (!element->item->IsWritable() || !element->item->Accepts(value)) {
         command.AddError(kCannotWrite);
         return;
     }
-    element->item->values[element->index] = UnquotedValue(std::string_view(arguments).substr(equals + 1));
+    element->item->values[element->index] = std::move(value);
 }
 
 // The keyword lines in the order the client reads them: ACCESS before RANGE (an empty RANGE is

@@ -1,5 +1,7 @@
 #pragma once
 // The relay's item and identity commands: "g" (get), "s" (set), "?" (describe) and "v" (identify).
+// A set of an unknown item or element is an illegal parameter; one of a read-only item, or of a
+// value outside the item's range or choices, cannot be written.
 
 #include "commands/CommandTable.h"
 

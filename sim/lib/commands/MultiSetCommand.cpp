@@ -2,6 +2,7 @@
 
 #include "commands/ItemCommands.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ void SetMultiple(CCommandContext& command)
         command.AddError(kIllegalParameter);
         return;
     }
-    if (!first->item->IsWritable()) {
+    const auto refused = [&first](const std::string& value) { return !first->item->Accepts(value); };
+    if (!first->item->IsWritable() || std::any_of(values.begin(), values.end(), refused)) {
         command.AddError(kCannotWrite);
         return;
     }

@@ -1,7 +1,11 @@
 #include "device/SimItem.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace sim {
 
@@ -26,15 +30,90 @@ int CSimItem::ElementCount() const
     return IsString() ? 1 : length;
 }
 
-bool CSimItem::IsWritable() const
+namespace {
+
+bool HasAccessWord(const std::string& access, std::initializer_list<std::string_view> wanted)
 {
     std::istringstream words(access);
     std::string word;
     while (words >> word) {
-        if (word == "W" || word == "OpW" || word == "CoW" || word == "CaW" || word == "C" || word == "OpC" || word == "CoC")
+        if (std::find(wanted.begin(), wanted.end(), word) != wanted.end())
             return true;
     }
     return false;
+}
+
+// A whole decimal number, blanks around it allowed.
+std::optional<double> Number(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+bool CSimItem::IsWritable() const
+{
+    return HasAccessWord(access, {"W", "OpW", "CoW", "CaW", "C", "OpC", "CoC"});
+}
+
+bool CSimItem::IsCommand() const
+{
+    return HasAccessWord(access, {"C", "OpC", "CoC"});
+}
+
+std::vector<std::string> CSimItem::Choices() const
+{
+    std::vector<std::string> choices;
+    const std::string_view text = range.has_value() ? std::string_view(*range) : std::string_view();
+    const size_t start = text.find(' ');
+    std::string current;
+    bool quoted = false;
+    for (const char c : start == std::string_view::npos ? std::string_view() : text.substr(start + 1)) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ' ' && !quoted) {
+            if (!current.empty())
+                choices.push_back(std::exchange(current, {}));
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        choices.push_back(current);
+    return choices;
+}
+
+bool CSimItem::Accepts(const std::string& value) const
+{
+    if (IsCommand())
+        return true;
+    const std::string type = TypeKeyword();
+    if (type == "ENUM") {
+        const std::vector<std::string> choices = Choices();
+        return std::find(choices.begin(), choices.end(), value) != choices.end();
+    }
+    if (type == "RANGE") {
+        std::istringstream words(*range);
+        std::string keyword, low, high;
+        words >> keyword >> low >> high;
+        const auto lowest = Number(low);
+        const auto highest = Number(high);
+        const auto number = Number(value);
+        if (!lowest || !highest)
+            return true; // a format the relay does not check
+        return number && *number >= *lowest && *number <= *highest;
+    }
+    return true;
 }
 
 } // namespace sim

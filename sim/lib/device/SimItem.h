@@ -28,6 +28,13 @@ public:
     int ElementCount() const;
     // Some access word grants writing at some level.
     bool IsWritable() const;
+    // A command item: some access word is a command word (C, OpC, CoC).
+    bool IsCommand() const;
+    // The choices of an ENUM format text: the words after the keyword, a quoted one kept whole.
+    std::vector<std::string> Choices() const;
+    // Whether the relay takes `value` for an element: a RANGE item a number within its limits, an
+    // ENUM item one of its choices; anything for other items and for commands.
+    bool Accepts(const std::string& value) const;
 };
 
 } // namespace sim

@@ -1,0 +1,110 @@
+// CDevice: the small device commands of writing: the device's clock and the clearing of its
+// disturbance records.
+
+#include "model/Device.h"
+
+#include "comm/ComPort.h"
+#include "common/Host.h"
+#include "common/LineTools.h"
+#include "common/ProgramContext.h"
+#include "common/Utf8.h"
+#include "model/ParamGroup.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The record items after marker 24: info, data, clear oldest, clear all, record list.
+constexpr int32_t kRecorderMarker = 24;
+constexpr int kClearOldestPlace = 3;
+constexpr int kClearAllPlace = 4;
+constexpr int kRecordListPlace = 5;
+constexpr std::size_t kRecordListSize = 12384;
+
+std::string DateText(int style, const QDate& date)
+{
+    switch (style) {
+    case 0:
+        return std::to_string(date.year()) + "-" + std::to_string(date.month()) + "-" + std::to_string(date.day());
+    case 1:
+        return std::to_string(date.day()) + "." + std::to_string(date.month()) + "." + std::to_string(date.year());
+    case 2:
+        return std::to_string(date.month()) + "/" + std::to_string(date.day()) + "/" + std::to_string(date.year());
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+bool CDevice::SyncDeviceClock(CComPort& port)
+{
+    return SyncDeviceClock(port, QDateTime::currentDateTime());
+}
+
+bool CDevice::SyncDeviceClock(CComPort& port, const QDateTime& now)
+{
+    if (!port.CheckAlive(false, nullptr))
+        return false;
+    const QTime time = now.time();
+    const std::string clock =
+        std::to_string(time.hour()) + ":" + std::to_string(time.minute()) + ":" + std::to_string(time.second());
+    if (port.SetItem("Time", clock, nullptr) == 0)
+        return false;
+    const std::string date = DateText(port.GetEnumIndex("DateStyle", nullptr), now.date());
+    return !date.empty() && port.SetItem("Date", date, nullptr) != 0;
+}
+
+std::string CDevice::GetClearOldestRecordItem() const
+{
+    const CParameter* item = FindCodedParam(kRecorderMarker, kClearOldestPlace);
+    return item != nullptr ? item->GetName() : std::string();
+}
+
+std::string CDevice::GetClearAllRecordsItem() const
+{
+    const CParameter* item = FindCodedParam(kRecorderMarker, kClearAllPlace);
+    return item != nullptr ? item->GetName() : std::string();
+}
+
+std::string CDevice::GetRecordListItem() const
+{
+    const CParameter* item = FindCodedParam(kRecorderMarker, kRecordListPlace);
+    return item != nullptr ? item->GetName() : std::string();
+}
+
+int CDevice::ReadRecordList(CComPort& port)
+{
+    const std::string name = GetRecordListItem();
+    if (name.empty())
+        return 0;
+    std::string list;
+    if (port.GetItem(name + "[2]", list, kRecordListSize, nullptr) == 0)
+        return 0;
+    m_recordList = Utf8ToUtf16(list);
+    return m_recordList.empty() ? 0 : CountTextLinesW(m_recordList);
+}
+
+bool CDevice::ClearRecords(CComPort& port, const std::string& item)
+{
+    if (ReadRecordList(port) < 1 || item.empty())
+        return false;
+    const int result = port.Transact("s " + item + "=#1", nullptr, kStandardPrompt, false, nullptr);
+    if (result == kTransactDone || result == kTransactRetried)
+        return true;
+    if (result != kTransactCancelled)
+        IHost::Current().ShowSystemMessage("Cannot clear Disturbance Record!\n", ProgramContext::Current().programName,
+                                 SystemIcon::Warning);
+    return false;
+}
+
+void CDevice::ClearOldestRecord(CComPort& port)
+{
+    if (ClearRecords(port, GetClearOldestRecordItem()))
+        ++m_clearedRecords;
+}
+
+void CDevice::ClearAllRecords(CComPort& port)
+{
+    ClearRecords(port, GetClearAllRecordsItem());
+}
