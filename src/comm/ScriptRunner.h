@@ -94,7 +94,8 @@ private:
     Outcome CommandOn(Run& run, CComPort& port, const std::string& text);
     Outcome HandleResult(Run& run, int result, std::string_view sent, const std::u16string& reply);
     void LogReply(Run& run, std::string_view sent, const std::u16string& reply);
-    // Adds a line when the debug level is at least `level`, passwords masked.
+    // Adds a line when the debug level is at least `level`; a line of level 0 has none and always
+    // shows. Passwords masked.
     void Log(Run& run, int level, std::string text) const;
     void LogMasked(Run& run, int level, const std::string& text) const;
     // Pumps for `ms`; false when cancelled.
