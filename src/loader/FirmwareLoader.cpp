@@ -813,15 +813,20 @@ constexpr uint32_t kRoundTo64kAbove = 0x1000FE;
 
 int CFirmwareLoader::LoadFirmwareFile(const QString& path)
 {
-    if (m_file.Load(path)) {
+    m_loadError.clear();
+    if (!m_file.Load(path)) {
+        m_loadError = m_file.Error();
+    } else if (const auto code = m_file.CodeSection(); !code) {
+        m_loadError = "No code section";
+    } else {
         uint32_t lowest = 0;
         uint32_t highest = 0;
-        const auto code = m_file.CodeSection();
-        if (code && GetImageRange(*code, lowest, highest, kImageClassFlash) &&
+        if (GetImageRange(*code, lowest, highest, kImageClassFlash) &&
             (highest > kValidCodeAbove || m_file.LoaderSection())) {
             m_loadedPath = path;
             return 1;
         }
+        m_loadError = "The code section does not reach above 600000h and there is no loader section";
     }
     UnloadFile();
     return 0;

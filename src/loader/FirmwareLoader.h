@@ -149,6 +149,8 @@ public:
     // 1 when the file was read and holds a code section that reaches above 0x600000 or comes with
     // a loader section; else 0 with nothing loaded.
     int LoadFirmwareFile(const QString& path);
+    // Why the last LoadFirmwareFile gave 0, for the command to show; empty after a success.
+    const std::string& LoadError() const { return m_loadError; }
     // Frees the image, forgets its sections and closes both file members.
     void UnloadFile();
     const CFirmwareFile& File() const { return m_file; }
@@ -212,6 +214,7 @@ private:
     MemoryMap m_map;
     FileIdentity m_fileIdentity;
     QString m_loadedPath;
+    std::string m_loadError;
     QFile m_firmwareFile;
     CFirmwareFile m_file;
 };
