@@ -1,5 +1,6 @@
 #include "loader/FirmwareLoader.h"
 
+#include "comm/BitRates.h"
 #include "comm/ComPort.h"
 #include "common/ProgramContext.h"
 #include "common/ProgressLogDlg.h"
@@ -662,7 +663,12 @@ int32_t CFirmwareLoader::ReadLoaderBitRate(CComPort& port, CProgressLogDlg* prog
             line.clear();
         } else if (c == '\r' || c == '\n') {
             long rate = 0;
-            if (std::sscanf(line.c_str(), "  Bitrate: %ld", &rate) == 1 && rate > 0 && rate <= INT32_MAX) {
+            if (std::sscanf(line.c_str(), "  Bitrate: %ld", &rate) == 1 && rate > 0) {
+                // A rate the port does not run at (a garbled line, 12 bit/s) keeps the port's own.
+                if (rate > INT32_MAX || !IsSupportedBitRate(static_cast<int32_t>(rate))) {
+                    Log(progress, "Loader speed line ignored: \"" + line.substr(line.find_first_not_of(' ')) + "\"");
+                    return 0;
+                }
                 Log(progress, Format("Loader speed %d bps", static_cast<int>(rate)));
                 return static_cast<int32_t>(rate);
             }

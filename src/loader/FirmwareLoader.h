@@ -138,6 +138,8 @@ public:
     int ReadFlashId(CComPort& port, CProgressLogDlg* progress, uint32_t address, uint16_t& manufacturer,
                     uint16_t& type);
     int CfiQuery(CComPort& port, CProgressLogDlg* progress, uint16_t* words, uint32_t address, uint32_t count);
+    // The rate of the line "  Bitrate: N" that a restarted loader prints; 0 on time-out, cancel,
+    // or a rate the port does not run at (that line is logged).
     int32_t ReadLoaderBitRate(CComPort& port, CProgressLogDlg* progress, uint32_t waitMs);
     int LeaveLoader(CComPort& port, CProgressLogDlg* progress);
     void ResyncLoader(CComPort& port, CProgressLogDlg* progress);
