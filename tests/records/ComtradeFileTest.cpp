@@ -62,9 +62,7 @@ QString Shared(const QString& name)
     return SharedTestDataPath(name);
 }
 
-#define SKIP_WITHOUT_SHARED_DATA()                                                                   \
-    if (!QDir(SharedTestDataPath("comtrade-jl")).exists())                                           \
-        GTEST_SKIP() << "no outside test data";
+#define SKIP_WITHOUT_SHARED_DATA() REQUIRE_SHARED_TESTDATA("comtrade-jl")
 
 TEST(ComtradeFile, Reads1999AsciiWithLfLinesAndAnEmptyDeviceId)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // A temporary folder for one test, removed with everything in it when the test ends.
 
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -22,7 +23,19 @@ inline QString TestDataPath(const QString& name)
 {
     return QString(ZOLT_TEST_DATA_DIR) + '/' + name;
 }
+// The team's folder of outside files (../shared/testdata); the environment variable
+// ZOLT_SHARED_TESTDATA names another one.
 inline QString SharedTestDataPath(const QString& name)
 {
-    return QString(ZOLT_SHARED_TESTDATA_DIR) + '/' + name;
+    const QByteArray folder = qgetenv("ZOLT_SHARED_TESTDATA");
+    return (folder.isEmpty() ? QString(ZOLT_SHARED_TESTDATA_DIR) : QString::fromLocal8Bit(folder)) + '/' + name;
 }
+
+// For a test of outside files: without the folder `name` of the shared test data the test is
+// skipped, except in CI (CI=true), where the folder must be there and its absence is a failure.
+#define REQUIRE_SHARED_TESTDATA(name)                                                               \
+    if (!QDir(SharedTestDataPath(name)).exists()) {                                                  \
+        if (qgetenv("CI") == "true")                                                                 \
+            FAIL() << "the shared test data " << SharedTestDataPath(name).toStdString() << " is missing"; \
+        GTEST_SKIP() << "no shared test data " << SharedTestDataPath(name).toStdString();            \
+    }
