@@ -14,6 +14,7 @@
 //   "passwordItems": ["pwd"],                                  items a password is set to
 //   "levelItem": "AccessLevel",                                the ENUM item of the level
 //   "passwords": {"8531": 0, "70826": 3},                      the level choice each grants
+//   "spaAddresses": [1],                                       a SPA-bus slave at these addresses
 //   "restartMs": 3000,                                         silence of a "reset"
 //   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
 //              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
@@ -23,6 +24,9 @@
 // Only "name" and "values" are required of an item. "length" defaults to the number of values; a
 // STRING item has one value and any length, every other item one value per element. An item
 // without "range" is described without a RANGE line, one with "range": "" with an empty one.
+// "identity" needs a line; a "levelItem" given must name an ENUM item; passwords are printable
+// ASCII words. With "spaAddresses" zolt-relaysim serves the relay as a SPA-bus slave unless its
+// --spa names other addresses.
 
 #include "device/SimDevice.h"
 

@@ -4,7 +4,14 @@ namespace sim {
 
 int CTcpLink::Read(void* buffer, size_t max, uint32_t timeoutMs)
 {
-    return m_socket.Receive(buffer, max, timeoutMs);
+    const int n = m_socket.Receive(buffer, max, timeoutMs);
+    if (n > 0) {
+        m_lastHeard = platform::TickCount();
+    } else if (n == 0 && m_idleMs != 0 && platform::TicksElapsed(m_lastHeard, m_idleMs)) {
+        HangUp();
+        return -1;
+    }
+    return n;
 }
 
 bool CTcpLink::Write(std::string_view bytes)
