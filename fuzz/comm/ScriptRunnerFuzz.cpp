@@ -4,6 +4,8 @@
 // "COM" name leads to a path that does not exist. Besides the sanitizers it checks that a text
 // whose references were all replaced holds no '%' any more, and that a run ends.
 
+#include "../Watchdog.h"
+
 #include "comm/ComPort.h"
 #include "comm/ScriptRunner.h"
 #include "common/ProgressLogDlg.h"
@@ -13,14 +15,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -39,34 +37,6 @@ int MemoryFile()
     }();
     return fd;
 }
-
-// Presses Stop on the window once `realMs` have passed, unless the run ended before.
-class Watchdog {
-public:
-    Watchdog(CProgressLogDlg& window, std::chrono::milliseconds realMs)
-        : m_thread([this, &window, realMs] {
-              std::unique_lock lock(m_mutex);
-              if (!m_done.wait_for(lock, realMs, [this] { return m_finished; }))
-                  window.State()->PressStop();
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -92,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     window.Create();
     window.ClearLog();
     {
-        const Watchdog watchdog(window, std::chrono::milliseconds(50));
+        const CFuzzWatchdog watchdog(window, std::chrono::milliseconds(50));
         (void)runner.RunScript(port, &window);
     }
     return 0;

@@ -4,6 +4,8 @@
 // it checks the results the maintenance commands rely on: a restarted loader's rate is taken only
 // when the port supports it, and results stay within their codes.
 
+#include "../Watchdog.h"
+
 #include "comm/BitRates.h"
 #include "comm/ComPort.h"
 #include "common/ProgressLogDlg.h"
@@ -12,13 +14,10 @@
 #include "platform/Clock.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -51,33 +50,6 @@ protected:
 
 private:
     std::string_view m_stream;
-};
-
-class Watchdog {
-public:
-    explicit Watchdog(CProgressLogDlg& window)
-        : m_thread([this, &window] {
-              std::unique_lock lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_finished; }))
-                  window.State()->PressStop();
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
 };
 
 void Exchange(CFirmwareLoader& loader, FuzzPort& port, CProgressLogDlg& window, uint8_t which, uint8_t size)
@@ -154,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CProgressLogDlg window;
     window.Create();
     window.ClearLog();
-    const Watchdog watchdog(window);
+    const CFuzzWatchdog watchdog(window, std::chrono::milliseconds(50));
     Exchange(loader, port, window, data[0], data[1]);
     return 0;
 }
