@@ -14,8 +14,9 @@ int CTcpLink::Read(void* buffer, size_t max, uint32_t timeoutMs)
     return n;
 }
 
-bool CTcpLink::Write(std::string_view bytes)
+bool CTcpLink::Write(std::string_view bytes, std::string& sent)
 {
+    sent.assign(bytes);
     if (bytes.empty())
         return true;
     // A client that stopped reading may stall the relay for a while, never for good.

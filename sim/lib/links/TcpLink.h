@@ -18,7 +18,7 @@ public:
     }
 
     int Read(void* buffer, size_t max, uint32_t timeoutMs) override;
-    bool Write(std::string_view bytes) override;
+    bool Write(std::string_view bytes, std::string& sent) override;
     void HangUp() override { m_socket.Close(); }
     bool IsOpen() const override { return m_socket.IsConnected(); }
 
