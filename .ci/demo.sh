@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./run demo [device fixture]: a simulated relay on 127.0.0.1 and on a pseudo-terminal, and the
-# program beside it. The simulator stops when the program ends.
+# program beside it. The simulator stops when the program ends. A simulator that does not start
+# (a wrong path, a broken fixture) stops the demo with its message; the program is not started.
 set -euo pipefail
 build=$1
 shift
@@ -11,13 +12,25 @@ device=${1:-$top/sim/devices/feeder-812.json}
 work=$(mktemp -d)
 mkfifo "$work/control"
 exec 3<>"$work/control"
-"$build/sim/zolt-relaysim" --device "$device" --tcp 0 --pty <&3 >"$work/lines" &
+"$build/sim/zolt-relaysim" --device "$device" --tcp 0 --pty <&3 >"$work/lines" 2>"$work/errors" &
 sim=$!
 trap 'echo stop >&3; wait $sim 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 1 50); do
-  [ "$(wc -l <"$work/lines")" -ge 2 ] && break
+
+# The simulator prints all its lines at once when it serves; it ends at once when it cannot.
+ready=false
+for _ in $(seq 1 100); do
+  if grep -q '^tcp ' "$work/lines" && grep -q '^pty ' "$work/lines"; then
+    ready=true
+    break
+  fi
+  kill -0 "$sim" 2>/dev/null || break
   sleep 0.1
 done
+if [ "$ready" != true ]; then
+  cat "$work/errors" >&2
+  echo "The simulated relay ($(basename "$device")) did not start; the program is not started." >&2
+  exit 1
+fi
 echo "The simulated relay ($(basename "$device")) answers on:"
-sed 's/^/  /' "$work/lines"
+sed -e 's/^spa /SPA-bus slave at /' -e 's/^/  /' "$work/lines"
 "$build/src/Zoltcfg" "$@"

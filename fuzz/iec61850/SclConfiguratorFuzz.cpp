@@ -1,7 +1,8 @@
 // Fuzzes the SCL import: the input is the file, plain or gzip-compressed, which the parser reads
 // from an in-memory file. Besides the sanitizers it checks what the configuration relies on: a
 // refused file leaves nothing, every access point's ConnectedAP belongs to the tree and carries
-// its names, the lookups find what the tree holds, and the stored values keep their rules.
+// its names, the lookups find what the tree holds, and the stored values keep their rules and
+// their length limit.
 
 #include "iec61850/SclConfigurator.h"
 
@@ -31,6 +32,8 @@ void CheckTree(CSclConfigurator& scl)
     for (const auto& ap : scl.ConnectedAps()) {
         Check(ap->address.osiApTitle.find(u',') == std::u16string::npos);
         Check(Trimmed(ap->address.ip) && Trimmed(ap->address.osiApTitle));
+        Check(ap->address.ip.size() <= CSclConfigurator::kMaxValueBytes &&
+              ap->address.osiApTitle.size() <= CSclConfigurator::kMaxValueBytes);
         Check(scl.FindClockServerIp(ap->subNetworkName).size() < 1u << 24);
         for (SclGse& gse : ap->gses) {
             Check(gse.macAddress.find_first_of(u"abcdefghijklmnopqrstuvwxyz") == std::u16string::npos);

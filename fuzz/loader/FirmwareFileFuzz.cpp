@@ -1,5 +1,5 @@
-// Fuzzes the firmware-format file reader: any text must load or be refused, never crash, and a
-// loaded image must answer every query within its bounds. The loader part of a loaded file,
+// Fuzzes the firmware-format file reader: any text must load or be refused with a reason, never
+// crash, and a loaded image must answer every query within its bounds. The loader part of a loaded file,
 // written out with a window of its code as S2 records, must load again with the same bytes.
 
 #include "loader/FirmwareFile.h"
@@ -74,8 +74,13 @@ void CheckRewrite(const CFirmwareFile& file)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CFirmwareFile file;
-    if (!file.SetImage(std::string(reinterpret_cast<const char*>(data), size)))
+    if (!file.SetImage(std::string(reinterpret_cast<const char*>(data), size))) {
+        // A refused file always says why; a record at fault is named by its line.
+        Check(!file.Error().empty());
+        Check(!file.Error().starts_with("Line ") || file.Error().find(" section): ") != std::string::npos);
         return 0;
+    }
+    Check(file.Error().empty());
     Check(file.PcLoaderSpeed() > 0 && file.PcLoaderOkaSpeed() > 0);
     Check(file.PrgHeaderAddress() <= CFirmwareFile::kMaxAddress);
     (void)file.DescriptionLines();

@@ -35,10 +35,18 @@ void CSimulator::AddFrontEnd(FrontEndFactory factory)
 
 bool CSimulator::StartTcp(uint16_t port)
 {
-    if (m_tcp)
+    std::string why;
+    return StartTcp(port, why);
+}
+
+bool CSimulator::StartTcp(uint16_t port, std::string& why)
+{
+    if (m_tcp) {
+        why = "already serving on TCP";
         return false;
-    auto transport = std::make_unique<CTcpTransport>(*m_relay, m_frontEnds);
-    if (!transport->Start(port))
+    }
+    auto transport = std::make_unique<CTcpTransport>(*m_relay, m_frontEnds, m_tcpIdleMs);
+    if (!transport->Start(port, why))
         return false;
     m_tcp = std::move(transport);
     return true;

@@ -30,8 +30,13 @@ public:
     CCommandTable& Commands() { return m_relay->commands; }
     void AddFrontEnd(FrontEndFactory factory);
 
-    // Serve on 127.0.0.1 at `port` (0: any free port); false when it cannot be had or already serving.
+    // Serve on 127.0.0.1 at `port` (0: any free port); false when it cannot be had or already
+    // serving, with the reason in `why`.
     bool StartTcp(uint16_t port = 0);
+    bool StartTcp(uint16_t port, std::string& why);
+    // Before StartTcp: a TCP client that sends nothing for `ms` clock milliseconds is hung up on,
+    // so that one that never speaks cannot hold the line (0: never; the default is 300 s).
+    void SetTcpIdleTimeout(uint32_t ms) { m_tcpIdleMs = ms; }
     // Serve on a new pseudo-terminal; false when none can be made or already serving.
     bool StartPty();
     void Stop();
@@ -64,6 +69,7 @@ private:
     std::vector<FrontEndFactory> m_frontEnds;
     std::unique_ptr<CTcpTransport> m_tcp;
     std::unique_ptr<CPtyTransport> m_pty;
+    uint32_t m_tcpIdleMs = 300000;
 };
 
 } // namespace sim

@@ -588,7 +588,8 @@ void CScriptRunner::Log(Run& run, int level, std::string text) const
 
 void CScriptRunner::LogMasked(Run& run, int level, const std::string& text) const
 {
-    if (run.window != nullptr && m_debugLevel >= level)
+    // Lines without a level (errors, checks, the end of the run) show whatever the debug level.
+    if (run.window != nullptr && (level == kAlways || m_debugLevel >= level))
         run.window->AddLine(text);
 }
 

@@ -95,7 +95,8 @@ private:
     void LogReply(Run& run, std::string_view sent, const std::u16string& reply);
     // A text about to go out on `port`: its password tracker is the one the log masks with.
     static void NoteSent(Run& run, CComPort& port, std::string_view text);
-    // Adds a line when the debug level is at least `level`, passwords masked.
+    // Adds a line when the debug level is at least `level`; a line of level 0 has none and always
+    // shows. Passwords masked.
     void Log(Run& run, int level, std::string text) const;
     void LogMasked(Run& run, int level, const std::string& text) const;
     // Pumps for `ms`; false when cancelled.

@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace {
 
 std::atomic<const CLanguageTable*> g_table{nullptr};
 
 constexpr int kMaxEntryLines = 5;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c)
 {
@@ -78,9 +80,10 @@ void SplitIdentifier(const std::string& id, std::string& key, int& index)
     key = id.substr(0, digit);
     if (digit == std::string::npos)
         return;
+    // A number past the integer range stays at its largest value, which no entry or button has.
     int n = 0;
     for (size_t i = digit; i < id.size() && id[i] >= '0' && id[i] <= '9'; ++i)
-        n = n * 10 + (id[i] - '0');
+        n = n > (INT_MAX - (id[i] - '0')) / 10 ? INT_MAX : n * 10 + (id[i] - '0');
     index = n;
 }
 
@@ -123,8 +126,11 @@ CLanguageTable CLanguageTable::FromSettings()
 
 void CLanguageTable::Load(const QByteArray& content)
 {
-    // The file ends with a line break: its last byte is not part of the text.
-    const std::string_view text(content.constData(), static_cast<size_t>(content.size() - 1));
+    // The file ends with a line break: its last byte is not part of the text. Editors may put a
+    // UTF-8 byte-order mark in front of the first line.
+    std::string_view text(content.constData(), static_cast<size_t>(content.size() - 1));
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
     for (std::string_view line : SplitLines(text)) {
         if (line.empty())
             continue;

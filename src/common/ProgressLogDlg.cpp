@@ -96,11 +96,11 @@ int Clamp(int v, int lo, int hi)
     return std::max(lo, std::min(v, hi));
 }
 
-// Ranges are two 16-bit values, as the platform's bar takes them.
+// Ranges are two unsigned 16-bit values, 0 to 65535, as the platform's bar takes them.
 void SetBarRange(CProgressLogState::Bar& bar, int low, int high)
 {
-    bar.low = static_cast<int16_t>(low);
-    bar.high = static_cast<int16_t>(high);
+    bar.low = static_cast<uint16_t>(low);
+    bar.high = static_cast<uint16_t>(high);
     bar.pos = Clamp(bar.pos, bar.low, bar.high);
 }
 

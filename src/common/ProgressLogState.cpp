@@ -12,10 +12,20 @@ void CProgressLogState::Notify() const
         m_listener();
 }
 
-void CProgressLogState::SetListener(std::function<void()> listener)
+void CProgressLogState::SetListener(const void* owner, std::function<void()> listener)
 {
     std::lock_guard lock(m_listenerMutex);
+    m_listenerOwner = owner;
     m_listener = std::move(listener);
+}
+
+void CProgressLogState::ClearListener(const void* owner)
+{
+    std::lock_guard lock(m_listenerMutex);
+    if (m_listenerOwner != owner)
+        return;
+    m_listenerOwner = nullptr;
+    m_listener = nullptr;
 }
 
 CProgressLogState::Window CProgressLogState::WindowState() const

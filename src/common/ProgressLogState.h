@@ -67,7 +67,10 @@ public:
     // Tells the view that something changed (call without holding the lock). The listener must
     // not call back into the state.
     void Notify() const;
-    void SetListener(std::function<void()> listener);
+    // The listener of `owner` (a view) replaces any other; ClearListener takes it away only while
+    // it is still that owner's, so that a window on its way out leaves its successor listening.
+    void SetListener(const void* owner, std::function<void()> listener);
+    void ClearListener(const void* owner);
 
     Window WindowState() const;
     std::vector<LogEntry> LogLines(size_t from) const;
@@ -92,5 +95,6 @@ private:
     // Held while the listener runs, so that once SetListener returns no thread is inside the
     // old listener any more.
     mutable std::mutex m_listenerMutex;
+    const void* m_listenerOwner = nullptr;
     std::function<void()> m_listener;
 };

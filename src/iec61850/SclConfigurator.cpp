@@ -15,7 +15,7 @@
 
 namespace {
 
-using Attributes = const unsigned char* const*;
+using Attributes = CSclConfigurator::Attributes;
 
 std::string_view AsText(const unsigned char* text)
 {
@@ -23,31 +23,27 @@ std::string_view AsText(const unsigned char* text)
 }
 
 // The value of an attribute, the last one when it occurs twice; empty when missing.
-std::string_view AttrUtf8(Attributes atts, std::string_view name)
+std::string_view AttrUtf8(const Attributes& atts, std::string_view name)
 {
     std::string_view value;
-    for (size_t i = 0; atts != nullptr && atts[i] != nullptr; i += 2) {
-        if (AsText(atts[i]) == name)
-            value = AsText(atts[i + 1]);
+    for (const auto& att : atts) {
+        if (att.name == name)
+            value = att.value;
     }
     return value;
 }
 
-bool HasAttr(Attributes atts, std::string_view name)
+bool HasAttr(const Attributes& atts, std::string_view name)
 {
-    for (size_t i = 0; atts != nullptr && atts[i] != nullptr; i += 2) {
-        if (AsText(atts[i]) == name)
-            return true;
-    }
-    return false;
+    return std::any_of(atts.begin(), atts.end(), [name](const auto& att) { return att.name == name; });
 }
 
-std::u16string Attr(Attributes atts, std::string_view name)
+std::u16string Attr(const Attributes& atts, std::string_view name)
 {
     return Utf8ToUtf16(AttrUtf8(atts, name));
 }
 
-bool AttrIsTrue(Attributes atts, std::string_view name)
+bool AttrIsTrue(const Attributes& atts, std::string_view name)
 {
     return AttrUtf8(atts, name) == "true";
 }
@@ -70,7 +66,7 @@ int32_t LeadingDecimal(std::string_view text)
     return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX));
 }
 
-int32_t AttrDecimal(Attributes atts, std::string_view name)
+int32_t AttrDecimal(const Attributes& atts, std::string_view name)
 {
     return LeadingDecimal(AttrUtf8(atts, name));
 }
@@ -114,15 +110,37 @@ void AppendCurrent(std::unique_ptr<T>& current, Owner* owner, std::vector<T> Own
     current.reset();
 }
 
-// The SAX callbacks hand every event to the configurator that is the parser's user data.
-void SclImportStartElement(void* user, const xmlChar* name, const xmlChar** atts)
+// An element of the SCL namespace, or of none: files of tools that declare no namespace are read
+// as before. Elements of other namespaces (private extensions) are not ours, whatever their name.
+bool IsSclElement(const xmlChar* uri)
 {
-    static_cast<CSclConfigurator*>(user)->OnStartElement(AsText(name), atts);
+    return uri == nullptr || AsText(uri) == CSclConfigurator::kSclNamespace;
 }
 
-void SclImportEndElement(void* user, const xmlChar* name)
+// The SAX callbacks hand every event to the configurator that is the parser's user data.
+void SclImportStartElement(void* user, const xmlChar* localName, const xmlChar* /*prefix*/, const xmlChar* uri,
+                           int /*namespaceCount*/, const xmlChar** /*namespaces*/, int attributeCount,
+                           int /*defaulted*/, const xmlChar** attributes)
 {
-    static_cast<CSclConfigurator*>(user)->OnEndElement(AsText(name));
+    if (!IsSclElement(uri))
+        return;
+    // Five pointers an attribute: local name, prefix, namespace, value start and value end. A
+    // qualified attribute is not one of the schema's own, which carry no prefix.
+    Attributes atts;
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        if (a[1] != nullptr)
+            continue;
+        atts.push_back({AsText(a[0]), std::string_view(reinterpret_cast<const char*>(a[3]),
+                                                       static_cast<size_t>(a[4] - a[3]))});
+    }
+    static_cast<CSclConfigurator*>(user)->OnStartElement(AsText(localName), atts);
+}
+
+void SclImportEndElement(void* user, const xmlChar* localName, const xmlChar* /*prefix*/, const xmlChar* uri)
+{
+    if (IsSclElement(uri))
+        static_cast<CSclConfigurator*>(user)->OnEndElement(AsText(localName));
 }
 
 void SclImportCharacters(void* user, const xmlChar* text, int length)
@@ -144,8 +162,9 @@ xmlSAXHandler SclImportHandler()
 {
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
-    handler.startElement = SclImportStartElement;
-    handler.endElement = SclImportEndElement;
+    handler.initialized = XML_SAX2_MAGIC;  // the callbacks with namespaces
+    handler.startElementNs = SclImportStartElement;
+    handler.endElementNs = SclImportEndElement;
     handler.characters = SclImportCharacters;
     handler.reference = SclImportReference;
     return handler;
@@ -172,7 +191,8 @@ using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFreer>;
 struct SclInput {
     gzFile file;
     size_t total = 0;
-    bool failed = false;
+    bool readError = false;
+    bool tooLarge = false;
 };
 
 int ReadSclInput(void* context, char* buffer, int length)
@@ -180,12 +200,12 @@ int ReadSclInput(void* context, char* buffer, int length)
     auto* input = static_cast<SclInput*>(context);
     const int got = gzread(input->file, buffer, static_cast<unsigned>(std::max(length, 0)));
     if (got < 0) {
-        input->failed = true;
+        input->readError = true;
         return -1;
     }
     input->total += static_cast<size_t>(got);
     if (input->total > CSclConfigurator::kMaxFileBytes) {
-        input->failed = true;
+        input->tooLarge = true;
         return -1;
     }
     return got;
@@ -196,6 +216,7 @@ int ReadSclInput(void* context, char* buffer, int length)
 int CSclConfigurator::ParseFile(const std::string& path)
 {
     Clear();
+    m_outcome = ReadOutcome::CannotOpen;
     GzFilePtr file(gzopen(path.c_str(), "rb"));
     if (!file)
         return -1;
@@ -206,18 +227,25 @@ int CSclConfigurator::ParseFile(const std::string& path)
         return -1;
     // No entity substitution, no DTD loading (the defaults kept) and never the network.
     xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET);
+    m_parser = ctxt.get();
     const int parsed = xmlParseDocument(ctxt.get());
-    if (parsed != 0 || ctxt->wellFormed == 0 || input.failed || m_unresolvedReference) {
+    m_parser = nullptr;
+    const bool wellFormed = parsed == 0 && ctxt->wellFormed != 0;
+    if (!wellFormed || input.readError || input.tooLarge || m_unresolvedReference || m_valueTooLong) {
         Clear();
+        m_outcome = input.readError ? ReadOutcome::CannotOpen : ReadOutcome::Corrupted;
         return -1;
     }
+    m_outcome = ReadOutcome::Read;
     return 0;
 }
 
 void CSclConfigurator::Clear()
 {
     m_state = ParseState::TopLevel;
+    m_outcome = ReadOutcome::NotRead;
     m_unresolvedReference = false;
+    m_valueTooLong = false;
     m_ied.reset();
     m_accessPoint.reset();
     m_lDevice.reset();
@@ -233,7 +261,7 @@ void CSclConfigurator::Clear()
     m_connectedAps.clear();
 }
 
-void CSclConfigurator::OnStartElement(std::string_view name, Attributes atts)
+void CSclConfigurator::OnStartElement(std::string_view name, const Attributes& atts)
 {
     using S = ParseState;
     if (name == "IED" && m_state == S::TopLevel) {
@@ -302,7 +330,7 @@ void CSclConfigurator::OnStartElement(std::string_view name, Attributes atts)
 }
 
 // Whatever the state, a GSE control block is read as one inside an LN0.
-void CSclConfigurator::StartGseControl(Attributes atts)
+void CSclConfigurator::StartGseControl(const Attributes& atts)
 {
     m_state = ParseState::Ln;
     if (!m_lDevice)
@@ -317,7 +345,7 @@ void CSclConfigurator::StartGseControl(Attributes atts)
     m_state = ParseState::GseControl;
 }
 
-void CSclConfigurator::StartReportControl(Attributes atts)
+void CSclConfigurator::StartReportControl(const Attributes& atts)
 {
     m_reportControl = std::make_unique<SclReportControl>();
     SclReportControl& rc = *m_reportControl;
@@ -332,17 +360,18 @@ void CSclConfigurator::StartReportControl(Attributes atts)
 }
 
 // The trigger options in the order the file gives them; includeAll="true" turns all on and ends
-// the reading.
-void CSclConfigurator::ReadTrgOps(Attributes atts)
+// the reading. An option left out keeps the schema's default (gi on, the others off): this
+// program's own files write TrgOps without gi, and a relay configured from them must keep it.
+void CSclConfigurator::ReadTrgOps(const Attributes& atts)
 {
     if (!m_reportControl)
         return;
     SclReportControl& rc = *m_reportControl;
     const std::pair<std::string_view, bool*> options[] = {
         {"dchg", &rc.dchg}, {"qchg", &rc.qchg}, {"dupd", &rc.dupd}, {"period", &rc.period}, {"gi", &rc.gi}};
-    for (size_t i = 0; atts != nullptr && atts[i] != nullptr; i += 2) {
-        const std::string_view name = AsText(atts[i]);
-        const bool on = AsText(atts[i + 1]) == "true";
+    for (const auto& att : atts) {
+        const std::string_view name = att.name;
+        const bool on = att.value == "true";
         if (name == "includeAll" && on) {
             for (const auto& option : options)
                 *option.second = true;
@@ -355,7 +384,9 @@ void CSclConfigurator::ReadTrgOps(Attributes atts)
     }
 }
 
-void CSclConfigurator::ReadOptFields(Attributes atts)
+// A field left out keeps the schema's default (bufOvfl on, the others off): this program writes
+// bufOvfl only with the Edition 2 extensions.
+void CSclConfigurator::ReadOptFields(const Attributes& atts)
 {
     if (!m_reportControl)
         return;
@@ -370,7 +401,7 @@ void CSclConfigurator::ReadOptFields(Attributes atts)
     }
 }
 
-void CSclConfigurator::StartExtRef(Attributes atts)
+void CSclConfigurator::StartExtRef(const Attributes& atts)
 {
     if (!m_lDevice)
         return;
@@ -454,9 +485,17 @@ void CSclConfigurator::OnCharacters(std::string_view text)
     if (m_pType.empty() || (m_state != ParseState::ConnectedApAddress && m_state != ParseState::GseAddress))
         return;
     // The parser may hand one value over in several chunks (around a character reference, at the
-    // end of its buffer); the value is all of them.
+    // end of its buffer); the value is all of them, up to a length no address reaches.
     if (!m_pText)
         m_pText.emplace();
+    if (m_pText->size() + text.size() > kMaxValueBytes) {
+        m_valueTooLong = true;
+        m_pText.reset();
+        m_pType.clear();
+        if (m_parser != nullptr)
+            xmlStopParser(m_parser);
+        return;
+    }
     m_pText->append(text);
 }
 
@@ -506,6 +545,12 @@ void CSclConfigurator::StorePValue()
 
 SclIed* CSclConfigurator::SelectIed(const IedChooser& choose)
 {
+    // A file that could not be read is no file without compatible devices.
+    if (m_outcome == ReadOutcome::CannotOpen || m_outcome == ReadOutcome::Corrupted) {
+        IHost::Current().AskMessage(m_outcome == ReadOutcome::CannotOpen ? kCannotOpenFileMessage : kFileCorruptedMessage, 0,
+                          {});
+        return nullptr;
+    }
     std::vector<std::u16string> names;
     for (const auto& ied : m_ieds) {
         if (std::find(std::begin(kManufacturers), std::end(kManufacturers), ied->manufacturer) != std::end(kManufacturers))

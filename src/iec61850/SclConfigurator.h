@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+struct _xmlParserCtxt;
+
 class CSclConfigurator {
 public:
     // Offers the IED names to the user: the name chosen, or nothing for Cancel.
@@ -24,6 +26,14 @@ public:
 
     // A file that holds more than this, after decompression, is refused as broken.
     static constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+    // The longest text of one address value (a P element, blanks included) that a file may hold:
+    // no address or selector comes near it. A longer one refuses the file.
+    static constexpr std::size_t kMaxValueBytes = 4096;
+    // Elements count in this namespace, or in none (files that declare no namespace at all).
+    static constexpr std::string_view kSclNamespace = "http://www.iec.ch/61850/2003/SCL";
+    // Catalog messages of a file that could not be read.
+    static constexpr int kFileCorruptedMessage = 34;
+    static constexpr int kCannotOpenFileMessage = 35;
 
     // The manufacturers whose IEDs can be this relay.
     static constexpr std::u16string_view kManufacturers[] = {u"Korvalis Electric", u"ZOLT Ltd."};
@@ -35,14 +45,16 @@ public:
 
     // Reads an SCL file, plain or gzip-compressed, into a fresh tree: 0 when the whole file was
     // read. A file that cannot be read, is not well-formed, nests too deeply, uses an entity
-    // other than the predefined ones or exceeds kMaxFileBytes gives -1 and leaves the tree empty,
-    // so that nothing of a broken file is applied. No DTD, external entity or network address is
-    // ever loaded.
+    // other than the predefined ones, exceeds kMaxFileBytes or holds a value past kMaxValueBytes
+    // gives -1 and leaves the tree empty, so that nothing of a broken file is applied. No DTD,
+    // external entity or network address is ever loaded. Elements are known by their local name
+    // in the SCL namespace (with any prefix, or in no namespace).
     int ParseFile(const std::string& path);
 
     // The IED that is this relay, chosen by `choose` (the "Select IED" dialog, CSelectIedDlg::Choose,
     // which the command passes in: this code knows no widgets) from those of our manufacturers;
-    // none when the user cancels or the file has none (the user is told then).
+    // none when the user cancels, the file has none or the file could not be read (the user is
+    // told which).
     SclIed* SelectIed(const IedChooser& choose);
 
     SclIed* FindIed(std::u16string_view name) const;
@@ -58,8 +70,15 @@ public:
     const std::vector<std::unique_ptr<SclIed>>& Ieds() const { return m_ieds; }
     const std::vector<std::unique_ptr<SclConnectedAp>>& ConnectedAps() const { return m_connectedAps; }
 
-    // The parser's events. `atts` holds name and value pairs and ends in a null name.
-    void OnStartElement(std::string_view name, const unsigned char* const* atts);
+    // An attribute without a namespace prefix, as the parser hands it over.
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;
+    };
+    using Attributes = std::vector<Attribute>;
+
+    // The parser's events for the elements of the SCL namespace, by local name.
+    void OnStartElement(std::string_view name, const Attributes& atts);
     void OnEndElement(std::string_view name);
     void OnCharacters(std::string_view text);
     // A reference to an entity that the file does not define for this parser (none is ever
@@ -84,17 +103,22 @@ private:
         Inputs = 13,
     };
 
+    enum class ReadOutcome { NotRead, Read, CannotOpen, Corrupted };
+
     void Clear();
-    void StartGseControl(const unsigned char* const* atts);
-    void StartReportControl(const unsigned char* const* atts);
-    void ReadTrgOps(const unsigned char* const* atts);
-    void ReadOptFields(const unsigned char* const* atts);
-    void StartExtRef(const unsigned char* const* atts);
+    void StartGseControl(const Attributes& atts);
+    void StartReportControl(const Attributes& atts);
+    void ReadTrgOps(const Attributes& atts);
+    void ReadOptFields(const Attributes& atts);
+    void StartExtRef(const Attributes& atts);
     void EndAccessPoint();
     void StorePValue();
 
     ParseState m_state = ParseState::TopLevel;
+    ReadOutcome m_outcome = ReadOutcome::NotRead;
     bool m_unresolvedReference = false;
+    bool m_valueTooLong = false;
+    _xmlParserCtxt* m_parser = nullptr;  // while ParseFile runs
     std::unique_ptr<SclIed> m_ied;
     std::unique_ptr<SclAccessPoint> m_accessPoint;
     std::unique_ptr<SclLDevice> m_lDevice;

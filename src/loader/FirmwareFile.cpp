@@ -29,6 +29,29 @@ bool IsRecordLine(std::string_view line)
     return !line.empty() && line.front() == 'S';
 }
 
+bool IsDataRecordLine(std::string_view line)
+{
+    return line.size() >= 2 && line[0] == 'S' && line[1] >= '1' && line[1] <= '3';
+}
+
+bool IsCommentLine(std::string_view line)
+{
+    return !line.empty() && line.front() == '#';
+}
+
+std::string NotLoadable(const CSRecord& record, CSRecord::Kind kind)
+{
+    switch (kind) {
+    case CSRecord::Kind::kLongAddress:
+        return "S3 record; only S1 and S2 records can be loaded";
+    case CSRecord::Kind::kTooLong:
+        return "record of " + std::to_string(record.DeclaredDataBytes()) + " data bytes; at most " +
+               std::to_string(CSRecord::kMaxData) + " can be loaded";
+    default:
+        return "malformed record";
+    }
+}
+
 // The number of lines SplitLines gives, counted before the table is built, so that a file of
 // too many lines allocates nothing.
 std::size_t CountLines(std::string_view text)
@@ -98,23 +121,35 @@ bool CFirmwareFile::Load(const QString& path)
 {
     Unload();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = "Cannot open the file";
         return false;
+    }
     const qint64 size = file.size();
-    if (size < kMinFileSize || size > kMaxFileSize)
+    if (size < kMinFileSize || size > kMaxFileSize) {
+        m_error = "The file has " + std::to_string(size) + " bytes; a firmware file has " +
+                  std::to_string(kMinFileSize) + " to " + std::to_string(kMaxFileSize);
         return false;
+    }
     std::string bytes(static_cast<std::size_t>(size), '\0');
     const bool read = file.read(bytes.data(), size) == size;
     file.close();
-    return read && SetImage(std::move(bytes));
+    if (!read) {
+        m_error = "Cannot read the file";
+        return false;
+    }
+    return SetImage(std::move(bytes));
 }
 
 bool CFirmwareFile::SetImage(std::string bytes)
 {
     Unload();
     const std::size_t lines = CountLines(bytes);
-    if (lines < kMinLines || lines > kMaxLines)
+    if (lines < kMinLines || lines > kMaxLines) {
+        m_error = "The file has " + std::to_string(lines) + " lines; a firmware file has " +
+                  std::to_string(kMinLines) + " to " + std::to_string(kMaxLines);
         return false;
+    }
     m_image = std::move(bytes);
     m_lines = SplitLines(m_image);
 
@@ -122,8 +157,12 @@ bool CFirmwareFile::SetImage(std::string bytes)
         m_loaderSection = ImageSection{pos->line};
     if (const auto pos = FindLine(std::nullopt, kCodeKey, true))
         m_codeSection = ImageSection{pos->line};
-    if (!SectionIsWellFormed(m_loaderSection) || !SectionIsWellFormed(m_codeSection)) {
+    std::string error = CheckSection(m_loaderSection, "loader");
+    if (error.empty())
+        error = CheckSection(m_codeSection, "code");
+    if (!error.empty()) {
         Unload();
+        m_error = std::move(error);
         return false;
     }
     return true;
@@ -136,6 +175,7 @@ void CFirmwareFile::Unload()
     m_image.shrink_to_fit();
     m_loaderSection.reset();
     m_codeSection.reset();
+    m_error.clear();
 }
 
 std::optional<ImagePos> CFirmwareFile::FindLine(std::optional<std::size_t> startLine, std::string_view key,
@@ -222,6 +262,8 @@ bool CFirmwareFile::ForEachRecord(ImageSection section, F&& take) const
     for (std::size_t i = section.line; i < m_lines.size() && IsRecordLine(m_lines[i]); ++i) {
         switch (record.Parse(m_lines[i])) {
         case CSRecord::Kind::kMalformed:
+        case CSRecord::Kind::kLongAddress:
+        case CSRecord::Kind::kTooLong:
             return false;
         case CSRecord::Kind::kPassOver:
             break;
@@ -234,9 +276,41 @@ bool CFirmwareFile::ForEachRecord(ImageSection section, F&& take) const
     return true;
 }
 
-bool CFirmwareFile::SectionIsWellFormed(std::optional<ImageSection> section) const
+std::string CFirmwareFile::CheckSection(std::optional<ImageSection> section, const char* name) const
 {
-    return !section || ForEachRecord(*section, [](const CSRecord&) { return true; });
+    if (!section)
+        return {};
+    const auto at = [&](std::size_t index, const std::string& what) {
+        return "Line " + std::to_string(FileLineOf(index)) + " (" + name + " section): " + what;
+    };
+    CSRecord record;
+    std::size_t i = section->line;
+    for (; i < m_lines.size() && IsRecordLine(m_lines[i]); ++i) {
+        const CSRecord::Kind kind = record.Parse(m_lines[i]);
+        if (kind != CSRecord::Kind::kData && kind != CSRecord::Kind::kPassOver)
+            return at(i, NotLoadable(record, kind));
+    }
+    // A comment line ends the section; records right behind it would be left out of the image.
+    if (i < m_lines.size() && IsCommentLine(m_lines[i])) {
+        std::size_t next = i;
+        while (next < m_lines.size() && IsCommentLine(m_lines[next]))
+            ++next;
+        if (next < m_lines.size() && IsDataRecordLine(m_lines[next]))
+            return at(next, "record after the comment on line " + std::to_string(FileLineOf(i)));
+    }
+    return {};
+}
+
+std::size_t CFirmwareFile::FileLineOf(std::size_t index) const
+{
+    const auto offset = static_cast<std::size_t>(m_lines[index].data() - m_image.data());
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        // CR LF, a lone CR and a lone LF each end one line.
+        if (m_image[i] == '\n' || (m_image[i] == '\r' && (i + 1 >= m_image.size() || m_image[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
 }
 
 bool CFirmwareFile::ScanRange(ImageSection section, const std::function<bool(uint32_t)>& counts,

@@ -2,8 +2,10 @@
 // A firmware-format file held whole in memory: 8-bit text lines of key words ("-PCLOADER Speed",
 // "-FIRMWARE PrgHeader", ...) and sections of S-records behind "-OKA-CODE " (the loader program)
 // and "-CODE " (firmware, boot code, database or language packet). The records are read again on
-// every query; only the line table is kept. A file whose sections hold a malformed record is not
-// taken, so no query works on a damaged image.
+// every query; only the line table is kept. A file whose sections hold a malformed record, or one
+// that the loader cannot take (an S3 record, a record of more than 126 data bytes, records after a
+// comment line that would end the section early), is not taken: no query works on a damaged or
+// holed image, and Error() names the line.
 
 #include <QString>
 
@@ -56,6 +58,9 @@ public:
     bool SetImage(std::string bytes);
     void Unload();
     bool IsLoaded() const { return !m_lines.empty(); }
+    // Why the last Load or SetImage refused the file, naming the line of a record at fault (its
+    // line in the file, from 1); empty when the file was taken.
+    const std::string& Error() const { return m_error; }
 
     // The first line at or after `startLine` that begins with `key`: the place just behind the
     // key, or with `skipLine` the start of the next line. None when there is no such line or the
@@ -107,11 +112,15 @@ private:
     // malformed record stopped the walk.
     template <class F>
     bool ForEachRecord(ImageSection section, F&& take) const;
-    bool SectionIsWellFormed(std::optional<ImageSection> section) const;
+    // Empty when every record of the section can be loaded, else what is wrong and where.
+    std::string CheckSection(std::optional<ImageSection> section, const char* name) const;
+    // The line of the file (from 1) that line table entry `index` stands on.
+    std::size_t FileLineOf(std::size_t index) const;
     std::string_view KeyValue(std::string_view key) const;
 
     std::string m_image;
     std::vector<std::string_view> m_lines;
     std::optional<ImageSection> m_loaderSection;
     std::optional<ImageSection> m_codeSection;
+    std::string m_error;
 };

@@ -1,5 +1,6 @@
 #include "loader/FirmwareLoader.h"
 
+#include "comm/BitRates.h"
 #include "comm/ComPort.h"
 #include "common/FormatText.h"
 #include "common/ProgramContext.h"
@@ -640,7 +641,12 @@ int32_t CFirmwareLoader::ReadLoaderBitRate(CComPort& port, CProgressLogDlg* prog
             line.clear();
         } else if (c == '\r' || c == '\n') {
             long rate = 0;
-            if (std::sscanf(line.c_str(), "  Bitrate: %ld", &rate) == 1 && rate > 0 && rate <= INT32_MAX) {
+            if (std::sscanf(line.c_str(), "  Bitrate: %ld", &rate) == 1 && rate > 0) {
+                // A rate the port does not run at (a garbled line, 12 bit/s) keeps the port's own.
+                if (rate > INT32_MAX || !IsSupportedBitRate(static_cast<int32_t>(rate))) {
+                    Log(progress, "Loader speed line ignored: \"" + line.substr(line.find_first_not_of(' ')) + "\"");
+                    return 0;
+                }
                 Log(progress, FormatText("Loader speed %d bps", static_cast<int>(rate)));
                 return static_cast<int32_t>(rate);
             }
@@ -791,15 +797,20 @@ constexpr uint32_t kRoundTo64kAbove = 0x1000FE;
 
 int CFirmwareLoader::LoadFirmwareFile(const QString& path)
 {
-    if (m_file.Load(path)) {
+    m_loadError.clear();
+    if (!m_file.Load(path)) {
+        m_loadError = m_file.Error();
+    } else if (const auto code = m_file.CodeSection(); !code) {
+        m_loadError = "No code section";
+    } else {
         uint32_t lowest = 0;
         uint32_t highest = 0;
-        const auto code = m_file.CodeSection();
-        if (code && GetImageRange(*code, lowest, highest, kImageClassFlash) &&
+        if (GetImageRange(*code, lowest, highest, kImageClassFlash) &&
             (highest > kValidCodeAbove || m_file.LoaderSection())) {
             m_loadedPath = path;
             return 1;
         }
+        m_loadError = "The code section does not reach above 600000h and there is no loader section";
     }
     UnloadFile();
     return 0;

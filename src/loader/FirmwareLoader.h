@@ -138,6 +138,8 @@ public:
     int ReadFlashId(CComPort& port, CProgressLogDlg* progress, uint32_t address, uint16_t& manufacturer,
                     uint16_t& type);
     int CfiQuery(CComPort& port, CProgressLogDlg* progress, uint16_t* words, uint32_t address, uint32_t count);
+    // The rate of the line "  Bitrate: N" that a restarted loader prints; 0 on time-out, cancel,
+    // or a rate the port does not run at (that line is logged).
     int32_t ReadLoaderBitRate(CComPort& port, CProgressLogDlg* progress, uint32_t waitMs);
     int LeaveLoader(CComPort& port, CProgressLogDlg* progress);
     void ResyncLoader(CComPort& port, CProgressLogDlg* progress);
@@ -149,6 +151,8 @@ public:
     // 1 when the file was read and holds a code section that reaches above 0x600000 or comes with
     // a loader section; else 0 with nothing loaded.
     int LoadFirmwareFile(const QString& path);
+    // Why the last LoadFirmwareFile gave 0, for the command to show; empty after a success.
+    const std::string& LoadError() const { return m_loadError; }
     // Frees the image, forgets its sections and closes both file members.
     void UnloadFile();
     const CFirmwareFile& File() const { return m_file; }
@@ -212,6 +216,7 @@ private:
     MemoryMap m_map;
     FileIdentity m_fileIdentity;
     QString m_loadedPath;
+    std::string m_loadError;
     QFile m_firmwareFile;
     CFirmwareFile m_file;
 };

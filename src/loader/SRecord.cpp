@@ -30,6 +30,9 @@ CSRecord::Kind CSRecord::Parse(std::string_view line)
 {
     m_address = 0;
     m_count = 0;
+    m_declared = 0;
+    if (line.size() >= 2 && line[1] == '3')
+        return Kind::kLongAddress;
     if (line.size() < 2 || (line[1] != '1' && line[1] != '2'))
         return Kind::kPassOver;
     const std::size_t addressBytes = line[1] == '1' ? 2 : 3;
@@ -40,8 +43,9 @@ CSRecord::Kind CSRecord::Parse(std::string_view line)
     if (count < addressBytes + 1)
         return Kind::kMalformed;
     const std::size_t dataBytes = count - addressBytes - 1;
+    m_declared = dataBytes;
     if (dataBytes > kMaxData)
-        return Kind::kPassOver;
+        return Kind::kTooLong;
 
     // Every byte behind the count, the checksum last.
     uint8_t sum = count;

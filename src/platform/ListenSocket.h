@@ -15,8 +15,10 @@ public:
     CListenSocket(const CListenSocket&) = delete;
     CListenSocket& operator=(const CListenSocket&) = delete;
 
-    // Listens on 127.0.0.1 at `port` (0: any free port). False when the port cannot be had.
+    // Listens on 127.0.0.1 at `port` (0: any free port). False when the port cannot be had;
+    // LastError() then tells why, as an errno value.
     bool Listen(uint16_t port = 0);
+    int LastError() const { return m_error; }
     void Close();
     bool IsListening() const { return m_fd >= 0; }
     // The port actually listened on.
@@ -28,6 +30,7 @@ public:
 private:
     int m_fd = -1;
     uint16_t m_port = 0;
+    int m_error = 0;
 };
 
 } // namespace platform

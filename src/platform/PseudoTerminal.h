@@ -28,6 +28,8 @@ public:
 
     // The bit rate and framing the client set on its side of the line.
     bool ReadClientFraming(SerialFraming& framing) const;
+    // Drops what waits for the client to read, as a line that lost it would.
+    bool DiscardClientInput();
 
     // Waits up to `timeoutMs` clock milliseconds for data; the count, 0 on time-out, -1 on error.
     int Read(void* buffer, size_t max, uint32_t timeoutMs);

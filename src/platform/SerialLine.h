@@ -29,6 +29,8 @@ struct SerialFraming {
     int dataBits = 8;               // 7 or 8
     SerialParity parity = SerialParity::None;
     int stopBits = 1;               // 1 or 2
+
+    friend bool operator==(const SerialFraming&, const SerialFraming&) = default;
 };
 
 enum class PurgeWhich { Input, Output, Both };

@@ -300,6 +300,37 @@ TEST_F(ScriptRunnerThreads, ARetriedCommandLogsItsReply)
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "g Tdelay"), 2);
 }
 
+// Below level 0 the levelled lines go, and the lines that have no level stay: they used to vanish
+// with them.
+TEST_F(ScriptRunnerThreads, LinesWithoutALevelShowAtEveryDebugLevel)
+{
+    StartRelay();
+    struct Case {
+        const char* script;
+        std::vector<std::string> shown;
+        std::vector<std::string> hidden;
+    } const cases[] = {
+        {"(debug -1)\n(echo 'e')\n(send 'g Nothing')\n(send 'g Mode')\n(wait 'Off')\n(send 'g Tdelay')\n"
+         "(check limits '1' '9')\n(send '\\r')\n(wait 10)\n",
+         {"\"e\"", kDots + "ERROR", "(Value must be Off, was On)", " 1.000 <= 5 <= 9.000 ....> OK",
+          "END OF SCRIPT (1 errors)"},
+         {"g Mode", "On", "DEVICE ALIVE CHECK", kDots + "OK", "WAITING 10 ms"}},
+        {"(debug -5)\n(send 'g Iset')\n(check limits '0.05' '1.0')\n(iferror-exit 'Pick-up out of range')\n",
+         {"(1.20 is illegal! Valid range = 0.050...1.000)", "Pick-up out of range", "SCRIPT CANCELLED"},
+         {"g Iset", "1.20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        dlg.ClearLog();
+        RunLines(c.script);
+        const std::vector<std::string> log = Log();
+        for (const std::string& line : c.shown)
+            EXPECT_TRUE(Contains(log, line)) << line << " in " << ::testing::PrintToString(log);
+        for (const std::string& line : c.hidden)
+            EXPECT_FALSE(Contains(log, line)) << line;
+    }
+}
+
 // Lines that end the run at once, silently.
 TEST_F(ScriptRunnerThreads, BadStatementsStopTheScript)
 {

@@ -178,3 +178,46 @@ TEST(LanguageTable, TextsAreCutToTheirLimitsWithoutSplittingCharacters)
     EXPECT_EQ(Text(t.GetFixedText("Com", 0)), std::string(62, 'b'));
     EXPECT_EQ(Text(t.GetFixedText("Folders", 1)), "1234567890abcde");
 }
+
+TEST(LanguageTable, AByteOrderMarkIsNotPartOfTheFirstLine)
+{
+    TempFolder tmp;
+    const QByteArray lines = "TAG_PROGRAM(P) \"Title\"\r\nTAG_WINDOW(Com) \"Tiedonsiirto\"\r\n(B0) \"Seis\"\r\n";
+    const CLanguageTable t(WriteTranslation(tmp, "bom.txt", "\xEF\xBB\xBF" + lines, 1000));
+    ASSERT_TRUE(t.IsLoaded());
+    EXPECT_EQ(Text(t.GetProgramTitle()), "Title");
+    EXPECT_EQ(Text(t.GetComCaption()), "Tiedonsiirto");
+    EXPECT_EQ(Text(t.GetFixedText("Com", 0)), "Seis");
+    // Only a mark at the very start is one; the same bytes later are text.
+    const CLanguageTable later(WriteTranslation(tmp, "late.txt", lines + "TAG_VIEW(\xEF\xBB\xBFV) \"v\"\r\n", 1000));
+    EXPECT_GT(later.FindViewSection("\xEF\xBB\xBFV"), 0);
+}
+
+TEST(LanguageTable, NumbersInItemKeysBeyondTheIntegerRangeMatchNothing)
+{
+    TempFolder tmp;
+    struct Case {
+        const char* item;
+        const char* what;
+        std::optional<std::string> (*lookup)(const CLanguageTable&);
+        const char* expected;
+    } const cases[] = {
+        // 2^32 and 2^32 + 5 would wrap to button 0 and entry 5.
+        {"(B4294967296) \"wrapped\"", "button 0", [](const CLanguageTable& t) { return t.GetFixedText("Com", 0); },
+         "<none>"},
+        {"(4294967301) \"wrapped\"", "entry 5", [](const CLanguageTable& t) { return t.GetOperationText(5, 0); },
+         "<none>"},
+        {"(B99999999999999999999999) \"huge\"", "button 0",
+         [](const CLanguageTable& t) { return t.GetFixedText("Com", 0); }, "<none>"},
+        // Leading zeros are no overflow.
+        {"(B000000000000000000002) \"two\"", "button 2", [](const CLanguageTable& t) { return t.GetFixedText("Com", 2); },
+         "two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QByteArray lines = QByteArray("TAG_WINDOW(Com) \"c\"\r\n") + c.item + "\r\n(B1) \"after\"\r\n";
+        const CLanguageTable t(WriteTranslation(tmp, "big.txt", lines, 1000));
+        EXPECT_EQ(Text(c.lookup(t)), c.expected) << c.what;
+        EXPECT_EQ(Text(t.GetFixedText("Com", 1)), "after");  // the item is read past, not a stop
+    }
+}

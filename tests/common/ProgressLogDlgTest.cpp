@@ -284,6 +284,32 @@ TEST_F(ProgressLog, BarsStepAndStartOver)
     EXPECT_EQ(Window().upper.high, static_cast<int16_t>(70000));
 }
 
+// The platform's bar takes two unsigned 16-bit values: 0..40000 used to become 0..-25536.
+TEST_F(ProgressLog, BarRangesAreUnsigned16BitValues)
+{
+    struct Case {
+        int low, high;
+        int shownLow, shownHigh;
+    } const cases[] = {
+        {0, 40000, 0, 40000},
+        {0, 65535, 0, 65535},
+        {1000, 32768, 1000, 32768},
+        {0, 70000, 0, 70000 - 65536},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + ".." + std::to_string(c.high));
+        dlg.SetRange(c.low, c.high);
+        dlg.SetSubRange(c.low, c.high);
+        EXPECT_EQ(Window().upper.low, c.shownLow);
+        EXPECT_EQ(Window().upper.high, c.shownHigh);
+        EXPECT_EQ(Window().lower.low, c.shownLow);
+        EXPECT_EQ(Window().lower.high, c.shownHigh);
+        dlg.SetPos(c.shownHigh - 1);
+        EXPECT_EQ(Window().upper.pos, c.shownHigh - 1);
+    }
+}
+
 TEST_F(ProgressLog, HighlightedLinesAreMarked)
 {
     Open();

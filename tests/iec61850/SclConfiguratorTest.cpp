@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -289,6 +290,12 @@ TEST_F(SclConfigurator, ReportControlAndGseControlAttributes)
         {"<ReportControl name=\"r\"><TrgOps dchg=\"yes\"/></ReportControl>", "dchg", false},
         {"<ReportControl name=\"r\"><OptFields bufOvfl=\"false\"/></ReportControl>", "bufOvfl", false},
         {"<ReportControl name=\"r\"><OptFields entryID=\"true\"/></ReportControl>", "entryID", true},
+        // Attributes left out keep the schema's defaults, on which this program's own files rely:
+        // its TrgOps never carry gi, its OptFields carry bufOvfl only with the Edition 2 extensions.
+        {"<ReportControl name=\"r\"><TrgOps dchg=\"true\" qchg=\"true\"/></ReportControl>", "gi", true},
+        {"<ReportControl name=\"r\"><TrgOps dchg=\"true\"/></ReportControl>", "dupd", false},
+        {"<ReportControl name=\"r\"><OptFields seqNum=\"true\"/></ReportControl>", "bufOvfl", true},
+        {"<ReportControl name=\"r\"><OptFields bufOvfl=\"true\"/></ReportControl>", "entryID", false},
         // Options outside a ReportControl change nothing.
         {"<TrgOps dupd=\"true\"/><ReportControl name=\"r\"/>", "dupd", false},
     };
@@ -346,6 +353,98 @@ TEST_F(SclConfigurator, AValueInSeveralChunksIsKeptWhole)
     ap = ParseAddress("<P type=\"OSI-AP-Title\">" + longTitle + "</P>");
     ASSERT_NE(ap, nullptr);
     EXPECT_EQ(ap->address.osiApTitle, u"1" + std::u16string(3000, u'.') + u"2");
+}
+
+// A value used to grow without limit: a small gzip file made an address of hundreds of megabytes.
+TEST_F(SclConfigurator, AnAddressValuePastItsLimitRefusesTheFile)
+{
+    const std::string limit(CSclConfigurator::kMaxValueBytes - 2, '1');
+    SclConnectedAp* ap = ParseAddress("<P type=\"OSI-PSEL\"> " + limit + " </P>");
+    ASSERT_NE(ap, nullptr);
+    EXPECT_EQ(ap->address.osiPsel.size(), limit.size());
+
+    struct Case {
+        const char* what;
+        std::string value;
+    } const cases[] = {
+        {"one byte too many", limit + "   "},
+        {"blanks count too", " " + std::string(CSclConfigurator::kMaxValueBytes, ' ')},
+        {"in chunks around references", std::string(CSclConfigurator::kMaxValueBytes / 2, '1') + "&#49;" +
+                                            std::string(CSclConfigurator::kMaxValueBytes / 2, '1')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ParseAddress("<P type=\"OSI-PSEL\">" + c.value + "</P>"), nullptr);
+        ExpectEmpty();
+    }
+    // Also a GSE address, and a value of a P type nobody reads.
+    EXPECT_EQ(ParseAddress("<P type=\"MAC-Address\">" + cases[0].value + "</P>"), nullptr);
+    EXPECT_EQ(ParseAddress("<P type=\"OSI-AP-Invoke\">" + cases[0].value + "</P>"), nullptr);
+
+    // 64 MB of one value in a file of some 64 KB.
+    const std::string text = "<SCL><Communication><SubNetwork name=\"N\"><ConnectedAP iedName=\"I\" apName=\"A\"><Address>"
+                             "<P type=\"IP\">" + std::string(64 << 20, '1') +
+                             "</P></Address></ConnectedAP></SubNetwork></Communication></SCL>";
+    WriteAll(m_temp.File("huge.scd.gz"), Gzip(text));
+    EXPECT_EQ(m_scl.ParseFile(m_temp.File("huge.scd.gz").toStdString()), -1);
+    ExpectEmpty();
+}
+
+// Elements were matched by their whole name, so a valid file whose elements carry a prefix of the
+// SCL namespace showed no IEDs.
+TEST_F(SclConfigurator, ElementsAreKnownByTheirNameInTheSclNamespace)
+{
+    const std::string body = "<C:Communication><C:SubNetwork name=\"N\"><C:ConnectedAP iedName=\"I\" apName=\"A\">"
+                             "<C:Address><C:P type=\"IP\">10.0.0.9</C:P></C:Address></C:ConnectedAP></C:SubNetwork>"
+                             "</C:Communication><C:IED name=\"I\" manufacturer=\"ZOLT Ltd.\"><C:AccessPoint name=\"A\">"
+                             "<C:Server><C:LDevice inst=\"LD0\"><C:LN0 lnClass=\"LLN0\" inst=\"\">"
+                             "<C:ReportControl name=\"rc\" x:rptID=\"not an attribute of ours\"/></C:LN0>"
+                             "</C:LDevice></C:Server></C:AccessPoint></C:IED>";
+    const auto withPrefix = [&](const std::string& prefix, const std::string& declaration) {
+        std::string text = "<C:SCL xmlns:x=\"http://vendor.example.com/x\" " + declaration + ">" + body + "</C:SCL>";
+        for (size_t at; (at = text.find("C:")) != std::string::npos;)
+            text.replace(at, 2, prefix);
+        return text;
+    };
+    const std::string scl = "http://www.iec.ch/61850/2003/SCL";
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t ieds;
+    } const cases[] = {
+        {"a prefix", withPrefix("scl:", "xmlns:scl=\"" + scl + "\""), 1},
+        {"another prefix", withPrefix("iec:", "xmlns:iec=\"" + scl + "\""), 1},
+        {"the default namespace", withPrefix("", "xmlns=\"" + scl + "\""), 1},
+        {"no namespace at all", withPrefix("", ""), 1},
+        {"a prefix of another namespace", withPrefix("v:", "xmlns:v=\"http://vendor.example.com/scl\""), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Parse(c.text), 0);
+        ASSERT_EQ(m_scl.Ieds().size(), c.ieds);
+        if (c.ieds == 0) {
+            EXPECT_TRUE(m_scl.ConnectedAps().empty());
+            continue;
+        }
+        const SclIed& ied = *m_scl.Ieds()[0];
+        EXPECT_EQ(ied.manufacturer, u"ZOLT Ltd.");
+        ASSERT_EQ(ied.accessPoints.size(), 1u);
+        ASSERT_NE(ied.accessPoints[0].connectedAp, nullptr);
+        EXPECT_EQ(ied.accessPoints[0].connectedAp->address.ip, u"10.0.0.9");
+        ASSERT_EQ(ied.accessPoints[0].lDevices.size(), 1u);
+        ASSERT_EQ(ied.accessPoints[0].lDevices[0].reportControls.size(), 1u);
+        // A qualified attribute is not the plain one.
+        EXPECT_EQ(ied.accessPoints[0].lDevices[0].reportControls[0].rptID, u"");
+    }
+
+    // Elements of another namespace inside an SCL file are not ours, whatever their name.
+    ASSERT_EQ(Parse("<SCL xmlns=\"" + scl + "\" xmlns:v=\"http://vendor.example.com/scl\">"
+                    "<v:IED name=\"V\" manufacturer=\"ZOLT Ltd.\"/><IED name=\"I\" manufacturer=\"ZOLT Ltd.\">"
+                    "<v:AccessPoint name=\"X\"/></IED></SCL>"),
+              0);
+    ASSERT_EQ(m_scl.Ieds().size(), 1u);
+    EXPECT_EQ(m_scl.Ieds()[0]->name, u"I");
+    EXPECT_TRUE(m_scl.Ieds()[0]->accessPoints.empty());
 }
 
 TEST_F(SclConfigurator, PValuesOnlyOfTheirOwnAddress)
@@ -547,7 +646,6 @@ TEST_F(SclConfigurator, SelectIedWithoutCompatibleDevicesTellsTheUser)
          "<SCL><IED name=\"A\" manufacturer=\"ZOLT Ltd.\"/><IED name=\"B\" manufacturer=\"X\"/>"
          "<IED name=\"C\" manufacturer=\"Korvalis Electric\"/></SCL>",
          {u"A", u"C"}},
-        {"broken file", "<SCL><IED name=\"A\" manufacturer=\"ZOLT Ltd.\"/>", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -573,4 +671,46 @@ TEST_F(SclConfigurator, SelectIedWithoutCompatibleDevicesTellsTheUser)
         }
     }
     ProgramContext::SetCurrent(saved);
+}
+
+// A file that could not be read used to end in "There are no compatible devices".
+TEST_F(SclConfigurator, SelectIedAfterAFileThatCouldNotBeReadSaysSo)
+{
+    struct Case {
+        const char* what;
+        std::function<int()> parse;
+        int message;  // of the catalog
+    } const cases[] = {
+        {"missing", [&] { return m_scl.ParseFile(m_temp.File("missing.scd").toStdString()); }, 35},
+        {"a folder", [&] { return m_scl.ParseFile(m_temp.PathStd()); }, 35},
+        {"not well-formed", [&] { return Parse("<SCL><IED name=\"A\" manufacturer=\"ZOLT Ltd.\"/>"); }, 34},
+        {"undeclared entity", [&] { return Parse("<SCL><IED name=\"&a;\" manufacturer=\"ZOLT Ltd.\"/></SCL>"); }, 34},
+        {"a value past its limit",
+         [&] { return ParseAddress("<P type=\"IP\">" + std::string(CSclConfigurator::kMaxValueBytes + 1, '1') + "</P>")
+                          ? 0 : -1; },
+         34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFakeHost host;
+        EXPECT_EQ(c.parse(), -1);
+        bool asked = false;
+        EXPECT_EQ(m_scl.SelectIed([&](const std::vector<std::u16string>&) {
+            asked = true;
+            return std::optional<std::u16string>();
+        }),
+                  nullptr);
+        EXPECT_FALSE(asked);
+        EXPECT_TRUE(host.Messages().empty());
+        const auto questions = host.Questions();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].code, c.message);
+    }
+    // The next file read is judged on its own.
+    ScopedFakeHost host;
+    ASSERT_EQ(Parse("<SCL/>"), 0);
+    m_scl.SelectIed([](const std::vector<std::u16string>&) { return std::nullopt; });
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text, "There are no compatible devices in the configuration!");
+    EXPECT_TRUE(host.Questions().empty());
 }

@@ -12,11 +12,7 @@ namespace {
 
 class SclPublicFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!QDir(SharedTestDataPath("scl-openscd")).exists())
-            GTEST_SKIP() << "no shared SCL files";
-    }
+    void SetUp() override { REQUIRE_SHARED_TESTDATA("scl-openscd"); }
 
     int Parse(const char* name)
     {

@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 
 #include "common/ProgressLogDlg.h"
+#include "loader/Crc16.h"
 #include "loader/FirmwareFile.h"
 #include "loader/FirmwareLoader.h"
 #include "loader/SRecord.h"
@@ -124,6 +125,8 @@ TEST(SRecord, ParseTakesOnlyWellFormedDataRecords)
         {"S9030000FC", Kind::kPassOver, 0, {}},
         {"S9 anything", Kind::kPassOver, 0, {}},
         {"S", Kind::kPassOver, 0, {}},
+        // 09 + 00 + 60 + 00 + 00 + A5 + 5A = 0x168; NOT 0x68 = 0x97. Data the loader cannot take.
+        {"S30900600000A55A97", Kind::kLongAddress, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -136,13 +139,15 @@ TEST(SRecord, ParseTakesOnlyWellFormedDataRecords)
     }
 }
 
-TEST(SRecord, RecordsOfMoreThan126DataBytesArePassedOver)
+TEST(SRecord, RecordsOfMoreThan126DataBytesAreTooLong)
 {
     CSRecord record;
     EXPECT_EQ(record.Parse(Record(2, 0x700000, Bytes(126, 0x11))), CSRecord::Kind::kData);
     EXPECT_EQ(record.LastAddress(), 0x70007Du);
-    EXPECT_EQ(record.Parse(Record(2, 0x700000, Bytes(127, 0x11))), CSRecord::Kind::kPassOver);
-    EXPECT_EQ(record.Parse(Record(1, 0x7000, Bytes(127, 0x11))), CSRecord::Kind::kPassOver);
+    EXPECT_EQ(record.Parse(Record(2, 0x700000, Bytes(127, 0x11))), CSRecord::Kind::kTooLong);
+    EXPECT_EQ(record.DeclaredDataBytes(), 127u);
+    EXPECT_EQ(record.Parse(Record(1, 0x7000, Bytes(252, 0x11))), CSRecord::Kind::kTooLong);
+    EXPECT_EQ(record.DeclaredDataBytes(), 252u);
 }
 
 TEST(SRecord, ParseHexByte)
@@ -240,19 +245,103 @@ TEST_F(FirmwareFileTest, ValidityNeedsCodeAbove6MbOrALoaderSection)
         {"code reaches 0x600000", {"-CODE \"T\"", endsBelow, endsAt}, 1},
         {"no code section", {"-OKA-CODE \"ldr.mot\"", Record(2, 0x405678, {1})}, 0},
         {"code only in RAM", {"-CODE \"T\"", ramOnly}, 0},
-        {"a record of 127 bytes is passed over", {"-CODE \"T\"", Record(2, 0x700000, Bytes(127, 1))}, 0},
+        {"a record of 127 bytes", {"-CODE \"T\"", endsAt, Record(2, 0x700000, Bytes(127, 1))}, 0},
         {"key word not at the line start", {" -CODE \"T\"", endsAt}, 0},
         // Damaged records refuse the whole file.
         {"bad checksum in the code", {"-CODE \"T\"", endsBelow, badChecksum}, 0},
         {"bad checksum in the loader", {"-OKA-CODE \"l.mot\"", badChecksum, "-CODE \"T\"", endsAt}, 0},
         {"cut record", {"-CODE \"T\"", endsAt.substr(0, 10)}, 0},
         {"record with a blank", {"-CODE \"T\"", endsAt + " "}, 0},
-        // The section ends at the first line that is not a record; what follows is not checked.
-        {"bad record after the section", {"-CODE \"T\"", endsAt, "# end", badChecksum}, 1},
+        // The section ends at the first line that is not a record; what follows is not checked,
+        // unless a comment line would leave out the records behind it.
+        {"bad record after a key line", {"-CODE \"T\"", endsAt, "-FIRMWARE PrgHeader 100", badChecksum}, 1},
+        {"a record after a comment line", {"-CODE \"T\"", endsAt, "# end", "# more", endsBelow}, 0},
+        {"an end record after a comment line", {"-CODE \"T\"", endsAt, "# end", "S9030000FC"}, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LoadText(Lines(c.lines)), c.result) << c.what;
         EXPECT_EQ(loader.File().IsLoaded(), c.result == 1) << c.what;
+        loader.UnloadFile();
+    }
+}
+
+// Records the loader cannot take used to be passed over while the file still loaded, leaving holes
+// in the image that the file's CRC then shared with a relay flashed from it.
+TEST_F(FirmwareFileTest, RecordsTheLoaderCannotTakeRefuseTheFileNamingTheirLine)
+{
+    const std::string endsAt = Record(2, 0x600000, {1});
+    struct Case {
+        std::vector<std::string> lines;
+        const char* error;
+    } const cases[] = {
+        {{"-OKA-CODE \"l.mot\"", "S30900600000A55A97", "-CODE \"T\"", endsAt},
+         "Line 2 (loader section): S3 record; only S1 and S2 records can be loaded"},
+        {{"!text", "-CODE \"T\"", endsAt, Record(2, 0x600001, Bytes(127, 1))},
+         "Line 4 (code section): record of 127 data bytes; at most 126 can be loaded"},
+        {{"-CODE \"T\"", endsAt, "# end", "#", Record(2, 0x600001, {2})},
+         "Line 5 (code section): record after the comment on line 3"},
+        {{"-CODE \"T\"", endsAt, "S1030100FF"}, "Line 3 (code section): malformed record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(LoadText(Lines(c.lines)), 0);
+        EXPECT_EQ(loader.LoadError(), c.error);
+        EXPECT_FALSE(loader.File().IsLoaded());
+    }
+    // Line numbers count the file's own lines, empty ones and lone CR or LF ends included.
+    EXPECT_EQ(LoadText("-CODE \"T\"\n\r\n" + endsAt + "\r\r" + Record(3, 0x600001, {2}) + "\r\n"), 0);
+    EXPECT_EQ(loader.LoadError(), "Line 5 (code section): S3 record; only S1 and S2 records can be loaded");
+    ASSERT_EQ(LoadText(Lines({"-CODE \"T\"", endsAt})), 1);
+    EXPECT_EQ(loader.LoadError(), "");
+}
+
+// Files of S-records written by Debian's srecord 1.64 (an S0 header, the data, an S5 count) inside
+// the firmware-file frame. Each is
+//   !srecord test file <name> / -PCLOADER Speed 38400 / # LOADER / -OKA-CODE "ldr_oka.mot" /
+//   <loader records> / # CODE / -CODE "<title>" / <code records>
+// with CR LF ends, where the records come from
+//   srec_cat -generate <first> <end> -repeat-string "ZOLT relay firmware " -o - -Motorola
+//            -address-length=<2, 3 or 4> -obs=<data bytes per record> -header "srec"
+// (loader 0x405600..0x405700, 3, 16; code as in the table). srec-comment.zef is srec-s2.zef with
+// the line "# second half" after its hundredth code record.
+TEST_F(FirmwareFileTest, FilesMadeByAStandardSRecordTool)
+{
+    struct Case {
+        const char* file;
+        uint32_t first;  // code from `first`, 8 KB
+        const char* error;
+    } const cases[] = {
+        {"srec-s2.zef", 0x600000, ""},                                      // 0x600000..0x602000, 3, 32
+        {"srec-s1-126.zef", 0x1000, ""},                                    // 0x1000..0x3000, 2, 126
+        {"srec-s1-127.zef", 0x1000, "Line 26 (code section): record of 127 data bytes; at most 126 can be loaded"},
+        {"srec-s2-200.zef", 0x600000, "Line 26 (code section): record of 200 data bytes; at most 126 can be loaded"},
+        {"srec-s3.zef", 0x600000, "Line 26 (code section): S3 record; only S1 and S2 records can be loaded"},
+        {"srec-comment.zef", 0x600000, "Line 127 (code section): record after the comment on line 126"},
+    };
+    const std::string pattern = "ZOLT relay firmware ";
+    // The tool repeats the text from the first address of each range.
+    const auto expected = [&](uint32_t count) {
+        Bytes bytes(count);
+        for (uint32_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<uint8_t>(pattern[i % pattern.size()]);
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int loaded = loader.LoadFirmwareFile(TestDataPath(QString("loader/") + c.file));
+        EXPECT_EQ(loader.LoadError(), c.error);
+        ASSERT_EQ(loaded, *c.error == '\0' ? 1 : 0);
+        if (loaded == 0)
+            continue;
+        // Every byte the tool wrote is in the image, and the file's CRC is that of the data.
+        Bytes code(0x2000, 0x00);
+        EXPECT_EQ(loader.ReadImage(Code(), code, c.first), 1);
+        EXPECT_EQ(code, expected(0x2000));
+        CProgressLogDlg dlg;
+        EXPECT_EQ(loader.FileRangeCrc(&dlg, Code(), 0, c.first, c.first + 0x1FFF), CCrc16::Compute(code));
+        Bytes ldr(0x100, 0x00);
+        EXPECT_EQ(loader.ReadImage(Loader(), ldr, 0x405600), 1);
+        EXPECT_EQ(ldr, expected(0x100));
         loader.UnloadFile();
     }
 }

@@ -188,9 +188,10 @@ protected:
     }
 
     // The Q47 generation's map as the loader keeps it, and the simulated device to match.
-    void StartQ47()
+    void StartQ47(uint32_t restartBitRate = 115200)
     {
         sim::LoaderConfig config;
+        config.restartBitRate = restartBitRate;
         config.mode = 0x55;
         config.regions = {{0x000000, 0x80000, true, true},
                           {0x200000, 0x200000, false, false},
@@ -465,6 +466,33 @@ TEST_F(FirmwareLoaderThreads, BurnIntoCpuFlashFollowsTheRestartedLoadersBitRate)
     EXPECT_EQ(simLoader->Peek(0x001000, 16), Str(data));
     // The loader answers at the new rate.
     EXPECT_EQ(loader.QueryRunningMode(port, &dlg, nullptr, 1), kModeLoaderQ47);
+}
+
+// The restarted loader's line used to set the port to any rate it named, 12 bit/s included.
+TEST_F(FirmwareLoaderThreads, ARestartedLoadersRateIsTakenOnlyWhenThePortSupportsIt)
+{
+    struct Case {
+        uint32_t named;
+        int32_t portRate;
+        const char* logged;
+    } const cases[] = {
+        {57600, 57600, "Loader speed 57600 bps"},
+        {12, 38400, "Loader speed line ignored: \"Bitrate: 12\""},
+        {250001, 38400, "Loader speed line ignored: \"Bitrate: 250001\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        dlg.ClearLog();
+        StartQ47(c.named);
+        const Bytes data(16, 0x77);
+        ASSERT_EQ(loader.WriteMemory(port, &dlg, data.data(), 16, 0x200000), 1);
+        loader.AllocRamBuffer(port, &dlg, 16);
+        EXPECT_EQ(loader.BurnRamBuffer(port, &dlg, 0x001000), 1);
+        EXPECT_TRUE(Logged(c.logged)) << ::testing::PrintToString(Log());
+        EXPECT_EQ(port.GetBaudRate(), c.portRate);
+        port.Close();
+        relay.reset();
+    }
 }
 
 TEST_F(FirmwareLoaderThreads, FailedCpuFlashBurnOfTheQ47LoaderFindsTheDeviceAgain)

@@ -30,18 +30,28 @@ bool FinnishLocaleAvailable()
 } // namespace
 
 // Run in a child test program under LC_ALL=fi_FI.UTF-8: the test main made the application the
-// way the program does, so numbers must already use a point here.
-TEST(Locale, NumbersUseAPointInTheProgramsOwnSetUp)
-{
+// way the program does, so numbers must already use a point here. It exists only in the child, so
+// the test list of a normal run holds no test that is always skipped.
+class NumbersUseAPointInTheProgramsOwnSetUp : public ::testing::Test {
+public:
+    void TestBody() override
+    {
+        EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "fi_FI.UTF-8");  // the environment still counts
+        EXPECT_EQ(Format(1.5), "1.500");
+        EXPECT_DOUBLE_EQ(std::strtod("2.25", nullptr), 2.25);
+        double scanned = 0;
+        EXPECT_EQ(std::sscanf("0.125", "%lf", &scanned), 1);
+        EXPECT_DOUBLE_EQ(scanned, 0.125);
+    }
+};
+
+const bool kChildTestRegistered = [] {
     if (std::getenv("ZOLT_LOCALE_CHILD") == nullptr)
-        GTEST_SKIP() << "runs as the child of FinnishEnvironmentKeepsTheDecimalPoint";
-    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "fi_FI.UTF-8");  // the environment still counts
-    EXPECT_EQ(Format(1.5), "1.500");
-    EXPECT_DOUBLE_EQ(std::strtod("2.25", nullptr), 2.25);
-    double scanned = 0;
-    EXPECT_EQ(std::sscanf("0.125", "%lf", &scanned), 1);
-    EXPECT_DOUBLE_EQ(scanned, 0.125);
-}
+        return false;
+    ::testing::RegisterTest("Locale", "NumbersUseAPointInTheProgramsOwnSetUp", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test* { return new NumbersUseAPointInTheProgramsOwnSetUp; });
+    return true;
+}();
 
 TEST(Locale, FinnishEnvironmentKeepsTheDecimalPoint)
 {

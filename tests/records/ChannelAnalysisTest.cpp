@@ -350,9 +350,8 @@ TEST(ChannelAnalysis, PhasorAtTheTriggerOfALoadedFile)
 // A public record at 128 samples per cycle lies outside every band: no estimate, no phasors.
 TEST(ChannelAnalysis, PublicRecordBeyondTheBandsHasNoPhasors)
 {
+    REQUIRE_SHARED_TESTDATA("comtrade-jl");
     const QString cfgPath = SharedTestDataPath("comtrade-jl/1999-ascii-pq.cfg");
-    if (!QDir(SharedTestDataPath("comtrade-jl")).exists())
-        GTEST_SKIP() << "no outside test data";
     ScopedFakeHost host;
     QFile cfg(cfgPath);
     ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));

@@ -61,25 +61,8 @@ inline QString Shared(const QString& name)
     return SharedTestDataPath(name);
 }
 
-// The outside files are there, or a test that needs them does not run: it skips on a developer's
-// machine without ../shared, and fails in CI, which always has it.
-enum class SharedData { Present, Skip, Fail };
-inline SharedData CheckSharedData(const QString& folder)
-{
-    if (QDir(folder).exists())
-        return SharedData::Present;
-    return qEnvironmentVariable("CI") == "true" ? SharedData::Fail : SharedData::Skip;
-}
-
-#define REQUIRE_SHARED_DATA()                                                                        \
-    switch (CheckSharedData(SharedTestDataPath("comtrade-jl"))) {                                    \
-    case SharedData::Fail:                                                                           \
-        FAIL() << "the outside test data is missing: " << SharedTestDataPath("").toStdString();      \
-    case SharedData::Skip:                                                                           \
-        GTEST_SKIP() << "no outside test data";                                                      \
-    case SharedData::Present:                                                                        \
-        break;                                                                                       \
-    }
+// The outside files of the tests: skipped without ../shared, a failure in CI, which always has it.
+#define REQUIRE_SHARED_DATA() REQUIRE_SHARED_TESTDATA("comtrade-jl")
 
 // A 1999 configuration of one analog channel "I" (a = 2, limits -9..9) and one status channel
 // around the given rate lines; the file type and multiplier lines are the last two.

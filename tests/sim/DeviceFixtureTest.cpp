@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,12 +122,45 @@ TEST(DeviceFixture, RefusesAWrongFixtureSayingWhere)
          "item 2: the name \"A\" is used twice"},
         {R"({"identity": ["x"], "items": [{"name": "A", "values": ["1"], "lenght": 1}]})",
          "item 1: unknown key \"lenght\""},
+        // Numbers far out of range are refused before anything is made of them.
+        {R"({"identity": ["x"], "restartMs": 1e30})", "\"restartMs\" must be a whole number from 0 to 600000"},
+        {R"({"identity": ["x"], "line": {"bitRate": -1e300}})", "line: \"bitRate\" must be a whole number"},
+        {R"({"identity": ["x"], "passwords": {"1111": 1e30}})", "passwords: \"1111\" must be a whole number from 0 to 99"},
+        // A password the line cannot carry, and names of nothing.
+        {R"({"identity": ["x"], "passwords": {"p\u00e4\u00e4": 1}})", "passwords: the password \"p\u00e4\u00e4\" "},
+        {R"({"identity": ["x"], "passwords": {"a\u0000b": 1}})", "passwords: the password \"a"},
+        {R"({"identity": ["x"], "passwords": {"": 1}})", "passwords: the password \"\" "},
+        {R"({"identity": ["x"], "levelItem": "Level"})", "\"levelItem\" names no ENUM item: \"Level\""},
+        {R"({"identity": ["x"], "levelItem": "Level", "items": [{"name": "Level", "values": ["1"]}]})",
+         "\"levelItem\" names no ENUM item: \"Level\""},
+        {R"({"identity": []})", "relay.json: \"identity\" needs at least one line"},
+        {R"({"identity": ["x"], "spaAddresses": []})", "\"spaAddresses\" must list slave addresses from 1 to 899"},
+        {R"({"identity": ["x"], "spaAddresses": [0]})", "\"spaAddresses\" must list slave addresses from 1 to 899"},
+        {R"({"identity": ["x"], "spaAddresses": [5, 900]})", "\"spaAddresses\" must list slave addresses from 1 to 899"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(Parse(c.json, error).has_value()) << c.json;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.json << "\n  gave: " << error;
     }
+}
+
+TEST(DeviceFixture, ReadsAccessAndTheBusAddresses)
+{
+    std::string error;
+    const auto device = Parse(R"({"identity": ["x"], "levelItem": "Level", "passwords": {"comment": "n", "1111": 1, "0": 0},
+      "spaAddresses": [5, 105],
+      "items": [{"name": "Level", "range": "ENUM USER OPERATOR", "values": ["USER"]}]})",
+                              error);
+    ASSERT_TRUE(device.has_value()) << error;
+    EXPECT_EQ(device->levelItem, "Level");
+    EXPECT_EQ(device->passwords, (std::map<std::string, int>{{"0", 0}, {"1111", 1}}));
+    EXPECT_EQ(device->spaAddresses, (std::vector<int>{5, 105}));
+    // Without a "levelItem" the usual name stands, item or not.
+    const auto plain = Parse(R"({"identity": ["x"]})", error);
+    ASSERT_TRUE(plain.has_value()) << error;
+    EXPECT_EQ(plain->levelItem, "AccessLevel");
+    EXPECT_TRUE(plain->spaAddresses.empty());
 }
 
 TEST(DeviceFixture, NamesTheFileItCannotRead)

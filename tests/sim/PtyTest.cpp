@@ -57,6 +57,40 @@ TEST(SimPtyThreads, AnswersAtItsOwnRateOnly)
     EXPECT_EQ(relay.Value("Note"), "heard");
 }
 
+// An answer was judged clean or garbled when the relay made it, before its pause: a client that
+// changed its rate meanwhile read it as if its line had not changed.
+TEST(SimPtyThreads, BytesAreJudgedAtTheRateInForceWhenTheyReachTheLine)
+{
+    struct Case {
+        const char* what;
+        const char* onMismatch;
+        sim::Fault late;
+        size_t fewest, most;  // bytes heard after the client moved
+    } const cases[] = {
+        {"all of the answer late", "garbage", {.kind = sim::FaultKind::DelayFirstByte, .ms = 600}, kAnswer.size(),
+         kAnswer.size()},
+        {"its last five bytes late", "garbage", {.kind = sim::FaultKind::Gap, .ms = 600, .at = -5}, 5, kAnswer.size()},
+        {"a relay silent at another rate", "silence", {.kind = sim::FaultKind::DelayFirstByte, .ms = 600}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::CSimulator relay{TestDevice(RelayAt9600(c.onMismatch).c_str())};
+        ASSERT_TRUE(relay.StartPty());
+        auto client = CTestClient::Serial(relay.PtyPath(), 9600);
+        ASSERT_NE(client, nullptr);
+        relay.Faults().OnCommand(1, c.late);
+        ASSERT_TRUE(client->Send("v\r\n"));
+        ASSERT_TRUE(relay.Transcript().WaitForCommands(1, 5000));
+        // The relay has taken the command and holds its answer back; the client moves away.
+        ASSERT_TRUE(client->SwitchBitRate(19200));
+        const std::string heard = client->ReadFor(1500);
+        EXPECT_GE(heard.size(), c.fewest);
+        EXPECT_LE(heard.size(), c.most);
+        for (const char byte : heard)
+            EXPECT_NE(byte & 0x80, 0) << "a byte of 7-bit text in \"" << heard << "\"";
+    }
+}
+
 TEST(SimPtyThreads, SilentAtAWrongRateWhenTheFixtureSaysSo)
 {
     sim::CSimulator relay{TestDevice(RelayAt9600("silence").c_str())};

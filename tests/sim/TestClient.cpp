@@ -21,6 +21,13 @@ std::unique_ptr<CTestClient> CTestClient::Serial(const std::string& path, uint32
     return client;
 }
 
+bool CTestClient::SwitchBitRate(uint32_t bitRate)
+{
+    return m_line != nullptr &&
+           m_line->Configure({bitRate, 8, platform::SerialParity::None, 1}) == platform::SerialError::None &&
+           m_line->Purge(platform::PurgeWhich::Both) == platform::SerialError::None;
+}
+
 bool CTestClient::Send(std::string_view bytes)
 {
     const int n = m_socket ? m_socket->Send(bytes.data(), bytes.size()) : m_line->Write(bytes.data(), bytes.size());

@@ -19,6 +19,8 @@ public:
     static std::unique_ptr<CTestClient> Serial(const std::string& path, uint32_t bitRate, int stopBits = 1);
 
     bool Send(std::string_view bytes);
+    // A serial client moves its line to another bit rate and drops what waited, as a port does.
+    bool SwitchBitRate(uint32_t bitRate);
     // Reads until what arrived ends with `end` or the time is up; everything that arrived.
     std::string ReadUntil(std::string_view end, uint32_t timeoutMs = 5000);
     // Reads until `count` bytes arrived or the time is up.

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -71,10 +73,16 @@ public:
         const auto value = Take(key);
         if (!value.has_value())
             return std::nullopt;
-        const double d = value->toDouble(-1.0);
-        if (!value->isDouble() || d != static_cast<double>(static_cast<long long>(d)) || d < min || d > max)
-            Fail(std::string("\"") + key + "\" must be a whole number from " + std::to_string(min) + " to " +
-                 std::to_string(max));
+        return WholeNumber(*value, key, min, max);
+    }
+
+    // The range is checked before the number is turned into an integer, which a number such as
+    // 1e30 would overflow.
+    int WholeNumber(const QJsonValue& value, const std::string& key, int min, int max) const
+    {
+        const double d = value.toDouble(-1.0);
+        if (!value.isDouble() || !(d >= min && d <= max) || std::floor(d) != d)
+            Fail("\"" + key + "\" must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
         return static_cast<int>(d);
     }
 
@@ -88,16 +96,23 @@ public:
         return value->toBool();
     }
 
-    // An object of whole numbers by name.
-    std::map<std::string, int> IntsByName(const char* key, int min, int max)
+    // An object of whole numbers by name (its "comment" aside), each name passing `nameIsValid`.
+    template <class Check>
+    std::map<std::string, int> IntsByName(const char* key, int min, int max, Check nameIsValid)
     {
         std::map<std::string, int> numbers;
         const auto value = Take(key);
         if (!value.has_value())
             return numbers;
-        ObjectReader inner(*value, m_where + ": " + key);
-        for (const QString& name : value->toObject().keys())
-            numbers[name.toStdString()] = *inner.OptionalInt(name.toUtf8().constData(), min, max);
+        const ObjectReader inner(*value, m_where + ": " + key);
+        const QJsonObject object = value->toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.key() == QLatin1String("comment"))
+                continue;
+            const std::string name = it.key().toStdString();
+            nameIsValid(inner, name);
+            numbers[name] = inner.WholeNumber(it.value(), name, min, max);
+        }
         return numbers;
     }
 
@@ -188,10 +203,46 @@ CSimItem ReadItem(ObjectReader& reader)
     return item;
 }
 
+// A password travels in a command line: printable ASCII, at least one character.
+void CheckPassword(const ObjectReader& reader, const std::string& password)
+{
+    const bool printable = std::all_of(password.begin(), password.end(), [](char c) { return c > ' ' && c <= '~'; });
+    if (password.empty() || !printable)
+        reader.Fail("the password \"" + password + "\" is not a word of printable ASCII characters");
+}
+
+void ReadSpaAddresses(ObjectReader& reader, CSimDevice& device)
+{
+    const auto value = reader.Take("spaAddresses");
+    if (!value.has_value())
+        return;
+    const std::string message = "\"spaAddresses\" must list slave addresses from 1 to 899";
+    if (!value->isArray() || value->toArray().isEmpty())
+        reader.Fail(message);
+    for (const QJsonValue& v : value->toArray()) {
+        const double d = v.toDouble(-1.0);
+        if (!v.isDouble() || !(d >= 1 && d <= 899) || std::floor(d) != d)
+            reader.Fail(message);
+        device.spaAddresses.push_back(static_cast<int>(d));
+    }
+}
+
+// A level item that the fixture names must be one of its ENUM items.
+void CheckLevelItem(const ObjectReader& reader, const CSimDevice& device, bool named)
+{
+    if (!named)
+        return;
+    const CSimItem* item = device.FindItem(device.levelItem);
+    if (item == nullptr || !item->range.has_value() || !item->range->starts_with("ENUM"))
+        reader.Fail("\"levelItem\" names no ENUM item: \"" + device.levelItem + "\"");
+}
+
 CSimDevice ReadDevice(ObjectReader& reader)
 {
     CSimDevice device;
     device.identity = reader.Strings("identity", true);
+    if (device.identity.empty())
+        reader.Fail("\"identity\" needs at least one line");
     if (auto line = reader.Take("line"); line.has_value()) {
         ObjectReader lineReader(*line, reader.Where() + ": line");
         ReadLine(lineReader, device);
@@ -209,8 +260,10 @@ CSimDevice ReadDevice(ObjectReader& reader)
     device.login = reader.OptionalBool("login").value_or(true);
     if (auto names = reader.Strings("passwordItems", false); !names.empty())
         device.passwordItems = std::move(names);
-    device.levelItem = reader.String("levelItem", device.levelItem);
-    device.passwords = reader.IntsByName("passwords", 0, 99);
+    const std::optional<std::string> levelItem = reader.OptionalString("levelItem");
+    device.levelItem = levelItem.value_or(device.levelItem);
+    device.passwords = reader.IntsByName("passwords", 0, 99, CheckPassword);
+    ReadSpaAddresses(reader, device);
     device.restartMs = static_cast<uint32_t>(reader.OptionalInt("restartMs", 0, 600000).value_or(3000));
     const auto items = reader.Take("items");
     if (items.has_value() && !items->isArray())
@@ -227,6 +280,7 @@ CSimDevice ReadDevice(ObjectReader& reader)
         if (const std::optional<std::string> problem = ReadGroupFixture(*groups, device))
             reader.Fail(*problem);
     }
+    CheckLevelItem(reader, device, levelItem.has_value());
     reader.RejectUnknownKeys();
     return device;
 }

@@ -16,6 +16,7 @@
 //   "passwordItems": ["pwd"],                                  items a password is set to
 //   "levelItem": "AccessLevel",                                the ENUM item of the level
 //   "passwords": {"8531": 0, "70826": 3},                      the level choice each grants
+//   "spaAddresses": [1],                                       a SPA-bus slave at these addresses
 //   "restartMs": 3000,                                         silence of a "reset"
 //   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
 //              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
@@ -47,6 +48,9 @@
 // without "range" is described without a RANGE line, one with "range": "" with an empty one.
 // Only "name" is required of a group; its items must be items of the relay or marker numbers, and
 // an item given a storage type must have that type's range.
+// "identity" needs a line; a "levelItem" given must name an ENUM item; passwords are printable
+// ASCII words. With "spaAddresses" zolt-relaysim serves the relay as a SPA-bus slave unless its
+// --spa names other addresses.
 
 #include "device/SimDevice.h"
 

@@ -49,6 +49,7 @@ public:
     std::vector<StartupLine> startupLines{
         {0, "**  WARM START"}, {0, "**  Initializing ..."}, {0, "**  Initialization finished"}};
     std::optional<uint32_t> restartBitRate; // the line's rate once restarted, when it changes
+    std::vector<int> spaAddresses;      // a SPA-bus slave at these addresses (the program serves it so)
     CSimMemory memory;
     std::vector<CSimGroup> groups;      // the menu, in order
 

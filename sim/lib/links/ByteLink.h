@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace sim {
@@ -13,7 +14,9 @@ public:
 
     // Waits up to `timeoutMs` clock milliseconds; the count read, 0 on time-out, -1 when the line is gone.
     virtual int Read(void* buffer, size_t max, uint32_t timeoutMs) = 0;
-    virtual bool Write(std::string_view bytes) = 0;
+    // Sends bytes; false when the line is gone. `sent` gets what went onto the line: the bytes, or
+    // what a serial line at another framing made of them (noise, or nothing).
+    virtual bool Write(std::string_view bytes, std::string& sent) = 0;
     // Ends the connection where the line has one.
     virtual void HangUp() = 0;
     virtual bool IsOpen() const = 0;

@@ -17,11 +17,12 @@ bool CPtyTransport::Start()
 void CPtyTransport::Serve(std::stop_token stop)
 {
     CPtyLink link(m_pty);
-    ServeSession(link, std::move(stop),
-                 std::make_unique<CLineFramingStage>(Relay(),
-                                                     [this](platform::SerialFraming& framing) {
-                                                         return m_pty.ReadClientFraming(framing);
-                                                     }));
+    auto framing = std::make_unique<CLineFramingStage>(
+        Relay(), [this](platform::SerialFraming& client) { return m_pty.ReadClientFraming(client); });
+    // The stage judges the bytes as the link writes them; both live for the session only.
+    link.SetFraming([stage = framing.get()](std::string_view bytes) { return stage->FormsOf(bytes); });
+    ServeSession(link, std::move(stop), std::move(framing));
+    link.SetFraming(nullptr);
 }
 
 } // namespace sim

@@ -7,17 +7,6 @@ CLineFramingStage::CLineFramingStage(CRelay& relay, FramingReader readClientFram
 {
 }
 
-bool CLineFramingStage::Matches(MismatchAnswer& answer)
-{
-    platform::SerialFraming client;
-    if (!m_readClientFraming(client))
-        return true; // nothing to compare with
-    std::lock_guard lock(m_relay.mutex);
-    answer = m_relay.device.onMismatch;
-    // A pseudo-terminal always reports 8 data bits without parity, whatever the client set, so
-    // only the bit rate and the stop bits can be compared.
-    return client.bitRate == m_relay.device.line.bitRate && client.stopBits == m_relay.device.line.stopBits;
-}
 
 // A line at another rate reads the relay's 7-bit texts as bytes no text holds: top bit set.
 std::string CLineFramingStage::Noise(size_t count)
@@ -30,9 +19,16 @@ std::string CLineFramingStage::Noise(size_t count)
 
 void CLineFramingStage::FromBelow(std::string_view bytes)
 {
+    platform::SerialFraming relay;
     MismatchAnswer answer = MismatchAnswer::Garbage;
-    if (Matches(answer)) {
-        SendUp(bytes);
+    {
+        std::lock_guard lock(m_relay.mutex);
+        relay = m_relay.device.line;
+        answer = m_relay.device.onMismatch;
+    }
+    platform::SerialFraming client;
+    if (!m_readClientFraming(client) || CPtyLink::SameFraming(client, relay)) {
+        SendUp(bytes);  // with nothing to compare with, the line is taken as matching
         return;
     }
     // Misframed characters never make a command line; a relay that echoes what it hears sends
@@ -41,19 +37,18 @@ void CLineFramingStage::FromBelow(std::string_view bytes)
         SendDown(COutput::Bytes(Noise(bytes.size())));
 }
 
-void CLineFramingStage::FromAbove(const COutput& output)
+CPtyLink::LineForms CLineFramingStage::FormsOf(std::string_view bytes)
 {
+    CPtyLink::LineForms forms;
     MismatchAnswer answer = MismatchAnswer::Garbage;
-    if (Matches(answer)) {
-        SendDown(output);
-        return;
+    {
+        std::lock_guard lock(m_relay.mutex);
+        forms.relayLine = m_relay.device.line;
+        answer = m_relay.device.onMismatch;
     }
-    if (answer == MismatchAnswer::Silence)
-        return;
-    COutput garbled = output;
-    for (CTimedBytes& step : garbled.steps)
-        step.bytes = Noise(step.bytes.size());
-    SendDown(garbled);
+    if (answer == MismatchAnswer::Garbage)
+        forms.misframed = Noise(bytes.size());
+    return forms;
 }
 
 } // namespace sim

@@ -31,8 +31,9 @@ void CLinkStage::FromAbove(const COutput& output)
             return;
         if (step.bytes.empty())
             continue;
-        const bool written = m_link.Write(step.bytes);
-        m_transcript.AddSent(step.bytes);
+        std::string sent;
+        const bool written = m_link.Write(step.bytes, sent);
+        m_transcript.AddSent(sent);
         if (!written) {
             m_link.HangUp(); // the client has gone
             return;

@@ -1,5 +1,7 @@
 #include "comm/ui/CommSettingsDlg.h"
 
+#include "comm/BitRates.h"
+
 #include "common/ui/FindControl.h"
 #include "common/LanguageTable.h"
 #include "common/ui/WindowTranslation.h"
@@ -87,8 +89,8 @@ void CCommSettingsDlg::BuildControls()
     m_port = Make<QComboBox>(this, kIdPort);
     m_speed = Make<QComboBox>(this, kIdSpeed);
     m_speed->setEditable(true);
-    for (const char* rate : {"2400", "4800", "9600", "19200", "38400", "57600", "115200", "187500", "250000"})
-        m_speed->addItem(QString::fromLatin1(rate));
+    for (const int32_t rate : kSupportedBitRates)
+        m_speed->addItem(QString::number(rate));
     m_autoPort = Make<QCheckBox>(this, kIdAutoPort, QStringLiteral("Auto port selection"));
     m_netAddr = Edit(this, kIdNetAddr);
     m_netPort = Edit(this, kIdNetPort);

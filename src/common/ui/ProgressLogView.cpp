@@ -5,6 +5,7 @@
 #include "platform/Profile.h"
 
 #include <QCloseEvent>
+#include <QColor>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int kWidth = 460;
+constexpr QRgb kBarColour = 0x3DCD58;
+constexpr QRgb kBarBackground = 0x9FA0A4;
 constexpr int kHeight = 380;
 
 void SetId(QWidget* w, int id)
@@ -45,8 +48,10 @@ CProgressLogView::CProgressLogView(std::shared_ptr<CProgressLogState> state, QWi
     m_subTitle->setFont(bold);
     m_subTitle->setGeometry(40, 32, kWidth - 50, 24);
 
-    const QString barStyle = "QProgressBar { background: rgb(0x9F, 0xA0, 0xA4); border: 1px solid gray; }"
-                             "QProgressBar::chunk { background: rgb(0x3D, 0xCD, 0x58); }";
+    // Style sheets take decimal or "#rrggbb" colours only.
+    const QString barStyle = QString("QProgressBar { background: %1; border: 1px solid gray; }"
+                                     "QProgressBar::chunk { background: %2; }")
+                                 .arg(QColor(kBarBackground).name(), QColor(kBarColour).name());
     m_upper = new QProgressBar(this);
     m_lower = new QProgressBar(this);
     for (QProgressBar* bar : {m_upper, m_lower}) {
@@ -78,14 +83,14 @@ CProgressLogView::CProgressLogView(std::shared_ptr<CProgressLogState> state, QWi
     connect(m_buttons[CProgressLogState::kCloseButton], &QPushButton::clicked, this, &CProgressLogView::OnClose);
 
     // The state may change on any thread; the window follows on its own.
-    m_state->SetListener([this] { ScheduleRefresh(); });
+    m_state->SetListener(this, [this] { ScheduleRefresh(); });
     Refresh();
     CentreOn(mainWindow);
 }
 
 CProgressLogView::~CProgressLogView()
 {
-    m_state->SetListener(nullptr);
+    m_state->ClearListener(this);
 }
 
 void CProgressLogView::CentreOn(QWidget* mainWindow)
@@ -157,6 +162,10 @@ void CProgressLogView::OnStop()
 
 void CProgressLogView::OnClose()
 {
+    // The window goes at the next turn of the event loop; until then it is no longer the state's,
+    // so that a Create in between gets a window of its own.
+    m_closing = true;
+    m_state->ClearListener(this);
     m_state->PressClose();
     hide();
     deleteLater();

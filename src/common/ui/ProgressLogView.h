@@ -41,6 +41,8 @@ public:
     QProgressBar* LowerBar() const { return m_lower; }
     QString Title() const;
     QString SubTitle() const;
+    // Close Window was pressed: the window is hidden and about to go.
+    bool IsClosing() const { return m_closing; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +57,7 @@ private:
 
     std::shared_ptr<CProgressLogState> m_state;
     std::atomic<bool> m_refreshPending{false};
+    bool m_closing = false;
     QLabel* m_title = nullptr;
     QLabel* m_subTitle = nullptr;
     QProgressBar* m_upper = nullptr;

@@ -12,13 +12,24 @@
 
 struct CUiHost::PendingJob {
     std::function<void()> run;
-    bool done = false;
+    // Dropped: taken off the queue at shut-down without running.
+    enum class Stage { Queued, Running, Done, Dropped } stage = Stage::Queued;
 };
 
-CUiHost::CUiHost() = default;
+CUiHost::CUiHost()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &CUiHost::Shutdown);
+}
 
 CUiHost::~CUiHost()
 {
+    Shutdown();
+    {
+        // The workers that waited leave the host's lock before the lock goes.
+        std::unique_lock lock(m_jobLock);
+        m_jobDone.wait(lock, [this] { return m_waiters == 0; });
+    }
     for (auto& [state, view] : m_views) {
         if (!view.isNull())
             delete view.data();
@@ -34,30 +45,50 @@ void CUiHost::OnUiThread(F&& f, bool wait)
     }
     // Every job is handed over under the host's own lock rather than inside a queued call, so
     // that the hand-over is one the thread checker can see (Qt's own locks are invisible to it).
+    using Stage = PendingJob::Stage;
     auto job = std::make_shared<PendingJob>();
     job->run = std::forward<F>(f);
     std::unique_lock lock(m_jobLock);
+    if (m_shutDown)
+        return;
     m_jobs.push_back(job);
     if (!QMetaObject::invokeMethod(this, "ServeJobs", Qt::QueuedConnection)) {
         m_jobs.pop_back();
         return;
     }
-    if (wait)
-        m_jobDone.wait(lock, [&job] { return job->done; });
+    // A dropped job never runs, so whatever it would have written stays as the caller set it.
+    if (!wait)
+        return;
+    ++m_waiters;
+    m_jobDone.wait(lock, [&job] { return job->stage == Stage::Done || job->stage == Stage::Dropped; });
+    --m_waiters;
+    m_jobDone.notify_all();
 }
 
 void CUiHost::ServeJobs()
 {
+    using Stage = PendingJob::Stage;
     std::unique_lock lock(m_jobLock);
     while (!m_jobs.empty()) {
         const std::shared_ptr<PendingJob> job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        job->stage = Stage::Running;
         lock.unlock();
         job->run();
         lock.lock();
-        job->done = true;
+        job->stage = Stage::Done;
         m_jobDone.notify_all();
     }
+}
+
+void CUiHost::Shutdown()
+{
+    std::lock_guard lock(m_jobLock);
+    m_shutDown = true;
+    for (const std::shared_ptr<PendingJob>& job : m_jobs)
+        job->stage = PendingJob::Stage::Dropped;
+    m_jobs.clear();
+    m_jobDone.notify_all();
 }
 
 int CUiHost::AskMessage(int code, uint32_t flags, const std::vector<MessageArg>& args)
@@ -124,7 +155,8 @@ void CUiHost::ShowProgressWindow(const std::shared_ptr<CProgressLogState>& state
                 return;
             std::erase_if(m_views, [](const auto& entry) { return entry.second.isNull(); });
             QPointer<CProgressLogView>& view = m_views[state.get()];
-            if (view.isNull())
+            // A window whose Close Window was pressed is on its way out and is not shown again.
+            if (view.isNull() || view->IsClosing())
                 view = new CProgressLogView(state, m_mainWindow.data());
             view->Refresh();
             view->show();

@@ -1,7 +1,8 @@
 #pragma once
 // The host of the windowed program: progress windows and message boxes on the user-interface
 // thread, whichever thread asks. A question from another thread is carried over by a queued call
-// and the asking thread waits for the answer; the user-interface thread itself is never blocked.
+// and the asking thread waits for the answer, Cancel once the program shuts down; the
+// user-interface thread itself is never blocked.
 
 #include "common/Host.h"
 
@@ -26,6 +27,11 @@ public:
     ~CUiHost() override;
 
     void SetMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }
+
+    // The program is going down (the application is about to quit, or the host goes): questions
+    // still waiting for the user-interface thread are answered Cancel, and later ones at once,
+    // since that thread may now wait for their threads without pumping. User-interface thread.
+    void Shutdown();
 
     int AskMessage(int code, uint32_t flags, const std::vector<MessageArg>& args) override;
     int AskQuestion(const MessageBoxContent& content) override;
@@ -55,4 +61,6 @@ private:
     std::mutex m_jobLock;
     std::condition_variable m_jobDone;
     std::deque<std::shared_ptr<PendingJob>> m_jobs;
+    bool m_shutDown = false;
+    int m_waiters = 0;  // threads waiting for a job of theirs
 };

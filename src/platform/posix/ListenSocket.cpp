@@ -3,6 +3,7 @@
 #include "platform/posix/FdIo.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -19,9 +20,12 @@ CListenSocket::~CListenSocket()
 bool CListenSocket::Listen(uint16_t port)
 {
     Close();
+    m_error = 0;
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        m_error = errno;
         return false;
+    }
     const int one = 1;
     setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in sa{};
@@ -31,7 +35,9 @@ bool CListenSocket::Listen(uint16_t port)
     socklen_t len = sizeof sa;
     if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(m_fd, 8) != 0 ||
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        const int error = errno;
         Close();
+        m_error = error;
         return false;
     }
     m_port = ntohs(sa.sin_port);

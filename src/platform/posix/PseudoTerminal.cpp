@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace platform {
@@ -61,6 +62,14 @@ bool CPseudoTerminal::ReadClientFraming(SerialFraming& framing) const
 {
     // Terminal-mode requests on the master act on the slave's settings.
     return m_master >= 0 && posix::ReadFramingFd(m_master, framing);
+}
+
+bool CPseudoTerminal::DiscardClientInput()
+{
+    // The held slave reaches the client's input queue itself; the master only what is on its way.
+    if (m_heldSlave >= 0)
+        return tcflush(m_heldSlave, TCIFLUSH) == 0;
+    return m_master >= 0 && tcflush(m_master, TCOFLUSH) == 0;
 }
 
 int CPseudoTerminal::Read(void* buffer, size_t max, uint32_t timeoutMs)

@@ -7,6 +7,7 @@
 #include "platform/ui/UiPump.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -116,6 +117,63 @@ TEST_F(ProgressView, TheDialogMayGoBeforeItsWindow)
     }
     Settle();  // the queued show and close arrive after the dialog is gone
     SUCCEED();
+}
+
+TEST_F(ProgressView, BarsShowTheirRangeInTheirOwnColours)
+{
+    CProgressLogDlg dlg;
+    dlg.Create();
+    dlg.ClearLog();
+    dlg.SetRange(0, 40000);
+    dlg.SetPos(20000);
+    dlg.SetSubRange(0, 100);
+    dlg.SetSubPos(50);
+    Settle();
+    CProgressLogView* view = View(dlg);
+    ASSERT_NE(view, nullptr);
+    // A range past 32767 is a range, not the busy indicator of an empty one.
+    EXPECT_EQ(view->UpperBar()->maximum(), 40000);
+    EXPECT_EQ(view->UpperBar()->value(), 20000);
+
+    const QColor bar(0x3D, 0xCD, 0x58);
+    const QColor background(0x9F, 0xA0, 0xA4);
+    for (QProgressBar* b : {view->UpperBar(), view->LowerBar()}) {
+        const QImage image = b->grab().toImage();
+        const int y = image.height() / 2;
+        EXPECT_EQ(QColor(image.pixel(image.width() / 4, y)), bar) << b->property("controlId").toInt();
+        EXPECT_EQ(QColor(image.pixel(image.width() * 3 / 4, y)), background) << b->property("controlId").toInt();
+    }
+}
+
+// Close Window leaves the old window queued for deletion; the next Create used to show that one,
+// which then went, leaving no window and no Stop.
+TEST_F(ProgressView, CreatedAgainRightAfterCloseWindowItShowsANewWindow)
+{
+    CProgressLogDlg dlg;
+    dlg.Create();
+    dlg.ClearLog();
+    dlg.AddLine("first run");
+    dlg.EnableClose(true);
+    Settle();
+    CProgressLogView* first = View(dlg);
+    ASSERT_NE(first, nullptr);
+    first->Button(CProgressLogState::kCloseButton)->click();
+
+    dlg.Create();  // before the event loop turns
+    dlg.ClearLog();
+    dlg.EnableStop(true);
+    Settle();
+    dlg.AddLine("second run");
+    Settle();
+    CProgressLogView* again = View(dlg);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(again->Button(CProgressLogState::kStopButton)->isEnabled());
+    // It follows the state on its own: the line added after it appeared is in its list.
+    ASSERT_EQ(again->LogList()->count(), 2);
+    EXPECT_TRUE(again->LogList()->item(1)->text().endsWith(" - second run"));
+    again->Button(CProgressLogState::kStopButton)->click();
+    EXPECT_TRUE(dlg.IsCancelled());
 }
 
 // A worker thread that owns its own progress window, as the communication worker does: it logs a
