@@ -26,8 +26,12 @@ bool CLinkStage::Pause(uint32_t ms) const
 
 void CLinkStage::FromAbove(const COutput& output)
 {
+    const uint32_t start = platform::TickCount();
     for (const CTimedBytes& step : output.steps) {
-        if (!Pause(step.delayMs) || !m_link.IsOpen())
+        if (!Pause(step.delayMs))
+            return;
+        const uint32_t since = platform::TicksSince(start);
+        if ((step.atMs > since && !Pause(step.atMs - since)) || !m_link.IsOpen())
             return;
         if (step.bytes.empty())
             continue;
