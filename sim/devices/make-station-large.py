@@ -557,10 +557,11 @@ assert len(items) >= 1500, len(items)
 device = {
     "comment": ("A large substation relay for whole-model reads and benchmarks, written by "
                 "make-station-large.py: %d menu groups and %d items, item-table and plain groups, "
-                "groups of every special type, identification, several languages. Passwords: 8531 user, "
+                "groups of every special type, identification, several languages; the bare menu command gives names and titles only. Passwords: 8531 user, "
                 "1111 operator, 2222 configurator." % (len([g for g in groups if g.get("menu", True)]), len(items))),
     "identity": ["ZOLT 8XS Substation protection relay", "Firmware V2.3.4 2024-09-12"],
     "line": {"bitRate": 38400, "framing": "8N1"},
+    "menu": {"plain": "names"},
     "prompt": "plain",
     "passwords": {"8531": 0, "1111": 1, "2222": 2},
     "items": items,
