@@ -173,9 +173,10 @@ void CDevice::LogCommProblem(CComPort* port, CProgressLogDlg* progress, std::str
     const std::string trimmed = WithoutLineEnds(std::string(problem));
     if (progress != nullptr) {
         const ProgramContext program = ProgramContext::Current();
+        // The two rulers in one entry: the window drops a line that repeats the one before.
         const std::string hashes(60, '#');
         for (const std::string& line :
-             {hashes, hashes, std::string("####"),
+             {hashes + "\r\n" + hashes, std::string("####"),
               std::string(LogText(progress, "###    S E R I A L   C O M M U N I C A T I O N   P R O B L E M",
                                   "###    S A R J A L I I K E N N E   O N G E L M A")),
               std::string("##"),
