@@ -43,7 +43,8 @@ CDevice::CDevice()
 
 CDevice::~CDevice()
 {
-    Clear();
+    // The access level stays: only clearing the model for another one resets it.
+    DeleteAllGroups();
     std::lock_guard lock(m_observerMutex);
     for (IModelObserver* observer : m_observers)
         observer->OnDeviceDestroyed();
@@ -111,6 +112,11 @@ void CDevice::Clear()
                               &m_recordDataItem, &m_recordInfoItem})
         name->clear();
     m_recordList.clear();
+    DeleteAllGroups();
+}
+
+void CDevice::DeleteAllGroups()
+{
     // Every group's items go before any group, so that no link points into a deleted group.
     for (const auto& group : m_groups)
         group->DeleteItems();

@@ -228,6 +228,7 @@ public:
 
 private:
     struct MenuLine;
+    void DeleteAllGroups();
     // One attempt at the menu: its result, or none when the menu turned out to have no folders.
     std::optional<int> ReadMenuOnce(CComPort& port, bool lazy, bool reload, CProgressLogDlg* progress);
     // The menu reply taken after the passes agree; none when the read failed.
@@ -235,7 +236,7 @@ private:
                                              CProgressLogDlg* progress);
     static std::optional<MenuLine> ParseMenuLine(std::string_view line, bool folders);
     // One line of a reload: the groups the menu no longer has before the line's group go.
-    bool KeepOnReload(const MenuLine& line, int position, CProgressLogDlg* progress);
+    void KeepOnReload(const MenuLine& line, int position, CProgressLogDlg* progress);
     // The group object for a type: its class from the registry, or a plain group.
     std::unique_ptr<CParamGroup> MakeGroup(int32_t type, CProgressLogDlg* progress) const;
     // Reports a failed read unless the port stopped answering or was cancelled.

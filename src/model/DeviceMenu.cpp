@@ -13,7 +13,7 @@
 #include "shell/ModelOptions.h"
 
 #include <array>
-#include <cstdio>
+#include <cstdint>
 
 namespace {
 
@@ -131,10 +131,7 @@ std::optional<int> CDevice::ReadMenuOnce(CComPort& port, bool lazy, bool reload,
     if (reload) {
         RenumberGroups();
     } else {
-        for (const auto& group : m_groups)
-            group->DeleteItems();
-        while (!m_groups.empty())
-            RemoveGroupAt(GetGroupCount() - 1);
+        DeleteAllGroups();
     }
     if (progress != nullptr) {
         std::string portName;
@@ -257,7 +254,7 @@ std::optional<CDevice::MenuLine> CDevice::ParseMenuLine(std::string_view line, b
     return out;
 }
 
-bool CDevice::KeepOnReload(const MenuLine& line, int position, CProgressLogDlg* progress)
+void CDevice::KeepOnReload(const MenuLine& line, int position, CProgressLogDlg* progress)
 {
     const CParamGroup* kept = FindGroupKeyed(line.name, line.type);
     const int at = kept->GetIndex();
@@ -271,7 +268,6 @@ bool CDevice::KeepOnReload(const MenuLine& line, int position, CProgressLogDlg* 
         RemoveGroupAt(position);
     }
     RenumberGroups();
-    return true;
 }
 
 std::unique_ptr<CParamGroup> CDevice::MakeGroup(int32_t type, CProgressLogDlg* progress) const
