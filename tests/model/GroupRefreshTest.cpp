@@ -72,8 +72,9 @@ TEST_F(GroupRefreshThreads, AllValuesAtOnceKeepTheUsersChange)
 {
     for (const char* name : {"Tab", "Lines"}) {
         SCOPED_TRACE(name);
-        auto group = ReadGroup(name);
+        // The twin outlives the group whose item links to it.
         CParameter twin;
+        auto group = ReadGroup(name);
         twin.SetName("B");
         group->GetParam(1)->SetTwins(std::nullopt, &twin);
         group->GetParam(0)->SetValue(0, u"9");
