@@ -13,7 +13,7 @@ struct CTimedBytes {
     std::string bytes;
     // Not before this many clock milliseconds after the answer began (a paced line's schedule,
     // kept from the start so that the waits do not add up their overshoots).
-    uint32_t atMs = 0;
+    double atMs = 0;
 };
 
 struct COutput {

@@ -11,14 +11,16 @@ namespace {
 // Paced answers go out in pieces of about this many clock milliseconds each.
 constexpr double kPieceMs = 10.0;
 
-uint32_t WholeMs(double ms)
+// Whole clock milliseconds to wait for a release due in `ms`: the part below one is waited out by
+// looking again at once, so that releases are not late by the rounding.
+uint32_t WholeMsBefore(double ms)
 {
-    return static_cast<uint32_t>(std::ceil(std::max(ms, 0.0)));
+    return static_cast<uint32_t>(std::floor(std::max(ms, 0.0)));
 }
 
 } // namespace
 
-CLinePacingStage::CLinePacingStage(CRelay& relay) : m_relay(relay), m_origin(platform::TickCount())
+CLinePacingStage::CLinePacingStage(CRelay& relay) : m_relay(relay), m_origin(std::chrono::steady_clock::now())
 {
 }
 
@@ -39,7 +41,8 @@ std::optional<double> CLinePacingStage::PacedByteMs() const
 
 double CLinePacingStage::Now() const
 {
-    return static_cast<double>(platform::TicksSince(m_origin));
+    const auto real = std::chrono::steady_clock::now() - m_origin;
+    return std::chrono::duration<double, std::milli>(real).count() * platform::ClockSpeed();
 }
 
 void CLinePacingStage::FromBelow(std::string_view bytes)
@@ -68,7 +71,7 @@ uint32_t CLinePacingStage::Poll()
     ReleaseArrived();
     if (m_arriving.empty())
         return platform::kInfinite;
-    return std::max<uint32_t>(WholeMs(m_arriving.front().dueMs - Now()), 1);
+    return WholeMsBefore(m_arriving.front().dueMs - Now());
 }
 
 void CLinePacingStage::FromAbove(const COutput& output)
@@ -87,13 +90,13 @@ void CLinePacingStage::FromAbove(const COutput& output)
     for (const CTimedBytes& step : output.steps) {
         at = std::max(at + step.delayMs, static_cast<double>(step.atMs));
         if (step.bytes.empty()) {
-            paced.steps.push_back({0, {}, WholeMs(at)});
+            paced.steps.push_back({0, {}, at});
             continue;
         }
         for (size_t from = 0; from < step.bytes.size(); from += pieceBytes) {
             const std::string piece = step.bytes.substr(from, pieceBytes);
             at += *byteMs * static_cast<double>(piece.size());
-            paced.steps.push_back({0, piece, WholeMs(at)});
+            paced.steps.push_back({0, piece, at});
         }
     }
     SendDown(paced);

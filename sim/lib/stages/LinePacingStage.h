@@ -7,6 +7,7 @@
 #include "device/Relay.h"
 #include "stages/Stage.h"
 
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
@@ -37,7 +38,7 @@ private:
     };
 
     CRelay& m_relay;
-    uint32_t m_origin;
+    std::chrono::steady_clock::time_point m_origin;
     double m_receivingUntil = 0; // when the last byte heard so far has crossed the line
     std::deque<Arrival> m_arriving;
 };
