@@ -251,7 +251,10 @@ int CDevice::GetSelectedGroups(std::vector<CParamGroup*>* list, int room) const
 
 std::vector<CParamGroup*> CDevice::GetLinkedGroups(const CParamGroup& group) const
 {
-    CParamGroup* self = const_cast<CParamGroup*>(&group);
+    // The group as this device holds it; none for one it does not hold.
+    CParamGroup* self = nullptr;
+    for (const auto& held : m_groups)
+        self = held.get() == &group ? held.get() : self;
     const auto holdsLedMarker = [&group] {
         return std::any_of(group.Items().begin(), group.Items().end(),
                            [](const auto& item) { return item->GetName() == "39"; });
