@@ -6,6 +6,7 @@
 #include "commands/DeviceCommands.h"
 #include "commands/GroupCommands.h"
 #include "commands/ItemCommands.h"
+#include "commands/MenuCommands.h"
 #include "commands/MultiSetCommand.h"
 #include "links/PtyTransport.h"
 #include "links/TcpTransport.h"
@@ -16,6 +17,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
 {
     RegisterItemCommands(m_relay->commands);
     RegisterGroupCommands(m_relay->commands);
+    RegisterMenuCommands(m_relay->commands);
     RegisterMultiSetCommand(m_relay->commands);
     RegisterAccessCommands(m_relay->commands);
     RegisterDeviceCommands(m_relay->commands);

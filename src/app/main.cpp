@@ -3,6 +3,8 @@
 #include "app/ui/AppWindowAdapter.h"
 #include "app/ui/SettingsDlg.h"
 #include "common/ui/UiHost.h"
+#include "groups/FrameOnlyGroup.h"
+#include "model/GroupTypeRegistry.h"
 
 #include "platform/Locale.h"
 #include "platform/ui/UiPump.h"
@@ -54,6 +56,9 @@ int main(int argc, char* argv[])
 {
     QApplication qtApp(argc, argv);
     platform::UseCNumericLocale();
+    // Group classes by type and name; the special groups register theirs here as they come.
+    RegisterModelGroupTypes();
+    RegisterFrameOnlyGroup();
 
     CMorvex3App app(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     // The main frame comes with its own issue; until then a plain window stands in for it.

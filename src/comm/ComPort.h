@@ -107,6 +107,7 @@ public:
         bool dumpsEnabled = false;         // "EnableSerialDump"
         bool ignoreReadErrors = false;     // "IgnoreReadErrors"
         bool refreshAfterWrite = true;     // "RefreshViewAfterChange"
+        bool fastMenuReading = true;       // "DirMode": the menu is read with "g MenuRoot[1]"
         bool fixedBitRate = false;         // the rate came from the command line
         bool presumeAlive = false;         // connected without checking the device
     };
@@ -460,6 +461,9 @@ public:
     bool WriteDumpFile(CProgressLogDlg* progress, bool promptFound, std::optional<size_t> echoEnd);
     void DumpRxBuffer(QIODevice& file, bool hex) const;
     void SaveLastRxBytes(size_t position);
+
+    // The running or last command, as the progress log may show it.
+    std::string GetLastCommand() const { return LoggedCommand(); }
 
     // State read by the layers above.
     bool IsResponding() const { return m_responding.load(); }

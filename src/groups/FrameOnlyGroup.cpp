@@ -19,12 +19,25 @@ bool CFrameOnlyGroup::CompareWithDevice(CComPort*, CProgressLogDlg*, uint32_t, u
     return false;
 }
 
+int CFrameOnlyGroup::CompareSettings(CComPort* port, CProgressLogDlg* progress, uint32_t readMask, uint32_t writeMask,
+                                     CCompareResultGroup*)
+{
+    return CompareWithDevice(port, progress, readMask, writeMask) ? kCompareDifferent : kCompareSame;
+}
+
 int CFrameOnlyGroup::WriteToDevice(CComPort*, CProgressLogDlg*, int)
 {
     return 0;
 }
 
-void RegisterFrameOnlyGroup(const std::function<void(int32_t type, GroupMaker maker)>& add)
+bool CFrameOnlyGroup::WriteChanges(CComPort* port, CProgressLogDlg* progress, int mode, CChangeLog*)
 {
-    add(CFrameOnlyGroup::kGroupType, [] { return std::make_unique<CFrameOnlyGroup>(); });
+    WriteToDevice(port, progress, mode);
+    return true;
+}
+
+void RegisterFrameOnlyGroup(CGroupTypeRegistry& registry)
+{
+    registry.Register("CFrameOnlyGroup", [] { return std::make_unique<CFrameOnlyGroup>(); },
+                      {CFrameOnlyGroup::kGroupType});
 }

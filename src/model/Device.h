@@ -1,12 +1,30 @@
 #pragma once
-// The model of one relay: its groups in menu order, owned. So far the device holds what its
-// groups rely on: their list, the lookup by name, the unlinking of items that a group deletes, and
-// the linking pass that runs after a group's structure changed (attributes re-applied and shared
-// with the first group, the force-flag items, twins). Reading the menu, the identification, the
-// group-type factory and the items found by marker position come with the menu reading.
+// The model of one relay, owned by its settings document: the groups of the relay's menu in menu
+// order (owned, each owning its items), the relay's identification, its language, the names of
+// the items that other parts of the program reach by their place after a marker (record items,
+// network address, write lock, lists of names), and the disturbance-record holder.
+//
+// The device reads the menu ("g MenuRoot", "[1]" fast, "[3]" with folders) and makes each group by
+// its type through the group-type registry, reads a group's items, takes the identification from
+// the first group, and links the model after every read and every change of access level:
+// markers found by position, the lock-exempt list, shared attributes, twins, record items.
+//
+// Items and groups are deleted in one place each (CParamGroup's item removal, RemoveGroupAt):
+// every pointer that other items keep to them is dropped first, and observers (views, the
+// worker) are told before the objects go; the generation counter moves with every change of the
+// model's structure. The device has no thread of its own: it is read on the thread that holds the
+// port lock.
 
+#include "common/TextLines.h"
+#include "model/DeviceRecorder.h"
+#include "model/ModelObserver.h"
+
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,50 +39,200 @@ class QDateTime;
 
 class CDevice {
 public:
+    // A menu reply of this many bytes or more is refused.
+    static constexpr std::size_t kMenuReplyLimit = 30000;
+    // Menu replies that never agree end the read after this many passes.
+    static constexpr int kMaxMenuPasses = 10;
+    // Group names must be shorter than this, titles shorter than kTitleRoom bytes.
+    static constexpr std::size_t kGroupNameRoom = 32;
+    static constexpr std::size_t kTitleRoom = 221;
+    // The names after markers 45 and 46, and of the lock-exempt list with the buffer they share.
+    static constexpr int kMarkerListLength = 49;
+    static constexpr int kLockExemptLength = 64;
+    static constexpr std::size_t kLockExemptRoom = 4096;
+    static constexpr std::size_t kRecordListRoom = 12384;
+    static constexpr std::size_t kDeviceTextRoom = 220;
+    // RefreshMarkedGroups waits this long for a group being drawn, in slices.
+    static constexpr uint32_t kDrawingWaitMs = 15000;
+    static constexpr uint32_t kDrawingWaitSliceMs = 100;
+
+    // Languages of the relay.
+    static constexpr int32_t kLanguageOther = 0;
+    static constexpr int32_t kLanguageFinnish = 1;
+    static constexpr int32_t kLanguageUnknown = -1;
+
     CDevice();
     ~CDevice();
     CDevice(const CDevice&) = delete;
     CDevice& operator=(const CDevice&) = delete;
 
+    // --- Groups --------------------------------------------------------------------------------
     const std::vector<std::unique_ptr<CParamGroup>>& Groups() const { return m_groups; }
-    // Appends the group, which then belongs to this device; its position is renumbered.
+    int GetGroupCount() const { return static_cast<int>(m_groups.size()); }
+    // The group at that list position; none outside the list.
+    CParamGroup* GetGroup(int position) const;
+    // Appends the group, which then belongs to this device; positions are renumbered.
     CParamGroup* AddGroup(std::unique_ptr<CParamGroup> group);
-    // The first group with exactly that name.
-    CParamGroup* FindGroup(std::string_view name) const;
+    // At the head for position 0, after the group at position - 1 for a positive one (at the end
+    // past the list), at the end for a negative one.
+    CParamGroup* InsertGroup(std::unique_ptr<CParamGroup> group, int position);
+    // Deletes the group at that position with its items.
+    void RemoveGroupAt(int position);
     // Stores each group's list position in the group.
     void RenumberGroups();
-    // Deletes every group with its items.
+    // Deletes every group with its items; access level 0; the identification, locations, record
+    // names and record list emptied.
     void Clear();
 
-    // The linking pass, in order: attributes, force flags, twins.
+    // --- Reading ---------------------------------------------------------------------------------
+    // The menu and a group for each of its lines; with `lazy` only the first two groups (and
+    // item-table groups on a reload) are read now. A reload keeps the groups the model holds,
+    // takes out those the menu no longer has between them and makes the new ones. 1 or 0.
+    int ReadMenu(CComPort* port, bool lazy, bool reload, CProgressLogDlg* progress);
+    // One group made by its type from a menu line and put at `position`; none when it could not
+    // be read (the problem is reported).
+    CParamGroup* ReadGroupFromDevice(CComPort* port, int32_t folder, std::string_view name, std::string_view title,
+                                     int32_t type, bool readNow, int position, CProgressLogDlg* progress);
+    // The items of the group at `position` (their descriptions, or the item table), and for the
+    // first group the identification. 1 or 0.
+    int ReadGroupInfo(CComPort* port, int position, CProgressLogDlg* progress);
+    // The identification from the first group's items; with a port, the port takes the type and
+    // serial number for its identity check. True when a port was given.
+    bool ReadIdentification(CComPort* port, CProgressLogDlg* progress);
+    // The identification taken again from the model; the document becomes untitled when it changed.
+    void UpdateIdentification();
+    // "g Language" (and "ExtLan"): 1 Finnish, 0 another language, -1 when it could not be read.
+    int32_t ReadLanguage(CComPort* port, CProgressLogDlg* progress);
+    // The record list ("g <record list item>[2]"): its number of lines, 0 without the item or text.
+    int ReadRecordList(CComPort* port, std::u16string* text = nullptr);
+    int GetRecordCount() const;
+    // Reads the record list again; true when it changed.
+    bool RefreshRecordList(CComPort* port);
+
+    // --- Re-reading ----------------------------------------------------------------------------------
+    // Marks every group after the first that holds an item of that name for re-reading, when the
+    // name is in the group-refresh list (marker 46); true when any was marked.
+    bool MarkGroupsUsing(const CParameter& item);
+    bool HasMarkedGroups() const;
+    // Refreshes the marked groups with descriptions; false when the port ended cancelled or
+    // without response.
+    bool RefreshMarkedGroups(CComPort* port, CProgressLogDlg* progress);
+    // A group shown together with this one has unwritten changes.
+    bool IsGroupSetModified(const CParamGroup& group) const;
+
+    // --- Linking and access ------------------------------------------------------------------------
+    // The linking pass, in order: marker lists, attributes, force flags, twins, record items,
+    // marker 48.
     void LinkDeviceModel();
-    // Every group re-applies its attributes with the lock-exempt list in force, and the items of
-    // the first group share theirs with the same-named items of the others.
+    void ReadMarkerLists();
     void ApplyAccessAttributes();
-    // "BStagesIdList" is never written; "ForceFlag"'s format text is the toggling two-choice list.
     void ApplyForceFlags();
-    // Items of the same name, in menu order, form one chain of twins.
     void LinkTwinParams();
-    // Every item of every group forgets its condition on these items (they are about to go).
-    void ForgetItems(const std::vector<const CParameter*>& items);
+    void FindRecorderItems();
+    void FindMarker48Item();
+    // The value lines of the item two places after marker 44, at most 64 names in 4096 bytes.
+    void ReadLockExemptList();
+    const std::vector<std::string>& GetLockExemptList() const { return m_lockExempt; }
+    bool IsGroupRefreshItem(std::string_view name) const;
+    bool IsMenuReloadItem(std::string_view name) const;
+    const std::vector<std::string>& GetMenuReloadNames() const { return m_menuReloadNames; }
+    const std::vector<std::string>& GetGroupRefreshNames() const { return m_groupRefreshNames; }
+    // The relay reports its write lock: choice 4 of the item after marker 44.
+    bool IsDeviceWriteLocked(CComPort* port, CProgressLogDlg* progress);
+    // Stores the user-write option and relinks.
+    void SetAccessOption(bool option);
+    // The access-level dialog with the current level; unless cancelled, stores the option and
+    // relinks. 1, or 0 when cancelled or refused.
+    int ChangeAccessLevel(CComPort* port, bool option);
+    // Sets the level, sends the password when a port is given, relinks; the previous level.
+    int32_t SwitchAccessLevel(int32_t level, CComPort* port);
+    // The model's "PrgVersion" against the relay's: 3 the model's major number is lower, 2
+    // higher, 1 equal and the model's minor number not higher, 0 otherwise or unreadable.
+    int CheckPrgVersion(CComPort* port, CProgressLogDlg* progress);
+
+    // --- Lookups ---------------------------------------------------------------------------------
+    CParamGroup* FindGroup(std::string_view name) const;
+    // The first group whose current value, read as a number, or whose GroupType is the type.
+    CParamGroup* FindGroupByType(int32_t type) const;
+    // By type for the output-matrix types 4, 5 and 16, else by name.
+    CParamGroup* FindGroupKeyed(std::string_view name, int32_t type) const;
+    // The item `offset` places after the first of that name, in the first group that has it.
+    CParameter* FindParam(std::string_view name, int offset = 0) const;
+    // The same for a UTF-16 name, blanks trimmed; none for a name over 32 bytes in UTF-8.
+    CParameter* FindParamByName(std::u16string_view name, int offset = 0) const;
+    // The item `offset` places after the marker of that number.
+    CParameter* FindCodedParam(int32_t marker, int offset) const;
+    std::string GetMarker40ItemName() const;
+    // The network address when there is one.
+    bool GetIpAddress(std::string& out) const;
+    // From the item after marker 25, else the item "Ip"; emptied without either.
+    void UpdateIpAddress();
+    // The number of selected groups; up to `room` of them are put in `list` when given.
+    int GetSelectedGroups(std::vector<CParamGroup*>* list, int room) const;
+    // The groups shown, read and written together with `group` (none for one not found).
+    std::vector<CParamGroup*> GetLinkedGroups(const CParamGroup& group) const;
+    // The group of that type; for type 1000 one is made when there is none.
+    CParamGroup* FindOrCreateCompareGroup(std::string_view title, int32_t type);
+    // Folds the indexed items of every group; true when all succeeded.
+    bool FoldIndexedItems();
+    // Reports a relay that answered what the program cannot use, in the window and a message box,
+    // and sets the port's failure flag.
+    void LogCommProblem(CComPort* port, CProgressLogDlg* progress, std::string_view problem);
+
+    // --- Observers -------------------------------------------------------------------------------
+    void AddObserver(IModelObserver* observer);
+    void RemoveObserver(IModelObserver* observer);
+    // Moves on with every deletion, insertion and relinking.
+    uint64_t Generation() const { return m_generation.load(); }
+    // Called by a group before it deletes these items: every link to them in the model is dropped
+    // and the observers are told.
+    void ForgetItems(const CParamGroup& group, const std::vector<const CParameter*>& items);
+
+    // --- State -----------------------------------------------------------------------------------
+    int32_t GetLanguage() const { return m_language; }
+    void SetLanguage(int32_t language) { m_language = language; }
+    bool GetShowOnlySelGrp() const { return m_showOnlySelGrp; }
+    void SetShowOnlySelGrp(bool on) { m_showOnlySelGrp = on; }
+    bool GetShowOnlyUsedSg() const { return m_showOnlyUsedSg; }
+    void SetShowOnlyUsedSg(bool on) { m_showOnlyUsedSg = on; }
+    bool IsFolderView() const { return m_folderView; }
+    void SetFolderView(bool on) { m_folderView = on; }
+
+    const std::u16string& GetDeviceName() const { return m_deviceName; }
+    const std::u16string& GetDeviceType() const { return m_deviceType; }
+    void SetDeviceName(std::u16string_view name);
+    void SetDeviceType(std::u16string_view type);
+    CTextLines& GetSerialNumber() { return m_serialNumber; }
+    const CTextLines& GetSerialNumber() const { return m_serialNumber; }
+    CTextLines& GetMainLocation() { return m_mainLocation; }
+    CTextLines& GetSubLocation() { return m_subLocation; }
+    CTextLines& GetCustomName() { return m_customName; }
+    const CTextLines& GetMainLocation() const { return m_mainLocation; }
+    const CTextLines& GetSubLocation() const { return m_subLocation; }
+    const CTextLines& GetCustomName() const { return m_customName; }
+    CTextLines& GetMainLocationItem() { return m_mainLocationItem; }
+    CTextLines& GetSubLocationItem() { return m_subLocationItem; }
+    CTextLines& GetCustomNameItem() { return m_customNameItem; }
+
+    const std::u16string& GetRecordListText() const { return m_recordList; }
+    const std::string& GetRecordListItem() const { return m_recordListItem; }
+    const std::string& GetClearAllRecordsItem() const { return m_clearAllItem; }
+    const std::string& GetClearOldestRecordItem() const { return m_clearOldestItem; }
+    const std::string& GetManualTriggerItem() const { return m_manualTriggerItem; }
+    const std::string& GetRecordDataItem() const { return m_recordDataItem; }
+    const std::string& GetRecordInfoItem() const { return m_recordInfoItem; }
+    bool AreRecordsAvailable() const { return m_recordsAvailable; }
+    bool IsManualTriggerAvailable() const { return m_manualTriggerAvailable; }
+    bool HasMarker48Item() const { return m_marker48Present; }
+
+    // The disturbance-record holder; none until the record subsystem gives one.
+    IDeviceRecorder* GetRecorder() const { return m_recorder.get(); }
+    void SetRecorder(std::unique_ptr<IDeviceRecorder> recorder) { m_recorder = std::move(recorder); }
 
     // Draws group `index` (0 to 200) as a page (DeviceDraw.cpp). A group not yet read is not
     // drawn: the view's worker is asked to read it, and the redraw after the read shows it.
     // False only while a read of the group's values holds its page.
     bool DrawGroup(int index, PageContext& page) const;
-    // --- Lookups that the writing and comparing need ------------------------------------------
-    // The first group of that type, or whose first value reads as that number.
-    CParamGroup* FindGroupByType(int32_t type) const;
-    // The item `places` after the first item named by the marker number, in the same group.
-    CParameter* FindCodedParam(int32_t marker, int places) const;
-    // The names of up to 49 items after the marker (45: a write reloads the menu; 46: a write
-    // marks the other groups holding the item for re-reading), up to a missing item or a marker.
-    std::vector<std::string> MarkerList(int32_t marker) const;
-    bool IsMenuReloadItem(std::string_view name) const;
-    // When the item is one whose write others depend on, every group after the first that holds
-    // an item of its name is marked for re-reading; true when any was.
-    bool MarkGroupsUsing(const CParameter& item);
-
     // --- Writing (DeviceWrite.cpp) ---------------------------------------------------------------
     // Writes the group at that index, with its title as a heading in modes other than 0; false
     // when the port was aborted or lost or the window cancelled.
@@ -72,10 +240,6 @@ public:
     // Writes the group of that name without the heading; false when there is none.
     bool WriteGroupByName(CComPort* port, std::string_view name, int mode, CChangeLog* changeLog,
                           CProgressLogDlg* progress);
-    // The group of that type; for type 1000 the comparison result group is made ("ZC_SYSTEM",
-    // with the title) when there is none yet.
-    CParamGroup* FindOrCreateCompareGroup(std::string_view title, int32_t type);
-
     // --- Device commands (DeviceCommands.cpp) ---------------------------------------------------
     // Sets the device's clock to the local time (or `now`): its items "Time" and "Date", the
     // date in the order its "DateStyle" names. False when the device does not answer, names
@@ -86,21 +250,65 @@ public:
     // is shown to the user.
     void ClearOldestRecord(CComPort& port);
     void ClearAllRecords(CComPort& port);
-    // The device's list of stored records ("[2]" of the record-list item): the number of records,
-    // 0 without one or when the read failed.
-    int ReadRecordList(CComPort& port);
-    const std::u16string& GetRecordList() const { return m_recordList; }
-    // The record items after marker 24: the clear-oldest and clear-all items and the record list.
-    std::string GetClearOldestRecordItem() const;
-    std::string GetClearAllRecordsItem() const;
-    std::string GetRecordListItem() const;
     int GetClearedRecordCount() const { return m_clearedRecords; }
 
 private:
+    struct MenuLine;
+    void DeleteAllGroups();
+    // One attempt at the menu: its result, or none when the menu turned out to have no folders.
+    std::optional<int> ReadMenuOnce(CComPort& port, bool lazy, bool reload, CProgressLogDlg* progress);
+    // The menu reply taken after the passes agree; none when the read failed.
+    std::optional<std::string> ReadMenuReply(CComPort& port, const std::string& command, bool reload,
+                                             CProgressLogDlg* progress);
+    static std::optional<MenuLine> ParseMenuLine(std::string_view line, bool folders);
+    // One line of a reload: the groups the menu no longer has before the line's group go.
+    void KeepOnReload(const MenuLine& line, int position, CProgressLogDlg* progress);
+    // The group object for a type: its class from the registry, or a plain group.
+    std::unique_ptr<CParamGroup> MakeGroup(int32_t type, CProgressLogDlg* progress) const;
+    // Reports a failed read unless the port stopped answering or was cancelled.
+    void ReportUnlessSilent(CComPort& port, CProgressLogDlg* progress, std::string_view problem);
+    void TakeLocation(int offset, CTextLines& text, CTextLines& itemName);
+    // Items whose names follow the marker, up to a missing item or another marker.
+    std::vector<std::string> NamesAfterMarker(int32_t marker) const;
+    void Notify(const std::function<void(IModelObserver&)>& call);
+    void StructureChanged() { m_generation.fetch_add(1); }
+
+    int32_t m_language = kLanguageOther;
+    bool m_showOnlySelGrp = false;
+    bool m_showOnlyUsedSg = false;
+    bool m_folderView = false;
+    std::u16string m_recordList;
+    std::string m_recordListItem;
+    std::string m_clearAllItem;
+    std::string m_clearOldestItem;
+    std::string m_manualTriggerItem;
+    std::string m_recordDataItem;
+    std::string m_recordInfoItem;
+    bool m_recordsAvailable = false;
+    bool m_manualTriggerAvailable = false;
+    bool m_marker48Present = false;
+    std::string m_ipAddress;
+    std::unique_ptr<IDeviceRecorder> m_recorder;
+    CTextLines m_serialNumber;
+    std::vector<std::unique_ptr<CParamGroup>> m_groups;
+    CTextLines m_customName;
+    CTextLines m_subLocation;
+    CTextLines m_mainLocation;
+    std::u16string m_deviceType;
+    std::u16string m_deviceName;
+    CTextLines m_mainLocationItem;
+    CTextLines m_subLocationItem;
+    CTextLines m_customNameItem;
+    std::vector<std::string> m_lockExempt;
+    std::vector<std::string> m_menuReloadNames;
+    std::vector<std::string> m_groupRefreshNames;
+
+    mutable std::mutex m_observerMutex;
+    std::vector<IModelObserver*> m_observers;
+    std::atomic<uint64_t> m_generation{0};
+
     // Sends "s <item>=#1"; true when the device took it.
     bool ClearRecords(CComPort& port, const std::string& item);
 
-    std::vector<std::unique_ptr<CParamGroup>> m_groups;
-    std::u16string m_recordList;
     int m_clearedRecords = 0;
 };

@@ -15,11 +15,6 @@
 namespace {
 
 // The record items after marker 24: info, data, clear oldest, clear all, record list.
-constexpr int32_t kRecorderMarker = 24;
-constexpr int kClearOldestPlace = 3;
-constexpr int kClearAllPlace = 4;
-constexpr int kRecordListPlace = 5;
-constexpr std::size_t kRecordListSize = 12384;
 
 std::string DateText(int style, const QDate& date)
 {
@@ -55,39 +50,9 @@ bool CDevice::SyncDeviceClock(CComPort& port, const QDateTime& now)
     return !date.empty() && port.SetItem("Date", date, nullptr) != 0;
 }
 
-std::string CDevice::GetClearOldestRecordItem() const
-{
-    const CParameter* item = FindCodedParam(kRecorderMarker, kClearOldestPlace);
-    return item != nullptr ? item->GetName() : std::string();
-}
-
-std::string CDevice::GetClearAllRecordsItem() const
-{
-    const CParameter* item = FindCodedParam(kRecorderMarker, kClearAllPlace);
-    return item != nullptr ? item->GetName() : std::string();
-}
-
-std::string CDevice::GetRecordListItem() const
-{
-    const CParameter* item = FindCodedParam(kRecorderMarker, kRecordListPlace);
-    return item != nullptr ? item->GetName() : std::string();
-}
-
-int CDevice::ReadRecordList(CComPort& port)
-{
-    const std::string name = GetRecordListItem();
-    if (name.empty())
-        return 0;
-    std::string list;
-    if (port.GetItem(name + "[2]", list, kRecordListSize, nullptr) == 0)
-        return 0;
-    m_recordList = Utf8ToUtf16(list);
-    return m_recordList.empty() ? 0 : CountTextLinesW(m_recordList);
-}
-
 bool CDevice::ClearRecords(CComPort& port, const std::string& item)
 {
-    if (ReadRecordList(port) < 1 || item.empty())
+    if (ReadRecordList(&port) < 1 || item.empty())
         return false;
     const int result = port.Transact("s " + item + "=#1", nullptr, kStandardPrompt, false, nullptr);
     if (result == kTransactDone || result == kTransactRetried)

@@ -121,11 +121,11 @@ void CParamGroup::RemoveItems(std::size_t first, std::size_t count)
     std::vector<const CParameter*> leaving;
     for (std::size_t i = first; i < first + count; ++i)
         leaving.push_back(m_items[i].get());
-    // Conditions may point into this group from any group of the device (shared attributes).
+    // Conditions may point into this group from any group of the device (shared attributes), and
+    // the device tells the views and the worker that hold the items.
+    ForgetLinksTo(leaving);
     if (m_device != nullptr)
-        m_device->ForgetItems(leaving);
-    else
-        ForgetLinksTo(leaving);
+        m_device->ForgetItems(*this, leaving);
     // Each item leaves its chain of twins as it is deleted.
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(first),
                   m_items.begin() + static_cast<std::ptrdiff_t>(first + count));

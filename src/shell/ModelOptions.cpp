@@ -12,6 +12,7 @@ public:
     bool InitReadFaultLogs() const override { return ::ProgramOptions::Current().initReadFaultLogs != 0; }
     bool InitReadEvents() const override { return ::ProgramOptions::Current().initReadEvents != 0; }
     bool RefreshFaultLogs() const override { return ::ProgramOptions::Current().refreshFaultLogs != 0; }
+    bool FolderViewEnabled() const override { return ::ProgramOptions::Current().enableFolderView != 0; }
 };
 
 const CProfileModelOptions kProfileOptions;

@@ -19,18 +19,22 @@ public:
     virtual bool InitReadEvents() const = 0;
     // "RefreshFaultLogs": a refresh of a group also reads its fault-log items.
     virtual bool RefreshFaultLogs() const = 0;
+    // "EnableFolderView": the menu is read with the folders of its groups.
+    virtual bool FolderViewEnabled() const = 0;
 };
 
-// Options set by hand (all on, like the profile's defaults).
+// Options set by hand, with the profile's defaults.
 class CModelOptionValues : public IModelOptions {
 public:
     bool initReadFaultLogs = true;
     bool initReadEvents = true;
     bool refreshFaultLogs = true;
+    bool folderView = false;
 
     bool InitReadFaultLogs() const override { return initReadFaultLogs; }
     bool InitReadEvents() const override { return initReadEvents; }
     bool RefreshFaultLogs() const override { return refreshFaultLogs; }
+    bool FolderViewEnabled() const override { return folderView; }
 };
 
 } // namespace shell

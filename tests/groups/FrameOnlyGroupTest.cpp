@@ -50,17 +50,14 @@ TEST(FrameOnlyGroup, PageAsRecorded)
     EXPECT_EQ(printing.printContinuationRow, 0);
 }
 
-TEST(FrameOnlyGroup, RegistersUnderTypeNineteen)
+TEST(FrameOnlyGroup, RegistersUnderTypeNineteenAndItsName)
 {
-    int32_t registered = 0;
-    std::unique_ptr<CParamGroup> made;
-    RegisterFrameOnlyGroup([&](int32_t type, GroupMaker maker) {
-        registered = type;
-        made = maker();
-    });
-    EXPECT_EQ(registered, 19);
-    ASSERT_NE(dynamic_cast<CFrameOnlyGroup*>(made.get()), nullptr);
-    EXPECT_EQ(made->GetGroupType(), 19);
+    RegisterFrameOnlyGroup();
+    const std::unique_ptr<CParamGroup> byType = CGroupTypeRegistry::Instance().MakeForType(19);
+    ASSERT_NE(dynamic_cast<CFrameOnlyGroup*>(byType.get()), nullptr);
+    EXPECT_EQ(byType->GetGroupType(), 19);
+    EXPECT_NE(dynamic_cast<CFrameOnlyGroup*>(CGroupTypeRegistry::Instance().MakeForClass("CFrameOnlyGroup").get()),
+              nullptr);
 }
 
 class FrameOnlyGroupThreads : public GroupTest {};
@@ -77,6 +74,10 @@ TEST_F(FrameOnlyGroupThreads, NeitherComparedNorWritten)
     const size_t before = Commands().size();
     EXPECT_FALSE(group->CompareWithDevice(&port, &dlg, 405, 109));
     EXPECT_EQ(group->WriteToDevice(&port, &dlg, 1), 0);
+    // Also as any group is compared and written.
+    CParamGroup& plain = *group;
+    EXPECT_EQ(plain.CompareSettings(&port, &dlg, 405, 109, nullptr), kCompareSame);
+    EXPECT_TRUE(plain.WriteChanges(&port, &dlg, 1, nullptr));
     EXPECT_EQ(Commands().size(), before);
     EXPECT_TRUE(Log().empty());
 }

@@ -30,8 +30,9 @@ TEST(DeviceLookups, ItemsAfterMarkersAndTheGroupsThatHoldThem)
     EXPECT_EQ(device.FindCodedParam(46, 0)->GetName(), "46");
     EXPECT_EQ(device.FindCodedParam(44, 1), nullptr);
     // A list ends at the next marker.
-    EXPECT_EQ(device.MarkerList(45), (std::vector<std::string>{"Lang", "Units"}));
-    EXPECT_EQ(device.MarkerList(46), (std::vector<std::string>{"Ratio", "Curve"}));
+    device.ReadMarkerLists();
+    EXPECT_EQ(device.GetMenuReloadNames(), (std::vector<std::string>{"Lang", "Units"}));
+    EXPECT_EQ(device.GetGroupRefreshNames(), (std::vector<std::string>{"Ratio", "Curve"}));
     EXPECT_TRUE(device.IsMenuReloadItem("Units"));
     EXPECT_FALSE(device.IsMenuReloadItem("Ratio"));
 
@@ -61,6 +62,7 @@ protected:
             {"name": "RecClrAll", "access": "R", "range": "", "values": ["-"]},
             {"name": "RecList", "access": "R", "range": "RECORDS", "values": ["-", "-", "rec 1", "rec 2"]}]})");
         AddGroup(device, "Records", {"24", "RecInfo", "RecData", "RecClrOld", "RecClrAll", "RecList"});
+        device.FindRecorderItems();
         relay->Transcript().Clear();
     }
 
@@ -91,7 +93,7 @@ TEST_F(DeviceCommandsThreads, RecordsAreClearedOnlyWhenThereAreAny)
     device.ClearOldestRecord(port);
     EXPECT_EQ(relay->Value("RecClrOld"), "#1");
     EXPECT_EQ(device.GetClearedRecordCount(), 1);
-    EXPECT_EQ(device.GetRecordList(), u"rec 1\r\nrec 2");
+    EXPECT_EQ(device.GetRecordListText(), u"rec 1\r\nrec 2");
 
     // The device refuses: the user is told, nothing is counted.
     device.ClearAllRecords(port);

@@ -129,6 +129,7 @@ TEST_F(GroupCompareThreads, TheElementsOfAnItemComeInOneAnswerOrOneEach)
         std::string json = kCompareRelay;
         json.insert(json.find('{') + 1, std::string(c.shape) + ",");
         device.Clear();
+        CAccessState::Current().SetLevel(kAccessOperator);  // clearing the model takes the level away
         Read(json);
         ASSERT_TRUE(relay->SetValue("ArTime", 2, "31.0"));
         EXPECT_EQ(CompareEveryGroup(), kCompareDifferent);

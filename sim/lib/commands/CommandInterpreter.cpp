@@ -81,7 +81,11 @@ COutput CCommandInterpreter::AnswerLine(const std::string& line, bool tooLong, s
 {
     std::lock_guard lock(m_relay.mutex);
     const CAnswer answer = tooLong ? TooLongAnswer(line) : Execute(line, terminator);
-    return answer.Render(m_relay.device.prompt, m_promptCounter, faults);
+    COutput output = answer.Render(m_relay.device.prompt, m_promptCounter, faults);
+    // The relay takes its time before it answers, as firmware does between line and reply.
+    if (m_relay.device.replyDelayMs > 0)
+        output.steps.insert(output.steps.begin(), CTimedBytes{m_relay.device.replyDelayMs, {}});
+    return output;
 }
 
 // Runs with the relay's lock held. The reply the prompt checksum covers starts at the echoed line end.

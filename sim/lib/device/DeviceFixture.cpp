@@ -177,6 +177,17 @@ void ReadLine(ObjectReader& reader, CSimDevice& device)
     device.onMismatch = reader.Choice<MismatchAnswer>(
         "onMismatch", {{"garbage", MismatchAnswer::Garbage}, {"silence", MismatchAnswer::Silence}},
         MismatchAnswer::Garbage);
+    device.pace = reader.OptionalBool("pace").value_or(false);
+    device.replyDelayMs = static_cast<uint32_t>(reader.OptionalInt("replyDelayMs", 0, 60000).value_or(0));
+    reader.RejectUnknownKeys();
+}
+
+void ReadMenu(ObjectReader& reader, MenuForm& menu)
+{
+    menu.plainTyped = reader.Choice<bool>("plain", {{"typed", true}, {"names", false}}, true);
+    menu.folders = reader.OptionalBool("folders").value_or(true);
+    menu.tooOld = reader.OptionalInt("tooOld", 0, 1000000).value_or(0);
+    menu.differs = reader.OptionalInt("differs", 0, 1000000000).value_or(0);
     reader.RejectUnknownKeys();
 }
 
@@ -246,6 +257,10 @@ CSimDevice ReadDevice(ObjectReader& reader)
     if (auto line = reader.Take("line"); line.has_value()) {
         ObjectReader lineReader(*line, reader.Where() + ": line");
         ReadLine(lineReader, device);
+    }
+    if (auto menu = reader.Take("menu"); menu.has_value()) {
+        ObjectReader menuReader(*menu, reader.Where() + ": menu");
+        ReadMenu(menuReader, device.menu);
     }
     device.prompt = reader.Choice<PromptChecksum>("prompt",
                                                   {{"plain", PromptChecksum::None},

@@ -5,7 +5,17 @@
 //   "comment": "any text, here and in every object",
 //   "identity": ["ZOLT 812 feeder relay", "V6.2.1"],          lines of the "v" answer
 //   "line": {"bitRate": 38400, "framing": "8N1" | "7E1",       the relay's serial line
-//            "onMismatch": "garbage" | "silence"},             its answer at another rate
+//            "onMismatch": "garbage" | "silence",              its answer at another rate
+//            "pace": false,                                    bytes both ways at the line's
+//                                                              rate and framing, on TCP too
+//            "replyDelayMs": 0},                               the wait before every answer
+//   "menu": {"plain": "typed" | "names",                       "g MenuRoot": "type name title"
+//                                                              lines, or only "name title"
+//            "folders": true,                                  "[3]" adds "F<folder>"; false:
+//                                                              it is answered as the bare one
+//            "tooOld": 0, "differs": 0},                       faults: so many first answers
+//                                                              are "TOO OLD SETTING TOOL", then
+//                                                              so many each differ from the last
 //   "prompt": "plain" | "checksum" | "unverified",             the prompt's form
 //   "maxCommandLength": 255,                                   longer lines are too long
 //   "getWithoutIndex": "element0" | "allElements",             what "g name" answers
@@ -23,7 +33,8 @@
 //              "values": ["1.00", "2.00", "3.00"],
 //              "valuePointer": "...", "dbItemPointer": "..."}],
 //   "groups": [{"name": "Prot", "title": "Protection",            the menu, in order
-//               "type": 0, "menu": true,                           its menu line's type; false:
+//               "type": 0, "folder": 1, "menu": true,              its menu line's type and
+//                                                                  folder (0 to 9); "menu" false:
 //                                                                  only described (a group that
 //                                                                  another one's info names)
 //               "access": "R", "range": "GROUP", "length": 1,      what "? Prot" describes

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kMaxLength = 900;
 constexpr int kMaxGroupType = 1000;
+constexpr int kMaxFolder = 9;
 constexpr int kMaxEntries = 500; // the most items a group's values can number
 
 struct Problem : std::runtime_error {
@@ -134,6 +135,7 @@ CSimGroup ReadGroup(const Fields& fields, const CSimDevice& device)
     group.range = fields.Text("range", group.range);
     group.length = fields.Number("length", 0, kMaxLength, 1);
     group.type = fields.Number("type", 0, kMaxGroupType, 0);
+    group.folder = fields.Number("folder", 0, kMaxFolder, 1);
     group.inMenu = !fields.Has("menu") || fields.Flag("menu");
     group.entries = fields.Texts("items");
     if (group.entries.size() > static_cast<size_t>(kMaxEntries))
@@ -160,7 +162,7 @@ std::optional<std::string> ReadGroupFixture(const QJsonValue& groups, CSimDevice
         int number = 0;
         for (const QJsonValue& value : groups.toArray()) {
             const Fields fields(value, "group " + std::to_string(++number),
-                                {"name", "title", "unit", "label", "access", "range", "length", "type", "menu", "info",
+                                {"name", "title", "unit", "label", "access", "range", "length", "type", "folder", "menu", "info",
                                  "items", "table", "infoDiffers"});
             CSimGroup group = ReadGroup(fields, device);
             if (FindGroup(device, group.name) != nullptr)

@@ -9,6 +9,7 @@
 
 #include "platform/SerialLine.h"
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -21,6 +22,17 @@ namespace sim {
 // What a relay sends back when the client's bit rate or framing differs from its own.
 enum class MismatchAnswer { Garbage, Silence };
 
+// How the relay answers "g MenuRoot" and its indexed forms: "[1]" gives a line "type name title"
+// per menu group, "[3]" the same with the group's folder as a second word ("type F<n> name ...").
+// The bare command gives the same typed lines, or on older firmware only "name title".
+struct MenuForm {
+    bool plainTyped = true;   // false: the bare command gives "name title" lines
+    bool folders = true;      // false: "[3]" is answered as the bare command
+    int tooOld = 0;           // fault: so many first answers are "TOO OLD SETTING TOOL"
+    int differs = 0;          // fault: then so many answers each differ from the one before
+    int answers = 0;          // given so far
+};
+
 // A line the relay prints while it starts, and the pause before it.
 struct StartupLine {
     uint32_t afterMs = 0;
@@ -32,6 +44,10 @@ public:
     std::vector<std::string> identity; // the lines "v" answers
     platform::SerialFraming line{38400, 8, platform::SerialParity::None, 1};
     MismatchAnswer onMismatch = MismatchAnswer::Garbage;
+    // Line emulation: bytes travel both ways no faster than the line's bit rate and framing
+    // allow, and every command waits this long before its answer starts.
+    bool pace = false;
+    uint32_t replyDelayMs = 0;
     PromptChecksum prompt = PromptChecksum::None;
     size_t maxCommandLength = 255; // longer lines are refused as too long
     bool getAnswersAllElements = false; // "g name" without index answers every element, one a line
@@ -52,6 +68,7 @@ public:
     std::vector<int> spaAddresses;      // a SPA-bus slave at these addresses (the program serves it so)
     CSimMemory memory;
     std::vector<CSimGroup> groups;      // the menu, in order
+    MenuForm menu;
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;

@@ -35,6 +35,7 @@ public:
     std::string range = "GROUP";      // at least four characters
     int length = 1;                   // LENGTH
     int type = 0;                     // the type of its menu line
+    int folder = 1;                   // the menu folder "[3]" gives
     bool inMenu = true;               // false: only described, as the group another one names
     std::vector<std::string> info;    // the VALUE lines
     std::vector<std::string> entries; // the items in list order

@@ -11,6 +11,9 @@ namespace sim {
 struct CTimedBytes {
     uint32_t delayMs = 0;
     std::string bytes;
+    // Not before this many clock milliseconds after the answer began (a paced line's schedule,
+    // kept from the start so that the waits do not add up their overshoots).
+    double atMs = 0;
 };
 
 struct COutput {

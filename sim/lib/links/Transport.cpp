@@ -1,5 +1,7 @@
 #include "links/Transport.h"
 
+#include "stages/LinePacingStage.h"
+
 namespace sim {
 
 CTransport::CTransport(CRelay& relay, std::vector<FrontEndFactory> frontEnds)
@@ -23,6 +25,7 @@ void CTransport::Stop()
 void CTransport::ServeSession(CByteLink& link, std::stop_token stop, std::unique_ptr<CStage> lineStage)
 {
     CSession session(link, m_relay, std::move(stop));
+    session.AddStage(std::make_unique<CLinePacingStage>(m_relay));
     if (lineStage)
         session.AddStage(std::move(lineStage));
     for (const FrontEndFactory& makeFrontEnd : m_frontEnds)

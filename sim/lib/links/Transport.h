@@ -26,7 +26,7 @@ protected:
     void StartThread();
     // Runs on the thread until the relay stops.
     virtual void Serve(std::stop_token stop) = 0;
-    // Serves one session on the line; `lineStage`, when given, sits next to the line.
+    // Serves one session on the line: the line's pacing next to it, then `lineStage` when given.
     void ServeSession(CByteLink& link, std::stop_token stop, std::unique_ptr<CStage> lineStage);
 
 private:

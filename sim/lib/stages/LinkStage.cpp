@@ -3,6 +3,7 @@
 #include "links/Timing.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace sim {
 
@@ -24,10 +25,26 @@ bool CLinkStage::Pause(uint32_t ms) const
     }
 }
 
+bool CLinkStage::PauseUntil(std::chrono::steady_clock::time_point start, double atMs) const
+{
+    const auto due = start + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::duration<double, std::milli>(atMs / platform::ClockSpeed()));
+    const auto slice = platform::RealDuration(PollSliceMs());
+    for (;;) {
+        if (m_stop.stop_requested())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= due)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(due - now, slice));
+    }
+}
+
 void CLinkStage::FromAbove(const COutput& output)
 {
+    const auto start = std::chrono::steady_clock::now();
     for (const CTimedBytes& step : output.steps) {
-        if (!Pause(step.delayMs) || !m_link.IsOpen())
+        if (!Pause(step.delayMs) || (step.atMs > 0 && !PauseUntil(start, step.atMs)) || !m_link.IsOpen())
             return;
         if (step.bytes.empty())
             continue;

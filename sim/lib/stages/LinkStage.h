@@ -6,6 +6,7 @@
 #include "stages/Stage.h"
 #include "stages/Transcript.h"
 
+#include <chrono>
 #include <stop_token>
 
 namespace sim {
@@ -19,6 +20,9 @@ public:
 private:
     // Waits `ms` clock milliseconds; false when the relay is stopped meanwhile.
     bool Pause(uint32_t ms) const;
+    // Waits until `atMs` clock milliseconds after `start`, to the microsecond; false when the
+    // relay is stopped meanwhile.
+    bool PauseUntil(std::chrono::steady_clock::time_point start, double atMs) const;
 
     CByteLink& m_link;
     CTranscript& m_transcript;

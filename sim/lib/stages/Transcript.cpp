@@ -10,7 +10,7 @@ void CTranscript::AddReceived(std::string_view bytes)
         std::lock_guard lock(m_mutex);
         if (!m_keep)
             return;
-        m_chunks.push_back({Direction::Received, std::string(bytes)});
+        m_chunks.push_back({Direction::Received, std::string(bytes), std::chrono::steady_clock::now()});
         m_received.append(bytes);
     }
     m_changed.notify_all();
@@ -22,7 +22,7 @@ void CTranscript::AddSent(std::string_view bytes)
         std::lock_guard lock(m_mutex);
         if (!m_keep)
             return;
-        m_chunks.push_back({Direction::Sent, std::string(bytes)});
+        m_chunks.push_back({Direction::Sent, std::string(bytes), std::chrono::steady_clock::now()});
         m_sent.append(bytes);
     }
     m_changed.notify_all();

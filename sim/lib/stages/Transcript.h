@@ -2,6 +2,7 @@
 // Every byte the relay received and sent, in order, and the command lines it took, so that tests
 // assert exact command texts and counts. Safe to read from any thread while the relay serves.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
     struct Chunk {
         Direction direction;
         std::string bytes;
+        // When it was heard (received, before a paced line delays it) or went out (sent).
+        std::chrono::steady_clock::time_point at;
     };
 
     void AddReceived(std::string_view bytes);

@@ -1,0 +1,57 @@
+#pragma once
+// The one table from group type, and from class name, to the class that makes a group: the
+// device's menu reading makes its groups by the type of their menu line and info, settings
+// documents by their ViewType, and the old archive by the class names of its records. The model
+// registers its own classes (RegisterModelGroupTypes); the special groups register theirs the same
+// way, each by an explicit call that the program's start-up and every test make.
+//
+// A type whose class is not registered yet is made as a plain group that keeps its type; the
+// reading code says so in the progress window.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CParamGroup;
+
+class CGroupTypeRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<CParamGroup>()>;
+
+    static CGroupTypeRegistry& Instance();
+
+    // The class `className` makes groups of these types (none: only by its name). Registering a
+    // name or type again replaces what was there.
+    void Register(std::string className, Factory factory, std::vector<int32_t> types = {});
+    // Back to an empty table.
+    void Clear();
+
+    // A new group of the class registered for the type, or none.
+    std::unique_ptr<CParamGroup> MakeForType(int32_t type) const;
+    // A new group of the class of that name, or none.
+    std::unique_ptr<CParamGroup> MakeForClass(std::string_view className) const;
+    bool IsRegistered(int32_t type) const;
+
+    // The class that the device's group-type table names for a type whose groups have a class of
+    // their own (4, 5, 6, 10, 16, 19, 26, 28, 31, 53, 1000); none for the types of plain groups.
+    static std::optional<std::string_view> SubclassOf(int32_t type);
+    // The types of that table whose class is not registered, for the README's list.
+    std::vector<int32_t> UnbuiltTypes() const;
+
+private:
+    CGroupTypeRegistry() = default;
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, Factory, std::less<>> m_byClass;
+    std::map<int32_t, std::string> m_classOfType;
+};
+
+// The model's own group classes: CParamGroup (the plain group of types 0, 9, 33 and 34) and
+// CSubGroup (by name only).
+void RegisterModelGroupTypes(CGroupTypeRegistry& registry = CGroupTypeRegistry::Instance());
