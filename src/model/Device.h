@@ -5,6 +5,8 @@
 // with the first group, the force-flag items, twins). Reading the menu, the identification, the
 // group-type factory and the items found by marker position come with the menu reading.
 
+#include "model/BasicMeanList.h"
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -48,6 +50,10 @@ public:
     // False only while a read of the group's values holds its page.
     bool DrawGroup(int index, PageContext& page) const;
 
+    // The relay's basic measurements, drawn beside every group page.
+    CBasicMeanList& GetBasicMeanList() { return m_basicMeanList; }
+
 private:
     std::vector<std::unique_ptr<CParamGroup>> m_groups;
+    CBasicMeanList m_basicMeanList;
 };

@@ -122,6 +122,8 @@ public:
     void DrawHarmonicsChart(PageContext& page, int row, int index);
     // The basic measurement list at the right of the visible page; true when it drew rows.
     bool DrawBasicMeasurements(PageContext& page, int x, int y);
+    // The setting column that the page's selector item names (from 1), 0 for none.
+    int ActiveColumn() const;
 
     // --- Reading, in steps that can also be given a reply text -----------------------------------
     // Walks the VALUE lines of the group's description (UTF-8) as ReadInfo does after it has
