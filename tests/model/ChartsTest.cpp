@@ -19,19 +19,6 @@
 
 namespace {
 
-bool Has(const std::string& calls, const std::string& line)
-{
-    return calls.find(line + "\n") != std::string::npos;
-}
-
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i == 0 ? "" : "\r\n") + lines[i];
-    return text;
-}
-
 // A page of one chart item between two ordinary rows.
 std::unique_ptr<CParamGroup> ChartPage(const std::string& name, const std::string& description,
                                        const std::string& value, const std::string& unit, uint32_t flags)
@@ -47,7 +34,7 @@ std::unique_ptr<CParamGroup> ChartPage(const std::string& name, const std::strin
 CBarChart::Axis AxisOf(const std::vector<std::string>& values, const std::string& unit)
 {
     CParamGroup group;
-    CParameter& item = AddRow(group, "Arr", "Array", Joined(values), unit);
+    CParameter& item = AddRow(group, "Arr", "Array", ValueLines(values), unit);
     CBarChart chart;
     EXPECT_TRUE(chart.Load(item, 0, "Array", unit, nullptr));
     return chart.Scale();
@@ -57,7 +44,7 @@ CBarChart::Axis AxisOf(const std::vector<std::string>& values, const std::string
 
 TEST(Charts, LabelledBarChartAsRecorded)
 {
-    auto group = ChartPage("Trips", "Trips by cause", Joined({"12", "7.5", "30"}), "n", kTypeBarChart);
+    auto group = ChartPage("Trips", "Trips by cause", ValueLines({"12", "7.5", "30"}), "n", kTypeBarChart);
     // The item after a labelled chart names its bars and is not drawn.
     CParameter& labels = *group->GetParam(3);
     labels.SetTypeKeyword("ENUM");
@@ -65,7 +52,7 @@ TEST(Charts, LabelledBarChartAsRecorded)
     PageViewState view;
     const std::string calls = RecordPage(*group, view);
     EXPECT_TRUE(MatchesGolden(calls, "chart-bars-labelled.txt"));
-    EXPECT_TRUE(Has(calls, "DrawText 50 300 86 320 0x25 \"Over\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 50 300 86 320 0x25 \"Over\"")) << calls;
     EXPECT_EQ(calls.find("Row after"), std::string::npos);
     EXPECT_EQ(view.pageWidth, 3 * 50 + 10 + 50);
 }
@@ -75,15 +62,15 @@ TEST(Charts, HarmonicsChartAsRecorded)
     std::vector<std::string> values{"100", "0"};
     for (int k = 2; k < 16; ++k)
         values.push_back(std::to_string(k % 3 == 0 ? 12 : k));
-    auto group = ChartPage("IL1Harmonics", "Harmonics of IL1", Joined(values), "A", 0);
+    auto group = ChartPage("IL1Harmonics", "Harmonics of IL1", ValueLines(values), "A", 0);
     const std::string calls = RecordPage(*group);
     EXPECT_TRUE(MatchesGolden(calls, "chart-harmonics.txt"));
     // Fourteen bars for elements 2 to 15, labelled by number, on the "%" axis up to 20.
-    EXPECT_TRUE(Has(calls, "DrawText 50 280 80 300 0x25 \"2\"")) << calls;
-    EXPECT_TRUE(Has(calls, "DrawText 440 280 470 300 0x25 \"15\"")) << calls;
-    EXPECT_TRUE(Has(calls, "DrawText 10 128 50 144 0x25 \"18 %\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 50 280 80 300 0x25 \"2\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 440 280 470 300 0x25 \"15\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 10 128 50 144 0x25 \"18 %\"")) << calls;
     EXPECT_EQ(calls.find("\"100\""), std::string::npos) << "elements 0 and 1 are no harmonics";
-    EXPECT_TRUE(Has(calls, "TextOut 20 300 \"Row after\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 20 300 \"Row after\"")) << calls;
 }
 
 TEST(Charts, BarChartsOfNegativeValuesEnd)
@@ -95,7 +82,7 @@ TEST(Charts, BarChartsOfNegativeValuesEnd)
         EXPECT_EQ(axis.top, 3);
         EXPECT_EQ(axis.step, 1);
     }
-    auto group = ChartPage("Trips", "Offsets", Joined({"-4", "-12", "-7"}), "V", kTypeBarChart);
+    auto group = ChartPage("Trips", "Offsets", ValueLines({"-4", "-12", "-7"}), "V", kTypeBarChart);
     group->GetParam(3)->SetName("Last");
     const std::string calls = RecordPage(*group);
     EXPECT_TRUE(MatchesGolden(calls, "chart-bars-negative.txt"));
@@ -148,7 +135,7 @@ TEST(Charts, BarChartScales)
 TEST(Charts, BarLabelsAreFourCharacters)
 {
     CParamGroup group;
-    CParameter& item = AddRow(group, "Arr", "Array", Joined(std::vector<std::string>(16, "1")));
+    CParameter& item = AddRow(group, "Arr", "Array", ValueLines(std::vector<std::string>(16, "1")));
     const std::vector<std::string> labels{"150ms", "äöåäö", "L"};
     CBarChart chart;
     ASSERT_TRUE(chart.Load(item, 0, "", "", &labels));
@@ -157,9 +144,9 @@ TEST(Charts, BarLabelsAreFourCharacters)
     EXPECT_EQ(chart.GetLabel(2), "L");
     EXPECT_EQ(chart.GetLabel(3), "") << "labels end with the list";
     // Without a following item a labelled chart counts in 10 ms steps.
-    auto page = ChartPage("Trips", "Trip times", Joined(std::vector<std::string>(16, "1")), "", kTypeBarChart);
+    auto page = ChartPage("Trips", "Trip times", ValueLines(std::vector<std::string>(16, "1")), "", kTypeBarChart);
     page->DeleteItems();
-    AddRow(*page, "Trips", "Trip times", Joined(std::vector<std::string>(16, "1")), "", kTypeBarChart);
+    AddRow(*page, "Trips", "Trip times", ValueLines(std::vector<std::string>(16, "1")), "", kTypeBarChart);
     const std::string calls = RecordPage(*page);
     EXPECT_NE(calls.find("\"150m\""), std::string::npos) << calls;
 }
@@ -174,9 +161,9 @@ TEST(Charts, PhasorDiagramAsRecorded)
     PageViewState view;
     const std::string calls = RecordPage(*group, view);
     EXPECT_TRUE(MatchesGolden(calls, "chart-phasor.txt"));
-    EXPECT_TRUE(Has(calls, "TextOut 295 140 \"120 A\"")) << calls;
-    EXPECT_TRUE(Has(calls, "TextOut 295 160 \"100.0 A\"")) << calls;
-    EXPECT_TRUE(Has(calls, "TextOut 370 180 \"90°\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 295 140 \"120 A\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 295 160 \"100.0 A\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 370 180 \"90°\"")) << calls;
     EXPECT_NE(calls.find("SelectPen solid 2 0,0,255\nMoveTo 120 220\nLineTo 120 140\nSelectPen solid 1 0,0,0\n"),
               std::string::npos)
         << calls;
@@ -188,11 +175,11 @@ TEST(Charts, PhasorsScalesAndAngles)
     platform::CRecordingCanvas dc;
     // Straight up at 16384; no head near the centre's line: the end point moves onto it.
     DrawPhasor(dc, {100, 100}, 16384 * 3.14159 / 32768, 50, 50, 1, std::nullopt, false);
-    EXPECT_TRUE(Has(dc.Text(), "LineTo 100 50")) << dc.Text();
+    EXPECT_TRUE(HasCall(dc.Text(), "LineTo 100 50")) << dc.Text();
     dc.Clear();
     DrawPhasor(dc, {100, 100}, 0, 50, 50, 2, platform::Colour{255, 0, 0}, true);
-    EXPECT_TRUE(Has(dc.Text(), "LineTo 150 100")) << dc.Text();
-    EXPECT_TRUE(Has(dc.Text(), "LineTo 133 92") && Has(dc.Text(), "LineTo 133 107")) << dc.Text();
+    EXPECT_TRUE(HasCall(dc.Text(), "LineTo 150 100")) << dc.Text();
+    EXPECT_TRUE(HasCall(dc.Text(), "LineTo 133 92") && HasCall(dc.Text(), "LineTo 133 107")) << dc.Text();
 
     EXPECT_EQ(PhasorAutoMax(u"a.1.5.0.b.2.9.0", 1, u"."), 9);
     EXPECT_EQ(PhasorAutoMax(u"a;1;50;10;A;0;b;2;9;1;A;0", 2, u";"), 9);
@@ -217,7 +204,7 @@ TEST(Charts, PhasorsScalesAndAngles)
         platform::CRecordingCanvas page;
         int width = 0;
         EXPECT_EQ(CPhasorDiagram(c.text).Draw(page, 0, width, true), 8);
-        EXPECT_TRUE(Has(page.Text(), c.expected)) << page.Text();
+        EXPECT_TRUE(HasCall(page.Text(), c.expected)) << page.Text();
         EXPECT_EQ(page.Text().find("SelectPen solid 2 255,0,0") != std::string::npos, c.phasor) << page.Text();
         EXPECT_EQ(width, 325);
     }
@@ -236,10 +223,10 @@ TEST(Charts, CharacteristicDiagramAsRecorded)
     PageViewState view;
     const std::string calls = RecordPage(*group, view);
     EXPECT_TRUE(MatchesGolden(calls, "chart-characteristic.txt"));
-    EXPECT_TRUE(Has(calls, "DrawText 320 173 420 198 0x24 \"Phase A\"")) << calls;
-    EXPECT_TRUE(Has(calls, "DrawText 320 198 420 223 0x24 \"Phase B\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 320 173 420 198 0x24 \"Phase A\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 320 198 420 223 0x24 \"Phase B\"")) << calls;
     // The last slope runs from the second turn to the top of the scale.
-    EXPECT_TRUE(Has(calls, "MoveTo 244 195") && Has(calls, "LineTo 302 133")) << calls;
+    EXPECT_TRUE(HasCall(calls, "MoveTo 244 195") && HasCall(calls, "LineTo 302 133")) << calls;
     EXPECT_EQ(view.pageWidth, 470 + 50);
 }
 

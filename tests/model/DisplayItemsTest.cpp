@@ -22,19 +22,6 @@
 
 namespace {
 
-bool Has(const std::string& calls, const std::string& line)
-{
-    return calls.find(line + "\n") != std::string::npos;
-}
-
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i == 0 ? "" : "\r\n") + lines[i];
-    return text;
-}
-
 int Count(const std::string& calls, const std::string& word)
 {
     int n = 0;
@@ -98,17 +85,17 @@ TEST_F(DisplayItems, BitmapAsRecorded)
     AddRow(*group, "LcdW", "", "8");
     AddRow(*group, "LcdH", "", "8");
     // A frame with a diagonal: columns 0 and 7 full, the others one pixel each.
-    AddRow(*group, "LcdData", "", Joined({"FF0204081020", "40FF"}));
+    AddRow(*group, "LcdData", "", ValueLines({"FF0204081020", "40FF"}));
     AddRow(*group, "After", "Row after the picture", "1");
     PageViewState view;
     const std::string calls = RecordPage(*group, view);
     EXPECT_TRUE(MatchesGolden(calls, "display-bitmap.txt"));
     // One byte row of 8 bytes: cells of 68 pixels, bands of 16 split in stripes of 2.
-    EXPECT_TRUE(Has(calls, "FillRect 20 71 564 87 solid 210,255,210")) << calls;
-    EXPECT_TRUE(Has(calls, "FillRect 88 73 156 75 solid 15,15,15")) << calls;
+    EXPECT_TRUE(HasCall(calls, "FillRect 20 71 564 87 solid 210,255,210")) << calls;
+    EXPECT_TRUE(HasCall(calls, "FillRect 88 73 156 75 solid 15,15,15")) << calls;
     // The background and one stripe for every set bit.
     EXPECT_EQ(Count(calls, "FillRect "), 1 + 8 + 6 + 8) << calls;
-    EXPECT_TRUE(Has(calls, "TextOut 20 100 \"Row after the picture\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 20 100 \"Row after the picture\"")) << calls;
     EXPECT_EQ(view.pageWidth, 567 + 50);
 }
 
@@ -122,17 +109,17 @@ TEST_F(DisplayItems, BitmapDataAndSizes)
         std::vector<int> bytes; // the first bytes of byte row 0
     };
     const Case cases[] = {
-        {"FF and x3: four bytes of 255", {Joined({"FFx3", "01"})}, true, 128, 64, {255, 255, 255, 255, 1}},
-        {"x3 first: three zero bytes", {Joined({"x301", "02"})}, true, 128, 64, {0, 0, 0, 1, 2}},
-        {"bytes run on across line ends", {Joined({"0102", "0304"})}, true, 128, 64, {1, 2, 3, 4, 0}},
-        {"repeats of A, of ':' and of a letter past F", {Joined({"01xA02x:03xZ04", "x"})}, true, 128, 64,
+        {"FF and x3: four bytes of 255", {ValueLines({"FFx3", "01"})}, true, 128, 64, {255, 255, 255, 255, 1}},
+        {"x3 first: three zero bytes", {ValueLines({"x301", "02"})}, true, 128, 64, {0, 0, 0, 1, 2}},
+        {"bytes run on across line ends", {ValueLines({"0102", "0304"})}, true, 128, 64, {1, 2, 3, 4, 0}},
+        {"repeats of A, of ':' and of a letter past F", {ValueLines({"01xA02x:03xZ04", "x"})}, true, 128, 64,
          {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 4}},
-        {"a pair that is no byte adds nothing", {Joined({"01GG02", "x1"})}, true, 128, 64, {1, 2, 2}},
-        {"sizes 8 and 8: one byte row of 8", {"8", "8", Joined({"0102030405060708", "09"})}, true, 8, 8,
+        {"a pair that is no byte adds nothing", {ValueLines({"01GG02", "x1"})}, true, 128, 64, {1, 2, 2}},
+        {"sizes 8 and 8: one byte row of 8", {"8", "8", ValueLines({"0102030405060708", "09"})}, true, 8, 8,
          {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"a width of 7 fails", {"7", "8", Joined({"01", "02"})}, false, 7, 8, {}},
-        {"more than 2048 bytes fails", {"256", "72", Joined({"01", "02"})}, false, 256, 72, {}},
-        {"a height item of two lines fails", {"8", Joined({"8", "8"}), Joined({"01", "02"})}, false, 128, 64, {}},
+        {"a width of 7 fails", {"7", "8", ValueLines({"01", "02"})}, false, 7, 8, {}},
+        {"more than 2048 bytes fails", {"256", "72", ValueLines({"01", "02"})}, false, 256, 72, {}},
+        {"a height item of two lines fails", {"8", ValueLines({"8", "8"}), ValueLines({"01", "02"})}, false, 128, 64, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,14 +140,14 @@ TEST_F(DisplayItems, BitmapDataAndSizes)
     // 128 x 64: cells of 4 x 4 pixels in 16 page rows.
     CParamGroup group;
     AddMarker(group, 42);
-    AddRow(group, "Data", "", Joined({"01", "x0"}));
+    AddRow(group, "Data", "", ValueLines({"01", "x0"}));
     CBitmapDisplayItem bitmap;
     int index = 1;
     ASSERT_TRUE(bitmap.Build(group.Items(), index));
     platform::CRecordingCanvas dc;
     int width = 470;
     EXPECT_EQ(bitmap.Draw(dc, 0, 0, 0, width, {}, {}, platform::Brush::Solid(platform::kBlack), false), 16);
-    EXPECT_TRUE(Has(dc.Text(), "FillRect 36 91 40 95 solid 0,0,0")) << dc.Text();
+    EXPECT_TRUE(HasCall(dc.Text(), "FillRect 36 91 40 95 solid 0,0,0")) << dc.Text();
     EXPECT_EQ(width, 567);
 }
 
@@ -173,7 +160,7 @@ TEST_F(DisplayItems, KeypadAsRecordedAndClicked)
     AddRow(*group, "After", "Row after the keypad", "1");
     const std::string calls = RecordPage(*group);
     EXPECT_TRUE(MatchesGolden(calls, "display-keypad.txt"));
-    EXPECT_TRUE(Has(calls, "TextOut 20 340 \"Row after the keypad\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 20 340 \"Row after the keypad\"")) << calls;
 
     auto* keypad = dynamic_cast<CKeypadWidget*>(group->GetParam(0)->GetDisplayItem());
     ASSERT_NE(keypad, nullptr);
@@ -217,11 +204,11 @@ TEST_F(DisplayItems, TableLayoutAsRecorded)
     auto group = MakeGroup("Stages", "Programmable stages");
     AddMarker(*group, 38);
     // The first column switches the rows: the row whose switch is off is not shown.
-    CParameter& enable = AddSwitch(*group, "StgOn", Joined({"On", "Off", "On"}));
+    CParameter& enable = AddSwitch(*group, "StgOn", ValueLines({"On", "Off", "On"}));
     enable.SetRequiredLevel(kAccessReadOnly);
-    AddSwitch(*group, "StgTrip", Joined({"On", "On", "Off"}));
-    AddRow(*group, "StgName", "Name", Joined({"Overvoltage", "Undervoltage", "Frequency"}));
-    AddRow(*group, "StgLevel", "Pick-up", Joined({"110", "90", "51.5"}), "%");
+    AddSwitch(*group, "StgTrip", ValueLines({"On", "On", "Off"}));
+    AddRow(*group, "StgName", "Name", ValueLines({"Overvoltage", "Undervoltage", "Frequency"}));
+    AddRow(*group, "StgLevel", "Pick-up", ValueLines({"110", "90", "51.5"}), "%");
     AddMarker(*group, 255);
     AddRow(*group, "After", "Row after the table", "1");
     PageViewState view;
@@ -235,7 +222,7 @@ TEST_F(DisplayItems, TableLayoutAsRecorded)
     EXPECT_NE(calls.find("SelectPen solid 1 237,237,237\nSelectBrush solid 237,237,237\nRectangle 10 100 490 120\n"),
               std::string::npos)
         << calls;
-    EXPECT_TRUE(Has(calls, "TextOut 20 120 \"Row after the table\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 20 120 \"Row after the table\"")) << calls;
 
     auto* table = dynamic_cast<CParamTableLayout*>(group->GetParam(0)->GetDisplayItem());
     ASSERT_NE(table, nullptr);
@@ -259,8 +246,8 @@ TEST_F(DisplayItems, TableLayoutCellsAreEditedDownTheColumn)
     Requests requests;
     auto group = MakeGroup("Stages", "Stages");
     AddMarker(*group, 38);
-    AddSwitch(*group, "StgTrip", Joined({"On", "Off", "On"}));
-    AddRow(*group, "StgName", "Name", Joined({"A", "B", "C"}));
+    AddSwitch(*group, "StgTrip", ValueLines({"On", "Off", "On"}));
+    AddRow(*group, "StgName", "Name", ValueLines({"A", "B", "C"}));
     AddMarker(*group, 255);
     PageViewState view;
     view.scroll = {5, 7};
@@ -315,7 +302,7 @@ TEST_F(DisplayItems, TableLayoutLimits)
         CParamGroup group;
         AddMarker(group, 38);
         for (int k = 0; k < c.columns; ++k)
-            AddRow(group, "C" + std::to_string(k), "C", Joined(std::vector<std::string>(c.elements, "1")));
+            AddRow(group, "C" + std::to_string(k), "C", ValueLines(std::vector<std::string>(c.elements, "1")));
         AddMarker(group, 255);
         CParamTableLayout table;
         int index = 1;

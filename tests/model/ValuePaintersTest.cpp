@@ -17,11 +17,6 @@
 
 namespace {
 
-bool Has(const std::string& calls, const std::string& line)
-{
-    return calls.find(line + "\n") != std::string::npos;
-}
-
 // Where `first` is recorded before `second`.
 bool Before(const std::string& calls, const std::string& first, const std::string& second)
 {
@@ -30,16 +25,6 @@ bool Before(const std::string& calls, const std::string& first, const std::strin
     return a != std::string::npos && b != std::string::npos && a < b;
 }
 
-std::string Lines(std::initializer_list<std::string> lines)
-{
-    std::string text;
-    bool first = true;
-    for (const std::string& line : lines) {
-        text += (first ? "" : "\r\n") + line;
-        first = false;
-    }
-    return text;
-}
 
 CParameter& AddRange(CParamGroup& group, const std::string& name, const std::string& description,
                      const std::string& value, const std::string& unit, uint32_t flags, const std::string& range)
@@ -56,10 +41,10 @@ TEST(ValuePainters, TableBlockAsRecorded)
 {
     auto group = MakeGroup("Faults", "Fault log");
     // The newest entry is element 0 of three: the rows show elements 0, 2, 1.
-    AddRow(*group, "FltHead", "Faults", Lines({"", "0", "3"}), "", kTypeTableBlock);
-    AddRow(*group, "FltTime", "Time", Lines({"10:00", "10:05", "10:10"}));
+    AddRow(*group, "FltHead", "Faults", ValueLines({"", "0", "3"}), "", kTypeTableBlock);
+    AddRow(*group, "FltTime", "Time", ValueLines({"10:00", "10:05", "10:10"}));
     AddRow(*group, "14", "", "");
-    AddRow(*group, "FltCurrent", "Fault current of the phases", Lines({"1.2", "3.4", "5.6"}), "A");
+    AddRow(*group, "FltCurrent", "Fault current of the phases", ValueLines({"1.2", "3.4", "5.6"}), "A");
     AddRow(*group, "255", "", "");
     AddRow(*group, "After", "Row after the table", "7");
 
@@ -67,13 +52,13 @@ TEST(ValuePainters, TableBlockAsRecorded)
     EXPECT_TRUE(MatchesGolden(calls, "painter-table-block.txt"));
     EXPECT_TRUE(Before(calls, "\"10:00 \"", "\"10:10 \"") && Before(calls, "\"10:10 \"", "\"10:05 \"")) << calls;
     // The item after the end marker is drawn on the row after the table's four.
-    EXPECT_TRUE(Has(calls, "TextOut 20 140 \"Row after the table\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 20 140 \"Row after the table\"")) << calls;
 }
 
 TEST(ValuePainters, TableBlockWithoutRowsEndsThePage)
 {
     auto group = MakeGroup("Faults", "Fault log");
-    AddRow(*group, "FltHead", "Faults", Lines({"", "0", "0"}), "", kTypeTableBlock);
+    AddRow(*group, "FltHead", "Faults", ValueLines({"", "0", "0"}), "", kTypeTableBlock);
     AddRow(*group, "FltTime", "Time", "10:00");
     AddRow(*group, "After", "Row after the table", "7");
     PageViewState view;
@@ -84,7 +69,7 @@ TEST(ValuePainters, TableBlockWithoutRowsEndsThePage)
 
     // A row count the relay could not mean is kept to the elements an item can have.
     auto huge = MakeGroup("Faults", "Fault log");
-    AddRow(*huge, "FltHead", "Faults", Lines({"", "0", "2000000000"}), "", kTypeTableBlock);
+    AddRow(*huge, "FltHead", "Faults", ValueLines({"", "0", "2000000000"}), "", kTypeTableBlock);
     AddRow(*huge, "FltTime", "Time", "10:00");
     PageViewState tall;
     RecordPage(*huge, tall);
@@ -95,7 +80,7 @@ TEST(ValuePainters, NumberedListAsRecorded)
 {
     auto group = MakeGroup("Events", "Events");
     AddRow(*group, "EvList", "Event list",
-           Lines({";", "T:Time;Current;Cause", "U:;A;", "12:00:01;182.4;Trip L1", ";;continued",
+           ValueLines({";", "T:Time;Current;Cause", "U:;A;", "12:00:01;182.4;Trip L1", ";;continued",
                   "12:05:40;\"95.0\";Start ", "L12:", "12:06:00;1;never drawn"}),
            "", kTypeTextList);
     AddRow(*group, "After", "Row after the list", "7");
@@ -104,10 +89,10 @@ TEST(ValuePainters, NumberedListAsRecorded)
     const std::string calls = RecordPage(*group, view);
     EXPECT_TRUE(MatchesGolden(calls, "painter-text-list.txt"));
     // A line beginning with the separator keeps the background of the entry above.
-    EXPECT_TRUE(Has(calls, "Rectangle 10 80 470 100") && Has(calls, "Rectangle 10 100 470 120")) << calls;
-    EXPECT_TRUE(Has(calls, "TextOut 20 120 \"[3]\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "Rectangle 10 80 470 100") && HasCall(calls, "Rectangle 10 100 470 120")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 20 120 \"[3]\"")) << calls;
     EXPECT_EQ(calls.find("never drawn"), std::string::npos);
-    EXPECT_TRUE(Has(calls, "TextOut 20 140 \"Row after the list\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 20 140 \"Row after the list\"")) << calls;
     EXPECT_FALSE(view.TakeReports().size());
 }
 
@@ -123,10 +108,10 @@ TEST(ValuePainters, TextListsThatCannotBeDrawn)
     for (int i = 0; i < 41; ++i)
         wide += "x;";
     const Case cases[] = {
-        {"no titles", Lines({";", "U:A", "1;2"}), kTypeTextList, "TextOut 20 60 \"LOG ERROR\""},
-        {"empty units", Lines({";", "T:I", "U:", "1;2"}), kTypeBitList, "TextOut 20 60 \"LOG ERROR\""},
+        {"no titles", ValueLines({";", "U:A", "1;2"}), kTypeTextList, "TextOut 20 60 \"LOG ERROR\""},
+        {"empty units", ValueLines({";", "T:I", "U:", "1;2"}), kTypeBitList, "TextOut 20 60 \"LOG ERROR\""},
         {"a line of 41 fields draws no columns", wide, kTypeTextList, "TextOut 20 80 \"[1]\""},
-        {"L, digits and no colon is data", Lines({";", "T:Name", "U:u", "L12x"}), kTypeTextList,
+        {"L, digits and no colon is data", ValueLines({";", "T:Name", "U:u", "L12x"}), kTypeTextList,
          "DrawText 60 80 108 100 0x22 \"L12x u\""},
     };
     for (const Case& c : cases) {
@@ -134,7 +119,7 @@ TEST(ValuePainters, TextListsThatCannotBeDrawn)
         auto group = MakeGroup("Events", "Events");
         AddRow(*group, "EvList", "Event list", c.value, "", c.flags);
         const std::string calls = RecordPage(*group);
-        EXPECT_TRUE(Has(calls, c.expected)) << calls;
+        EXPECT_TRUE(HasCall(calls, c.expected)) << calls;
         EXPECT_EQ(calls.find("\"x"), std::string::npos) << calls;
     }
 }
@@ -144,7 +129,7 @@ TEST(ValuePainters, ALogShowsItsUsedEntriesUpToItsLimit)
     // Entries from element 3 on, the used ones "E<i>", the cleared ones "-" and their number,
     // then the label headers.
     auto makeLog = [](int used, int entries) {
-        std::string value = Lines({";", "T:Entry", "U:x"});
+        std::string value = ValueLines({";", "T:Entry", "U:x"});
         for (int i = 3; i < 3 + entries; ++i)
             value += "\r\n" + (i < 3 + used ? "E" + std::to_string(i) : "-;" + std::to_string(i));
         value += "\r\nL0000:Trip\r\nL0001:Start";
@@ -179,7 +164,7 @@ TEST(ValuePainters, AListTooLongIsReportedAfterThePaintOnce)
     FakeHost host;
     IHost::SetCurrent(&host);
     auto group = MakeGroup("Events", "Events");
-    std::string value = Lines({";", "T:Text", "U:u"});
+    std::string value = ValueLines({";", "T:Text", "U:u"});
     value += "\r\n" + std::string(122880, 'a');
     AddRow(*group, "EvList", "Event list", value, "", kTypeTextList);
     AddRow(*group, "After", "Row after the list", "7");
@@ -187,7 +172,7 @@ TEST(ValuePainters, AListTooLongIsReportedAfterThePaintOnce)
     PageViewState view;
     const std::string calls = RecordPage(*group, view);
     EXPECT_TRUE(host.Messages().empty()) << "nothing is shown from inside the drawing";
-    EXPECT_TRUE(Has(calls, "TextOut 20 80 \"Row after the list\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "TextOut 20 80 \"Row after the list\"")) << calls;
     EXPECT_EQ(view.TakeReports(), std::vector<std::string>{"Internal error (120k)"});
     RecordPage(*group, view);
     EXPECT_TRUE(view.TakeReports().empty()) << "the same message is not raised by every paint";
@@ -199,19 +184,19 @@ TEST(ValuePainters, ColumnBlockAndLevelBarsAsRecorded)
     auto group = MakeGroup("Prot", "Overcurrent");
     AddRow(*group, "ActSG", "Active setting group", "2", "", kTypeActiveColumn);
     AddRow(*group, "SgHead", "Setting group", "3", "", kTypeColumnBlock);
-    AddRange(*group, "Iset", "Pick-up current", Lines({"2.5", "5", "12"}), "A", kTypeLevelBars, "RANGE 0 10");
+    AddRange(*group, "Iset", "Pick-up current", ValueLines({"2.5", "5", "12"}), "A", kTypeLevelBars, "RANGE 0 10");
     AddRange(*group, "Tset", "Common delay", "0.30", "s", kTypeLevelBars | kTypeLevelVariant, "RANGE 0 1");
 
     const std::string calls = RecordPage(*group);
     EXPECT_TRUE(MatchesGolden(calls, "painter-level-bars.txt"));
     // The column block's titles are numbered, the active column has its own box.
-    EXPECT_TRUE(Has(calls, "DrawText 470 80 600 100 0x21 \"Setting group 2\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 470 80 600 100 0x21 \"Setting group 2\"")) << calls;
     // A quarter of the range fills a quarter of the cell, the top of it the whole.
-    EXPECT_TRUE(Has(calls, "FillRect 340 100 372 118 solid 176,255,176")) << calls;
-    EXPECT_TRUE(Has(calls, "FillRect 600 100 730 118 solid 176,255,176")) << calls;
+    EXPECT_TRUE(HasCall(calls, "FillRect 340 100 372 118 solid 176,255,176")) << calls;
+    EXPECT_TRUE(HasCall(calls, "FillRect 600 100 730 118 solid 176,255,176")) << calls;
     // One value and unit over all three columns.
-    EXPECT_TRUE(Has(calls, "DrawText 340 120 550 140 0x22 \"0.30\"")) << calls;
-    EXPECT_TRUE(Has(calls, "DrawText 560 120 730 140 0x20 \"s\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 340 120 550 140 0x22 \"0.30\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 560 120 730 140 0x20 \"s\"")) << calls;
 
     // Each cell answers the hit test for its own element.
     int element = -1;
@@ -228,26 +213,26 @@ TEST(ValuePainters, ColumnBlockVariantsAndSettingColumnsPastTheCells)
 {
     auto single = MakeGroup("Prot", "Overcurrent");
     AddRow(*single, "SgHead", "Setting", "1", "", kTypeColumnBlock);
-    EXPECT_TRUE(Has(RecordPage(*single), "DrawText 340 60 470 80 0x21 \"Setting\""));
+    EXPECT_TRUE(HasCall(RecordPage(*single), "DrawText 340 60 470 80 0x21 \"Setting\""));
 
     // The two-row form: a band, then one title over all columns; printed, a line under it.
     auto twoRows = MakeGroup("Prot", "Overcurrent");
     AddRow(*twoRows, "SgHead", "Setting", "2", "", kTypeColumnBlock | kTypeLevelVariant);
     const std::string screen = RecordPage(*twoRows);
-    EXPECT_TRUE(Has(screen, "Rectangle 10 60 604 80")) << screen;
-    EXPECT_TRUE(Has(screen, "DrawText 340 80 600 100 0x21 \"Setting\"")) << screen;
+    EXPECT_TRUE(HasCall(screen, "Rectangle 10 60 604 80")) << screen;
+    EXPECT_TRUE(HasCall(screen, "DrawText 340 80 600 100 0x21 \"Setting\"")) << screen;
     PageViewState printing;
     printing.printing = true;
     const std::string printed = RecordPage(*twoRows, printing);
-    EXPECT_TRUE(Has(printed, "MoveTo 10 98") && Has(printed, "LineTo 600 98")) << printed;
+    EXPECT_TRUE(HasCall(printed, "MoveTo 10 98") && HasCall(printed, "LineTo 600 98")) << printed;
 
     // Six setting columns: the row tables keep five cells of an item, the rest draw unreached.
     auto six = MakeGroup("Prot", "Overcurrent");
     AddRow(*six, "SgHead", "Setting", "6", "", kTypeColumnBlock);
-    AddRange(*six, "Iset", "Pick-up", Lines({"1", "2", "3", "4", "5", "6"}), "A", kTypeLevelBars, "RANGE 0 10");
+    AddRange(*six, "Iset", "Pick-up", ValueLines({"1", "2", "3", "4", "5", "6"}), "A", kTypeLevelBars, "RANGE 0 10");
     PageViewState view;
     const std::string calls = RecordPage(*six, view);
-    EXPECT_TRUE(Has(calls, "DrawText 990 80 1070 100 0x22 \"6\"")) << calls;
+    EXPECT_TRUE(HasCall(calls, "DrawText 990 80 1070 100 0x22 \"6\"")) << calls;
     EXPECT_EQ(six->GetCellEdge(1, 4), 990);
     int element = -1;
     EXPECT_EQ(six->ParamFromPoint(980, 90, element), six->GetParam(1));
