@@ -109,8 +109,8 @@ public:
     // cells (which widen the page to 500); the item is entered in the row tables.
     int DrawOrdinaryRow(PageContext& page, int row, int index, int& width);
     // Painters of the items whose format flags ask for more than a row. Each starts at page row
-    // `row`, may move `index` on past the items it covered and widen `width`, and returns the
-    // rows it used.
+    // `row`, may widen `width` and returns the rows it used; the table block moves `index` to the
+    // last item it took (the page goes on after it).
     int DrawTableBlock(PageContext& page, int row, int& index, int& width);
     int DrawTextList(PageContext& page, int row, int index, int& width);
     int DrawLevelBars(PageContext& page, int row, int index, int& width);
