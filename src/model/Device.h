@@ -20,6 +20,8 @@
 #include "model/ModelObserver.h"
 
 #include <atomic>
+#include "model/BasicMeanList.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -252,6 +254,9 @@ public:
     void ClearAllRecords(CComPort& port);
     int GetClearedRecordCount() const { return m_clearedRecords; }
 
+    // The relay's basic measurements, drawn beside every group page.
+    CBasicMeanList& GetBasicMeanList() { return m_basicMeanList; }
+
 private:
     struct MenuLine;
     void DeleteAllGroups();
@@ -311,4 +316,5 @@ private:
     bool ClearRecords(CComPort& port, const std::string& item);
 
     int m_clearedRecords = 0;
+    CBasicMeanList m_basicMeanList;
 };

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct PageViewState {
     // The kind of the page drawn last, by which the view routes its mouse input: 0 plain rows,
@@ -36,6 +40,20 @@ struct PageViewState {
         pageWidth = std::max(pageWidth, width);
         pageHeight = std::max(pageHeight, height);
     }
+
+    // A message met while drawing, for the view to show once its paint is over: a message box
+    // opened inside a paint would paint the page again beneath itself, and again for every
+    // paint. Each text is reported once for as long as this view state lives.
+    void ReportAfterPaint(std::string text)
+    {
+        if (reported.insert(text).second)
+            pendingReports.push_back(std::move(text));
+    }
+    // The messages not shown yet, in the order they were met.
+    std::vector<std::string> TakeReports() { return std::exchange(pendingReports, {}); }
+
+    std::vector<std::string> pendingReports;
+    std::set<std::string> reported;
 };
 
 // The canvas and the view state of one page drawing.

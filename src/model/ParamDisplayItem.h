@@ -1,11 +1,17 @@
 #pragma once
-// The base of the picture objects that hang on marker items (clocks, meters, bars and the like).
-// An item owns its display item and deletes it with itself. The page drawing hands the rows of
-// the items a display item covers to it, and the parameter view gives it the clicks on the page.
+// The base of the pictures that hang on marker items (bitmaps, keypads, table layouts, matrix
+// grids). An item owns its display item and deletes it with itself. The group builds it again
+// from the items after its marker before every drawing, the page drawing hands it the rows of the
+// items it covers, and the parameter view gives it the clicks on the page.
 
 #include "platform/Canvas.h"
 
 #include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CParameter;
 
 class CParamDisplayItem {
 public:
@@ -27,4 +33,11 @@ public:
     }
     // The items it covers, counted from its marker item: by default the rest of the group.
     virtual int GetParamCount() const { return INT_MAX; }
+    // Appends its text form (UTF-8, CR LF line ends) to the ASCII export.
+    virtual void ExportText(std::string& /*out*/) const {}
+    // Builds itself from the group's items, `index` at the item after its marker; leaves `index`
+    // where its items end. True when built.
+    virtual bool Build(const std::vector<std::unique_ptr<CParameter>>& /*items*/, int& /*index*/) { return false; }
+    // These items are about to be deleted: no pointer to them may stay.
+    virtual void ForgetItems(const std::vector<const CParameter*>& /*items*/) {}
 };

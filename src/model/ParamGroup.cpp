@@ -139,6 +139,8 @@ void CParamGroup::ForgetLinksTo(const std::vector<const CParameter*>& items)
     for (const auto& item : m_items) {
         if (leaving(item->GetConditionItem()))
             item->SetCondition(nullptr, 0);
+        if (CParamDisplayItem* display = item->GetDisplayItem())
+            display->ForgetItems(items);
     }
     if (leaving(m_activeColumn))
         m_activeColumn = nullptr;

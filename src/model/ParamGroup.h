@@ -129,8 +129,8 @@ public:
     // cells (which widen the page to 500); the item is entered in the row tables.
     int DrawOrdinaryRow(PageContext& page, int row, int index, int& width);
     // Painters of the items whose format flags ask for more than a row. Each starts at page row
-    // `row`, may move `index` on past the items it covered and widen `width`, and returns the
-    // rows it used.
+    // `row`, may widen `width` and returns the rows it used; the table block moves `index` to the
+    // last item it took (the page goes on after it).
     int DrawTableBlock(PageContext& page, int row, int& index, int& width);
     int DrawTextList(PageContext& page, int row, int index, int& width);
     int DrawLevelBars(PageContext& page, int row, int index, int& width);
@@ -142,6 +142,8 @@ public:
     void DrawHarmonicsChart(PageContext& page, int row, int index);
     // The basic measurement list at the right of the visible page; true when it drew rows.
     bool DrawBasicMeasurements(PageContext& page, int x, int y);
+    // The setting column that the page's selector item names (from 1), 0 for none.
+    int ActiveColumn() const;
 
     // --- Reading, in steps that can also be given a reply text -----------------------------------
     // Walks the VALUE lines of the group's description (UTF-8) as ReadInfo does after it has

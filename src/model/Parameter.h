@@ -145,6 +145,9 @@ public:
     // Every element split at its tabs into cells of the given widths from x 180 on.
     int DrawTabbedRows(PageContext& page, platform::Colour colour, int row,
                        const std::array<int32_t, 40>& widths) const;
+    // Where element i lies in the item's range, in per mille (0 to 1000); -1 unless the item is a
+    // RANGE item whose format text and element read as numbers.
+    int GetRangePosition(int i) const;
 
     // What the item is called in logs and reports: its description, else its label, else its name.
     const std::string& GetItemText() const;

@@ -4,10 +4,14 @@
 #include "model/Parameter.h"
 
 #include "common/StringTools.h"
+#include "common/Utf8.h"
+#include "model/PageNumbers.h"
 #include "model/PageRow.h"
 #include "model/PageText.h"
 #include "model/SharedGdiObjects.h"
 #include "platform/CanvasSelection.h"
+
+#include <cstdio>
 
 using platform::Colour;
 using platform::Rect;
@@ -133,4 +137,23 @@ int CParameter::DrawTabbedRows(PageContext& page, Colour colour, int row,
         }
     }
     return count;
+}
+
+int CParameter::GetRangePosition(int i) const
+{
+    if (GetTypeKeyword() != "RANGE")
+        return -1;
+    const std::string format = Utf16ToUtf8(GetFormatText().GetText());
+    double low = 0;
+    double high = 0;
+    if (std::sscanf(format.c_str(), "RANGE %lf %lf", &low, &high) != 2)
+        return -1;
+    const std::optional<double> value = ScanDouble(GetValue(i));
+    if (!value)
+        return -1;
+    if (*value >= high)
+        return 1000;
+    if (*value > low)
+        return ToPixel((*value - low) * 1000 / (high - low));
+    return 0;
 }

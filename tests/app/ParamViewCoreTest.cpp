@@ -31,8 +31,9 @@ protected:
         AddRow(*group, "Pickup", "Pick-up", "1.20", "xIn");          // row 0: y 60
         AddRow(*group, "Times", "Dead times", "0.5\r\n15.0\r\n30.0"); // rows 1-3: y 80
         AddRow(*group, "Hdr", "Section", "", "", kTypeSectionHeading); // row 4
-        AddRow(*group, "Bars", "Level", "1\r\n2", "", kTypeLevelBars);  // row 5: y 160 (two rows)
-        AddRow(*group, "Bits", "Bit list", "L0001:\r\nA\r\nL0002:\r\nB", "", kTypeBitList); // y 200
+        // Row 5, y 160: the list's titles, then its entries at y 180 (element 3) and 200 (4).
+        AddRow(*group, "Bits", "Bit list", ";\r\nT:Entry\r\nU:x\r\nA\r\nL0001:Trip", "", kTypeBitList);
+        AddRow(*group, "Bars", "Level", "1\r\n2", "", kTypeLevelBars);  // row 8: y 220 (one row)
         document.device.AddGroup(std::move(group));
         core.SetDocument(&document);
         Draw();
@@ -146,12 +147,12 @@ TEST_F(ViewCoreTest, PlainClicksOpenTheManualOrAnEditorOrNothing)
         {"the second line below a multi-line item", {0, 0}, {300, 130}, Kind::BeginEdit, 1, 2, 420, 115},
         {"the first line below it", {0, 0}, {300, 110}, Kind::BeginEdit, 1, 1, 420, 95},
         {"below it but right of the page", {0, 0}, {480, 130}, Kind::Nothing, 0, 0, 0, 0},
-        {"level bars keep their lines", {0, 0}, {300, 190}, Kind::Nothing, 0, 0, 0, 0},
+        {"level bars keep their lines", {0, 0}, {300, 250}, Kind::Nothing, 0, 0, 0, 0},
         {"scrolled: the same value", {100, 40}, {200, 30}, Kind::BeginEdit, 0, 0, 320, 15},
         {"scrolled: the manual left of page x 180", {100, 40}, {70, 30}, Kind::OpenManual, 0, 0, 0, 0},
         {"a row at the window's top edge", {0, 56}, {300, 10}, Kind::Nothing, 0, 0, 0, 0},
-        {"a bit list's label (element 0 + 2) is no value", {0, 0}, {300, 210}, Kind::Nothing, 0, 0, 0, 0},
-        {"a bit list's entry (element 1 + 2)", {0, 0}, {300, 230}, Kind::BeginEdit, 4, 3, 420, 215},
+        {"a bit list's label (element 2 + 2) is no value", {0, 0}, {300, 210}, Kind::Nothing, 0, 0, 0, 0},
+        {"a bit list's entry (element 1 + 2)", {0, 0}, {300, 190}, Kind::BeginEdit, 3, 3, 420, 175},
         {"above the page", {0, 0}, {300, 20}, Kind::Nothing, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // An item with a value of UTF-8 lines (one element per line) that agrees with the device,
 // writable at the current level unless said otherwise; a unit sets the unit flag.
@@ -21,6 +22,21 @@ inline CParameter& AddRow(CParamGroup& group, std::string_view name, std::string
     if (writable)
         item.SetWriteFlags(kWriteWritable);
     return item;
+}
+
+// Element texts as one value: CR LF between them.
+inline std::string ValueLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? "" : "\r\n") + lines[i];
+    return text;
+}
+
+// Whether a recorded drawing holds that whole call.
+inline bool HasCall(const std::string& calls, const std::string& line)
+{
+    return calls.find(line + "\n") != std::string::npos;
 }
 
 inline std::unique_ptr<CParamGroup> MakeGroup(std::string_view name, std::string_view title)

@@ -1,6 +1,7 @@
 #include "app/ui/ParamView.h"
 
 #include "app/PageScroll.h"
+#include "model/ModelMessage.h"
 #include "model/ParamGroup.h"
 #include "platform/PainterCanvas.h"
 
@@ -139,6 +140,19 @@ void CParamView::paintEvent(QPaintEvent* event)
         UpdateScrollRanges();
     if (result.drawAgain)
         m_redraw.start();
+    ShowReportsAfterPaint();
+}
+
+void CParamView::ShowReportsAfterPaint()
+{
+    std::vector<std::string> reports = m_core.View().TakeReports();
+    if (reports.empty())
+        return;
+    // Out of this paint: a message box here would paint the page again beneath itself.
+    QTimer::singleShot(0, this, [reports = std::move(reports)] {
+        for (const std::string& text : reports)
+            ShowModelMessage(text);
+    });
 }
 
 void CParamView::resizeEvent(QResizeEvent* event)

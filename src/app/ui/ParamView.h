@@ -73,6 +73,8 @@ protected:
 private:
     void UpdateScrollRanges();
     void SyncViewState();
+    // The messages the drawing met, shown once the paint has returned.
+    void ShowReportsAfterPaint();
     void LeftButtonUp(QMouseEvent* event);
     void Act(const PageClick& click);
 

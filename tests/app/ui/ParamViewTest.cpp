@@ -8,6 +8,7 @@
 #include "../../model/PageFixtures.h"
 #include "../ViewDocument.h"
 
+#include "FakeHost.h"
 #include "TempFolder.h"
 #include "groups/FrameOnlyGroup.h"
 #include "model/DevicePageHeader.h"
@@ -213,6 +214,55 @@ TEST(ParamView, FrameOnlyPagesTakeNoClicksAndTheKeysGoWhereTheyBelong)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, {300, 70});
     EXPECT_EQ(requests.edits.size(), 1u) << "only the editor opened by hand";
     EXPECT_EQ(InkIn(view, {20, 62, 100, 16}), 0);
+}
+
+namespace {
+
+// A host that notes whether the view was inside its paint when a message box was asked for.
+class PaintWatchingHost : public FakeHost {
+public:
+    explicit PaintWatchingHost(const QWidget*& watched) : m_watched(watched) {}
+    void ShowSystemMessage(const std::string& text, const std::string& caption, SystemIcon icon) override
+    {
+        if (m_watched != nullptr && m_watched->testAttribute(Qt::WA_WState_InPaintEvent))
+            ++insidePaint;
+        FakeHost::ShowSystemMessage(text, caption, icon);
+    }
+    int insidePaint = 0;
+
+private:
+    const QWidget*& m_watched;
+};
+
+} // namespace
+
+TEST(ParamView, AMessageMetWhileDrawingIsShownAfterThePaintOnce)
+{
+    const QWidget* watched = nullptr;
+    PaintWatchingHost host(watched);
+    IHost::SetCurrent(&host);
+    CTestViewDocument document;
+    auto group = MakeGroup("Events", "Events");
+    AddRow(*group, "EvList", "Event list", ";\r\nT:Text\r\nU:u\r\n" + std::string(122880, 'a'), "", kTypeTextList);
+    document.device.AddGroup(std::move(group));
+    {
+        CParamView view;
+        watched = view.viewport();
+        view.SetDocument(&document);
+        view.resize(400, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->repaint();
+        QApplication::processEvents();
+        view.viewport()->repaint();
+        QApplication::processEvents();
+        const std::vector<FakeHost::Message> messages = host.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Internal error (120k)");
+        EXPECT_EQ(host.insidePaint, 0);
+        watched = nullptr;
+    }
+    IHost::SetCurrent(nullptr);
 }
 
 namespace {

@@ -1,0 +1,55 @@
+// CParamGroup: the display items of the page. Before every drawing each marker item that stands
+// for a picture gets its display item, made once and built again from the items after the marker,
+// so that the picture shows their values as they are now.
+
+#include "model/ParamGroup.h"
+
+#include "model/BitmapDisplayItem.h"
+#include "model/KeypadWidget.h"
+#include "model/ParamTableLayout.h"
+
+#include <algorithm>
+
+namespace {
+
+enum DisplayMarker : int32_t {
+    kMatrixGridMarker = 33,
+    kTableLayoutMarker = 38,
+    kBitmapMarker = 42,
+    kKeypadMarker = 43,
+};
+
+std::unique_ptr<CParamDisplayItem> MakeDisplayItem(int32_t marker)
+{
+    switch (marker) {
+    case kTableLayoutMarker: return std::make_unique<CParamTableLayout>();
+    case kBitmapMarker: return std::make_unique<CBitmapDisplayItem>();
+    case kKeypadMarker: return std::make_unique<CKeypadWidget>();
+    // The matrix grid is made here by the special groups, which own its class; until they
+    // attach one, its marker is left as it is.
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+void CParamGroup::CreateDisplayItems()
+{
+    for (int i = 0; i < GetItemCount();) {
+        CParameter& item = *m_items[static_cast<std::size_t>(i)];
+        ++i;
+        const std::optional<int32_t> marker = CParameter::MarkerCode(item.GetName());
+        if (!marker || !item.GetDescription().empty() || !item.GetLabel().empty())
+            continue;
+        if (*marker != kMatrixGridMarker && *marker != kTableLayoutMarker && *marker != kBitmapMarker &&
+            *marker != kKeypadMarker)
+            continue;
+        if (item.GetDisplayItem() == nullptr)
+            item.SetDisplayItem(MakeDisplayItem(*marker));
+        if (CParamDisplayItem* display = item.GetDisplayItem()) {
+            const int next = i;
+            display->Build(m_items, i);
+            i = std::max(i, next);
+        }
+    }
+}
