@@ -8,6 +8,7 @@
 
 #include "comm/BitRates.h"
 #include "comm/ComPort.h"
+#include "comm/PortTransport.h"
 #include "common/ProgressLogDlg.h"
 #include "loader/FirmwareLoader.h"
 #include "loader/LoaderProtocol.h"
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -30,26 +33,33 @@ void Check(bool condition)
 
 // An open line whose every read takes the next bytes of the input; writes and purges touch
 // nothing, so the input is what arrives after each request.
-class FuzzPort : public CComPort {
+class FuzzLine : public CPortTransport {
 public:
-    explicit FuzzPort(std::string_view stream) : m_stream(stream) { m_openMarker.store(kOpenMarker); }
+    explicit FuzzLine(std::string_view stream) : m_stream(stream) {}
 
-    int BytesWaiting() override { return static_cast<int>(m_stream.size()); }
-    void Purge() override {}
-
-protected:
-    bool LineIsOpen() const override { return true; }
-    int ReadSome(void* buffer, size_t max, uint32_t /*waitMs*/) override
+    bool IsOpen() const override { return true; }
+    bool Send(const char*, size_t, uint32_t, const std::function<bool()>&) override { return true; }
+    int ReceiveSome(void* buffer, size_t max, uint32_t /*waitMs*/) override
     {
         const size_t n = std::min(max, m_stream.size());
         std::memcpy(buffer, m_stream.data(), n);
         m_stream.remove_prefix(n);
         return static_cast<int>(n);
     }
-    bool SendBytes(const char* /*data*/, size_t /*count*/) override { return true; }
+    int BytesWaiting() override { return static_cast<int>(m_stream.size()); }
+    void DiscardInput() override {}
 
 private:
     std::string_view m_stream;
+};
+
+class FuzzPort : public CComPort {
+public:
+    explicit FuzzPort(std::string_view stream) : CComPort(std::make_unique<FuzzLine>(stream))
+    {
+        m_openMarker.store(kOpenMarker);
+    }
+    void Purge() override {}
 };
 
 void Exchange(CFirmwareLoader& loader, FuzzPort& port, CProgressLogDlg& window, uint8_t which, uint8_t size)
