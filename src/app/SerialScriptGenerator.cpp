@@ -3,13 +3,13 @@
 #include "app/SerialScriptGenerator.h"
 
 #include "app/ScriptFileDialog.h"
+#include "app/WholeFile.h"
 #include "common/Host.h"
 #include "common/ProgressLogDlg.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
 #include "shell/FrameServices.h"
 
-#include <QSaveFile>
 
 #include <utility>
 
@@ -89,10 +89,7 @@ CSerialScriptGenerator::Outcome CSerialScriptGenerator::GenerateSerialScript(int
     script += kScriptEnd;
 
     // Written whole or not at all: a failed write leaves the file that was there.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(script.data(), static_cast<qint64>(script.size())) != static_cast<qint64>(script.size()) ||
-        !file.commit())
+    if (!WriteWholeFile(m_path, script))
         return Outcome::WriteFailed;
     return whole ? Outcome::Generated : Outcome::Cancelled;
 }

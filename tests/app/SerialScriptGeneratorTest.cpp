@@ -4,6 +4,7 @@
 #include "ScriptFileChooser.h"
 #include "../model/PageFixtures.h"
 
+#include "app/AsciiExportCommand.h"
 #include "app/ScriptFileDialog.h"
 #include "app/SerialScriptGenerator.h"
 #include "comm/AccessState.h"
@@ -204,4 +205,29 @@ TEST_F(SerialScript, WhatIsLeftWithoutAWholeScript)
     // A file that cannot be written is no success.
     chooser.answers = {temp.File("missing/folder/K12.run")};
     EXPECT_EQ(Generate(), Outcome::WriteFailed);
+}
+
+TEST_F(SerialScript, AsciiExportWritesTheReportToTheChosenFile)
+{
+    const QString path = temp.File("K12.txt");
+    // Cancelled, or a name of one character: nothing written.
+    chooser.answers = {"x"};
+    EXPECT_EQ(CAsciiExportCommand::Run(chooser, device), CAsciiExportCommand::Outcome::NotChosen);
+    EXPECT_EQ(CAsciiExportCommand::Run(chooser, device), CAsciiExportCommand::Outcome::NotChosen);
+    const FileDialogRequest& request = chooser.requests.back();
+    EXPECT_EQ(request.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(request.defaultExtension, "txt");
+    ASSERT_EQ(request.filters.size(), 1U);
+    EXPECT_EQ(request.filters[0], std::make_pair(QString("TEXT FILE (*.txt)"), QString("*.txt")));
+    EXPECT_TRUE(request.overwritePrompt);
+
+    chooser.answers = {path};
+    EXPECT_EQ(CAsciiExportCommand::Run(chooser, device), CAsciiExportCommand::Outcome::Written);
+    std::string report;
+    device.ExportAscii(report);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), report);
+    chooser.answers = {temp.File("missing/K12.txt")};
+    EXPECT_EQ(CAsciiExportCommand::Run(chooser, device), CAsciiExportCommand::Outcome::WriteFailed);
 }
