@@ -41,6 +41,7 @@ CDevice::CDevice()
     CreateSharedGdiObjects();
     CAccessState::Current().SetPasswordItem({});
     CDeviceModelState::Current().SetForceFlagChoices({});
+    LoadDeviceLan();
 }
 
 CDevice::~CDevice()

@@ -21,12 +21,15 @@
 
 #include <atomic>
 #include "model/BasicMeanList.h"
+#include "model/DeviceLanFile.h"
+#include "model/ParamTextRecord.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +41,7 @@ class CParameter;
 struct PageContext;
 class CProgressLogDlg;
 class QDateTime;
+class QString;
 
 class CDevice {
 public:
@@ -257,6 +261,34 @@ public:
     // The relay's basic measurements, drawn beside every group page.
     CBasicMeanList& GetBasicMeanList() { return m_basicMeanList; }
 
+    // --- ASCII export and script head (DeviceExport.cpp) -------------------------------------
+    // The settings as a readable report (UTF-8, CR LF): the program's name and version, the
+    // identification, then every group after the first. Appended to `out`; 1.
+    int ExportAscii(std::string& out);
+    // The identification block: a line break, then the name and type, custom name, locations and
+    // serial number a line each; with `comment` every one of those lines begins "# ".
+    std::string FormatIdentBlock(bool comment) const;
+
+    // --- Device texts (DeviceLan.cpp) ------------------------------------------------------------
+    static constexpr const char* kDeviceLanFile = "Device.lan";
+    // At most this many text records are collected.
+    static constexpr int kMaxParamTexts = 7000;
+    // Reads "Device.lan" from the current folder (the constructor does); its line count, 0 when
+    // there is none or it cannot be used. The other form reads the file given.
+    int LoadDeviceLan();
+    int LoadDeviceLan(const QString& path);
+    // The label and description a line of the file gives the item of that name, written into the
+    // two texts; they stay as they are without one. 0.
+    int LookupDeviceLan(std::string_view name, std::string& description, std::string& label) const;
+    // Every item of every group takes its texts from the file; false when no file was loaded.
+    bool ApplyDeviceLan();
+    // The texts of the named and described items, one record each, at most the smaller of the
+    // records' size and kMaxParamTexts; their number (0 when the items do not all fit).
+    int CollectParamTexts(std::span<ParamTextRecord> records) const;
+    // The items with a name and a description from group 1 on, an item shown in several groups
+    // once; their number, or 0 (and `list` empty) when more than `capacity` of them exist.
+    int CollectNamedParams(std::vector<const CParameter*>& list, int capacity) const;
+
 private:
     struct MenuLine;
     void DeleteAllGroups();
@@ -317,4 +349,7 @@ private:
 
     int m_clearedRecords = 0;
     CBasicMeanList m_basicMeanList;
+
+    // The texts of "Device.lan", loaded when the device is made.
+    CDeviceLanFile m_deviceLan;
 };

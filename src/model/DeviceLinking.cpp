@@ -36,6 +36,7 @@ void CDevice::LinkDeviceModel()
     LinkTwinParams();
     FindRecorderItems();
     FindMarker48Item();
+    ApplyDeviceLan();
     StructureChanged();
     Notify([](IModelObserver& observer) { observer.OnModelRelinked(); });
 }

@@ -217,6 +217,24 @@ public:
     // Renames the items from a list of names ("dbItem_" dropped) and describes the renamed ones.
     void AssignItemNames(const std::vector<std::string>& names, CComPort* port, CProgressLogDlg* progress);
 
+    // --- ASCII export and script lines (ParamGroupExport.cpp, ParamGroupScript.cpp) ----------
+    // Appends the group's part of the ASCII export (UTF-8, CR LF). Only plain and item-table
+    // groups that have been read and hold items are exported, never "ZC_DiagBuff": 0 for the
+    // others, else 1.
+    virtual int ExportAscii(std::string& out);
+    // WriteScript's result when a cancel ended it.
+    static constexpr int kScriptCancelled = -1;
+    // Appends the script lines of every item that `all` (mask 109) or the changed-settings mask
+    // (103) lets through, stepping the lower bar. The number of items, or kScriptCancelled when
+    // a cancel in the window ended it (only with `all`).
+    int WriteScript(std::string& out, CProgressLogDlg* progress, bool all);
+    // Whether the group has a manual (Browse Device Manual); kept once asked.
+    static constexpr int32_t kManualNotAsked = 2;
+    static constexpr int32_t kManualAvailable = 1;
+    static constexpr int32_t kManualNone = 0;
+    int32_t GetManualAvailability() const { return m_manualAvailability; }
+    void SetManualAvailability(int32_t state) { m_manualAvailability = state; }
+
     // --- Refresh scheduling --------------------------------------------------------------------
     // Arms a refresh `delayMs` from now (a read group of type 0 or 34 without changes), or moves
     // an armed one later. Returns whether one is armed.
@@ -390,4 +408,7 @@ private:
     std::atomic<uint32_t> m_refreshDue{0};
     std::unique_ptr<SettingGroupItems> m_settingGroup;
     CDevice* m_device = nullptr;
+    int32_t m_manualAvailability = kManualNotAsked;
+    // Export: the rows of a text list or bit list.
+    void ExportTextList(std::string& out, CParameter& item) const;
 };

@@ -134,6 +134,16 @@ public:
     // `text` when given. Changes neither list. CompareFlags.
     int CompareSettings(CComPort& port, std::string* text, int first, CProgressLogDlg* progress = nullptr);
 
+    // --- Script lines (ParamGroupScript.cpp) -------------------------------------------------
+    // "(send '<command>')" with the set command (or another `kind`) of element i; none when the
+    // command cannot stand in a script statement unchanged (it holds a quote or a "%", which the
+    // script runner reads as the statement's end or a variable, or it is too long).
+    std::optional<std::string> FormatScriptCommand(ItemCommandKind kind, int i) const;
+    // Appends a set statement and a prompt wait for every element (an "OMC_" item's count trimmed
+    // first). A password item's elements and elements that cannot stand in a statement become
+    // comment lines instead; returns the number of the latter.
+    int WriteScript(std::string& out);
+
     // Adds '"s name[i]=value" FAILED' (`set`) or '"g name[i]" FAILED' to the window's error list
     // unless it is there already, and counts an error. A password item's value is masked.
     void LogTransferFailure(int i, CProgressLogDlg* progress, bool set) const;

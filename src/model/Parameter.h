@@ -166,6 +166,11 @@ public:
     void WriteChangeLogLine(CChangeLog& changeLog, const CDevice& device, const CParamGroup* group,
                             const CTextLines& deviceBefore) const;
 
+    // --- Script lines (ParamGroupScript.cpp) -------------------------------------------------
+    // Appends the item's script lines when its write word satisfies `mask`; true when it did.
+    // `leftOut` counts the elements that could not be written as statements.
+    bool WriteScript(std::string& out, uint32_t mask, int& leftOut);
+
     // --- Comparing (ParameterCompare.cpp) -------------------------------------------------------
     // Compares the item with the device when its access satisfies both masks and it may be read
     // with "g"; `text` gets its difference text. CompareFlags.
