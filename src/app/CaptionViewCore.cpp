@@ -47,6 +47,8 @@ QString CCaptionViewCore::FolderCaption(int folder, const CLanguageTable* table)
 {
     if (!IsFolder(folder))
         return {};
+    if (table == nullptr)
+        table = CLanguageTable::Current();
     if (table != nullptr && folder <= kTranslatedFolders) {
         if (auto text = table->GetFixedText("Folders", folder - 1))
             return QString::fromStdString(*text);

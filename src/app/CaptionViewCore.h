@@ -31,7 +31,7 @@ public:
     // The folder a button's command passes; 0 for another control.
     static int FolderOfControl(int control);
     // The caption of folder 1..9: the translation's "Folders" item folder - 1 for 1..7 where the
-    // table has it, else the template's.
+    // table (the program's when none is given) has it, else the template's.
     static QString FolderCaption(int folder, const CLanguageTable* table);
 
     // The buttons stay disabled until a connection or an opened document finds that the folder

@@ -1,8 +1,16 @@
 #include "app/KeyringSecretStore.h"
+#include "app/MainFrame.h"
 #include "app/Morvex3App.h"
+#include "app/Morvex3Doc.h"
+#include "app/PluginDriver.h"
 #include "app/ui/AppWindowAdapter.h"
+#include "app/ui/ConnectionDialogViews.h"
+#include "app/ui/MainFrameWindow.h"
+#include "app/ui/PluginMenuBar.h"
 #include "app/ui/SettingsDlg.h"
+#include "common/ui/UiDialogHost.h"
 #include "common/ui/UiHost.h"
+#include "shell/FrameServices.h"
 #include "groups/FrameOnlyGroup.h"
 #include "model/GroupTypeRegistry.h"
 
@@ -61,13 +69,21 @@ int main(int argc, char* argv[])
     RegisterFrameOnlyGroup();
 
     CMorvex3App app(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
-    // The main frame comes with its own issue; until then a plain window stands in for it.
-    QMainWindow window;
-    window.setWindowTitle(app.GetAppName());
-    window.resize(1024, 700);
+    CMorvex3Doc document;
+    CMainFrame frame(document);
+    frame.SetApplication(&app);
+    CPluginDriver plugins;
+    frame.SetPluginDriver(&plugins);
+    CMainFrameWindow window(frame, &app, nullptr);
+    plugins.SetMenus(&window.PluginMenus());
+    shell::IFrameServices::SetCurrent(&frame);
     CUiHost host;
     host.SetMainWindow(&window);
     IHost::SetCurrent(&host);
+    CUiDialogHost dialogs;
+    dialogs.SetMainWindow(&window);
+    RegisterConnectionDialogViews(dialogs);
+    IDialogHost::SetCurrent(&dialogs);
     platform::CUiPump pump;
     pump.Install(&window);
     CAppWindowAdapter windowAdapter(window);
@@ -78,10 +94,17 @@ int main(int argc, char* argv[])
         // Built with the frame: the program options, whose passwords live in the keyring.
         CKeyringSecretStore secrets(app.GetAppName());
         CSettingsDlg settingsDlg(*app.Profile(), secrets, &window);
+        window.SetProgramSettingsDialog([&settingsDlg] { settingsDlg.DoModal(); });
+        plugins.StartPlugins();
         closeForTests.LoopStarts();
         QApplication::exec();
+        plugins.ReleasePlugins();
+        window.SetProgramSettingsDialog({});
     }
     const int result = app.ExitInstance();
+    plugins.SetMenus(nullptr);
+    IDialogHost::SetCurrent(nullptr);
     IHost::SetCurrent(nullptr);
+    shell::IFrameServices::SetCurrent(nullptr);
     return result;
 }
