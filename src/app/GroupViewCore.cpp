@@ -359,8 +359,8 @@ void CGroupViewCore::OnSelChange()
         m_frame.Caption().RememberFolderRow(m_currentFolder, m_currentRow);
         MakeRowsVisible(m_currentRow, m_currentRow);
         const Row& chosen = m_rows[static_cast<std::size_t>(std::min(m_currentRow, RowCount() - 1))];
-        const bool nextIsNextGroup =
-            m_currentRow + 1 >= RowCount() || GroupOfRow(m_currentRow + 1) == chosen.group + 1;
+        // Past the last row the table holds 0, so a folded last row unfolds too.
+        const bool nextIsNextGroup = GroupOfRow(m_currentRow + 1) == chosen.group + 1;
         if (!Device().GetShowOnlySelGrp() && chosen.folded && !nextIsNextGroup && !folders) {
             const int first = chosen.group;
             FillGroupList(false);

@@ -89,6 +89,8 @@ public:
     // The headless halves of the group list and the caption pane.
     CGroupViewCore& GroupList() { return m_groupList; }
     CCaptionViewCore& Caption() { return m_caption; }
+    // The folder buttons on or off, shown at once.
+    void EnableFolderButtons(bool enable);
 
     // The document holds a device model.
     bool DocumentHasModel() const;

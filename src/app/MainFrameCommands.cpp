@@ -50,6 +50,12 @@ int CMainFrame::FolderViewFlags(int mask) const
     return options.GetFolderViewFlags(mask, m_connected || m_busy, m_document.Device().IsFolderView());
 }
 
+void CMainFrame::EnableFolderButtons(bool enable)
+{
+    m_caption.EnableFolderButtons(enable);
+    View().RepaintCaption();
+}
+
 void CMainFrame::ShowParameterView()
 {
     m_viewMode = kViewParameters;
@@ -162,9 +168,8 @@ void CMainFrame::OnFileClose()
         return;
     m_groupList.ClearList();
     m_groupList.ResetCurrentFolder();
-    m_caption.EnableFolderButtons(false);
     m_caption.ResetFolderRows();
-    View().RepaintCaption();
+    EnableFolderButtons(false);
     View().RepaintParamView();
 }
 

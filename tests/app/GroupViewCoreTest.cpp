@@ -86,6 +86,18 @@ TEST_F(GroupListTest, SelectingAFoldedRowUnfoldsItAtItsFirstGroup)
     EXPECT_GT(view.captionPaints, 0);
 }
 
+TEST_F(GroupListTest, AFoldedLastRowUnfoldsToo)
+{
+    SetGroups({{"General"}, {"Stage 1"}, {"Stage 2"}});
+    document.SetCurrentGroup(1);
+    List().FillGroupList(false);
+    ASSERT_EQ(List().RowCount(), 2);
+    List().SetUserSelection({1});
+    List().OnSelChange();
+    EXPECT_EQ(List().RowCount(), 3);
+    EXPECT_EQ(document.CurrentGroup(), 2);
+}
+
 TEST_F(GroupListTest, ListsGroupsOneToTwoHundredOnly)
 {
     std::vector<TestGroup> groups;
