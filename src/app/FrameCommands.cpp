@@ -70,7 +70,9 @@ constexpr FrameCommand kCommands[] = {
     // File
     {kFileNew, "&New", nullptr, nullptr, nullptr, &F::OnFileNew},
     {kFileOpen, "&Open...", nullptr, NotBusy, nullptr, &F::OnFileOpen},
-    {kFileClose, "Close", nullptr, CloseRule, nullptr, &F::OnFileClose},
+    // Closing empties the document, which comes with the document's file operations; the
+    // frame's part of it (CMainFrame::OnFileClose) is there for them.
+    {kFileClose, "Close", nullptr, CloseRule, nullptr, nullptr},
     {kFileSave, "&Save", nullptr, SaveRule, nullptr, nullptr},
     {kFileSaveAs, "Save &As...", nullptr, SaveRule, nullptr, nullptr},
     {kFileCreate, "Create...", nullptr, OptionsFileRule, nullptr, nullptr},

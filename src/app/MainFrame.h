@@ -123,6 +123,8 @@ public:
     // Command handlers of the table.
     void OnFileNew();
     void OnFileOpen();
+    // The frame's part of closing a file: the group list emptied, back to folder 1, the folder
+    // buttons off and their rows forgotten.
     void OnFileClose();
     void OnFilePrintSetup();
     void OnAppAbout();

@@ -164,8 +164,6 @@ void CMainFrame::OnFileOpen()
 
 void CMainFrame::OnFileClose()
 {
-    if (m_services != nullptr && !m_services->SaveModified())
-        return;
     m_groupList.ClearList();
     m_groupList.ResetCurrentFolder();
     m_caption.ResetFolderRows();

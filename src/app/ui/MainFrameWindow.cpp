@@ -11,6 +11,7 @@
 #include "app/ui/GroupView.h"
 #include "app/ui/ParamView.h"
 #include "app/ui/PluginMenuBar.h"
+#include "app/ui/QuickHelpDlg.h"
 #include "common/LanguageTable.h"
 #include "common/ui/WindowTranslation.h"
 
@@ -438,8 +439,8 @@ void CMainFrameWindow::RunPrintSetup()
 
 void CMainFrameWindow::RunQuickHelp()
 {
-    if (m_runQuickHelp)
-        m_runQuickHelp();
+    CQuickHelpDlg dialog(this);
+    dialog.DoModal();
 }
 
 std::string CMainFrameWindow::ChooseFileToOpen()

@@ -52,7 +52,6 @@ public:
 
     // The dialogs that live outside this window's library; any may be left empty.
     void SetProgramSettingsDialog(std::function<void()> run) { m_runSettings = std::move(run); }
-    void SetQuickHelpDialog(std::function<void()> run) { m_runQuickHelp = std::move(run); }
 
     // The command's action (the first, when the menu repeats it); none for an unknown id.
     QAction* Action(uint32_t id) const;
@@ -118,7 +117,6 @@ private:
     std::unique_ptr<CPluginMenuBar> m_pluginMenus;
     std::unique_ptr<QPrinter> m_printer;
     std::function<void()> m_runSettings;
-    std::function<void()> m_runQuickHelp;
     QTimer m_idle;
     QString m_title;
     bool m_menuBuilt = false;
