@@ -27,7 +27,8 @@ namespace {
 
 // For the start-up tests only: with ZOLT_CLOSE_AFTER_START set, every dialog is closed as soon as
 // it shows, and the main window once the event loop runs (not in a loop of start-up's own, whose
-// close would be lost), so that a test can start the program and see it end by itself.
+// close would be lost), so that a test can start the program and see it end by itself. With
+// ZOLT_SCREENSHOT set to a file name, the window is saved there as a picture before it closes.
 class CCloseWhenStarted {
 public:
     explicit CCloseWhenStarted(QMainWindow& window) : m_window(window)
@@ -49,8 +50,12 @@ private:
     {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-        else if (m_running && m_window.isVisible())
+        else if (m_running && m_window.isVisible()) {
+            const QString shot = qEnvironmentVariable("ZOLT_SCREENSHOT");
+            if (!shot.isEmpty())
+                m_window.grab().save(shot);
             m_window.close();
+        }
     }
 
     QMainWindow& m_window;

@@ -15,6 +15,8 @@
 #include "common/LanguageTable.h"
 #include "common/ui/WindowTranslation.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QEvent>
 #include <QFileDialog>
@@ -184,12 +186,12 @@ void CMainFrameWindow::BuildPanes()
     m_paramView->SetDocument(m_paramDocument.get());
     m_paramView->SetCaptionDrawing([this](platform::CCanvas& dc) { m_caption->DrawHeader(dc, true); });
     Placeholder(QStringLiteral("virtualMeasurements"), QString(), m_paramRow);
-    m_paramRow->setSizes({270, 2000, 0});
+    m_paramRow->setStretchFactor(1, 1);
     m_recordRow = new QSplitter(Qt::Horizontal, m_outer);
     m_recordRow->setObjectName(QStringLiteral("recordRow"));
     Placeholder(QStringLiteral("recordChannels"), QStringLiteral("Disturbance Record"), m_recordRow);
     Placeholder(QStringLiteral("recorderView"), QString(), m_recordRow);
-    m_recordRow->setSizes({210, 900});
+    m_recordRow->setStretchFactor(1, 1);
     m_outer->setSizes({CCaptionView::kHeight, 1000, 0});
     m_outer->setStretchFactor(1, 1);
     m_outer->setStretchFactor(2, 1);
@@ -320,8 +322,21 @@ void CMainFrameWindow::BuildMenu(const MenuPruning& pruning)
     UpdateCommands();
 }
 
+void CMainFrameWindow::ApplyPaneSizes()
+{
+    // The first columns keep their width; the parameter and record chart panes take the rest.
+    constexpr int kGroupListWidth = 270;
+    constexpr int kChannelListWidth = 210;
+    m_paramRow->setSizes({kGroupListWidth, std::max(1, m_paramRow->width() - kGroupListWidth), 0});
+    m_recordRow->setSizes({kChannelListWidth, std::max(1, m_recordRow->width() - kChannelListWidth)});
+}
+
 void CMainFrameWindow::showEvent(QShowEvent* event)
 {
+    if (!m_panesSized) {
+        m_panesSized = true;
+        ApplyPaneSizes();
+    }
     if (!m_menuBuilt && m_app != nullptr) {
         m_frame.OnCreate();
         BuildMenu(MenuPruning::Of(*m_app));

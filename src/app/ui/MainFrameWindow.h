@@ -95,6 +95,7 @@ private:
     void BuildPanes();
     void BuildActions();
     void BuildToolBars();
+    void ApplyPaneSizes();
     QAction* AddMenuAction(QMenu& menu, uint32_t id, const char* text);
     void AddRecentFileActions(QMenu& menu);
     void UpdateRecentFiles();
@@ -120,4 +121,5 @@ private:
     QTimer m_idle;
     QString m_title;
     bool m_menuBuilt = false;
+    bool m_panesSized = false;
 };
