@@ -11,6 +11,7 @@
 #include "app/CaptionViewCore.h"
 #include "app/FrameCommands.h"
 #include "app/GroupViewCore.h"
+#include "records/RecorderOptions.h"
 #include "shell/FrameServices.h"
 
 #include <QString>
@@ -72,8 +73,13 @@ public:
     void SetProgramOptions(const ProgramOptions* options) { m_options = options; }
 
     // The window is being created: the locked and production switches, whether the options file
-    // is there and the continuous-updating setting are read.
+    // is there, the continuous-updating setting and the record display options are read.
     void OnCreate();
+    // The window goes: the record display options are saved.
+    void DestroyWindow();
+    CRecorderOptions& RecorderOptions() { return m_recorderOptions; }
+    // Read again each time the window shows.
+    void LoadRecorderOptions() { m_recorderOptions.Load(); }
 
     bool IsLocked() const { return m_locked; }
     bool IsProductionMode() const { return m_production; }
@@ -173,6 +179,7 @@ private:
     bool m_production = false;
     bool m_locked = false;
     bool m_optionsFile = false;
+    CRecorderOptions m_recorderOptions;
     CGroupViewCore m_groupList{*this};
     CCaptionViewCore m_caption;
     // --- end of the frame window's block ---------------------------------------------------------

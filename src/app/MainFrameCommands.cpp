@@ -26,6 +26,13 @@ void CMainFrame::OnCreate()
     }
     const ProgramOptions options = m_options != nullptr ? *m_options : ProgramOptions::Current();
     m_contUpdate = options.contUpdate != 0;
+    LoadRecorderOptions();
+}
+
+void CMainFrame::DestroyWindow()
+{
+    // The communication settings and the document's close join this with their own work.
+    m_recorderOptions.Save();
 }
 
 bool CMainFrame::DocumentHasModel() const
@@ -92,6 +99,10 @@ FrameCommandState CMainFrame::CommandState() const
     s.viewMode = m_viewMode;
     s.contUpdate = m_contUpdate;
     s.optionsFile = m_optionsFile;
+    s.showAvg = m_recorderOptions.showAverage;
+    s.showRms = m_recorderOptions.showRms;
+    s.showMinMax = m_recorderOptions.showMinMax;
+    s.showVectors = m_recorderOptions.showVectors;
     s.showSelectedChecked = device.GetShowOnlySelGrp();
     s.showUsedSignals = device.GetShowOnlyUsedSg();
     const int count = device.GetGroupCount();

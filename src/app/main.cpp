@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "app/KeyringSecretStore.h"
 #include "app/MainFrame.h"
 #include "app/Morvex3App.h"
@@ -8,6 +9,7 @@
 #include "app/ui/MainFrameWindow.h"
 #include "app/ui/PluginMenuBar.h"
 #include "app/ui/SettingsDlg.h"
+#include "app/ui/SplashWindow.h"
 #include "common/ui/UiDialogHost.h"
 #include "common/ui/UiHost.h"
 #include "shell/FrameServices.h"
@@ -63,6 +65,18 @@ private:
     bool m_running = false;
 };
 
+// What of the application's services this build has: the splash window and the plugins; the
+// document's and the tools' jobs still tell that they are not available.
+class CProgramServices : public CPendingAppServices {
+public:
+    explicit CProgramServices(CPluginDriver& plugins) : m_plugins(plugins) {}
+    void EnableSplash(bool enable) override { CSplashWindow::EnableSplash(enable); }
+    void ReleasePlugins() override { m_plugins.ReleasePlugins(); }
+
+private:
+    CPluginDriver& m_plugins;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -79,6 +93,9 @@ int main(int argc, char* argv[])
     frame.SetApplication(&app);
     CPluginDriver plugins;
     frame.SetPluginDriver(&plugins);
+    CProgramServices services(plugins);
+    app.SetServices(&services);
+    frame.SetAppServices(&services);
     CMainFrameWindow window(frame, &app, nullptr);
     plugins.SetMenus(&window.PluginMenus());
     shell::IFrameServices::SetCurrent(&frame);
@@ -103,7 +120,6 @@ int main(int argc, char* argv[])
         plugins.StartPlugins();
         closeForTests.LoopStarts();
         QApplication::exec();
-        plugins.ReleasePlugins();
         window.SetProgramSettingsDialog({});
     }
     const int result = app.ExitInstance();

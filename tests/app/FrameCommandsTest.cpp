@@ -7,6 +7,9 @@
 #include "FrameFixture.h"
 
 #include "common/AccessLevelCode.h"
+#include "platform/Profile.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,26 @@ TEST_F(FrameCommandTest, ShowOnlySelectedTogglesTheDevicesFlagAndItsCheckMark)
     ASSERT_TRUE(frame.OnCommand(kShowSelectedGroups));
     EXPECT_FALSE(frame.IsCommandChecked(kShowSelectedGroups));
     EXPECT_EQ(frame.GroupList().RowCount(), 2);
+}
+
+TEST_F(FrameCommandTest, RecordDisplayOptionsComeWithTheWindowAndGoBackWithIt)
+{
+    TempFolder temp;
+    auto profile = platform::CProfile::FromFile(temp.File("profile.ini"));
+    platform::CProfile::SetCurrent(profile.get());
+    frame.OnCreate();
+    // A fresh profile shows everything but RMS.
+    EXPECT_TRUE(frame.IsCommandChecked(kShowAvg));
+    EXPECT_FALSE(frame.IsCommandChecked(kShowRms));
+
+    frame.RecorderOptions().showRms = true;
+    frame.RecorderOptions().showAverage = false;
+    frame.DestroyWindow();
+    CMainFrame next(document);
+    next.OnCreate();
+    EXPECT_TRUE(next.IsCommandChecked(kShowRms));
+    EXPECT_FALSE(next.IsCommandChecked(kShowAvg));
+    platform::CProfile::SetCurrent(nullptr);
 }
 
 TEST_F(FrameCommandTest, TheTitleKeepsAPercentSignAndTellsProductionMode)

@@ -12,6 +12,7 @@
 #include "app/ui/ParamView.h"
 #include "app/ui/PluginMenuBar.h"
 #include "app/ui/QuickHelpDlg.h"
+#include "app/ui/SplashWindow.h"
 #include "common/LanguageTable.h"
 #include "common/ui/WindowTranslation.h"
 
@@ -340,6 +341,10 @@ void CMainFrameWindow::showEvent(QShowEvent* event)
     if (!m_menuBuilt && m_app != nullptr) {
         m_frame.OnCreate();
         BuildMenu(MenuPruning::Of(*m_app));
+        if (!m_frame.IsProductionMode())
+            CSplashWindow::ShowSplash(this);
+    } else {
+        m_frame.LoadRecorderOptions();
     }
     QMainWindow::showEvent(event);
 }
@@ -466,6 +471,12 @@ std::string CMainFrameWindow::ChooseFileToOpen()
 void CMainFrameWindow::CloseWindow()
 {
     close();
+}
+
+void CMainFrameWindow::closeEvent(QCloseEvent* event)
+{
+    m_frame.DestroyWindow();
+    QMainWindow::closeEvent(event);
 }
 
 bool CMainFrameWindow::event(QEvent* event)
