@@ -63,6 +63,14 @@ std::vector<FrameMenuEntry> Entries(std::initializer_list<uint32_t> ids)
     return entries;
 }
 
+void Rename(FrameTopMenu& menu, uint32_t id, const char* text)
+{
+    for (FrameMenuEntry& entry : menu.entries) {
+        if (entry.id == id)
+            entry.text = text;
+    }
+}
+
 std::vector<FrameTopMenu> BuildLayout()
 {
     std::vector<FrameTopMenu> menus;
@@ -71,12 +79,8 @@ std::vector<FrameTopMenu> BuildLayout()
                                       kPrintAllGroups, kPrintSelectedGroups, kFilePrint, kFilePrintPreview,
                                       kFilePrintSetup, 0, kFileMru1, 0, kAppExit})});
     // The File menu's record entries read otherwise than the record menu's.
-    for (FrameMenuEntry& entry : menus.back().entries) {
-        if (entry.id == kOpenRecord)
-            entry.text = "Open Disturbance Record...";
-        else if (entry.id == kSaveRecordAs)
-            entry.text = "Save Disturbance Record As...";
-    }
+    Rename(menus.back(), kOpenRecord, "Open Disturbance Record...");
+    Rename(menus.back(), kSaveRecordAs, "Save Disturbance Record As...");
     menus.push_back({"Edit", Entries({kSelectGroups, kUnselectGroups, 0, kClearMatrix, kClearEventBuffer})});
     menus.push_back({"View", Entries({kViewGroups, kViewRecord, 0, kShowSelectedGroups, kShowUsedSignals, 0,
                                       kShowOutputMatrix, kShowPhasorDiagram})});
@@ -93,8 +97,11 @@ std::vector<FrameTopMenu> BuildLayout()
                               kImportRecord, kSaveRecordAs, 0, kTrigRecording, kClearOldestRecord, kClearAllRecords,
                               0, kShowAvg, kShowRms, kShowMinMax, kShowVectors})});
     menus.push_back({"Device Library", Entries({kNewProject, kAddDeviceToProject, kOpenDeviceFromProject})});
-    menus.push_back({"Help", Entries({kHelpTopics, kVersionInfo, kCableManual, kDeviceManual, 0, kHomepage,
-                                      kSupport, 0, kAppAbout})});
+    // Quick Help has no entry of its own in menu 118; it sits under Help Topics here so that it
+    // can be reached at all.
+    menus.push_back({"Help", Entries({kHelpTopics, kQuickHelp, kVersionInfo, kCableManual, kDeviceManual, 0,
+                                      kHomepage, kSupport, 0, kAppAbout})});
+    Rename(menus.back(), kQuickHelp, "Quick Help");
     menus.push_back({"Tools", Entries({kEditBootHeader, kUpdateDefaults, kReadEnglishDbTexts, kGenerateStageDb, 0,
                                        kSendFont, kSendFile, kGetFiles, kRemoveLanguagePackets, 0,
                                        kGenerateLanguagePacket, kConvertLanguagePacket, kFontConverter, 0,

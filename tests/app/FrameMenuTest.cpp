@@ -92,7 +92,9 @@ TEST(MenuPruning, ProductionModeOnASysEditionKeepsFiveMenus)
     EXPECT_EQ(menu.Captions(), (std::vector<QString>{"File", "Settings", "Communication", "Help", "Tools"}));
     const auto* help = menu.Find("Help");
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->items, (std::vector<uint32_t>{kHelpTopics, kVersionInfo, kCableManual, 0, kAppAbout}));
+    // Quick Help is the program's own addition.
+    EXPECT_EQ(help->items,
+              (std::vector<uint32_t>{kHelpTopics, kQuickHelp, kVersionInfo, kCableManual, 0, kAppAbout}));
 }
 
 TEST(MenuPruning, TheOrdinaryEditionHasNoToolsMenuAndNoSysItems)

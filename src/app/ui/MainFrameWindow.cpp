@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -194,6 +195,8 @@ void CMainFrameWindow::BuildPanes()
     Placeholder(QStringLiteral("recorderView"), QString(), m_recordRow);
     m_recordRow->setStretchFactor(1, 1);
     m_outer->setSizes({CCaptionView::kHeight, 1000, 0});
+    m_groupView->viewport()->installEventFilter(this);
+    m_caption->installEventFilter(this);
     m_outer->setStretchFactor(1, 1);
     m_outer->setStretchFactor(2, 1);
     setCentralWidget(m_outer);
@@ -479,10 +482,13 @@ void CMainFrameWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-bool CMainFrameWindow::event(QEvent* event)
+bool CMainFrameWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The mouse wheel scrolls the parameter pane wherever the pointer is.
-    if (event->type() == QEvent::Wheel && m_frame.ViewMode() == CMainFrame::kViewParameters)
+    // The mouse wheel scrolls the parameter pane wherever the pointer is over the panes around it.
+    if (event->type() == QEvent::Wheel && m_frame.ViewMode() == CMainFrame::kViewParameters) {
         m_paramView->setFocus(Qt::MouseFocusReason);
-    return QMainWindow::event(event);
+        QCoreApplication::sendEvent(m_paramView->viewport(), event);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

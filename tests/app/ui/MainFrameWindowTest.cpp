@@ -10,16 +10,20 @@
 #include "app/ui/CaptionView.h"
 #include "app/ui/FolderButton.h"
 #include "app/ui/GroupView.h"
+#include "app/ui/ParamView.h"
 
 #include "../FrameFixture.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +180,20 @@ TEST_F(MainFrameWindowTest, TheGroupListShowsFoldedRowsAndUnfoldsTheOneClicked)
     EXPECT_EQ(document.CurrentGroup(), 2);
     EXPECT_TRUE(list->item(1)->isSelected());
     EXPECT_FALSE(list->item(0)->isSelected());
+}
+
+TEST_F(MainFrameWindowTest, TheWheelOverTheGroupListScrollsTheParameterPane)
+{
+    window.resize(800, 400);
+    window.show();
+    QScrollBar* bar = window.ParamView()->verticalScrollBar();
+    bar->setRange(0, 2000);
+    bar->setValue(0);
+    QWidget* list = window.GroupView()->viewport();
+    QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list, &wheel);
+    EXPECT_GT(bar->value(), 0);
 }
 
 TEST_F(MainFrameWindowTest, FolderButtonsShowAndActOnlyWithTheFolderView)
