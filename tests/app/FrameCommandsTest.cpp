@@ -3,6 +3,7 @@
 // running a command goes through its rule.
 
 #include "app/FrameCommands.h"
+#include "app/Morvex3App.h"
 
 #include "FrameFixture.h"
 
@@ -178,7 +179,17 @@ TEST_F(FrameCommandTest, RecordDisplayOptionsComeWithTheWindowAndGoBackWithIt)
 
 TEST_F(FrameCommandTest, TheTitleKeepsAPercentSignAndTellsProductionMode)
 {
-    EXPECT_EQ(frame.FrameTitle("100% load.zset"), "100% load.zset - ");
+    TempFolder temp;
+    CMorvex3App ordinary(temp.File("bin/Zoltcfg"), {});
+    frame.SetApplication(&ordinary);
+    frame.OnCreate();
+    EXPECT_EQ(frame.FrameTitle("100% %s load.zset"), "100% %s load.zset - Zoltcfg");
+
+    CMorvex3App production(temp.File("bin/Zoltcfg"), {"-production"});
+    frame.SetApplication(&production);
+    frame.OnCreate();
+    EXPECT_TRUE(frame.IsProductionMode());
+    EXPECT_EQ(frame.FrameTitle("Untitled"), "Untitled - Zoltcfg   !!Production Mode!!");
 }
 
 } // namespace
