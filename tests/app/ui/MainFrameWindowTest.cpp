@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -180,6 +181,25 @@ TEST_F(MainFrameWindowTest, TheGroupListShowsFoldedRowsAndUnfoldsTheOneClicked)
     EXPECT_EQ(document.CurrentGroup(), 2);
     EXPECT_TRUE(list->item(1)->isSelected());
     EXPECT_FALSE(list->item(0)->isSelected());
+}
+
+TEST_F(MainFrameWindowTest, TheGroupListsKeysSetItsHelpTopicAndScrollSideways)
+{
+    SetGroups({{std::string(120, 'x')}, {"Clock"}});
+    document.SetCurrentGroup(1);
+    window.resize(800, 400);
+    window.show();
+    window.FillGroupList();
+    CGroupView* list = window.GroupView();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &f1);
+    EXPECT_EQ(frame.HelpContext(), CMainFrame::kGroupListHelpContext);
+
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &right);
+    EXPECT_EQ(frame.GroupList().ScrollX(), CGroupViewCore::kLineStepX);
+    // The arrow is not passed on: the current row stays.
+    EXPECT_EQ(document.CurrentGroup(), 1);
 }
 
 TEST_F(MainFrameWindowTest, TheWheelOverTheGroupListScrollsTheParameterPane)
