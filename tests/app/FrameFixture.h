@@ -65,12 +65,12 @@ public:
     CMainFrame frame{document};
 
 private:
-    void Add(const TestGroup& spec)
+    void Add(const TestGroup& wanted)
     {
         auto group = std::make_unique<CParamGroup>();
-        group->SetDescription(spec.description);
-        group->SetFolder(spec.folder);
-        group->SetSelected(spec.selected);
+        group->SetDescription(wanted.description);
+        group->SetFolder(wanted.folder);
+        group->SetSelected(wanted.selected);
         document.Device().AddGroup(std::move(group));
     }
 };

@@ -40,11 +40,11 @@ CCaptionView::CCaptionView(CMainFrame& frame, const CLanguageTable* table, QWidg
     look.currentCaption = [this] {
         return CCaptionViewCore::FolderCaption(m_frame.GroupList().CurrentFolder(), m_table);
     };
-    for (const auto& spec : CCaptionViewCore::Buttons()) {
-        auto* button = new CFolderButton(spec.control, look, this);
-        button->setText(CCaptionViewCore::FolderCaption(spec.folder, m_table));
-        button->setGeometry(DluX(spec.x), DluY(51), DluX(78), DluY(14));
-        const int folder = spec.folder;
+    for (const auto& layout : CCaptionViewCore::Buttons()) {
+        auto* button = new CFolderButton(layout.control, look, this);
+        button->setText(CCaptionViewCore::FolderCaption(layout.folder, m_table));
+        button->setGeometry(DluX(layout.x), DluY(51), DluX(78), DluY(14));
+        const int folder = layout.folder;
         connect(button, &QAbstractButton::clicked, this, [this, folder] { m_frame.SelectGroupFolder(folder); });
         m_buttons.push_back(button);
     }

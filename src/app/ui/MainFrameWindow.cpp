@@ -157,20 +157,20 @@ CMainFrameWindow::~CMainFrameWindow()
 
 void CMainFrameWindow::CreateFonts()
 {
-    struct Spec {
+    struct FontSlot {
         int height;
         const char* face;
         int escapement;
     };
-    constexpr Spec kSpecs[kCreatedFonts] = {{20, "Arial Unicode", 0}, {16, "Arial Unicode", 0},
+    constexpr FontSlot kSlots[kCreatedFonts] = {{20, "Arial Unicode", 0}, {16, "Arial Unicode", 0},
                                             {18, "Arial Unicode", 0}, {14, "Arial Unicode", 0},
                                             {14, "Arial Unicode", 0}, {15, "Symbol", 0},
                                             {12, "Arial Unicode", 0}, {14, "Arial Unicode", 550}};
     for (int i = 0; i < kCreatedFonts; ++i) {
-        QFont font(QString::fromLatin1(kSpecs[i].face));
-        font.setPixelSize(kSpecs[i].height);
+        QFont font(QString::fromLatin1(kSlots[i].face));
+        font.setPixelSize(kSlots[i].height);
         font.setWeight(QFont::Bold);
-        if (kSpecs[i].escapement != 0)
+        if (kSlots[i].escapement != 0)
             font.setStyleStrategy(QFont::PreferQuality);
         m_fonts[static_cast<std::size_t>(i)] = font;
     }
