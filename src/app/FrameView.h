@@ -17,6 +17,27 @@ public:
     virtual void RepaintGroupList() = 0;
     // Refill the group list from the document's device.
     virtual void FillGroupList() = 0;
+
+    // --- Frame window, commands, group list and caption ------------------------------------------
+    // The defaults do nothing, for windows and fakes that have no use for them.
+    // Show the row of that view mode and its toolbar.
+    virtual void ShowViewMode(int /*mode*/) {}
+    // Refresh the commands' enabling and check marks.
+    virtual void UpdateCommands() {}
+    // The parameter pane back to its top and left.
+    virtual void ScrollParamViewHome() {}
+    // The keyboard focus to the next (1) or previous (-1) pane.
+    virtual void ActivatePane(int /*direction*/) {}
+    // The window's dialogs: About, the program options, the printer setup, Quick Help.
+    virtual void RunAboutDialog() {}
+    virtual void RunProgramSettings() {}
+    virtual void RunPrintSetup() {}
+    virtual void RunQuickHelp() {}
+    // A settings file to open; empty when the user cancels.
+    virtual std::string ChooseFileToOpen() { return {}; }
+    // Close the window (the program's exit).
+    virtual void CloseWindow() {}
+    // --- end of the frame window's block ---------------------------------------------------------
 };
 
 class CNoFrameView : public IFrameView {

@@ -7,9 +7,28 @@
 
 #include "app/FrameView.h"
 
+// --- Frame window, commands, group list and caption ----------------------------------------------
+#include "app/CaptionViewCore.h"
+#include "app/FrameCommands.h"
+#include "app/GroupViewCore.h"
+#include "records/RecorderOptions.h"
+#include "shell/FrameServices.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CMorvex3App;
+class CParamGroup;
+class CPluginDriver;
+class IAppServices;
+class IPluginServices;
+struct ProgramOptions;
+// --- end of the frame window's block -------------------------------------------------------------
+
 class CMorvex3Doc;
 
-class CMainFrame {
+class CMainFrame : public shell::IFrameServices {
 public:
     // View modes.
     static constexpr int kViewParameters = 0;
@@ -32,6 +51,110 @@ public:
     // 1 Finnish, anything else English.
     int Language() const { return m_language; }
 
+    // --- Frame window, commands, group list and caption (MainFrameCommands.cpp) ------------------
+    // The window timers, by id; OnTimer serves them.
+    static constexpr int kTimerViewRefresh = 1;
+    static constexpr int kTimerRecorderPoll = 2;
+    static constexpr int kTimerMailbox = 4;
+    static constexpr int kTimerConnectProgress = 6;
+    static constexpr int kTimerBootPending = 7;
+    static constexpr int kTimerIdleDisconnect = 8;
+    // The group list's help topic (F1 there).
+    static constexpr int kGroupListHelpContext = 104;
+    // A plugin's menu entry carries this in its high 16 bits.
+    static constexpr uint32_t kPluginCommandTag = 0xF1E2;
+
+    // What the frame reaches besides its document; all stay owned by the caller, any may be none.
+    void SetApplication(CMorvex3App* app) { m_app = app; }
+    void SetAppServices(IAppServices* services) { m_services = services; }
+    void SetPluginDriver(CPluginDriver* driver) { m_plugins = driver; }
+    void SetPluginServices(IPluginServices* services) { m_pluginServices = services; }
+    // The options the folder view follows; the profile's (read on each use) while none is set.
+    void SetProgramOptions(const ProgramOptions* options) { m_options = options; }
+
+    // The window is being created: the locked and production switches, whether the options file
+    // is there, the continuous-updating setting and the record display options are read.
+    void OnCreate();
+    // The window goes: the record display options are saved.
+    void DestroyWindow();
+    CRecorderOptions& RecorderOptions() { return m_recorderOptions; }
+    // Read again each time the window shows.
+    void LoadRecorderOptions() { m_recorderOptions.Load(); }
+
+    bool IsLocked() const { return m_locked; }
+    bool IsProductionMode() const { return m_production; }
+    bool OptionsFileExists() const { return m_optionsFile; }
+    bool IsContUpdate() const { return m_contUpdate; }
+    bool HasUnsavedRecord() const { return m_unsavedRecord; }
+    int HelpContext() const { return m_helpContext; }
+    void SetHelpContext(int context) { m_helpContext = context; }
+    // Both of the group list's flags: it shows the groups of a device.
+    bool IsGroupListFilled() const { return m_groupListFilled; }
+    void SetGroupListFilled(bool filled) { m_groupListFilled = filled; }
+
+    // The headless halves of the group list and the caption pane.
+    CGroupViewCore& GroupList() { return m_groupList; }
+    CCaptionViewCore& Caption() { return m_caption; }
+    // The folder buttons on or off, shown at once.
+    void EnableFolderButtons(bool enable);
+
+    // The document holds a device model.
+    bool DocumentHasModel() const;
+    // The document's current group: none for no document, an empty one, or an index outside
+    // 1 .. the group count - 1.
+    static CParamGroup* GetCurrentGroup(CMorvex3Doc* document);
+    CParamGroup* GetCurrentGroup() { return GetCurrentGroup(&m_document); }
+    // 0 while the folder view is off; else `mask` AND (1 connected or busy, 2 the groups carry
+    // folders).
+    int FolderViewFlags(int mask) const;
+
+    // The view modes (Groups and Parameters, Disturbance Record).
+    void ShowParameterView();
+    void ShowRecordView();
+
+    // The window's title for a document name: the name, " - " and the program's text.
+    QString FrameTitle(const QString& documentName) const;
+
+    // The command table against the frame's state now.
+    FrameCommandState CommandState() const;
+    bool IsCommandEnabled(uint32_t id) const;
+    // The check mark, false for a command without one.
+    bool IsCommandChecked(uint32_t id) const;
+    // Runs a command of the table, a recent file or a plugin's entry; false when nothing took it
+    // (unknown, disabled or not built yet).
+    bool OnCommand(uint32_t id);
+    // The window timers' handler, by timer id. Their work comes with the communication worker.
+    void OnTimer(int id);
+
+    // Command handlers of the table.
+    void OnFileNew();
+    void OnFileOpen();
+    // The frame's part of closing a file: the group list emptied, back to folder 1, the folder
+    // buttons off and their rows forgotten.
+    void OnFileClose();
+    void OnFilePrintSetup();
+    void OnAppAbout();
+    void OnAppExit();
+    void OnProgramSettings();
+    void OnQuickHelp();
+    void OnSelectGroups();
+    void OnUnselectGroups();
+    void OnShowSelectedGroups();
+    void OnShowUsedSignals();
+    void OnViewGroups() { ShowParameterView(); }
+    void OnViewRecord() { ShowRecordView(); }
+    void OnToggleViewMode();
+    void OnNextPane();
+    void OnPrevPane();
+    // The recent file at that place of the list (0 the newest).
+    void OnOpenRecentFile(int index);
+
+    // shell::IFrameServices
+    void UpdateMainWindow() override;
+    CDevice* ActiveDevice() override;
+    void SelectGroupFolder(int folder) override;
+    // --- end of the frame window's block ---------------------------------------------------------
+
 private:
     CMorvex3Doc& m_document;
     CNoFrameView m_noView;
@@ -42,4 +165,22 @@ private:
     bool m_disconnecting = false;
     int m_viewMode = kViewParameters;
     int m_language = 0;
+
+    // --- Frame window, commands, group list and caption ------------------------------------------
+    CMorvex3App* m_app = nullptr;
+    IAppServices* m_services = nullptr;
+    CPluginDriver* m_plugins = nullptr;
+    IPluginServices* m_pluginServices = nullptr;
+    const ProgramOptions* m_options = nullptr;
+    bool m_unsavedRecord = false;
+    bool m_contUpdate = true;
+    int m_helpContext = 0;
+    bool m_groupListFilled = false;
+    bool m_production = false;
+    bool m_locked = false;
+    bool m_optionsFile = false;
+    CRecorderOptions m_recorderOptions;
+    CGroupViewCore m_groupList{*this};
+    CCaptionViewCore m_caption;
+    // --- end of the frame window's block ---------------------------------------------------------
 };

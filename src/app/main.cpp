@@ -1,8 +1,18 @@
+#include "app/AppServices.h"
 #include "app/KeyringSecretStore.h"
+#include "app/MainFrame.h"
 #include "app/Morvex3App.h"
+#include "app/Morvex3Doc.h"
+#include "app/PluginDriver.h"
 #include "app/ui/AppWindowAdapter.h"
+#include "app/ui/ConnectionDialogViews.h"
+#include "app/ui/MainFrameWindow.h"
+#include "app/ui/PluginMenuBar.h"
 #include "app/ui/SettingsDlg.h"
+#include "app/ui/SplashWindow.h"
+#include "common/ui/UiDialogHost.h"
 #include "common/ui/UiHost.h"
+#include "shell/FrameServices.h"
 #include "groups/FrameOnlyGroup.h"
 #include "model/GroupTypeRegistry.h"
 
@@ -19,7 +29,8 @@ namespace {
 
 // For the start-up tests only: with ZOLT_CLOSE_AFTER_START set, every dialog is closed as soon as
 // it shows, and the main window once the event loop runs (not in a loop of start-up's own, whose
-// close would be lost), so that a test can start the program and see it end by itself.
+// close would be lost), so that a test can start the program and see it end by itself. With
+// ZOLT_SCREENSHOT set to a file name, the window is saved there as a picture before it closes.
 class CCloseWhenStarted {
 public:
     explicit CCloseWhenStarted(QMainWindow& window) : m_window(window)
@@ -41,13 +52,29 @@ private:
     {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-        else if (m_running && m_window.isVisible())
+        else if (m_running && m_window.isVisible()) {
+            const QString shot = qEnvironmentVariable("ZOLT_SCREENSHOT");
+            if (!shot.isEmpty())
+                m_window.grab().save(shot);
             m_window.close();
+        }
     }
 
     QMainWindow& m_window;
     QTimer m_timer;
     bool m_running = false;
+};
+
+// What of the application's services this build has: the splash window and the plugins; the
+// document's and the tools' jobs still tell that they are not available.
+class CProgramServices : public CPendingAppServices {
+public:
+    explicit CProgramServices(CPluginDriver& plugins) : m_plugins(plugins) {}
+    void EnableSplash(bool enable) override { CSplashWindow::EnableSplash(enable); }
+    void ReleasePlugins() override { m_plugins.ReleasePlugins(); }
+
+private:
+    CPluginDriver& m_plugins;
 };
 
 } // namespace
@@ -61,13 +88,24 @@ int main(int argc, char* argv[])
     RegisterFrameOnlyGroup();
 
     CMorvex3App app(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
-    // The main frame comes with its own issue; until then a plain window stands in for it.
-    QMainWindow window;
-    window.setWindowTitle(app.GetAppName());
-    window.resize(1024, 700);
+    CMorvex3Doc document;
+    CMainFrame frame(document);
+    frame.SetApplication(&app);
+    CPluginDriver plugins;
+    frame.SetPluginDriver(&plugins);
+    CProgramServices services(plugins);
+    app.SetServices(&services);
+    frame.SetAppServices(&services);
+    CMainFrameWindow window(frame, &app, nullptr);
+    plugins.SetMenus(&window.PluginMenus());
+    shell::IFrameServices::SetCurrent(&frame);
     CUiHost host;
     host.SetMainWindow(&window);
     IHost::SetCurrent(&host);
+    CUiDialogHost dialogs;
+    dialogs.SetMainWindow(&window);
+    RegisterConnectionDialogViews(dialogs);
+    IDialogHost::SetCurrent(&dialogs);
     platform::CUiPump pump;
     pump.Install(&window);
     CAppWindowAdapter windowAdapter(window);
@@ -78,10 +116,16 @@ int main(int argc, char* argv[])
         // Built with the frame: the program options, whose passwords live in the keyring.
         CKeyringSecretStore secrets(app.GetAppName());
         CSettingsDlg settingsDlg(*app.Profile(), secrets, &window);
+        window.SetProgramSettingsDialog([&settingsDlg] { settingsDlg.DoModal(); });
+        plugins.StartPlugins();
         closeForTests.LoopStarts();
         QApplication::exec();
+        window.SetProgramSettingsDialog({});
     }
     const int result = app.ExitInstance();
+    plugins.SetMenus(nullptr);
+    IDialogHost::SetCurrent(nullptr);
     IHost::SetCurrent(nullptr);
+    shell::IFrameServices::SetCurrent(nullptr);
     return result;
 }

@@ -4,8 +4,11 @@
 #include "TempFolder.h"
 
 #include <QDir>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -47,7 +50,7 @@ protected:
 
     // Starts the program with the folders of the temporary home; `dataHome` in place of its data
     // folder when given.
-    Run Start(const QString& dataHome = {})
+    Run Start(const QString& dataHome = {}, const QString& screenshot = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // No keyring reachable, and no session bus started on the display's behalf either.
@@ -60,6 +63,8 @@ protected:
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("ZOLT_CLOSE_AFTER_START", "1");
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        if (!screenshot.isEmpty())
+            env.insert("ZOLT_SCREENSHOT", screenshot);
         QProcess program;
         program.setProcessEnvironment(env);
         program.start(ZOLT_PROGRAM, {});
@@ -135,4 +140,23 @@ TEST_F(ProgramStart, StartsAndEndsCleanlyAndTellsWhatCouldNotBeUsed)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), garbage);
     EXPECT_EQ(QFileInfo(home.File("data/ZOLT/Zoltcfg/Zoltcfg.pos")).size(), 44);
+}
+
+TEST_F(ProgramStart, ShowsTheMainFrameWithItsPanes)
+{
+    ASSERT_FALSE(s_display.isEmpty()) << "Xvfb (Debian package xvfb) is needed to start the program";
+    // Kept beside the test programs, for a look at what the window shows.
+    QDir().mkpath("screenshots");
+    const QString shot = QDir::current().absoluteFilePath("screenshots/main-frame.png");
+    QFile::remove(shot);
+    const Run run = Start({}, shot);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    // The caption pane is white; the panes below are not.
+    EXPECT_EQ(image.pixelColor(image.width() / 2, 130).rgb(), QColor(Qt::white).rgb());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        colours.insert(image.pixel(image.width() / 3, y));
+    EXPECT_GT(colours.size(), 3);
 }

@@ -1,0 +1,241 @@
+#include "app/FrameCommands.h"
+
+#include "app/MainFrame.h"
+#include "common/AccessLevelCode.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using S = FrameCommandState;
+
+// --- Enabling rules, each with the commands that use it ---------------------------------------
+
+bool NotBusy(const S& s) { return !s.busy; }
+bool NotBusyNorLocked(const S& s) { return !s.busy && !s.locked; }
+bool CloseRule(const S& s) { return !s.busy && s.hasModel; }
+bool SaveRule(const S& s) { return s.accessLevel >= kAccessOperator && s.hasModel; }
+// Communication Settings; Print Setup is the same without the connection.
+bool CommSettingsRule(const S& s) { return !s.connected && NotBusyNorLocked(s); }
+bool WriteChangedRule(const S& s)
+{
+    return !s.busy && !(s.accessLevel <= kAccessUser && s.locked) && s.hasModel;
+}
+// Write All and Write current view: also not while the connected relay holds its write lock.
+bool WriteAllRule(const S& s)
+{
+    return !s.busy && (s.accessLevel > kAccessUser || !s.locked) && s.hasModel &&
+           !(s.connected && s.writeLevelCap == kAccessReadOnly);
+}
+bool RefreshGroupRule(const S& s) { return !s.busy && s.hasModel; }
+bool RefreshMenuRule(const S& s) { return s.connected && WriteChangedRule(s); }
+bool BootRule(const S& s) { return !s.busy && s.bootPending; }
+bool SyncTimeRule(const S& s) { return !s.busy && s.accessLevel >= kAccessOperator && s.connected; }
+bool CompareRule(const S& s) { return s.accessLevel > kAccessUser && !s.busy && s.connected; }
+bool ConnectRule(const S& s) { return !s.busy && !s.connected; }
+bool DisconnectRule(const S& s) { return s.connected && !s.disconnecting; }
+bool QuickConnectRule(const S& s) { return ConnectRule(s) && !s.hasModel; }
+bool EnableContUpdateRule(const S& s) { return !s.busy && !s.contUpdate; }
+bool DisableContUpdateRule(const S& s) { return !s.busy && s.contUpdate; }
+bool ConfiguratorModelRule(const S& s) { return s.accessLevel == kAccessConfigurator && s.hasModel; }
+bool ConnectedConfiguratorRule(const S& s) { return s.connected && s.accessLevel == kAccessConfigurator; }
+// The relay transfers that need configurator rights: ICD, EDS, XRio.
+bool ConfiguratorTransferRule(const S& s) { return ConnectedConfiguratorRule(s) && !s.busy; }
+bool ConnectedNotBusy(const S& s) { return s.connected && !s.busy; }
+bool ListFilledRule(const S& s) { return !s.busy && s.groupListFilled; }
+bool ClearMatrixRule(const S& s)
+{
+    return s.accessLevel == kAccessConfigurator && s.groupListFilled && s.currentGroupType == 4;
+}
+bool ReleaseLatchesRule(const S& s) { return s.connected && s.hasModel && !s.spaBusMode; }
+bool CreateIcdRule(const S& s) { return s.hasPrgVersion; }
+bool OptionsFileRule(const S& s) { return s.optionsFile; }
+bool SelectGroupsRule(const S& s) { return s.hasModel && s.anyGroupUnselected; }
+bool UnselectGroupsRule(const S& s) { return s.hasModel && s.anyGroupSelected; }
+
+// --- Check marks ---------------------------------------------------------------------------------
+
+bool ShowSelectedChecked(const S& s) { return s.showSelectedChecked; }
+bool ShowUsedChecked(const S& s) { return s.showUsedSignals; }
+bool AvgChecked(const S& s) { return s.showAvg; }
+bool RmsChecked(const S& s) { return s.showRms; }
+bool MinMaxChecked(const S& s) { return s.showMinMax; }
+bool VectorsChecked(const S& s) { return s.showVectors; }
+
+using F = CMainFrame;
+using namespace FrameCmd;
+
+constexpr FrameCommand kCommands[] = {
+    // File
+    {kFileNew, "&New", nullptr, nullptr, nullptr, &F::OnFileNew},
+    {kFileOpen, "&Open...", nullptr, NotBusy, nullptr, &F::OnFileOpen},
+    // Closing empties the document, which comes with the document's file operations; the
+    // frame's part of it (CMainFrame::OnFileClose) is there for them.
+    {kFileClose, "Close", nullptr, CloseRule, nullptr, nullptr},
+    {kFileSave, "&Save", nullptr, SaveRule, nullptr, nullptr},
+    {kFileSaveAs, "Save &As...", nullptr, SaveRule, nullptr, nullptr},
+    {kFileCreate, "Create...", nullptr, OptionsFileRule, nullptr, nullptr},
+    {kExportAscii, "Export to ASCII", nullptr, ConfiguratorModelRule, nullptr, nullptr},
+    {kGenerateScript, "Generate Telrun-file From Selected Groups", nullptr, nullptr, nullptr, nullptr},
+    {kPrintAllGroups, "Print All Groups...", nullptr, nullptr, nullptr, nullptr},
+    {kPrintSelectedGroups, "Print Selected Groups...", nullptr, nullptr, nullptr, nullptr},
+    {kFilePrint, "&Print Active View...", nullptr, nullptr, nullptr, nullptr},
+    {kFilePrintPreview, "Pre&view Active View", nullptr, nullptr, nullptr, nullptr},
+    {kFilePrintSetup, "P&rint Setup...", nullptr, NotBusyNorLocked, nullptr, &F::OnFilePrintSetup},
+    {kImportXRio, "Import XRio file...", nullptr, ConfiguratorTransferRule, nullptr, nullptr},
+    {kExportXRio, "Export XRio file...", nullptr, ConfiguratorTransferRule, nullptr, nullptr},
+    {kAppExit, "E&xit", nullptr, nullptr, nullptr, &F::OnAppExit},
+    // Edit
+    {kSelectGroups, "Select Group(s)", nullptr, SelectGroupsRule, nullptr, &F::OnSelectGroups},
+    {kUnselectGroups, "Unselect Group(s)", nullptr, UnselectGroupsRule, nullptr, &F::OnUnselectGroups},
+    {kClearMatrix, "Clear Matrix Connections", nullptr, ClearMatrixRule, nullptr, nullptr},
+    {kClearEventBuffer, "Clear Eventbuffer", nullptr, nullptr, nullptr, nullptr},
+    {kUndo, "Undo", nullptr, nullptr, nullptr, nullptr},
+    // View
+    {kViewGroups, "Groups and Parameters", nullptr, nullptr, nullptr, &F::OnViewGroups},
+    {kViewRecord, "Disturbance Record", nullptr, nullptr, nullptr, &F::OnViewRecord},
+    {kToggleViewMode, "", nullptr, nullptr, nullptr, &F::OnToggleViewMode},
+    {kShowSelectedGroups, "Show only selected groups", nullptr, nullptr, ShowSelectedChecked,
+     &F::OnShowSelectedGroups},
+    {kShowUsedSignals, "Show only used matrix signals", nullptr, nullptr, ShowUsedChecked, &F::OnShowUsedSignals},
+    {kShowOutputMatrix, "Show Output Matrix", nullptr, ListFilledRule, nullptr, nullptr},
+    {kShowPhasorDiagram, "Show phasor diagram", nullptr, ListFilledRule, nullptr, nullptr},
+    {kNextPane, "Next Pane", nullptr, nullptr, nullptr, &F::OnNextPane},
+    {kPrevPane, "Prev Pane", nullptr, nullptr, nullptr, &F::OnPrevPane},
+    // Settings
+    {kProgramSettings, "Program Settings...", nullptr, NotBusyNorLocked, nullptr, &F::OnProgramSettings},
+    {kCommSettings, "Communication Settings...", nullptr, CommSettingsRule, nullptr, nullptr},
+    {kCommSettingsTool, "Communication settings", nullptr, CommSettingsRule, nullptr, nullptr},
+    // Communication
+    {kConnect, "Connect Device...", nullptr, ConnectRule, nullptr, nullptr},
+    {kQuickConnect, "Quick connect...", nullptr, QuickConnectRule, nullptr, nullptr},
+    {kDisconnect, "Disconnect Device", nullptr, DisconnectRule, nullptr, nullptr},
+    {kEnableContUpdate, "Enable continuous updating", nullptr, EnableContUpdateRule, nullptr, nullptr},
+    {kDisableContUpdate, "Disable continuous updating", nullptr, DisableContUpdateRule, nullptr, nullptr},
+    {kWriteAll, "Write All Settings To Device", nullptr, WriteAllRule, nullptr, nullptr},
+    {kWriteChanged, "Write Changed Settings To Device", nullptr, WriteChangedRule, nullptr, nullptr},
+    {kWriteView, "Write current view to device", nullptr, WriteAllRule, nullptr, nullptr},
+    {kReadAllSettings, "Read all settings from Device", nullptr, NotBusy, nullptr, nullptr},
+    {kRefreshGroup, "Refresh Current Group From Device", nullptr, RefreshGroupRule, nullptr, nullptr},
+    {kRefreshMenu, "Refresh Menu From Device", nullptr, RefreshMenuRule, nullptr, nullptr},
+    {kBootDevice, "Boot Device", nullptr, BootRule, nullptr, nullptr},
+    {kSyncTime, "Sync time and date from computer", nullptr, SyncTimeRule, nullptr, nullptr},
+    {kCompare, "Compare settings between setting tool and connected Device", nullptr, CompareRule, nullptr,
+     nullptr},
+    {kDiagnostics, "Device diagnostics", nullptr, NotBusy, nullptr, nullptr},
+    {kRunScript, "Run script-file", nullptr, NotBusy, nullptr, nullptr},
+    {kTerminal, "Terminal", nullptr, NotBusy, nullptr, nullptr},
+    {kTcpTester, "TCP/IP connection tester", nullptr, nullptr, nullptr, nullptr},
+    {kSearchDevices, "Search and Select Devices", nullptr, NotBusy, nullptr, nullptr},
+    {kDetectExternalIo, "Detect External IO", nullptr, ConnectedConfiguratorRule, nullptr, nullptr},
+    {kReleaseLatches, "Release all latches", nullptr, ReleaseLatchesRule, nullptr, nullptr},
+    {kGetIcd, "Get ICD File...", nullptr, ConfiguratorTransferRule, nullptr, nullptr},
+    {kGetCidIid, "Get CID/IID File...", nullptr, ConnectedNotBusy, nullptr, nullptr},
+    {kCreateIcd, "Create ICD File...", nullptr, CreateIcdRule, nullptr, nullptr},
+    {kConfigureScl, "Configure with SCD/CID/IID file...", nullptr, ConnectedConfiguratorRule, nullptr, nullptr},
+    {kGetDeviceNetEds, "Get DeviceNet EDS...", nullptr, ConfiguratorTransferRule, nullptr, nullptr},
+    {kGetEtherNetIpEds, "Get EtherNetIP EDS...", nullptr, ConfiguratorTransferRule, nullptr, nullptr},
+    // Maintenance
+    {kUpdateFirmware, "Update Firmware", nullptr, nullptr, nullptr, nullptr},
+    {kUpdateLanguage, "Update Language", nullptr, nullptr, nullptr, nullptr},
+    {kUpdateBootCode, "Update Boot-code", nullptr, nullptr, nullptr, nullptr},
+    {kSendFont, "Send Font To Device", nullptr, nullptr, nullptr, nullptr},
+    {kSendFile, "Send File To Device", nullptr, nullptr, nullptr, nullptr},
+    {kGetFiles, "Get files from device", nullptr, nullptr, nullptr, nullptr},
+    {kEditBootHeader, "Edit Boot-header", nullptr, nullptr, nullptr, nullptr},
+    {kUpdateDefaults, "Update defaults", nullptr, nullptr, nullptr, nullptr},
+    {kRemoveLanguagePackets, "Remove language packets and fonts", nullptr, nullptr, nullptr, nullptr},
+    {kReadAllDbTexts, "Read all DB texts from device", nullptr, nullptr, nullptr, nullptr},
+    {kReadEnglishDbTexts, "Read English DB texts from device", nullptr, nullptr, nullptr, nullptr},
+    {kBackupDb, "Backup Device DB", nullptr, nullptr, nullptr, nullptr},
+    {kRestoreDb, "Restore Device DB", nullptr, nullptr, nullptr, nullptr},
+    {kGenerateLanguagePacket, "Generate Language Packet From Settings", nullptr, nullptr, nullptr, nullptr},
+    {kConvertLanguagePacket, "Convert ASCII file to Language Packet", nullptr, nullptr, nullptr, nullptr},
+    {kFontConverter, "Font converter", nullptr, nullptr, nullptr, nullptr},
+    {kFlashDump, "Flash dump", nullptr, nullptr, nullptr, nullptr},
+    {kFlashInfo, "Flash Info", nullptr, nullptr, nullptr, nullptr},
+    {kEraseExternalFlash, "Erase External FLASH", nullptr, nullptr, nullptr, nullptr},
+    {kEraseInternalFlash, "Erase Internal FLASH", nullptr, nullptr, nullptr, nullptr},
+    {kGenerateStageDb, "Generate stage DB file", nullptr, nullptr, nullptr, nullptr},
+    // Disturbance records
+    {kReadRecord, "Read from device", nullptr, nullptr, nullptr, nullptr},
+    {kReadAnyRecord, "Read any from device", nullptr, nullptr, nullptr, nullptr},
+    {kReadAllRecords, "Read all from device", nullptr, nullptr, nullptr, nullptr},
+    {kOpenRecord, "Open...", nullptr, nullptr, nullptr, nullptr},
+    {kOpenRawRecord, "Open raw...", nullptr, nullptr, nullptr, nullptr},
+    {kImportRecord, "Import ...", nullptr, nullptr, nullptr, nullptr},
+    {kSaveRecordAs, "Save As...", nullptr, nullptr, nullptr, nullptr},
+    {kTrigRecording, "Trig new recording", nullptr, nullptr, nullptr, nullptr},
+    {kTrigReadSaveClear, "Trig, read, save and clear recording", nullptr, nullptr, nullptr, nullptr},
+    {kReadSaveClearAll, "Read, save and clear all disturbance recordings", nullptr, nullptr, nullptr, nullptr},
+    {kSendRecordToDevice, "Send record data to device", nullptr, nullptr, nullptr, nullptr},
+    {kClearOldestRecord, "Clear oldest record", nullptr, nullptr, nullptr, nullptr},
+    {kClearAllRecords, "Clear all records", nullptr, nullptr, nullptr, nullptr},
+    {kShowAvg, "Show AVG", nullptr, nullptr, AvgChecked, nullptr},
+    {kShowRms, "Show RMS", nullptr, nullptr, RmsChecked, nullptr},
+    {kShowMinMax, "Show MIN MAX", nullptr, nullptr, MinMaxChecked, nullptr},
+    {kShowVectors, "Show Vectors", nullptr, nullptr, VectorsChecked, nullptr},
+    // The record chart's own toolbar commands
+    {32834, "Add new display to upper window", nullptr, nullptr, nullptr, nullptr},
+    {32835, "Add new display to lower window", nullptr, nullptr, nullptr, nullptr},
+    {32836, "Delete selected displays", nullptr, nullptr, nullptr, nullptr},
+    {32837, "Spread displays", nullptr, nullptr, nullptr, nullptr},
+    {32838, "Shrink displays", nullptr, nullptr, nullptr, nullptr},
+    {32839, "Zoom in selected displays", nullptr, nullptr, nullptr, nullptr},
+    {32863, "Zoom out selected displays", nullptr, nullptr, nullptr, nullptr},
+    {32840, "Add new cursor", nullptr, nullptr, nullptr, nullptr},
+    {32841, "Delete cursors", nullptr, nullptr, nullptr, nullptr},
+    {32842, "Goto trig point", nullptr, nullptr, nullptr, nullptr},
+    {32843, "Show all", nullptr, nullptr, nullptr, nullptr},
+    {32845, "Reset all displays", nullptr, nullptr, nullptr, nullptr},
+    {32846, "Clear all displays", nullptr, nullptr, nullptr, nullptr},
+    {32847, "Scale to fit", nullptr, nullptr, nullptr, nullptr},
+    {kLockCursors, "Lock cursor distances", nullptr, nullptr, nullptr, nullptr},
+    {kUnlockCursors, "Unlock cursors", nullptr, nullptr, nullptr, nullptr},
+    // Device library
+    {kNewProject, "New Project", nullptr, nullptr, nullptr, nullptr},
+    {kAddDeviceToProject, "Add Device to Project", nullptr, nullptr, nullptr, nullptr},
+    {kOpenDeviceFromProject, "Open Device from Project", nullptr, nullptr, nullptr, nullptr},
+    // Help
+    {kHelpTopics, "Help Topics", nullptr, nullptr, nullptr, nullptr},
+    {kQuickHelp, "Morvex Help", nullptr, nullptr, nullptr, &F::OnQuickHelp},
+    {kVersionInfo, "Version info", nullptr, nullptr, nullptr, nullptr},
+    {kCableManual, "ZK-417 Cable", nullptr, nullptr, nullptr, nullptr},
+    {kDeviceManual, "Browse Device Manual", nullptr, nullptr, nullptr, nullptr},
+    {kHomepage, "Homepage", nullptr, nullptr, nullptr, nullptr},
+    {kSupport, "Support", nullptr, nullptr, nullptr, nullptr},
+    {kAppAbout, "&About...", nullptr, nullptr, nullptr, &F::OnAppAbout},
+    // Keys of the accelerator table that no window handles
+    {32805, "", nullptr, nullptr, nullptr, nullptr},
+    {32785, "", nullptr, nullptr, nullptr, nullptr},
+    {32786, "", nullptr, nullptr, nullptr, nullptr},
+    {57634, "", nullptr, nullptr, nullptr, nullptr},
+    {57635, "", nullptr, nullptr, nullptr, nullptr},
+    {57637, "", nullptr, nullptr, nullptr, nullptr},
+    {57643, "", nullptr, nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+std::span<const FrameCommand> FrameCommandTable()
+{
+    return kCommands;
+}
+
+const FrameCommand* FindFrameCommand(uint32_t id)
+{
+    const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [id](const FrameCommand& c) { return c.id == id; });
+    return found != std::end(kCommands) ? found : nullptr;
+}
+
+bool FrameCommandRuleAllows(const FrameCommand& command, const FrameCommandState& state)
+{
+    return command.enabled == nullptr || command.enabled(state);
+}
+
+bool IsFrameCommandEnabled(const FrameCommand& command, const FrameCommandState& state)
+{
+    return command.handler != nullptr && FrameCommandRuleAllows(command, state);
+}

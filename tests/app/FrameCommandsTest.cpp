@@ -1,0 +1,195 @@
+// The frame's command table: which commands the state enables, that commands still without a
+// handler stay disabled whatever the state, what the frame gathers for the rules, and that
+// running a command goes through its rule.
+
+#include "app/FrameCommands.h"
+#include "app/Morvex3App.h"
+
+#include "FrameFixture.h"
+
+#include "common/AccessLevelCode.h"
+#include "platform/Profile.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace FrameCmd;
+
+FrameCommandState Idle()
+{
+    FrameCommandState s;
+    s.hasModel = true;
+    return s;
+}
+
+struct RuleCase {
+    const char* name;
+    uint32_t id;
+    FrameCommandState state;
+    bool allowed;
+};
+
+FrameCommandState With(void (*change)(FrameCommandState&))
+{
+    FrameCommandState s = Idle();
+    change(s);
+    return s;
+}
+
+class CommandRuleTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(CommandRuleTest, AllowsTheCommandOnlyInItsState)
+{
+    const RuleCase& c = GetParam();
+    const FrameCommand* command = FindFrameCommand(c.id);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(FrameCommandRuleAllows(*command, c.state), c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, CommandRuleTest,
+    ::testing::Values(
+        RuleCase{"OpenIdle", kFileOpen, Idle(), true},
+        RuleCase{"OpenBusy", kFileOpen, With([](FrameCommandState& s) { s.busy = true; }), false},
+        RuleCase{"ConnectConnected", kConnect, With([](FrameCommandState& s) { s.connected = true; }), false},
+        RuleCase{"DisconnectWhileDisconnecting", kDisconnect,
+                 With([](FrameCommandState& s) { s.connected = s.disconnecting = true; }), false},
+        RuleCase{"CommSettingsConnected", kCommSettings,
+                 With([](FrameCommandState& s) { s.connected = true; }), false},
+        RuleCase{"ProgramSettingsLocked", kProgramSettings,
+                 With([](FrameCommandState& s) { s.locked = true; }), false},
+        RuleCase{"CloseWithoutModel", kFileClose, With([](FrameCommandState& s) { s.hasModel = false; }), false},
+        RuleCase{"SelectAllSelected", kSelectGroups, Idle(), false},
+        RuleCase{"SelectOneUnselected", kSelectGroups,
+                 With([](FrameCommandState& s) { s.anyGroupUnselected = true; }), true},
+        RuleCase{"UnselectOneSelected", kUnselectGroups,
+                 With([](FrameCommandState& s) { s.anyGroupSelected = true; }), true},
+        RuleCase{"CreateWithoutOptionsFile", kFileCreate, Idle(), false},
+        RuleCase{"CreateWithOptionsFile", kFileCreate, With([](FrameCommandState& s) { s.optionsFile = true; }),
+                 true},
+        // XRio transfers: connected, not busy and exactly configurator rights.
+        RuleCase{"XRioOperator", kImportXRio,
+                 With([](FrameCommandState& s) {
+                     s.connected = true;
+                     s.accessLevel = kAccessOperator;
+                 }),
+                 false},
+        RuleCase{"XRioConfigurator", kExportXRio,
+                 With([](FrameCommandState& s) {
+                     s.connected = true;
+                     s.accessLevel = kAccessConfigurator;
+                 }),
+                 true},
+        RuleCase{"XRioConfiguratorBusy", kExportXRio,
+                 With([](FrameCommandState& s) {
+                     s.connected = s.busy = true;
+                     s.accessLevel = kAccessConfigurator;
+                 }),
+                 false},
+        RuleCase{"EnableContUpdateWhileOn", kEnableContUpdate, Idle(), false},
+        RuleCase{"DisableContUpdateWhileOn", kDisableContUpdate, Idle(), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandTable, EveryIdOnceAndCommandsNotBuiltStayDisabled)
+{
+    std::set<uint32_t> ids;
+    for (const FrameCommand& command : FrameCommandTable())
+        EXPECT_TRUE(ids.insert(command.id).second) << command.id;
+
+    FrameCommandState ready = Idle();
+    ready.connected = true;
+    ready.accessLevel = kAccessConfigurator;
+    const FrameCommand* connect = FindFrameCommand(kImportXRio);
+    ASSERT_TRUE(FrameCommandRuleAllows(*connect, ready));
+    EXPECT_EQ(IsFrameCommandEnabled(*connect, ready), connect->handler != nullptr);
+    EXPECT_EQ(FindFrameCommand(1), nullptr);
+}
+
+class FrameCommandTest : public ::testing::Test, protected CFrameFixture {};
+
+TEST_F(FrameCommandTest, TheFrameGathersTheGroupsSelectionForTheRules)
+{
+    SetGroups({{"General", 0, true}, {"Clock", 0, false}});
+    EXPECT_TRUE(frame.IsCommandEnabled(kSelectGroups));
+    EXPECT_TRUE(frame.IsCommandEnabled(kUnselectGroups));
+    document.Device().GetGroup(2)->SetSelected(true);
+    EXPECT_FALSE(frame.IsCommandEnabled(kSelectGroups));
+    // Group 0 counts for Unselect but never for Select.
+    document.Device().GetGroup(0)->SetSelected(false);
+    EXPECT_FALSE(frame.IsCommandEnabled(kSelectGroups));
+
+    SetGroups({});
+    EXPECT_FALSE(frame.IsCommandEnabled(kUnselectGroups));
+    EXPECT_FALSE(frame.IsCommandEnabled(kFileClose));
+}
+
+TEST_F(FrameCommandTest, RunsOnlyEnabledCommandsAndRefreshesTheCommandsAfter)
+{
+    EXPECT_TRUE(frame.OnCommand(kAppAbout));
+    EXPECT_EQ(view.aboutRuns, 1);
+    EXPECT_FALSE(frame.OnCommand(kConnect));  // no handler yet
+    EXPECT_FALSE(frame.OnCommand(kSelectGroups));  // no model
+    EXPECT_FALSE(frame.OnCommand(12345));
+    EXPECT_EQ(view.commandUpdates, 4);
+
+    EXPECT_TRUE(frame.OnCommand(kToggleViewMode));
+    EXPECT_EQ(frame.ViewMode(), CMainFrame::kViewRecord);
+    EXPECT_EQ(view.shownMode, CMainFrame::kViewRecord);
+    EXPECT_TRUE(frame.OnCommand(kViewGroups));
+    EXPECT_EQ(view.shownMode, CMainFrame::kViewParameters);
+}
+
+TEST_F(FrameCommandTest, ShowOnlySelectedTogglesTheDevicesFlagAndItsCheckMark)
+{
+    SetGroups({{"General", 0, true}, {"Clock"}});
+    document.SetCurrentGroup(1);
+    EXPECT_FALSE(frame.IsCommandChecked(kShowSelectedGroups));
+    ASSERT_TRUE(frame.OnCommand(kShowSelectedGroups));
+    EXPECT_TRUE(frame.IsCommandChecked(kShowSelectedGroups));
+    EXPECT_EQ(frame.GroupList().RowCount(), 1);
+    ASSERT_TRUE(frame.OnCommand(kShowSelectedGroups));
+    EXPECT_FALSE(frame.IsCommandChecked(kShowSelectedGroups));
+    EXPECT_EQ(frame.GroupList().RowCount(), 2);
+}
+
+TEST_F(FrameCommandTest, RecordDisplayOptionsComeWithTheWindowAndGoBackWithIt)
+{
+    TempFolder temp;
+    auto profile = platform::CProfile::FromFile(temp.File("profile.ini"));
+    platform::CProfile::SetCurrent(profile.get());
+    frame.OnCreate();
+    // A fresh profile shows everything but RMS.
+    EXPECT_TRUE(frame.IsCommandChecked(kShowAvg));
+    EXPECT_FALSE(frame.IsCommandChecked(kShowRms));
+
+    frame.RecorderOptions().showRms = true;
+    frame.RecorderOptions().showAverage = false;
+    frame.DestroyWindow();
+    CMainFrame next(document);
+    next.OnCreate();
+    EXPECT_TRUE(next.IsCommandChecked(kShowRms));
+    EXPECT_FALSE(next.IsCommandChecked(kShowAvg));
+    platform::CProfile::SetCurrent(nullptr);
+}
+
+TEST_F(FrameCommandTest, TheTitleKeepsAPercentSignAndTellsProductionMode)
+{
+    TempFolder temp;
+    CMorvex3App ordinary(temp.File("bin/Zoltcfg"), {});
+    frame.SetApplication(&ordinary);
+    frame.OnCreate();
+    EXPECT_EQ(frame.FrameTitle("100% %s load.zset"), "100% %s load.zset - Zoltcfg");
+
+    CMorvex3App production(temp.File("bin/Zoltcfg"), {"-production"});
+    frame.SetApplication(&production);
+    frame.OnCreate();
+    EXPECT_TRUE(frame.IsProductionMode());
+    EXPECT_EQ(frame.FrameTitle("Untitled"), "Untitled - Zoltcfg   !!Production Mode!!");
+}
+
+} // namespace
