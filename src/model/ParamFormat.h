@@ -76,6 +76,10 @@ public:
     int32_t GetFolder() const { return m_folder; }
     void SetFolder(int32_t folder) { m_folder = folder; }
 
+    // The two words that the old archive stores with every item and group; kept, never used.
+    int32_t GetArchiveWord(int i) const { return m_archiveWords[i == 0 ? 0 : 1]; }
+    void SetArchiveWord(int i, int32_t word) { m_archiveWords[i == 0 ? 0 : 1] = word; }
+
     // A STRING item has one element, any other as many as its length, none above 700.
     void UpdateElementCount();
 
@@ -87,4 +91,5 @@ private:
     std::string m_description;
     std::string m_label;
     int32_t m_folder = 0;
+    int32_t m_archiveWords[2] = {0, 0};
 };
