@@ -1,0 +1,107 @@
+#pragma once
+// Helpers of the settings document's tests: two models compared group by group and item by item,
+// documents read from and written to files, and the access-level dialog answered.
+
+#include "TempFolder.h"
+
+#include "app/Morvex3Doc.h"
+#include "model/Device.h"
+#include "model/ParamGroup.h"
+#include "shell/AccessLevelDlg.h"
+#include "shell/SettingsTextFile.h"
+
+#include "FakeDialogHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <string>
+
+// What a document keeps of an item. The choice index is not kept: loading finds it again from the
+// value, as reading the item's description does.
+inline void ExpectSameItem(const CParameter& a, const CParameter& b)
+{
+    SCOPED_TRACE(a.GetName());
+    EXPECT_EQ(a.GetName(), b.GetName());
+    EXPECT_EQ(a.GetUnit(), b.GetUnit());
+    EXPECT_EQ(a.GetLength(), b.GetLength());
+    EXPECT_EQ(a.GetAccessText(), b.GetAccessText());
+    EXPECT_EQ(a.GetLabel(), b.GetLabel());
+    EXPECT_EQ(a.GetDescription(), b.GetDescription());
+    EXPECT_EQ(a.GetFormatText().GetText(), b.GetFormatText().GetText());
+    EXPECT_EQ(a.GetValueList().GetText(), b.GetValueList().GetText());
+    EXPECT_EQ(a.GetDeviceValueList().GetText(), b.GetDeviceValueList().GetText());
+    EXPECT_EQ(a.GetTypeKeyword(), b.GetTypeKeyword());
+    EXPECT_EQ(a.GetReadAccess(), b.GetReadAccess());
+    EXPECT_EQ(a.GetWriteAccess(), b.GetWriteAccess());
+    EXPECT_EQ(a.GetTypeFlags(), b.GetTypeFlags());
+    EXPECT_EQ(a.GetElementCount(), b.GetElementCount());
+}
+
+inline void ExpectSameGroup(const CParamGroup& a, const CParamGroup& b)
+{
+    SCOPED_TRACE(a.GetName());
+    EXPECT_EQ(a.GetName(), b.GetName());
+    EXPECT_EQ(a.GetUnit(), b.GetUnit());
+    EXPECT_EQ(a.GetLength(), b.GetLength());
+    EXPECT_EQ(a.GetAccessText(), b.GetAccessText());
+    EXPECT_EQ(a.GetLabel(), b.GetLabel());
+    EXPECT_EQ(a.GetDescription(), b.GetDescription());
+    EXPECT_EQ(a.GetFolder(), b.GetFolder());
+    EXPECT_EQ(a.GetFormatText().GetText(), b.GetFormatText().GetText());
+    EXPECT_EQ(a.GetValueList().GetText(), b.GetValueList().GetText());
+    EXPECT_EQ(a.GetGroupType(), b.GetGroupType());
+    EXPECT_EQ(a.IsSelected(), b.IsSelected());
+    EXPECT_EQ(a.IsNotYetRead(), b.IsNotYetRead());
+    EXPECT_EQ(typeid(a), typeid(b));
+    EXPECT_EQ(a.IsAnyValueChanged(), b.IsAnyValueChanged());
+    ASSERT_EQ(a.GetItemCount(), b.GetItemCount());
+    for (int i = 0; i < a.GetItemCount(); ++i)
+        ExpectSameItem(*a.Items()[std::size_t(i)], *b.Items()[std::size_t(i)]);
+}
+
+// The folder view is not kept either: loading turns it off when a group has no folder.
+inline void ExpectSameModel(const CDevice& a, const CDevice& b)
+{
+    EXPECT_EQ(a.GetDeviceName(), b.GetDeviceName());
+    EXPECT_EQ(a.GetDeviceType(), b.GetDeviceType());
+    EXPECT_EQ(a.GetSerialNumber().GetText(), b.GetSerialNumber().GetText());
+    EXPECT_EQ(a.GetCustomName().GetText(), b.GetCustomName().GetText());
+    EXPECT_EQ(a.GetMainLocation().GetText(), b.GetMainLocation().GetText());
+    EXPECT_EQ(a.GetSubLocation().GetText(), b.GetSubLocation().GetText());
+    ASSERT_EQ(a.GetGroupCount(), b.GetGroupCount());
+    for (int i = 0; i < a.GetGroupCount(); ++i)
+        ExpectSameGroup(*a.GetGroup(i), *b.GetGroup(i));
+}
+
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The access-level dialog after a document was read: the user level, applied.
+inline void AcceptUserLevel(FakeDialogHost& dialogs)
+{
+    dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
+        EXPECT_TRUE(dlg.UserClick(CAccessLevelDlg::kIdUser));
+        EXPECT_TRUE(dlg.UserClick(CAccessLevelDlg::kIdApply));
+    });
+}
+
+// Reads the document at `path` into `doc` as opening it does.
+inline bool ReadDocumentFile(CMorvex3Doc& doc, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    CSettingsTextFile text(file);
+    return doc.ReadSettingsDocument(text, nullptr);
+}
