@@ -16,7 +16,14 @@
 
 #include <QFile>
 
+#include <ostream>
 #include <string>
+
+// Paths and names readable in a failure.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // What a document keeps of an item. The choice index is not kept: loading finds it again from the
 // value, as reading the item's description does.
@@ -104,4 +111,32 @@ inline bool ReadDocumentFile(CMorvex3Doc& doc, const QString& path)
         return false;
     CSettingsTextFile text(file);
     return doc.ReadSettingsDocument(text, nullptr);
+}
+
+// A small model as a relay would give it: the identification group (name, type and serial number,
+// the password marker and item, the location marker and the location items) and a setting group,
+// enough for a document of the smallest size a reader takes.
+inline void FillSmallModel(CDevice& device, const std::u16string& type, const std::u16string& serial)
+{
+    auto ident = std::make_unique<CParamGroup>();
+    ident->SetName("Ident");
+    ident->SetDescription("Identification");
+    CParamGroup* first = device.AddGroup(std::move(ident));
+    const std::pair<const char*, std::u16string> items[] = {
+        {"DevName", u"Feeder relay"}, {"DevType", type},          {"SerNo", serial},
+        {"2", u""},                   {"Password", u"****"},      {"3", u""},
+        {"MainLoc", u"Bay 1/2."},     {"SubLoc", u"Panel: A"},    {"CustName", u"Feeder 7"},
+    };
+    for (const auto& [name, value] : items)
+        first->AddNamedItem(name)->SetValue(0, value);
+    auto group = std::make_unique<CParamGroup>();
+    group->SetName("Prot");
+    group->SetDescription("Overcurrent protection with a description long enough to be a real one");
+    CParamGroup* added = device.AddGroup(std::move(group));
+    for (const char* name : {"I>", "t>", "I>>"}) {
+        CParameter* item = added->AddNamedItem(name);
+        item->SetDescription(std::string("Setting ") + name + " of the first stage of the protection");
+        item->SetValue(0, u"1.50");
+    }
+    device.ReadIdentification(nullptr, nullptr);
 }
