@@ -81,7 +81,8 @@ bool CMorvex3Doc::WriteFile(const QString& path)
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {
         CSettingsTextFile text(file);
-        written = WriteSettingsDocument(text, &progress) && !text.HasWriteFailed();
+        // The file's buffer is flushed here so that a disk that is full shows as a failed write.
+        written = WriteSettingsDocument(text, &progress) && !text.HasWriteFailed() && file.flush();
     }
     progress.StepIt();
     const QString reason = file.errorString();
