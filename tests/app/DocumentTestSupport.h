@@ -18,6 +18,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Paths and names readable in a failure.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -80,6 +81,14 @@ inline void ExpectSameModel(const CDevice& a, const CDevice& b)
     ASSERT_EQ(a.GetGroupCount(), b.GetGroupCount());
     for (int i = 0; i < a.GetGroupCount(); ++i)
         ExpectSameGroup(*a.GetGroup(i), *b.GetGroup(i));
+}
+
+inline std::vector<std::string> ItemNames(const CParamGroup& group)
+{
+    std::vector<std::string> names;
+    for (const auto& item : group.Items())
+        names.push_back(item->GetName());
+    return names;
 }
 
 inline QByteArray FileBytes(const QString& path)
