@@ -8,6 +8,7 @@
 #include "common/Utf8.h"
 #include "model/GroupTypeRegistry.h"
 #include "model/ParamGroup.h"
+#include "model/DocumentRecordName.h"
 #include "shell/SettingsTextFile.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool CDevice::SaveDeviceToDocument(CSettingsTextFile& file, CProgressLogDlg* pro
 bool CDevice::WriteDeviceRecord(CSettingsTextFile& file)
 {
     const CAccessState& access = CAccessState::Current();
-    file.SetValue(kDocDevice, m_deviceName);
+    file.SetValue(kDocDevice, DocumentRecordName(m_deviceName));
     file.SetValue(kDocCustomName, m_customName.GetText());
     file.SetValue(kDocDeviceType, m_deviceType);
     // Only the first line of the serial number is kept, in the model too.

@@ -5,6 +5,7 @@
 #include "common/Utf8.h"
 #include "model/Device.h"
 #include "model/SubGroup.h"
+#include "model/DocumentRecordName.h"
 #include "shell/SettingsTextFile.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr uint32_t kNotReadMark = kReadDescriptionPending;
 
 bool CParamGroup::SaveToDocument(CSettingsTextFile& file)
 {
-    file.SetValueUtf8(kDocGroup, GetName());
+    file.SetValueUtf8(kDocGroup, DocumentRecordName(GetName()));
     file.SetValueUtf8(kDocUnit, GetUnit());
     file.SetValueInt(kDocLength, GetLength());
     file.SetValueUtf8(kDocAccess, GetAccessText());

@@ -2,6 +2,7 @@
 
 #include "model/Parameter.h"
 
+#include "model/DocumentRecordName.h"
 #include "shell/SettingsTextFile.h"
 
 #include <string>
@@ -49,7 +50,7 @@ bool CParameter::SaveToDocument(CSettingsTextFile& file) const
         password ? MaskedValues(GetDeviceValueList().GetText().empty() ? GetValueList() : GetDeviceValueList())
                  : std::u16string();
     const uint32_t writeWord = password ? GetWriteAccess() & ~uint32_t(kWriteChanged) : GetWriteAccess();
-    file.SetValueUtf8(kDocParameter, GetName());
+    file.SetValueUtf8(kDocParameter, DocumentRecordName(GetName()));
     file.SetValueUtf8(kDocUnit, GetUnit());
     file.SetValueInt(kDocLength, GetLength());
     file.SetValueUtf8(kDocAccess, GetAccessText());

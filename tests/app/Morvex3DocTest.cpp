@@ -208,6 +208,20 @@ TEST_F(Morvex3DocTest, ASavedDocumentHoldsNoPasswordAndOpensAsTheOneItCameFrom)
     EXPECT_EQ(CAccessState::Current().ConfiguratorPassword(), "0");
 }
 
+TEST_F(Morvex3DocTest, AGroupAndAnItemWithoutANameAreSavedAndOpenAgain)
+{
+    CMorvex3Doc doc;
+    ASSERT_TRUE(OpenGolden(doc, Golden()));
+    doc.Device().GetGroup(3)->SetName("");
+    doc.Device().GetGroup(2)->Items()[1]->SetName("");
+    const QString path = temp.File("nameless.zf2");
+    ASSERT_TRUE(doc.SaveToPath(path));
+    CMorvex3Doc reopened;
+    AcceptUserLevel(dialogs);
+    ASSERT_TRUE(ReadDocumentFile(reopened, path));
+    ExpectSameModel(doc.Device(), reopened.Device());
+}
+
 TEST_F(Morvex3DocTest, AnEditClearsTheSavedFlagSoTheQuestionIsAsked)
 {
     CMorvex3Doc doc;
