@@ -78,9 +78,13 @@ DocumentResult CDocumentServices::AfterFailedRead(const QString& path, bool open
         if (!opened && m_document.AreViewsUninitialised() && Frame().ReadDeviceToFile(QStringToUtf16(path)))
             return DocumentResult::NoDocument;
     }
-    // The reader tells of a file it could not use; one it could not even open is told here.
-    if (!opened || QFile(path).size() < CMorvex3Doc::kShortestDocument)
+    // The reader tells of a file it could not use; one it could not even open is told here, and
+    // the model held before goes as it would have for a file read in vain.
+    if (!opened || QFile(path).size() < CMorvex3Doc::kShortestDocument) {
         IHost::Current().AskMessage(CMorvex3Doc::kCannotOpenFile, 0, {});
+        if (!m_document.IsEmpty())
+            m_document.ClearDocument();
+    }
     return DocumentResult::LeftEmpty;
 }
 

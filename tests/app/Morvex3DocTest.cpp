@@ -5,6 +5,7 @@
 #include "DocumentTestSupport.h"
 #include "FakeHost.h"
 
+#include "app/DocumentServices.h"
 #include "comm/AccessState.h"
 #include "model/DeviceModelState.h"
 #include "model/GroupTypeRegistry.h"
@@ -421,6 +422,52 @@ TEST_F(Morvex3DocTest, ARecordFileOfAnotherKindIsNotOpened)
         EXPECT_FALSE(doc.OpenRecordFilePair(temp.File(name), nullptr));
         EXPECT_FALSE(doc.Recorder().IsLoaded());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Morvex3DocTest, TheApplicationOpensFilesThroughTheDocument)
+{
+    CMorvex3Doc doc;
+    bool namesFile = false;
+    CDocumentServices services(doc, [&namesFile] { return namesFile; });
+    const QString golden = temp.File("device.zf2");
+    ASSERT_TRUE(WriteBytes(golden, Golden()));
+    AcceptUserLevel(dialogs);
+    EXPECT_EQ(services.OpenSettingsDocument(golden), DocumentResult::Opened);
+    EXPECT_EQ(doc.GetPathName(), golden);
+    EXPECT_EQ(doc.Device().GetGroupCount(), 4);
+
+    // A file that is not there: message 35, and the document stays, empty.
+    const std::size_t asked = host.Questions().size();
+    EXPECT_EQ(services.OpenSettingsDocument(temp.File("missing.zf2")), DocumentResult::LeftEmpty);
+    ASSERT_EQ(host.Questions().size(), asked + 1);
+    EXPECT_EQ(host.Questions().back().code, CMorvex3Doc::kCannotOpenFile);
+    EXPECT_TRUE(doc.IsEmpty());
+
+    // The old archive, and a file that is none.
+    const QString archive = temp.File("device.mxs");
+    ASSERT_TRUE(WriteBytes(archive, FileBytes(TestDataPath("shell/old-device.mxs"))));
+    EXPECT_EQ(services.OpenOtherDocument(archive), DocumentResult::Opened);
+    EXPECT_EQ(doc.GetPathName(), archive);
+    EXPECT_EQ(doc.Device().GetGroupCount(), 1);
+    ASSERT_TRUE(WriteBytes(temp.File("notes.txt"), "not an archive"));
+    EXPECT_EQ(services.OpenOtherDocument(temp.File("notes.txt")), DocumentResult::NoDocument);
+    EXPECT_TRUE(doc.IsEmpty());
+
+    // File New after an edit asks first; Cancel keeps the document.
+    AcceptUserLevel(dialogs);
+    ASSERT_EQ(services.OpenSettingsDocument(golden), DocumentResult::Opened);
+    CAccessState::Current().SetLevel(kAccessOperator);
+    doc.Device().NoteValuesEdited();
+    host.Answer({kResultCancel});
+    EXPECT_FALSE(services.FileNew());
+    EXPECT_EQ(doc.GetPathName(), golden);
+    host.Answer({kResultNo});
+    EXPECT_TRUE(services.FileNew());
+    EXPECT_TRUE(doc.GetPathName().isEmpty());
 }
 
 } // namespace
