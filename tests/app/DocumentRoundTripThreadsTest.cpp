@@ -35,11 +35,22 @@ TEST_F(DocumentRoundTripThreads, ASavedModelOpensAsItWasAndSavesToTheSameBytes)
         // An edit waiting to be written, and a group the device has not been read for yet.
         CParamGroup* last = saved.Device().GetGroup(saved.Device().GetGroupCount() - 1);
         last->SetNotYetRead(true);
-        for (const auto& item : saved.Device().GetGroup(1)->Items()) {
-            if (!item->GetValueList().GetText().empty() && (item->GetWriteAccess() & kWriteWritable) != 0) {
-                Edit(*item, 0, u"7");
-                break;
+        int edited = -1;
+        for (int g = 0; g < saved.Device().GetGroupCount() && edited < 0; ++g) {
+            for (const auto& item : saved.Device().GetGroup(g)->Items()) {
+                // A password item is kept as the relay shows it, never with a new password.
+                if (!item->IsPasswordItem() && item->GetValueList().GetText() != u"7" &&
+                    (item->GetWriteAccess() & kWriteWritable) != 0) {
+                    Edit(*item, 0, u"7");
+                    edited = g;
+                    break;
+                }
             }
+        }
+        // The small relay has nothing an operator may write; the large one has.
+        ASSERT_EQ(edited >= 0, std::string(fixture) == "station-large.json");
+        if (edited >= 0) {
+            ASSERT_TRUE(saved.Device().GetGroup(edited)->IsAnyValueChanged());
         }
         const QString first = folder.File("first.zf2");
         ASSERT_TRUE(saved.SaveToPath(first));
@@ -49,6 +60,10 @@ TEST_F(DocumentRoundTripThreads, ASavedModelOpensAsItWasAndSavesToTheSameBytes)
         ASSERT_TRUE(ReadDocumentFile(reopened, first));
         EXPECT_TRUE(reopened.IsSaved());
         ExpectSameModel(saved.Device(), reopened.Device());
+        // Only the edited group shows a change once opened again.
+        for (int g = 0; g < reopened.Device().GetGroupCount(); ++g) {
+            EXPECT_EQ(reopened.Device().GetGroup(g)->IsAnyValueChanged(), g == edited) << g;
+        }
 
         const QString second = folder.File("second.zf2");
         ASSERT_TRUE(reopened.SaveToPath(second));
