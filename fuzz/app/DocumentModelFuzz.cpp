@@ -19,11 +19,7 @@ bool Load(CMorvex3Doc& doc, QByteArray bytes)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     CSettingsTextFile file(buffer);
-    int type = kDocKeyNone;
-    do {
-        type = file.ReadRecord();
-    } while (type == kDocKeyNone || type == kDocHeader);
-    return type == kDocDevice && doc.Device().LoadDeviceFromDocument(file, nullptr) == 1 && file.IsCompleteDocument();
+    return doc.LoadModelRecords(file, nullptr);
 }
 
 QByteArray Save(CMorvex3Doc& doc)

@@ -139,6 +139,9 @@ public:
     // Reads a settings document from its start; true when a complete one was read and the user
     // chose an access level. On failure the model is discarded.
     bool ReadSettingsDocument(CSettingsTextFile& file, CProgressLogDlg* progress);
+    // Its records into the model, from where the file stands: true when they made a complete
+    // document (the model is left as read either way; nobody is asked or told).
+    bool LoadModelRecords(CSettingsTextFile& file, CProgressLogDlg* progress);
     // The old archive: its version and string, then the device's part. False (the model left
     // empty) for another version or a damaged archive, which the user is told.
     bool Serialize(CArchiveReader& archive);

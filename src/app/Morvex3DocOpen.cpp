@@ -14,10 +14,8 @@ constexpr std::string_view kArchiveCaption = "ZOLTCFG";
 
 } // namespace
 
-bool CMorvex3Doc::ReadSettingsDocument(CSettingsTextFile& file, CProgressLogDlg* progress)
+bool CMorvex3Doc::LoadModelRecords(CSettingsTextFile& file, CProgressLogDlg* progress)
 {
-    ClearDocument();
-    file.SeekToBegin();
     bool failed = false;
     for (bool reading = true; reading;) {
         switch (file.ReadRecord()) {
@@ -34,7 +32,15 @@ bool CMorvex3Doc::ReadSettingsDocument(CSettingsTextFile& file, CProgressLogDlg*
             break;
         }
     }
-    if (!failed && file.IsCompleteDocument()) {
+    return !failed && file.IsCompleteDocument();
+}
+
+bool CMorvex3Doc::ReadSettingsDocument(CSettingsTextFile& file, CProgressLogDlg* progress)
+{
+    ClearDocument();
+    file.SeekToBegin();
+    bool failed = false;
+    if (LoadModelRecords(file, progress)) {
         // The level the document names is proposed; without "-locked" the user level may write.
         const bool userWrites = !IProgramCommandLine::Current().HasOption("-locked");
         failed = m_device.ChangeAccessLevel(nullptr, userWrites) == 0;

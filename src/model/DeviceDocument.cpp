@@ -8,7 +8,7 @@
 #include "common/Utf8.h"
 #include "model/GroupTypeRegistry.h"
 #include "model/ParamGroup.h"
-#include "model/DocumentRecordName.h"
+#include "model/DocumentRecord.h"
 #include "shell/SettingsTextFile.h"
 
 namespace {

@@ -27,17 +27,8 @@ bool CParamGroup::HasArchiveLayoutOfItsOwn(int32_t type)
 
 void CParamGroup::Serialize(CArchiveReader& archive)
 {
-    SetAccessText(archive.ReadText());
-    archive.ReadDword();
-    SetDescription(archive.ReadText());
-    SetLabel(archive.ReadText());
-    SetLength(std::atoi(archive.ReadText().c_str()));
-    SetName(archive.ReadText());
-    GetFormatText().SetText(Utf8ToUtf16(archive.ReadText()));
-    SetArchiveWord(1, archive.ReadLong());
-    SetUnit(archive.ReadText());
-    GetValueList().SetText(Utf8ToUtf16(archive.ReadText()));
-    SetArchiveWord(0, archive.ReadLong());
+    // The second word of a group is not used.
+    SerializeHeader(archive);
     SetGroupType(archive.ReadLong());
     SetSelected(archive.ReadDword() != 0);
     if (archive.Ok() && !HasArchiveLayoutOfItsOwn(GetGroupType()))

@@ -5,18 +5,9 @@
 #include "common/Utf8.h"
 #include "model/Device.h"
 #include "model/SubGroup.h"
-#include "model/DocumentRecordName.h"
 #include "shell/SettingsTextFile.h"
 
 namespace {
-
-// The group's name, as the group record's buffer takes it.
-constexpr std::size_t kGroupNameBuffer = 32;
-// The other texts of the record, with their terminators.
-constexpr std::size_t kUnitBuffer = 21;
-constexpr std::size_t kAccessBuffer = 21;
-constexpr std::size_t kLabelBuffer = 65;
-constexpr std::size_t kDescriptionBuffer = 221;
 
 // The title group of folder pages keeps the folder view on.
 constexpr std::string_view kFolderTitleGroup = "ZCTitle";
@@ -29,15 +20,8 @@ constexpr uint32_t kNotReadMark = kReadDescriptionPending;
 
 bool CParamGroup::SaveToDocument(CSettingsTextFile& file)
 {
-    file.SetValueUtf8(kDocGroup, DocumentRecordName(GetName()));
-    file.SetValueUtf8(kDocUnit, GetUnit());
-    file.SetValueInt(kDocLength, GetLength());
-    file.SetValueUtf8(kDocAccess, GetAccessText());
-    file.SetValueUtf8(kDocLabel, GetLabel());
-    file.SetValueUtf8(kDocDesc, GetDescription());
+    SetDocumentFields(file, kDocGroup);
     file.SetValueInt(kDocFolder, GetFolder());
-    file.SetValue(kDocRange, GetFormatText().GetText());
-    file.SetValue(kDocValue, GetValueList().GetText());
     file.SetValueInt(kDocViewType, GetGroupType());
     file.SetValueBool(kDocSelected, IsSelected());
     if (IsNotYetRead())
@@ -65,14 +49,7 @@ bool CParamGroup::LoadFromDocument(CSettingsTextFile& file)
             file.ReadRecord();
         } else if (type == kDocGroup && !ownRecordTaken) {
             ownRecordTaken = true;
-            SetName(file.GetValueUtf8(kDocGroup, kGroupNameBuffer));
-            SetUnit(file.GetValueUtf8(kDocUnit, kUnitBuffer));
-            SetLength(file.GetValueInt(kDocLength));
-            SetAccessText(file.GetValueUtf8(kDocAccess, kAccessBuffer));
-            SetLabel(file.GetValueUtf8(kDocLabel, kLabelBuffer));
-            SetDescription(file.GetValueUtf8(kDocDesc, kDescriptionBuffer));
-            GetFormatText().SetText(file.GetValue(kDocRange));
-            GetValueList().SetText(file.GetValue(kDocValue));
+            TakeDocumentFields(file, kDocGroup);
             SetGroupType(file.GetValueInt(kDocViewType));
             GetDeviceValueList().SetText(file.GetValue(kDocValuePrev));
             SetSelected(file.GetValueBool(kDocSelected));

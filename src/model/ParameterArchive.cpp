@@ -17,18 +17,9 @@ constexpr uint8_t kArchiveFlagBit1 = 0x2;
 
 void CParameter::Serialize(CArchiveReader& archive)
 {
-    SetAccessText(archive.ReadText());
-    if (archive.ReadDword() != 0)
+    // The second word of an item is its AutoBoot flag.
+    if (SerializeHeader(archive) != 0)
         SetFormatFlags(kTypeAutoBoot);
-    SetDescription(archive.ReadText());
-    SetLabel(archive.ReadText());
-    SetLength(std::atoi(archive.ReadText().c_str()));
-    SetName(archive.ReadText());
-    GetFormatText().SetText(Utf8ToUtf16(archive.ReadText()));
-    SetArchiveWord(1, archive.ReadLong());
-    SetUnit(archive.ReadText());
-    GetValueList().SetText(Utf8ToUtf16(archive.ReadText()));
-    SetArchiveWord(0, archive.ReadLong());
     archive.ReadString();
     SetChoiceIndex(archive.ReadLong());
     uint8_t flags = GetArchiveFlags();

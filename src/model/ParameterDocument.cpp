@@ -2,20 +2,12 @@
 
 #include "model/Parameter.h"
 
-#include "model/DocumentRecordName.h"
+#include "model/DocumentRecord.h"
 #include "shell/SettingsTextFile.h"
 
 #include <string>
 
 namespace {
-
-// Buffers of the record's texts, terminators included.
-constexpr std::size_t kNameBuffer = 32;
-constexpr std::size_t kUnitBuffer = 21;
-constexpr std::size_t kAccessBuffer = 21;
-constexpr std::size_t kLabelBuffer = 65;
-constexpr std::size_t kDescriptionBuffer = 221;
-constexpr std::size_t kTypeKeywordBuffer = 15;
 
 // A password item's values as a document keeps them: each element that holds anything is the mask
 // (the relay's own mask stays as it is), so that no password is stored in clear.
@@ -50,16 +42,11 @@ bool CParameter::SaveToDocument(CSettingsTextFile& file) const
         password ? MaskedValues(GetDeviceValueList().GetText().empty() ? GetValueList() : GetDeviceValueList())
                  : std::u16string();
     const uint32_t writeWord = password ? GetWriteAccess() & ~uint32_t(kWriteChanged) : GetWriteAccess();
-    file.SetValueUtf8(kDocParameter, DocumentRecordName(GetName()));
-    file.SetValueUtf8(kDocUnit, GetUnit());
-    file.SetValueInt(kDocLength, GetLength());
-    file.SetValueUtf8(kDocAccess, GetAccessText());
+    SetDocumentFields(file, kDocParameter);
     file.SetValueInt(kDocReadAccess, static_cast<int32_t>(GetReadAccess()));
     file.SetValueInt(kDocWriteAccess, static_cast<int32_t>(writeWord));
-    file.SetValueUtf8(kDocLabel, GetLabel());
-    file.SetValueUtf8(kDocDesc, GetDescription());
-    file.SetValue(kDocRange, GetFormatText().GetText());
-    file.SetValue(kDocValue, password ? maskedPassword : GetValueList().GetText());
+    if (password)
+        file.SetValue(kDocValue, maskedPassword);
     file.SetValueUtf8(kDocValueType, GetTypeKeyword());
     // The device values go with every item: left out, an older reader could not tell them from
     // the current ones. Empty beside current values, they are written as a blank, which reads
@@ -78,15 +65,8 @@ int CParameter::LoadFromDocument(CSettingsTextFile& file)
 {
     if (file.GetRecordType() != kDocParameter)
         return 0;
-    SetName(file.GetValueUtf8(kDocParameter, kNameBuffer));
-    SetUnit(file.GetValueUtf8(kDocUnit, kUnitBuffer));
-    SetLength(file.GetValueInt(kDocLength));
-    SetAccessText(file.GetValueUtf8(kDocAccess, kAccessBuffer));
-    SetLabel(file.GetValueUtf8(kDocLabel, kLabelBuffer));
-    SetDescription(file.GetValueUtf8(kDocDesc, kDescriptionBuffer));
-    GetFormatText().SetText(file.GetValue(kDocRange));
-    GetValueList().SetText(file.GetValue(kDocValue));
-    SetTypeKeyword(file.GetValueUtf8(kDocValueType, kTypeKeywordBuffer));
+    TakeDocumentFields(file, kDocParameter);
+    SetTypeKeyword(file.GetValueUtf8(kDocValueType, kDocTypeKeywordBuffer));
     const uint32_t readWord = static_cast<uint32_t>(file.GetValueInt(kDocReadAccess));
     const uint32_t writeWord = static_cast<uint32_t>(file.GetValueInt(kDocWriteAccess));
     if (file.HasField(kDocValuePrev) || (writeWord & kWriteWritable) != 0)

@@ -11,6 +11,11 @@
 #include "shell/SettingsTextFile.h"
 
 #include "FakeDialogHost.h"
+#include "FakeHost.h"
+
+#include "comm/AccessState.h"
+#include "model/DeviceModelState.h"
+#include "model/GroupTypeRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +33,9 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 // What a document keeps of an item. The choice index is not kept: loading finds it again from the
 // value, as reading the item's description does.
-inline void ExpectSameItem(const CParameter& a, const CParameter& b)
+// The fields groups and items share.
+inline void ExpectSameFormat(const CParamFormat& a, const CParamFormat& b)
 {
-    SCOPED_TRACE(a.GetName());
     EXPECT_EQ(a.GetName(), b.GetName());
     EXPECT_EQ(a.GetUnit(), b.GetUnit());
     EXPECT_EQ(a.GetLength(), b.GetLength());
@@ -39,6 +44,12 @@ inline void ExpectSameItem(const CParameter& a, const CParameter& b)
     EXPECT_EQ(a.GetDescription(), b.GetDescription());
     EXPECT_EQ(a.GetFormatText().GetText(), b.GetFormatText().GetText());
     EXPECT_EQ(a.GetValueList().GetText(), b.GetValueList().GetText());
+}
+
+inline void ExpectSameItem(const CParameter& a, const CParameter& b)
+{
+    SCOPED_TRACE(a.GetName());
+    ExpectSameFormat(a, b);
     EXPECT_EQ(a.GetDeviceValueList().GetText(), b.GetDeviceValueList().GetText());
     EXPECT_EQ(a.GetTypeKeyword(), b.GetTypeKeyword());
     EXPECT_EQ(a.GetReadAccess(), b.GetReadAccess());
@@ -50,15 +61,8 @@ inline void ExpectSameItem(const CParameter& a, const CParameter& b)
 inline void ExpectSameGroup(const CParamGroup& a, const CParamGroup& b)
 {
     SCOPED_TRACE(a.GetName());
-    EXPECT_EQ(a.GetName(), b.GetName());
-    EXPECT_EQ(a.GetUnit(), b.GetUnit());
-    EXPECT_EQ(a.GetLength(), b.GetLength());
-    EXPECT_EQ(a.GetAccessText(), b.GetAccessText());
-    EXPECT_EQ(a.GetLabel(), b.GetLabel());
-    EXPECT_EQ(a.GetDescription(), b.GetDescription());
+    ExpectSameFormat(a, b);
     EXPECT_EQ(a.GetFolder(), b.GetFolder());
-    EXPECT_EQ(a.GetFormatText().GetText(), b.GetFormatText().GetText());
-    EXPECT_EQ(a.GetValueList().GetText(), b.GetValueList().GetText());
     EXPECT_EQ(a.GetGroupType(), b.GetGroupType());
     EXPECT_EQ(a.IsSelected(), b.IsSelected());
     EXPECT_EQ(a.IsNotYetRead(), b.IsNotYetRead());
@@ -149,3 +153,31 @@ inline void FillSmallModel(CDevice& device, const std::u16string& type, const st
     }
     device.ReadIdentification(nullptr, nullptr);
 }
+
+// The document's tests without a relay: the host and the dialog host recorded, the access state
+// at the operator level, the model's group classes registered.
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IHost::SetCurrent(&host);
+        IDialogHost::SetCurrent(&dialogs);
+        CAccessState::Current().Reset();
+        CDeviceModelState::Current().Reset();
+        CAccessState::Current().SetLevel(kAccessOperator);
+        CGroupTypeRegistry::Instance().Clear();
+        RegisterModelGroupTypes();
+    }
+    void TearDown() override
+    {
+        CGroupTypeRegistry::Instance().Clear();
+        CAccessState::Current().Reset();
+        CDeviceModelState::Current().Reset();
+        IDialogHost::SetCurrent(nullptr);
+        IHost::SetCurrent(nullptr);
+    }
+
+    FakeHost host;
+    FakeDialogHost dialogs;
+    TempFolder temp;
+};

@@ -74,27 +74,8 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
-class Morvex3DocTest : public ::testing::Test {
+class Morvex3DocTest : public DocumentTest {
 protected:
-    void SetUp() override
-    {
-        IHost::SetCurrent(&host);
-        IDialogHost::SetCurrent(&dialogs);
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
-        CAccessState::Current().SetLevel(kAccessOperator);
-        CGroupTypeRegistry::Instance().Clear();
-        RegisterModelGroupTypes();
-    }
-    void TearDown() override
-    {
-        CGroupTypeRegistry::Instance().Clear();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
-        IDialogHost::SetCurrent(nullptr);
-        IHost::SetCurrent(nullptr);
-    }
-
     // The earlier writer's document, opened into `doc` with the user level chosen.
     bool OpenGolden(CMorvex3Doc& doc, const QByteArray& bytes)
     {
@@ -122,10 +103,6 @@ protected:
         }
         return false;
     }
-
-    FakeHost host;
-    FakeDialogHost dialogs;
-    TempFolder temp;
 };
 
 TEST_F(Morvex3DocTest, TheEarlierWritersDocumentsReadToTheExpectedModel)

@@ -77,30 +77,13 @@ ArchiveBuilder ThreeGroups(uint32_t version = 7)
     return b;
 }
 
-class OldArchiveTest : public ::testing::Test {
+class OldArchiveTest : public DocumentTest {
 protected:
-    void SetUp() override
-    {
-        IHost::SetCurrent(&host);
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
-        CGroupTypeRegistry::Instance().Clear();
-        RegisterModelGroupTypes();
-    }
-    void TearDown() override
-    {
-        CGroupTypeRegistry::Instance().Clear();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
-        IHost::SetCurrent(nullptr);
-    }
     bool Read(CMorvex3Doc& doc, const std::string& bytes)
     {
         CArchiveReader archive(bytes);
         return doc.Serialize(archive);
     }
-
-    FakeHost host;
 };
 
 TEST_F(OldArchiveTest, AnArchiveReadsFieldByFieldIntoTheModel)
