@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr int kItemsPerGroup = 30;
 
 // The identification group that saving reads the device's names from.
@@ -110,10 +110,10 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Median(std::vector<double> values)
+// The best of the runs: on a shared machine the others' load only ever adds time.
+double Best(const std::vector<double>& values)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return *std::min_element(values.begin(), values.end());
 }
 
 } // namespace
@@ -156,8 +156,8 @@ int main()
         modelSave.push_back(Milliseconds(end - split));
         same = same && saved == bytes;
     }
-    const double ll = Median(linesLoad), ls = Median(linesSave), ml = Median(modelLoad), ms = Median(modelSave);
-    std::printf("document: %.2f MiB, %zu lines, %d groups; medians of %d runs\n", double(bytes.size()) / (1024 * 1024),
+    const double ll = Best(linesLoad), ls = Best(linesSave), ml = Best(modelLoad), ms = Best(modelSave);
+    std::printf("document: %.2f MiB, %zu lines, %d groups; best of %d runs\n", double(bytes.size()) / (1024 * 1024),
                 lineCount, doc.Device().GetGroupCount(), kRuns);
     std::printf("plain line loop:    load %7.1f ms  save %7.1f ms  both %7.1f ms\n", ll, ls, ll + ls);
     std::printf("through the model:  load %7.1f ms  save %7.1f ms  both %7.1f ms\n", ml, ms, ml + ms);
