@@ -9,6 +9,8 @@
 //   bench_shell document FILE OUT  the same as a document
 // The last two let a whole-process timer compare the two on the same file.
 
+#include "LineLoop.h"
+
 #include "shell/SettingsTextFile.h"
 
 #include <QBuffer>
@@ -91,35 +93,6 @@ QByteArray GenerateDocument()
     file.SetValueUtf8(kDocEnd, " ");
     file.WriteRecord();
     return bytes;
-}
-
-// The plain loop: split at LF (a CR before it dropped), and join with CR LF.
-std::vector<std::string> SplitLines(const QByteArray& bytes)
-{
-    std::vector<std::string> lines;
-    const char* data = bytes.constData();
-    const std::size_t size = std::size_t(bytes.size());
-    std::size_t pos = 0;
-    while (pos < size) {
-        const void* found = std::memchr(data + pos, '\n', size - pos);
-        const std::size_t lf = found ? std::size_t(static_cast<const char*>(found) - data) : size;
-        std::size_t end = lf;
-        if (end > pos && data[end - 1] == '\r')
-            --end;
-        lines.emplace_back(data + pos, end - pos);
-        pos = lf + 1;
-    }
-    return lines;
-}
-
-QByteArray JoinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 // The fields that the model takes out of each kind of record.

@@ -158,6 +158,11 @@ void CDevice::Notify(const std::function<void(IModelObserver&)>& call)
         call(*observer);
 }
 
+void CDevice::NoteValuesEdited()
+{
+    Notify([](IModelObserver& observer) { observer.OnValuesEdited(); });
+}
+
 void CDevice::ForgetItems(const CParamGroup& group, const std::vector<const CParameter*>& items)
 {
     for (const auto& other : m_groups)

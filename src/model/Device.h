@@ -34,12 +34,14 @@
 #include <string_view>
 #include <vector>
 
+class CArchiveReader;
 class CChangeLog;
 class CComPort;
 class CParamGroup;
 class CParameter;
 struct PageContext;
 class CProgressLogDlg;
+class CSettingsTextFile;
 class QDateTime;
 class QString;
 
@@ -185,6 +187,21 @@ public:
     // and sets the port's failure flag.
     void LogCommProblem(CComPort* port, CProgressLogDlg* progress, std::string_view problem);
 
+    // --- Settings documents (DeviceDocument.cpp) and the old archive (DeviceArchive.cpp) -------
+    // The device record and every group's records, in menu order. Passwords are not written. False
+    // as soon as a record could not be written (the rest is not tried).
+    bool SaveDeviceToDocument(CSettingsTextFile& file, CProgressLogDlg* progress);
+    // From the current record, a device record, through its groups (each made by its ViewType) up
+    // to the first record that is neither, where the file is left: 1, or 0 when a group could not
+    // be loaded. The access level and the passwords the document names become the program's.
+    int LoadDeviceFromDocument(CSettingsTextFile& file, CProgressLogDlg* progress);
+    // The device's part of an old archive (after the document's version and string): the group
+    // list is made anew, each group replaced by its class where the archive does so. False when
+    // the archive is damaged; the model then holds what was read, for the caller to discard.
+    bool Serialize(CArchiveReader& archive, CProgressLogDlg* progress);
+    // Tells the observers that the user changed values (CParamGroup edits go through here).
+    void NoteValuesEdited();
+
     // --- Observers -------------------------------------------------------------------------------
     void AddObserver(IModelObserver* observer);
     void RemoveObserver(IModelObserver* observer);
@@ -300,8 +317,16 @@ private:
     static std::optional<MenuLine> ParseMenuLine(std::string_view line, bool folders);
     // One line of a reload: the groups the menu no longer has before the line's group go.
     void KeepOnReload(const MenuLine& line, int position, CProgressLogDlg* progress);
-    // The group object for a type: its class from the registry, or a plain group.
+    // The group object for a type: its class from the registry, or a plain group (a stand-in when
+    // the type's class is not built yet).
     std::unique_ptr<CParamGroup> MakeGroup(int32_t type, CProgressLogDlg* progress) const;
+    // Settings documents and the old archive, in steps.
+    bool WriteDeviceRecord(CSettingsTextFile& file);
+    void TakeDeviceRecord(const CSettingsTextFile& file, CProgressLogDlg* progress);
+    bool LoadGroupRecord(CSettingsTextFile& file, CProgressLogDlg* progress);
+    void ReadArchiveHeader(CArchiveReader& archive);
+    // Group `position`, read as a plain group, replaced by its class where the archive does so.
+    void ReplaceByArchiveClass(int position, CArchiveReader& archive, CProgressLogDlg* progress);
     // Reports a failed read unless the port stopped answering or was cancelled.
     void ReportUnlessSilent(CComPort& port, CProgressLogDlg* progress, std::string_view problem);
     void TakeLocation(int offset, CTextLines& text, CTextLines& itemName);

@@ -280,6 +280,9 @@ std::unique_ptr<CParamGroup> CDevice::MakeGroup(int32_t type, CProgressLogDlg* p
                           std::string(*className) +
                           std::string(LogText(progress, ") is not supported yet: read as a plain group",
                                               ") ei vielä tueta: luetaan tavallisena ryhmänä")));
+        auto standIn = std::make_unique<CParamGroup>();
+        standIn->SetStandIn(true);
+        return standIn;
     }
     return std::make_unique<CParamGroup>();
 }

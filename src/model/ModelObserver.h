@@ -21,6 +21,8 @@ public:
     virtual void OnGroupRemoved(const CParamGroup& group) = 0;
     // The links between items (twins, conditions, shared attributes) were made again.
     virtual void OnModelRelinked() {}
+    // The user (on a page, through a plugin, with an editor) changed values of the model.
+    virtual void OnValuesEdited() {}
     // The device itself is going; nothing of it may be used afterwards.
     virtual void OnDeviceDestroyed() {}
 };

@@ -43,6 +43,9 @@ enum TypeFlagBits : uint32_t {
     kTypeWideEditor = 0x8000000,
 };
 
+class CArchiveReader;
+class CSettingsTextFile;
+
 class CParamFormat : public CParamValue {
 public:
     static constexpr std::size_t kMaxUnitBytes = 20;
@@ -76,8 +79,21 @@ public:
     int32_t GetFolder() const { return m_folder; }
     void SetFolder(int32_t folder) { m_folder = folder; }
 
+    // The two words that the old archive stores with every item and group; kept, never used.
+    int32_t GetArchiveWord(int i) const { return m_archiveWords[i == 0 ? 0 : 1]; }
+    void SetArchiveWord(int i, int32_t word) { m_archiveWords[i == 0 ? 0 : 1] = word; }
+
     // A STRING item has one element, any other as many as its length, none above 700.
     void UpdateElementCount();
+
+    // What the records of groups and items share (ParamFormatRecords.cpp). In a settings document:
+    // the name, unit, LENGTH, access text, label, description, format text and current values,
+    // written into the record started with the name, and taken from the current record, each text
+    // cut to its field. In the old archive: the fields 1 to 11 of either record; the word of field
+    // 2, which each reads in its own way, is returned.
+    void SetDocumentFields(CSettingsTextFile& file, int recordType) const;
+    void TakeDocumentFields(const CSettingsTextFile& file, int recordType);
+    uint32_t SerializeHeader(CArchiveReader& archive);
 
 private:
     uint32_t m_typeFlags = 0;
@@ -87,4 +103,5 @@ private:
     std::string m_description;
     std::string m_label;
     int32_t m_folder = 0;
+    int32_t m_archiveWords[2] = {0, 0};
 };

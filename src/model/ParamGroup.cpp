@@ -6,6 +6,7 @@
 #include "common/Utf8.h"
 #include "model/Device.h"
 #include "model/ModelMessage.h"
+#include "model/SubGroup.h"
 #include "platform/Clock.h"
 #include "shell/FrameServices.h"
 

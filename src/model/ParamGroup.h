@@ -33,11 +33,14 @@
 #include <string_view>
 #include <vector>
 
+class CArchiveReader;
 class CChangeLog;
 class CComPort;
 class CCompareResultGroup;
 class CDevice;
 class CProgressLogDlg;
+class CSettingsTextFile;
+class CSubGroup;
 
 // The write modes of WriteChanges; each lets through the items whose write word satisfies its mask.
 enum WriteMode : int {
@@ -97,6 +100,38 @@ public:
                                 CCompareResultGroup* result);
     // The item mask of a write mode (any other mode but 0 writes like "write all").
     static uint32_t WriteMaskOf(int mode);
+
+    // --- Settings documents (ParamGroupDocument.cpp) -----------------------------------------------
+    // The group record and every item's record. A group not read yet says so in its record, so
+    // that it is read when first shown once the document is opened again. False as soon as the
+    // file did not take a record.
+    virtual bool SaveToDocument(CSettingsTextFile& file);
+    // From the current record, the group's own, through its items' records up to the first record
+    // that is neither (another group, a sub-group, the end), where the file is left. False when
+    // the group cannot be loaded.
+    virtual bool LoadFromDocument(CSettingsTextFile& file);
+
+    // --- The old archive, read only (ParamGroupArchive.cpp) -------------------------------------------
+    // The group's record: its header fields and, for the types that no class of their own reads,
+    // the rest (LoadLayout's fields).
+    void Serialize(CArchiveReader& archive);
+    // The rest of the record of a group whose class replaced the plain one: the 500 row positions,
+    // the item count and the items.
+    virtual void LoadLayout(CArchiveReader& archive);
+    // Reads `count` items into the group in list order; the group's item count afterwards.
+    int SerializeParams(CArchiveReader& archive, uint32_t count);
+    // Access text, description, label, LENGTH, name, format text, the two archive words, unit,
+    // current values, group type and selected flag of `other`.
+    virtual void CopyHeader(const CParamGroup& other);
+    // The group types whose archive record ends after the header.
+    static bool HasArchiveLayoutOfItsOwn(int32_t type);
+
+    // A plain group made for a type whose class is not built yet keeps what that class would own
+    // in a document (its sub-groups) and writes it back, so that nothing is lost in between.
+    bool IsStandIn() const { return m_standIn; }
+    void SetStandIn(bool on) { m_standIn = on; }
+    const std::vector<std::unique_ptr<CSubGroup>>& KeptSubGroups() const { return m_keptSubGroups; }
+    void KeepSubGroup(std::unique_ptr<CSubGroup> subGroup);
 
     // --- The page (ParamGroupDraw.cpp, ParamGroupPainters.cpp, ParamGroupHitTest.cpp) -----------
     // Attaches the display items to their marker items; called at the start of every drawing.
@@ -352,6 +387,8 @@ protected:
     void RemoveItems(std::size_t first, std::size_t count);
     // Appends an item, the group owning it.
     CParameter* AppendItem(std::unique_ptr<CParameter> item);
+    // A parameter record: a new item of its name at the end, loaded from it (the file moves on).
+    void LoadItemRecord(CSettingsTextFile& file);
     // Makes the setting-group record when the group has none.
     void UpdateSettingGroupItems();
     // The window of a value read: created when not shown, the lower bar over the items.
@@ -411,4 +448,6 @@ private:
     int32_t m_manualAvailability = kManualNotAsked;
     // Export: the rows of a text list or bit list.
     void ExportTextList(std::string& out, CParameter& item) const;
+    bool m_standIn = false;
+    std::vector<std::unique_ptr<CSubGroup>> m_keptSubGroups;
 };

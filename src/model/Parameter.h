@@ -23,11 +23,13 @@
 #include <string_view>
 #include <vector>
 
+class CArchiveReader;
 class CChangeLog;
 class CComPort;
 class CDevice;
 class CParamGroup;
 class CProgressLogDlg;
+class CSettingsTextFile;
 
 // How an item's value is shown and edited.
 enum FormatKind : int {
@@ -131,6 +133,17 @@ public:
 
     // A phasor item without values.
     bool IsEmptyPhasor() const;
+
+    // --- Settings documents and the old archive (ParameterDocument.cpp, ParameterArchive.cpp) ---
+    // The parameter record. The values of a password item are written masked; the device values
+    // always go with the current ones, so that a document opened again shows no change that was
+    // not there. False when the file did not take the record.
+    bool SaveToDocument(CSettingsTextFile& file) const;
+    // The current record when it is a parameter record (0 otherwise), then the next record is
+    // read; 1.
+    int LoadFromDocument(CSettingsTextFile& file);
+    // The item's archive record; its flag words are then those of its access words.
+    void Serialize(CArchiveReader& archive);
 
     // --- Drawing of an item row (ParameterDraw.cpp); each returns the page rows it covered ----
     // The colour of element i's value (-1: of the item as a whole): grey when not writable, yellow

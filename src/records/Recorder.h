@@ -1,7 +1,9 @@
 #pragma once
 // The disturbance-record holder of one device: the current record, whether it is complete and
-// whether it is stored in a file, and the loading and writing of record files.
+// whether it is stored in a file, and the loading and writing of record files. The device owns it
+// (CDevice::SetRecorder).
 
+#include "model/DeviceRecorder.h"
 #include "records/DistRecord.h"
 
 #include <QString>
@@ -17,10 +19,10 @@ class QFont;
 class QIODevice;
 class QPainter;
 
-class CRecorder {
+class CRecorder : public IDeviceRecorder {
 public:
     CRecorder() = default;
-    virtual ~CRecorder() = default;
+    ~CRecorder() override = default;
     CRecorder(const CRecorder&) = delete;
     CRecorder& operator=(const CRecorder&) = delete;
 
@@ -30,7 +32,7 @@ public:
     void NewRecord();
     void Reset();
     void DeleteRecord();
-    bool IsLoaded() const { return m_loaded; }
+    bool IsLoaded() const override { return m_loaded; }
     bool IsSaved() const { return m_saved; }
     bool IsModified() const { return m_modified; }
     CDistRecord* Record() const { return m_record.get(); }

@@ -55,6 +55,14 @@ bool KeepsTrailingBlanks(int index)
     return index == kDocValue || index == kDocValuePrev;
 }
 
+// A line of a value as the reader will give it back: a first line without the blanks that lead it
+// (and, but for the values, those that end it), a further line without either.
+std::string_view AsRead(std::string_view line, bool first, bool keepsTrailing)
+{
+    line = TrimLeft(line, IsBlankOrLineEnd);
+    return first && keepsTrailing ? TrimRight(line, IsLineEnd) : TrimRight(line, IsBlankOrLineEnd);
+}
+
 // The text as a slot holds it, with its length in UTF-16 characters: ASCII without a NUL as it
 // stands, anything else through the program's conversions into `scratch`.
 struct SlotText {
@@ -180,6 +188,7 @@ void CSettingsTextFile::StartRecord(int type)
 {
     for (std::string& slot : Slots())
         slot.clear();
+    m_present.fill(false);
     m_shapes.fill(kAnyText);
     m_recordType = type;
 }
@@ -256,7 +265,10 @@ void CSettingsTextFile::AppendRecordLine(int index)
         m_out += kEscapedDocumentEnd;
     } else {
         m_out += DocKeyword(index).text;
-        m_escapesWritten |= AppendEscaped(m_out, FirstLine(Slots()[static_cast<std::size_t>(index)]));
+        const std::string_view value = FirstLine(Slots()[static_cast<std::size_t>(index)]);
+        const std::string_view name = AsRead(value, false, false);
+        // A value of blanks only (the header's and the end's) is written as one blank.
+        m_escapesWritten |= AppendEscaped(m_out, name.empty() && !value.empty() ? std::string_view(" ") : name);
     }
     m_out += kCrLf;
 }
@@ -268,8 +280,9 @@ void CSettingsTextFile::AppendField(int index)
     const std::size_t keywordLength = DocKeyword(index).text.size();
     const std::string_view text = Slots()[static_cast<std::size_t>(index)];
     const SlotShape shape = m_shapes[static_cast<std::size_t>(index)];
+    const bool keepsTrailing = KeepsTrailingBlanks(index);
     if (shape == kOneLine) {
-        AppendLine(FieldPrefix(m_indent, index), text);
+        AppendLine(FieldPrefix(m_indent, index), AsRead(text, true, keepsTrailing));
         return;
     }
     const std::size_t continuationIndent = m_indent + keywordLength;
@@ -278,6 +291,7 @@ void CSettingsTextFile::AppendField(int index)
         std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
         if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        line = AsRead(line, pos == 0, keepsTrailing);
         const std::size_t start = m_out.size();
         const std::string_view lineStart =
             pos == 0 ? FieldPrefix(m_indent, index) : kBlanks.substr(0, continuationIndent);
@@ -306,6 +320,7 @@ int CSettingsTextFile::ReadRecord()
 {
     if (!m_loaded && !Load()) {
         m_recordType = kDocEnd;
+        m_present.fill(false);
         return m_recordType;
     }
     std::size_t next = std::string::npos;
@@ -315,12 +330,15 @@ int CSettingsTextFile::ReadRecord()
     if (next == std::string::npos) {
         Release();
         m_recordType = kDocEnd;
+        m_present.fill(false);
         return m_recordType;
     }
     // A record becomes current only when another one follows it.
     m_current = 1 - m_current;
     m_shapes.fill(kAnyText);
     m_recordType = m_parseType;
+    for (std::size_t k = 0; k < m_present.size(); ++k)
+        m_present[k] = m_parseCounts[k] > 0;
     for (std::size_t k = 0; k < m_counts.size(); ++k) {
         m_counts[k] = static_cast<uint16_t>(
             std::min<uint32_t>(m_counts[k] + m_parseCounts[k], std::numeric_limits<uint16_t>::max()));
@@ -533,6 +551,11 @@ int32_t CSettingsTextFile::GetValueInt(int index) const
     if (index < 0 || index >= kDocKeyCount)
         return 0;
     return LeadingInteger(Slots()[static_cast<std::size_t>(index)]);
+}
+
+bool CSettingsTextFile::HasField(int index) const
+{
+    return index >= 0 && index < kDocKeyCount && m_present[static_cast<std::size_t>(index)];
 }
 
 bool CSettingsTextFile::GetValueBool(int index) const

@@ -13,6 +13,8 @@
 // where a field begins, not after a blank inside a text; an empty element inside a multi-line
 // value keeps its place; '$' before two hexadecimal digits is escaped (SettingsDocText.h); a
 // document is complete with one group, whatever its number of items; a failed write is reported.
+// The blanks at the ends of a line that the reader drops are not written either, so that a
+// document read back and written again gives the same bytes.
 
 #include "shell/SettingsDocKey.h"
 #include "shell/SettingsDocText.h"
@@ -63,6 +65,8 @@ public:
     // The leading decimal number, 0 when there is none.
     int32_t GetValueInt(int index) const;
     bool GetValueBool(int index) const;
+    // Whether the record just read carried the field, even with an empty value.
+    bool HasField(int index) const;
 
     // Over the whole file read so far: the header (either form), "DEVICE:", "SerNo:",
     // "MainLocation:" and "CustomName:" exactly once each, and at least one group.
@@ -105,6 +109,7 @@ private:
     std::array<SlotSet, 2> m_slotSets;
     int m_current = 0;
     std::array<uint16_t, kDocKeyCount> m_counts{};
+    std::array<bool, kDocKeyCount> m_present{};
     int m_recordType = kDocKeyNone;
     std::size_t m_indent = 0;
 
