@@ -8,6 +8,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -133,7 +134,9 @@ bool CParamView::eventFilter(QObject* watched, QEvent* event)
             return m_editor.OnKeyEscape();
     } else if (event->type() == QEvent::FocusOut) {
         // The list's own popup takes the focus for a while: the list is still being used.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        const bool toPopup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
+                             (watched == m_list && m_list->view()->isVisible());
+        if (!toPopup) {
             if (watched == m_editBox)
                 m_editor.OnEditKillFocus();
             else
