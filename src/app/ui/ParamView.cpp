@@ -102,6 +102,11 @@ CParamView::~CParamView()
 {
     if (&shell::IPageEditor::Current() == this)
         shell::IPageEditor::SetCurrent(nullptr);
+    // The controls outlive the editor logic (the base class deletes them): they tell it nothing more.
+    for (QWidget* control : {static_cast<QWidget*>(m_editBox), static_cast<QWidget*>(m_list)}) {
+        control->removeEventFilter(this);
+        control->disconnect(this);
+    }
     m_editor.SetControls(nullptr);
 }
 
@@ -195,10 +200,8 @@ void CParamView::SelectListEntry(int index)
 void CParamView::HideEditors()
 {
     const bool hadFocus = m_editBox->hasFocus() || m_list->hasFocus();
-    {
-        const QSignalBlocker quiet(m_list);
+    if (m_list->view()->isVisible())
         m_list->hidePopup();
-    }
     m_editBox->hide();
     m_list->hide();
     if (hadFocus)
