@@ -431,3 +431,27 @@ TEST_F(ParamViewEditorTest, AnImmediateValueNeedsAConnection)
     EXPECT_EQ(mode.GetValue(0), u"1");
     EXPECT_FALSE(Changed(mode));
 }
+
+TEST_F(ParamViewEditorTest, TheGroupsChoiceMaskLeavesChoicesOut)
+{
+    // The block after marker 41: the masks by the selector's choice of each element.
+    Add("A", "RANGE 0 9", "0");
+    group->AddTextItem("41", "", "", 0);
+    Add("Masks", "SET a b c", "7\r\n3\r\n5");
+    Add("Selector", "ENUM One Two Three", "Two\r\nThree");
+    CParameter& target = Add("Target", "SET x y z", "a\r\nc");
+    ASSERT_TRUE(editor.BeginEdit(group, &target, 0, 420, 55, -1));
+    EXPECT_EQ(editor.ListEntries(), (std::vector<std::u16string>{u"a", u"b"}));
+    editor.EndEdit();
+    ASSERT_TRUE(editor.BeginEdit(group, &target, 1, 420, 55, -1));
+    EXPECT_EQ(editor.ListEntries(), (std::vector<std::u16string>{u"a", u"c"}));
+    EXPECT_EQ(editor.ListSelection(), 1);
+    // The index stored is the entry's place in the list shown.
+    editor.OnListSelChange(1);
+    editor.OnListCloseUp();
+    EXPECT_EQ(target.GetValue(1), u"c");
+    EXPECT_EQ(target.GetChoiceIndex(), 1);
+    // Without a group the item's own format gives every choice.
+    ASSERT_TRUE(editor.BeginEdit(nullptr, &target, 1, 420, 55, -1));
+    EXPECT_EQ(editor.ListEntries(), (std::vector<std::u16string>{u"x", u"y", u"z"}));
+}
