@@ -179,6 +179,8 @@ bool CParamValue::IsPasswordItem() const
 {
     CPasswordMask mask;
     mask.AddPasswordItem(CAccessState::Current().PasswordItem());
+    // The item a new access password is written through.
+    mask.AddPasswordItem(kChangePasswordItem);
     return mask.IsPasswordItem(m_name);
 }
 

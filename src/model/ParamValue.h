@@ -40,6 +40,8 @@ public:
     static constexpr std::u16string_view kErrorMark = u"ERROR ";
     // The choice index of an element that is none of the choices.
     static constexpr int32_t kNoChoice = 999;
+    // Its value becomes the access password once the device has taken it.
+    static constexpr std::string_view kChangePasswordItem = "Change_pwd";
 
     int32_t GetChoiceIndex() const { return m_choiceIndex; }
     void SetChoiceIndex(int32_t index) { m_choiceIndex = index; }
@@ -95,7 +97,7 @@ public:
     bool HasErrorMarkAt(int i) const;
 
     bool IsHarmonics() const;
-    // The item is "pwd" or the device's password item: its values are never written down in clear.
+    // The item is "pwd", "Change_pwd" or the device's password item: its values are never written down in clear.
     bool IsPasswordItem() const;
     bool IsOmcItem() const;
     // An "OMC_" item of more than 10 elements whose current list holds more than 10 lines but

@@ -1,11 +1,15 @@
 #include "app/ui/ParamView.h"
 
 #include "app/PageScroll.h"
+#include "app/ui/EditorList.h"
 #include "model/ModelMessage.h"
 #include "model/ParamGroup.h"
 #include "platform/PainterCanvas.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <memory>
@@ -62,6 +67,11 @@ bool IsIgnoredRelease(const QMouseEvent& event)
     return held == 1;
 }
 
+bool IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 bool IsArrowKey(int key)
 {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
@@ -83,9 +93,125 @@ CParamView::CParamView(QWidget* parent)
     view.pageWidth = CParamViewCore::kBitmapWidth;
     view.pageHeight = CParamViewCore::kBitmapHeight;
     UpdateScrollRanges();
+    CreateEditors();
+    m_editor.SetControls(this);
+    shell::IPageEditor::SetCurrent(this);
 }
 
-CParamView::~CParamView() = default;
+CParamView::~CParamView()
+{
+    if (&shell::IPageEditor::Current() == this)
+        shell::IPageEditor::SetCurrent(nullptr);
+    // The controls outlive the editor logic (the base class deletes them): they tell it nothing more.
+    for (QWidget* control : {static_cast<QWidget*>(m_editBox), static_cast<QWidget*>(m_list)}) {
+        control->removeEventFilter(this);
+        control->disconnect(this);
+    }
+    m_editor.SetControls(nullptr);
+}
+
+void CParamView::CreateEditors()
+{
+    m_editBox = new QLineEdit(viewport());
+    m_editBox->setMaxLength(CParamViewEditor::kMaxEditChars);
+    m_editBox->setAlignment(Qt::AlignCenter);
+    m_editBox->hide();
+    m_editBox->installEventFilter(this);
+    connect(m_editBox, &QLineEdit::textEdited, this, [this](const QString& text) { m_editor.OnEditChange(text.toStdU16String()); });
+
+    m_list = new CEditorList(viewport());
+    m_list->setMaxVisibleItems(12);
+    m_list->hide();
+    m_list->installEventFilter(this);
+    connect(m_list, &QComboBox::currentIndexChanged, this, [this](int index) { m_editor.OnListSelChange(index); });
+    connect(m_list, &CEditorList::closedUp, this, [this] { m_editor.OnListCloseUp(); });
+}
+
+bool CParamView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_editBox && watched != m_list)
+        return QAbstractScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (IsEnterKey(key))
+            return m_editor.OnKeyEnter();
+        if (key == Qt::Key_Escape)
+            return m_editor.OnKeyEscape();
+    } else if (event->type() == QEvent::FocusOut) {
+        // The list's own popup takes the focus for a while: the list is still being used.
+        const bool toPopup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
+                             (watched == m_list && m_list->view()->isVisible());
+        if (!toPopup) {
+            if (watched == m_editBox)
+                m_editor.OnEditKillFocus();
+            else
+                m_editor.OnListKillFocus();
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+int CParamView::EditFontHeight() const
+{
+    return m_editBox->fontMetrics().height();
+}
+
+void CParamView::ShowEditBox(const EditorRect& place, const std::u16string& text)
+{
+    m_list->hide();
+    m_editBox->setGeometry(place.x, place.y, place.width, place.height);
+    m_editBox->setText(QString::fromStdU16String(text));
+    m_editBox->setModified(false);
+    m_editBox->selectAll();
+    m_editBox->show();
+    m_editBox->raise();
+    m_editBox->setFocus(Qt::OtherFocusReason);
+}
+
+void CParamView::ReplaceEditText(const std::u16string& text)
+{
+    m_editBox->clear();
+    m_editBox->insert(QString::fromStdU16String(text));
+    m_editBox->setModified(true);
+}
+
+void CParamView::ShowList(const EditorRect& place, const std::vector<std::u16string>& entries, int selected)
+{
+    m_editBox->hide();
+    {
+        const QSignalBlocker quiet(m_list);
+        m_list->clear();
+        for (const std::u16string& entry : entries)
+            m_list->addItem(QString::fromStdU16String(entry));
+        m_list->setCurrentIndex(selected);
+    }
+    m_list->setGeometry(place.x, place.y, place.width, place.height);
+    m_list->show();
+    m_list->raise();
+    m_list->setFocus(Qt::OtherFocusReason);
+}
+
+void CParamView::SelectListEntry(int index)
+{
+    const QSignalBlocker quiet(m_list);
+    m_list->setCurrentIndex(index);
+}
+
+void CParamView::HideEditors()
+{
+    const bool hadFocus = m_editBox->hasFocus() || m_list->hasFocus();
+    if (m_list->view()->isVisible())
+        m_list->hidePopup();
+    m_editBox->hide();
+    m_list->hide();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void CParamView::Repaint()
+{
+    viewport()->update();
+}
 
 void CParamView::SetDocument(IParamViewDocument* document)
 {
@@ -96,8 +222,8 @@ void CParamView::SetDocument(IParamViewDocument* document)
 
 void CParamView::ResetState()
 {
-    m_editedItem = nullptr;
-    m_editedElement = 0;
+    m_editor.EndEdit();
+    m_editor.SetDisplayItem(nullptr);
     m_drag.End();
     m_core.ResetState();
 }
@@ -249,11 +375,14 @@ void CParamView::Act(const PageClick& click)
         Q_EMIT manualRequested(click.item);
         break;
     case PageClick::Kind::DisplayItem:
+        // It opened the editor itself (IPageEditor); Enter asks it for the next cell.
+        m_editor.SetDisplayItem(click.displayItem);
         if (click.writeChangedSilently)
             Q_EMIT silentWriteRequested();
         viewport()->update();
         break;
     case PageClick::Kind::BeginEdit:
+        m_editor.SetDisplayItem(nullptr);
         BeginEdit(click.group, click.item, click.element, click.editorRightX, click.editorTopY, -1);
         break;
     }
@@ -288,6 +417,9 @@ void CParamView::wheelEvent(QWheelEvent* event)
 
 void CParamView::keyPressEvent(QKeyEvent* event)
 {
+    if ((IsEnterKey(event->key()) && m_editor.OnKeyEnter()) ||
+        (event->key() == Qt::Key_Escape && m_editor.OnKeyEscape()))
+        return;
     if (event->key() == Qt::Key_F1) {
         Q_EMIT helpContextRequested(kHelpContext);
         return;
@@ -298,21 +430,15 @@ void CParamView::keyPressEvent(QKeyEvent* event)
     viewport()->update();
 }
 
-void CParamView::BeginEdit(CParamGroup*, CParameter* item, int element, int rightX, int topY, int)
+void CParamView::BeginEdit(CParamGroup* group, CParameter* item, int element, int rightX, int topY, int width)
 {
-    m_editedItem = item;
-    m_editedElement = element;
-    m_core.SetBusy(true);
     Q_EMIT editRequested(item, element, rightX, topY);
+    m_editor.BeginEdit(group, item, element, rightX, topY, width);
 }
 
-void CParamView::EndEdit()
+void CParamView::BeginEdit(CParameter& item, int element, int rightX, int topY, int width)
 {
-    if (m_editedItem == nullptr)
-        return;
-    m_editedItem = nullptr;
-    m_editedElement = 0;
-    m_core.SetBusy(false);
+    BeginEdit(nullptr, &item, element, rightX, topY, width);
 }
 
 int CParamView::PrintPages(QPrinter& printer)

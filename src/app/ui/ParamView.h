@@ -3,20 +3,25 @@
 // into an off-screen bitmap and copied to the screen, scrolled by its bars, the wheel and a drag
 // with the right button, clicked into (a value opens its editor, a description the item's
 // manual), and printed. The special pages get the mouse input by the kind of page drawn last.
-// Its logic is CParamViewCore; the frame sets the document and the connected flag.
+// Its logic is CParamViewCore and, for the in-place editors, CParamViewEditor; the frame sets the
+// document, the connected flag and the editor's frame.
 
 #include "app/ParamViewCore.h"
+#include "app/ParamViewEditor.h"
 #include "app/RightDrag.h"
 #include "platform/Bitmap.h"
+#include "shell/PageEditor.h"
 
 #include <QAbstractScrollArea>
 #include <QTimer>
 
 #include <functional>
 
+class CEditorList;
+class QLineEdit;
 class QPrinter;
 
-class CParamView : public QAbstractScrollArea {
+class CParamView : public QAbstractScrollArea, public shell::IPageEditor, private IParamViewEditorControls {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 103;
@@ -29,6 +34,9 @@ public:
     void SetDocument(IParamViewDocument* document);
     void SetConnected(bool connected) { m_core.View().connected = connected; }
     CParamViewCore& Core() { return m_core; }
+    CParamViewEditor& Editor() { return m_editor; }
+    QLineEdit& EditBox() { return *m_editBox; }
+    CEditorList& EditList() { return *m_list; }
     bool IsDrawing() const { return m_core.IsDrawing(); }
     bool IsBusy() const { return m_core.IsBusy(); }
     void ResetState();
@@ -45,13 +53,17 @@ public:
     // not start.
     int PrintPages(QPrinter& printer);
 
-    // Where an in-place editor starts and ends. The editors are not there yet: the request is
-    // kept and told, and the view is busy until it ends.
-    virtual void BeginEdit(CParamGroup* group, CParameter* item, int element, int rightX, int topY, int list);
-    void EndEdit();
-    bool IsEditing() const { return m_editedItem != nullptr; }
-    CParameter* EditedItem() const { return m_editedItem; }
-    int EditedElement() const { return m_editedElement; }
+    // Where an in-place editor starts and ends (CParamViewEditor::BeginEdit); every request is
+    // told by editRequested.
+    virtual void BeginEdit(CParamGroup* group, CParameter* item, int element, int rightX, int topY, int width);
+    void EndEdit() { m_editor.EndEdit(); }
+    bool IsEditing() const { return m_editor.IsOpen(); }
+    CParameter* EditedItem() const { return m_editor.IsOpen() ? m_editor.CurrentItem() : nullptr; }
+    int EditedElement() const { return m_editor.CurrentElement(); }
+
+    // shell::IPageEditor: a display item of the page opens the editor.
+    bool IsAvailable() const override { return true; }
+    void BeginEdit(CParameter& item, int element, int rightX, int topY, int width) override;
 
 Q_SIGNALS:
     void editRequested(CParameter* item, int element, int rightX, int topY);
@@ -69,6 +81,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateScrollRanges();
@@ -77,13 +90,25 @@ private:
     void ShowReportsAfterPaint();
     void LeftButtonUp(QMouseEvent* event);
     void Act(const PageClick& click);
+    void CreateEditors();
+
+    // IParamViewEditorControls.
+    int EditFontHeight() const override;
+    void ShowEditBox(const EditorRect& place, const std::u16string& text) override;
+    void ReplaceEditText(const std::u16string& text) override;
+    void ShowList(const EditorRect& place, const std::vector<std::u16string>& entries, int selected) override;
+    void SelectListEntry(int index) override;
+    void HideEditors() override;
+    void Repaint() override;
 
     CParamViewCore m_core;
+    CParamViewEditor m_editor{m_core};
+    // Children of the viewport, which owns them.
+    QLineEdit* m_editBox = nullptr;
+    CEditorList* m_list = nullptr;
     platform::CBitmap m_page;
     QTimer m_redraw;
     CRightDrag m_drag;
     std::function<void(platform::CCanvas&)> m_drawCaption;
     std::function<bool(int)> m_groupListKeys;
-    CParameter* m_editedItem = nullptr;
-    int m_editedElement = 0;
 };

@@ -115,7 +115,10 @@ TEST_F(ParamViewThreads, ShowsAModelReadFromTheRelayScrollsAndOpensEditorsByClic
     const int top = view.Core().View().client.bottom;
     ASSERT_GT(top, 100);
 
-    // A click on the value of "Reclosing shots" (row 3, page y 120) opens its editor there.
+    // A click on the value of "Reclosing shots" (row 3, page y 120) opens its editor there; both
+    // values below are made writable in place, as at a level that may change them.
+    for (const char* name : {"ArShots", "ArTime"})
+        shown->FindParam(name)->SetWriteFlags(kWriteWritable | kWriteInPlace);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, {300, 130});
     ASSERT_EQ(requests.edits.size(), 1u);
     EXPECT_EQ(requests.edits[0].item->GetName(), "ArShots");
@@ -203,6 +206,7 @@ TEST(ParamView, FrameOnlyPagesTakeNoClicksAndTheKeysGoWhereTheyBelong)
     QTest::keyClick(&view, Qt::Key_Left);
     EXPECT_EQ(forwarded, (std::vector<int>{Qt::Key_Down, Qt::Key_Left}));
     // With an editor open the arrows stay with it.
+    document.device.Groups()[0]->GetParam(0)->SetWriteFlags(kWriteInPlace);
     view.BeginEdit(nullptr, document.device.Groups()[0]->GetParam(0), 0, 420, 55, -1);
     QTest::keyClick(&view, Qt::Key_Up);
     EXPECT_EQ(forwarded.size(), 2u);
