@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/DocumentServices.h"
 #include "app/KeyringSecretStore.h"
 #include "app/MainFrame.h"
 #include "app/Morvex3App.h"
@@ -6,6 +7,7 @@
 #include "app/PluginDriver.h"
 #include "app/ui/AppWindowAdapter.h"
 #include "app/ui/ConnectionDialogViews.h"
+#include "app/ui/DeviceLibraryViews.h"
 #include "app/ui/MainFrameWindow.h"
 #include "app/ui/PluginMenuBar.h"
 #include "app/ui/SettingsDlg.h"
@@ -65,11 +67,14 @@ private:
     bool m_running = false;
 };
 
-// What of the application's services this build has: the splash window and the plugins; the
-// document's and the tools' jobs still tell that they are not available.
-class CProgramServices : public CPendingAppServices {
+// What of the application's services this build has: the document's file opening, the splash
+// window and the plugins; the tools' jobs still tell that they are not available.
+class CProgramServices : public CDocumentServices {
 public:
-    explicit CProgramServices(CPluginDriver& plugins) : m_plugins(plugins) {}
+    CProgramServices(CMorvex3Doc& document, const CMorvex3App& app, CPluginDriver& plugins)
+        : CDocumentServices(document, [&app] { return app.HasSettingsFileArgument(); }), m_plugins(plugins)
+    {
+    }
     void EnableSplash(bool enable) override { CSplashWindow::EnableSplash(enable); }
     void ReleasePlugins() override { m_plugins.ReleasePlugins(); }
 
@@ -93,7 +98,7 @@ int main(int argc, char* argv[])
     frame.SetApplication(&app);
     CPluginDriver plugins;
     frame.SetPluginDriver(&plugins);
-    CProgramServices services(plugins);
+    CProgramServices services(document, app, plugins);
     app.SetServices(&services);
     frame.SetAppServices(&services);
     CMainFrameWindow window(frame, &app, nullptr);
@@ -105,6 +110,7 @@ int main(int argc, char* argv[])
     CUiDialogHost dialogs;
     dialogs.SetMainWindow(&window);
     RegisterConnectionDialogViews(dialogs);
+    RegisterDeviceLibraryViews(dialogs);
     IDialogHost::SetCurrent(&dialogs);
     platform::CUiPump pump;
     pump.Install(&window);
