@@ -17,6 +17,7 @@
 
 #include "common/TextLines.h"
 #include "model/DeviceRecorder.h"
+#include "model/ModelGuard.h"
 #include "model/ModelObserver.h"
 
 #include <atomic>
@@ -257,6 +258,9 @@ public:
     // The relay's basic measurements, drawn beside every group page.
     CBasicMeanList& GetBasicMeanList() { return m_basicMeanList; }
 
+    // Between the worker's jobs and the changes of the model's structure (ModelGuard.h).
+    CModelGuard& ModelGuard() const { return m_modelGuard; }
+
 private:
     struct MenuLine;
     void DeleteAllGroups();
@@ -317,4 +321,5 @@ private:
 
     int m_clearedRecords = 0;
     CBasicMeanList m_basicMeanList;
+    mutable CModelGuard m_modelGuard;
 };
