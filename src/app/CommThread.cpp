@@ -23,7 +23,6 @@ bool IsWrite(int event)
            event == EVT_WRITE_CHANGED_SILENT;
 }
 
-
 bool Aborted(const CComPort& port)
 {
     return !port.IsOpen() || port.IsAborted() || shell::Mailbox().DisconnectRequest.load();

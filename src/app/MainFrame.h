@@ -73,6 +73,7 @@ public:
     void SetTimers(IFrameTimers* timers) { m_timers = timers != nullptr ? timers : &m_noTimers; }
     CCommSettings& CommSettings() { return *m_commSettings; }
     CProgressLogDlg& Progress() { return m_progress; }
+    const CProgressLogDlg& Progress() const { return m_progress; }
     const QString& PortName() const { return m_portName; }
     void SetLocked(bool on) { m_locked = on; }
     void SetIec103Option(bool on) { m_iec103Option = on; }

@@ -458,12 +458,8 @@ bool CMainFrame::ReconnectDocument(CComPort& port, platform::CSingleLock& lock)
     bool confirmed = true;
     if (first != nullptr) {
         port.ClearDeviceIdentity();
-        const auto itemName = [first](int i) {
-            return i < static_cast<int>(first->Items().size()) ? first->Items()[static_cast<size_t>(i)]->GetName()
-                                                               : std::string();
-        };
-        port.SetDocumentIdentity(device.GetDeviceType(), device.GetSerialNumber().GetText(), itemName(0),
-                                 itemName(1));
+        // The document's type and serial number, and the items that hold them, for the check.
+        device.ReadIdentification(&port, &m_progress);
         const int version = device.CheckPrgVersion(&port, &m_progress);
         if (port.IsCancelled())
             return false;
