@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -240,6 +241,50 @@ TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconn
     EXPECT_FALSE(document.IsEmpty()) << "the model stays for saving";
     EXPECT_EQ(view.statuses.back(), "Ready");
     EXPECT_TRUE(std::find(view.statuses.begin(), view.statuses.end(), "Disconnecting...") != view.statuses.end());
+}
+
+TEST_F(ConnectThreads, DisconnectingLetsTheWorkersJobEndBeforeThePortIsClosed)
+{
+    StartRelay("feeder-815.json");
+    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    CComPort& port = *document.ActivePort();
+    // A long device command holds the port; the worker's write waits for it.
+    std::atomic<bool> holding{false};
+    std::thread command([&] {
+        platform::CSingleLock lock(&port.PortLock(), true);
+        holding.store(true);
+        platform::SleepMs(1500);
+    });
+    while (!holding.load())
+        platform::SleepMs(1);
+    shell::IWorkerRequests::Current().Signal(EVT_WRITE_ALL);
+    platform::PumpFor(100);
+
+    frame.DisconnectDevice();
+    // The stop waited for the job: the worker is gone before the port and the model are let go.
+    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(frame.IsConnected());
+    EXPECT_TRUE(host.Messages().empty()) << Diagnostics();
+    command.join();
+}
+
+TEST_F(ConnectThreads, TheMenuReadAgainWhileTheWorkerPollsIsNeverWalkedHalfBuilt)
+{
+    StartRelay("feeder-815.json");
+    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    CComPort& port = *document.ActivePort();
+    document.SetCurrentGroup(Group("Prot")->GetIndex());
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        RunWindow(400, {});
+        platform::CSingleLock lock(&port.PortLock());
+        ASSERT_TRUE(frame.WaitForPortLock(port, lock, false, 15000));
+        EXPECT_TRUE(frame.ReadMenuAndFillGroupList(document.Device(), port, nullptr, false, true)) << Diagnostics();
+    }
+    RunWindow(400, {});
+    EXPECT_TRUE(frame.IsConnected());
+    EXPECT_TRUE(frame.IsCommThreadRunning());
 }
 
 TEST_F(ConnectThreads, AConnectTheUserStopsEndsDisconnectedWithAnEmptyDocument)
