@@ -55,13 +55,13 @@ void CCommThread::Join()
 
 void CCommThread::Signal(CommEvent event)
 {
-    shell::CommEvents().Signal(event);
+    shell::CCommEvents::Current().Signal(event);
 }
 
 void CCommThread::Run()
 {
     shell::ComThreadMailbox& mailbox = shell::Mailbox();
-    shell::CCommEvents& events = shell::CommEvents();
+    shell::CCommEvents& events = shell::CCommEvents::Current();
     m_pollMeasurements = ProgramOptions::Current().onlineMeas != 0 &&
                          m_document.Device().GetBasicMeanList().GetReadResult() == 1;
     mailbox.ThreadRunning.store(true);

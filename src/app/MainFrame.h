@@ -93,6 +93,8 @@ public:
     void ClearDeviceOnline();
     bool CanConnect() const { return !m_busy && !m_connected; }
     bool CanDisconnect() const { return m_connected && !m_disconnecting; }
+    bool CanQuickConnect() const;
+    bool CanReadAllSettings() const { return !m_busy; }
 
     void StartCommThread();
     void StopCommThread(bool wait);

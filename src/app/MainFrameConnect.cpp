@@ -274,6 +274,11 @@ void CMainFrame::ApplyWriteLevelCap(int cap)
     View().RepaintFrame();
 }
 
+bool CMainFrame::CanQuickConnect() const
+{
+    return CanConnect() && m_document.IsEmpty();
+}
+
 void CMainFrame::OnConnectDevice()
 {
     m_busy = true;

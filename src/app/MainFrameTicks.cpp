@@ -39,7 +39,7 @@ void CMainFrame::OnViewRefreshTick()
 {
     if (!m_connected || m_disconnecting)
         return;
-    shell::CCommEvents& events = shell::CommEvents();
+    shell::CCommEvents& events = shell::CCommEvents::Current();
     events.Signal(EVT_POLL_VIEW);
     events.Signal(EVT_RELOGIN);
     if (m_continuousUpdating)
@@ -50,8 +50,8 @@ void CMainFrame::OnRecorderPollTick()
 {
     if (!m_connected || m_disconnecting)
         return;
-    shell::CommEvents().Signal(EVT_RELOGIN);
-    shell::CommEvents().Signal(EVT_RECORDER_STATUS);
+    shell::CCommEvents::Current().Signal(EVT_RELOGIN);
+    shell::CCommEvents::Current().Signal(EVT_RECORDER_STATUS);
 }
 
 void CMainFrame::OnMailboxTick()

@@ -30,7 +30,7 @@ void CMainFrame::StartCommThread()
         return;
     }
     shell::ComThreadMailbox& mailbox = shell::Mailbox();
-    shell::CCommEvents& events = shell::CommEvents();
+    shell::CCommEvents& events = shell::CCommEvents::Current();
     events.Reset(EVT_STOP);
     mailbox.RedrawParamView.store(false);
     mailbox.DisconnectRequest.store(false);
@@ -77,7 +77,7 @@ void CMainFrame::StopCommThread(bool wait)
         port->ResumeAfterAbort();
         return;
     }
-    shell::CommEvents().Signal(EVT_STOP);
+    shell::CCommEvents::Current().Signal(EVT_STOP);
     mailbox.DisconnectRequest.store(true);
     port->Abort();
     if (!wait)
@@ -107,8 +107,8 @@ bool CMainFrame::IsCommThreadRunning() const
 
 void CMainFrame::ResetPollEvents()
 {
-    shell::CommEvents().Reset(EVT_POLL_VIEW);
-    shell::CommEvents().Reset(EVT_RECORDER_STATUS);
+    shell::CCommEvents::Current().Reset(EVT_POLL_VIEW);
+    shell::CCommEvents::Current().Reset(EVT_RECORDER_STATUS);
 }
 
 uint32_t CMainFrame::GetPollHoldOff(CMorvex3Doc& document, const CParamGroup& group)
@@ -169,7 +169,7 @@ bool CMainFrame::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, CPar
         }
     }
     if (written && device.HasMarkedGroups())
-        shell::CommEvents().Signal(EVT_REFRESH_AFTER_WRITE);
+        shell::CCommEvents::Current().Signal(EVT_REFRESH_AFTER_WRITE);
     const bool boot = shell::Mailbox().BootPending.load();
     askRebootNow = boot && kind == kWriteAll;
     rebootNeeded = boot;

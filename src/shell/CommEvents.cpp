@@ -20,7 +20,7 @@ void CCommEvents::ResetAll()
         event.ResetEvent();
 }
 
-CCommEvents& CommEvents()
+CCommEvents& CCommEvents::Current()
 {
     static CCommEvents events;
     return events;

@@ -15,6 +15,9 @@ namespace shell {
 
 class CCommEvents {
 public:
+    // The program's one set.
+    static CCommEvents& Current();
+
     CCommEvents();
     CCommEvents(const CCommEvents&) = delete;
     CCommEvents& operator=(const CCommEvents&) = delete;
@@ -35,8 +38,5 @@ private:
     std::array<platform::CEvent, kCommEventCount> m_events;
     std::array<platform::CEvent*, kCommEventCount> m_handles{};
 };
-
-// The program's one set.
-CCommEvents& CommEvents();
 
 } // namespace shell

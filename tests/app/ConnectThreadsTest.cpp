@@ -74,7 +74,7 @@ protected:
         CAccessState::Current().SetConfiguratorPassword("2222");
         CDeviceModelState::Current().Reset();
         shell::Mailbox().Reset();
-        shell::CommEvents().ResetAll();
+        shell::CCommEvents::Current().ResetAll();
         frame.SetView(&view);
         // The window's event loop, and what the test does on each turn of it.
         platform::InstallPumpHook([this] {
@@ -198,8 +198,15 @@ TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconn
     bool windowSeen = false;
     onPump = [&] { windowSeen = windowSeen || frame.Progress().IsCreated(); };
 
+    EXPECT_TRUE(frame.CanConnect());
+    EXPECT_TRUE(frame.CanQuickConnect());
+    EXPECT_FALSE(frame.CanDisconnect());
     ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
     EXPECT_TRUE(windowSeen) << "the read showed its progress";
+    EXPECT_FALSE(frame.CanConnect());
+    EXPECT_FALSE(frame.CanQuickConnect());
+    EXPECT_TRUE(frame.CanDisconnect());
+    EXPECT_TRUE(frame.CanReadAllSettings());
     EXPECT_TRUE(frame.IsConnected());
     EXPECT_FALSE(frame.IsBusy());
     EXPECT_FALSE(document.IsEmpty());
@@ -239,6 +246,8 @@ TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconn
     EXPECT_FALSE(document.ActivePort()->IsOpen());
     EXPECT_FALSE(document.IsDeviceOnline());
     EXPECT_FALSE(document.IsEmpty()) << "the model stays for saving";
+    EXPECT_TRUE(frame.CanConnect());
+    EXPECT_FALSE(frame.CanQuickConnect()) << "a quick connect is for a new device";
     EXPECT_EQ(view.statuses.back(), "Ready");
     EXPECT_TRUE(std::find(view.statuses.begin(), view.statuses.end(), "Disconnecting...") != view.statuses.end());
 }
@@ -379,14 +388,14 @@ TEST_F(ConnectThreads, TheWindowKeepsTurningWhileTheWorkerReadsAndStops)
     clock.start();
     tick.start();
     document.SetCurrentGroup(20);
-    shell::CommEvents().Signal(EVT_REFRESH_GROUP);
+    shell::CCommEvents::Current().Signal(EVT_REFRESH_GROUP);
     EXPECT_TRUE(RunWindow(20000, [&] { return !document.Device().GetGroup(20)->IsNotYetRead(); }, false));
     EXPECT_LT(longest, 50) << "the longest stall of the window in ms while the worker read";
 
     longest = 0;
     last = clock.elapsed();
     document.SetCurrentGroup(40);
-    shell::CommEvents().Signal(EVT_REFRESH_GROUP);
+    shell::CCommEvents::Current().Signal(EVT_REFRESH_GROUP);
     platform::PumpFor(30);
     frame.DisconnectDevice();
     platform::PumpFor(20);

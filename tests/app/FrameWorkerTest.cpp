@@ -40,17 +40,17 @@ protected:
     void SetUp() override
     {
         shell::Mailbox().Reset();
-        shell::CommEvents().ResetAll();
+        shell::CCommEvents::Current().ResetAll();
         frame.SetTimers(&timers);
         frame.SetView(&view);
     }
-    void TearDown() override { shell::CommEvents().ResetAll(); }
+    void TearDown() override { shell::CCommEvents::Current().ResetAll(); }
 
     std::vector<int> Signalled() const
     {
         std::vector<int> events;
         for (int i = 0; i < kCommEventCount; ++i) {
-            if (shell::CommEvents().IsSignalled(static_cast<CommEvent>(i)))
+            if (shell::CCommEvents::Current().IsSignalled(static_cast<CommEvent>(i)))
                 events.push_back(i);
         }
         return events;
