@@ -196,13 +196,23 @@ TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconn
     StartRelay("feeder-815.json");
     std::vector<std::string> logged;
     bool windowSeen = false;
-    onPump = [&] { windowSeen = windowSeen || frame.Progress().IsCreated(); };
+    int secondConnects = 0;
+    onPump = [&] {
+        windowSeen = windowSeen || frame.Progress().IsCreated();
+        // A second connect while this one runs (a key pressed again) returns at once.
+        if (secondConnects == 0 && frame.IsBusy()) {
+            ++secondConnects;
+            EXPECT_FALSE(frame.ConnectDevice(false, true));
+            EXPECT_TRUE(frame.IsBusy());
+        }
+    };
 
     EXPECT_TRUE(frame.CanConnect());
     EXPECT_TRUE(frame.CanQuickConnect());
     EXPECT_FALSE(frame.CanDisconnect());
     ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
     EXPECT_TRUE(windowSeen) << "the read showed its progress";
+    EXPECT_EQ(secondConnects, 1);
     EXPECT_FALSE(frame.CanConnect());
     EXPECT_FALSE(frame.CanQuickConnect());
     EXPECT_TRUE(frame.CanDisconnect());
