@@ -21,6 +21,7 @@ class CCommThread;
 class CComPort;
 class CDevice;
 class CMorvex3Doc;
+class CNoSerialPorts;
 class CParamGroup;
 namespace platform {
 class CSingleLock;
@@ -60,9 +61,9 @@ public:
     static constexpr int kRefreshOperation = 8;
     static constexpr int kOpenPortOperation = 19;
     static constexpr int kNoResumeEvent = -1;
-    // How long the user-interface thread waits for the worker to end, and its pump slice.
+    // How long the user-interface thread waits for the worker to end (pumping all along) before
+    // it tells the user.
     static constexpr uint32_t kThreadStopWaitMs = 10000;
-    static constexpr uint32_t kThreadStopSliceMs = 300;
     static constexpr int kWriteLevelUnlocked = 1003;
     static constexpr int kWriteLevelLocked = 1000;
 
@@ -137,7 +138,7 @@ private:
 
     CNoFrameTimers m_noTimers;
     IFrameTimers* m_timers = &m_noTimers;
-    std::unique_ptr<class CNoSerialPorts> m_noPorts;
+    std::unique_ptr<CNoSerialPorts> m_noPorts;
     std::unique_ptr<CCommSettings> m_commSettings;
     CProgressLogDlg m_progress;
     std::unique_ptr<CCommThread> m_thread;
