@@ -353,6 +353,21 @@ TEST_F(ConnectThreads, ARelayThatStopsAnsweringWhileTheWorkerReadsIsDisconnected
     EXPECT_FALSE(document.ActivePort()->IsOpen());
 }
 
+TEST_F(ConnectThreads, AQuickConnectReadsThreeGroupsAndAWriteLockedRelayCapsTheLevelWhileConnected)
+{
+    StartRelay("station-large.json");
+    relay->SetValue("WriteLock", 0, "Locked");
+    ASSERT_TRUE(frame.ConnectDevice(true, true)) << Diagnostics();
+    const CDevice& device = document.Device();
+    ASSERT_GT(device.GetGroupCount(), 3);
+    for (int i = 0; i < device.GetGroupCount(); ++i)
+        EXPECT_EQ(device.GetGroup(i)->IsNotYetRead(), i >= 3) << device.GetGroup(i)->GetName();
+    EXPECT_EQ(CDeviceModelState::Current().WriteLevelCap(), kAccessReadOnly);
+
+    frame.DisconnectDevice();
+    EXPECT_EQ(CDeviceModelState::Current().WriteLevelCap(), kAccessConfigurator);
+}
+
 TEST_F(ConnectThreads, AHundredConnectsAndDisconnectsLeaveNothingBehind)
 {
     StartRelay("station-large.json");
