@@ -38,6 +38,21 @@ public:
     // Close the window (the program's exit).
     virtual void CloseWindow() {}
     // --- end of the frame window's block ---------------------------------------------------------
+    // --- What connecting and the worker's reports ask of the window ---
+    // Select the group at that position in the group list (the parameter pane follows it).
+    virtual void SelectGroup(int /*index*/) {}
+    // The caption pane's folder buttons: the folder-view flags (mask 2), 0 to hide them.
+    virtual void EnableFolderButtons(int /*flags*/) {}
+    // Repaint the whole main window (menus and toolbars follow a changed write-level cap).
+    virtual void RepaintFrame() {}
+    // The window's title after a connect or a disconnect.
+    virtual void UpdateFrameTitle() {}
+    // The wait cursor on or off.
+    virtual void SetWaitCursor(bool /*on*/) {}
+    // The toolbar's command states after a change of the busy state.
+    virtual void UpdateToolbar() {}
+    // The group list and the parameter pane take input again.
+    virtual void EnablePanes() {}
 };
 
 class CNoFrameView : public IFrameView {

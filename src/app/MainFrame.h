@@ -5,7 +5,10 @@
 // IFrameView. Its concerns live in files of their own (MainFrameConnect.cpp, MainFrameCommands.cpp,
 // MainFrameTimers.cpp, ...).
 
+#include "app/FrameTimers.h"
 #include "app/FrameView.h"
+#include "common/ProgressLogDlg.h"
+#include "platform/Semaphore.h"
 
 // --- Frame window, commands, group list and caption ----------------------------------------------
 #include "app/CaptionViewCore.h"
@@ -26,7 +29,19 @@ class IPluginServices;
 struct ProgramOptions;
 // --- end of the frame window's block -------------------------------------------------------------
 
+#include <memory>
+#include <string>
+
+class CCommSettings;
+class CCommThread;
+class CComPort;
+class CDevice;
 class CMorvex3Doc;
+class CNoSerialPorts;
+class CParamGroup;
+namespace platform {
+class CSingleLock;
+}
 
 class CMainFrame : public shell::IFrameServices {
 public:
@@ -154,8 +169,106 @@ public:
     CDevice* ActiveDevice() override;
     void SelectGroupFolder(int folder) override;
     // --- end of the frame window's block ---------------------------------------------------------
+    // --- Connecting, the worker thread and the port lock (MainFrameConnect.cpp, MainFrameWorker.cpp,
+    // MainFramePortLock.cpp, MainFrameTicks.cpp) -------------------------------------------------
+    // The kinds of WriteSettingsLocked.
+    static constexpr int kWriteChanged = 0;
+    static constexpr int kWriteAll = 1;
+    static constexpr int kWriteView = 2;
+    // Progress operations: reading the settings, refreshing, opening the port.
+    static constexpr int kReadOperation = 2;
+    static constexpr int kRefreshOperation = 8;
+    static constexpr int kOpenPortOperation = 19;
+    static constexpr int kNoResumeEvent = -1;
+    // How long the user-interface thread waits for the worker to end (pumping all along) before
+    // it tells the user.
+    static constexpr uint32_t kThreadStopWaitMs = 10000;
+    static constexpr int kWriteLevelUnlocked = 1003;
+    static constexpr int kWriteLevelLocked = 1000;
+
+    ~CMainFrame();
+
+    // The frame's timers; the silent ones until the window gives its own.
+    IFrameTimers& Timers() { return *m_timers; }
+    void SetTimers(IFrameTimers* timers) { m_timers = timers != nullptr ? timers : &m_noTimers; }
+    CCommSettings& CommSettings() { return *m_commSettings; }
+    CProgressLogDlg& Progress() { return m_progress; }
+    const CProgressLogDlg& Progress() const { return m_progress; }
+    const QString& PortName() const { return m_portName; }
+    void SetLocked(bool on) { m_locked = on; }
+    void SetIec103Option(bool on) { m_iec103Option = on; }
+    void SetPortFromCommandLine(bool on) { m_portFromCommandLine = on; }
+    // The second busy flag: an operation shows "busy" in the status bar until it shows "Ready".
+    bool IsInOperation() const { return m_inOperation; }
+
+    CComPort* SelectActivePort(const QString& name);
+    bool OpenPortAndCheckDevice(bool skipChecks, bool rawMode, bool skipLogin);
+    bool ConnectDevice(bool quick, bool forSaving);
+    void DisconnectDevice();
+    void OnConnectDevice();
+    void OnQuickConnect() { ConnectDevice(true, false); }
+    void OnDisconnectDevice() { DisconnectDevice(); }
+    bool ReadMenuAndFillGroupList(CDevice& device, CComPort& port, CProgressLogDlg* progress, bool lazy, bool reload);
+    bool AskRetryAfterReadError(CComPort& port);
+    void ClearDeviceOnline();
+    bool CanConnect() const { return !m_busy && !m_connected; }
+    bool CanDisconnect() const { return m_connected && !m_disconnecting; }
+    bool CanQuickConnect() const;
+    bool CanReadAllSettings() const { return !m_busy; }
+
+    void StartCommThread();
+    void StopCommThread(bool wait);
+    bool IsCommThreadRunning() const;
+    static void ResetPollEvents();
+    static uint32_t GetPollHoldOff(CMorvex3Doc& document, const CParamGroup& group);
+    void RefreshGroupFromDevice(CParamGroup& group, CMorvex3Doc& document, CComPort& port, CProgressLogDlg* progress,
+                                bool skipChanged);
+    bool WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, CParamGroup* group, CProgressLogDlg* progress,
+                             bool& askRebootNow, bool& rebootNeeded, int kind);
+    bool SyncTimeToDevice(CComPort* port, CDevice& device);
+
+    bool WaitForPortLock(CComPort& port, platform::CSingleLock& lock, bool disconnectOnFailure, uint32_t timeoutMs);
+    CComPort* GetOnlinePort();
+    CComPort* OpenPortForService(bool& openedHere, int mode);
+    void ShowBusyStatus(const std::string& text);
+    void ShowReadyStatus();
+
+    // What the frame's timers call on their ticks: the view poll (timer 1), the recorder poll
+    // (timer 2) and the mailbox (timer 4), which disconnects when a disconnect was requested.
+    void OnViewRefreshTick();
+    void OnRecorderPollTick();
+    void OnMailboxTick();
+    void SetViewRefreshTimer();
+    void StartSessionTimers();
+    void KillSessionTimers();
 
 private:
+    bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
+    bool ReadGroups(CComPort& port, bool quick);
+    bool ReconnectDocument(CComPort& port, platform::CSingleLock& lock);
+    bool FailConnect();
+    void ApplyWriteLevelCap(int cap);
+    void SetDeviceLanguageFromDocument(CComPort& port);
+    bool OpenPortWithRetries(CComPort& port);
+    bool CheckConnection(CComPort& port, platform::CSingleLock& lock);
+    void TakePortSettings(CComPort& port);
+    bool WaitForThreadEnd(uint32_t ms);
+    std::string Text(const char* english, const char* finnish) const;
+
+    CNoFrameTimers m_noTimers;
+    IFrameTimers* m_timers = &m_noTimers;
+    std::unique_ptr<CNoSerialPorts> m_noPorts;
+    std::unique_ptr<CCommSettings> m_commSettings;
+    CProgressLogDlg m_progress;
+    std::unique_ptr<CCommThread> m_thread;
+    platform::CSemaphore m_connectGuard;
+    platform::CSemaphore m_disconnectGuard;
+    platform::CSemaphore m_stopGuard;
+    QString m_portName;
+    bool m_iec103Option = false;
+    bool m_portFromCommandLine = false;
+    bool m_inOperation = false;
+
     CMorvex3Doc& m_document;
     CNoFrameView m_noView;
     IFrameView* m_view = &m_noView;

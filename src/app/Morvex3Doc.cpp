@@ -80,7 +80,8 @@ CDevice* CMorvex3Doc::GetDevice() const
 
 int CMorvex3Doc::GetCurrentGroupIndex() const
 {
-    return m_currentGroup > kHighestGroup ? -1 : m_currentGroup;
+    const int group = m_currentGroup.load();
+    return group > kHighestGroup ? -1 : group;
 }
 
 // --- The framework's operations ------------------------------------------------------------------

@@ -12,6 +12,9 @@
 // that the save prompt asks. Its pieces: Morvex3Doc.cpp (state, clearing, the prompts),
 // Morvex3DocSave.cpp, Morvex3DocOpen.cpp (settings documents and the old archive) and
 // Morvex3DocRecords.cpp (record file pairs).
+//
+// The communication worker reads the current group, the active port, the empty flag and the
+// user-activity tick while the user-interface thread changes them, so those are atomic.
 
 #include "app/ParamViewDocument.h"
 #include "comm/ComPort.h"
@@ -71,12 +74,22 @@ public:
     CIec103Port& Iec103Port() { return m_iec103Port; }
 
     // The port the frame chose for the connection (one of the three), or none yet.
-    CComPort* ActivePort() const { return m_activePort; }
-    void SetActivePort(CComPort* port) { m_activePort = port; }
+    CComPort* ActivePort() const { return m_activePort.load(); }
+    void SetActivePort(CComPort* port) { m_activePort.store(port); }
 
     // The index of the group shown in the parameter view.
-    int CurrentGroup() const { return m_currentGroup; }
-    void SetCurrentGroup(int index) { m_currentGroup = index; }
+    int CurrentGroup() const { return m_currentGroup.load(); }
+    void SetCurrentGroup(int index) { m_currentGroup.store(index); }
+
+    // --- What connecting and the worker need -------------------------------------------------
+    // Connecting marks the model usable once it was read.
+    void SetEmpty(bool on) { m_empty.store(on); }
+    // Set at the end of a successful first read of a device, cleared by disconnecting.
+    bool IsDeviceOnline() const { return m_deviceOnline.load(); }
+    void SetDeviceOnline(bool on) { m_deviceOnline.store(on); }
+    // The tick of the user's last click or edit on the page (0: none yet); polls are held off
+    // after it.
+    void SetUserActivityTick(uint32_t tick) { m_userActivity.store(tick); }
 
     // --- State (Morvex3Doc.cpp) ------------------------------------------------------------------
     bool IsSaved() const { return m_saved.load(); }
@@ -178,8 +191,9 @@ private:
     CIec103Port m_iec103Port;
     CDevice m_device;
     CRecorder* m_recorder = nullptr;   // owned by the device
-    CComPort* m_activePort = nullptr;
-    int m_currentGroup = kGroupAtConstruction;
+    std::atomic<CComPort*> m_activePort{nullptr};
+    std::atomic<int> m_currentGroup{kGroupAtConstruction};
+    std::atomic<bool> m_deviceOnline{false};
 
     QString m_path;
     std::atomic<bool> m_saved{false};

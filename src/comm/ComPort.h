@@ -468,6 +468,8 @@ public:
     // State read by the layers above.
     bool IsResponding() const { return m_responding.load(); }
     bool HasError() const { return m_error.load(); }
+    // The no-response state: the device answers nothing more until the flags are reset.
+    bool IsNotResponding() const { return HasError() && !IsResponding(); }
     bool HasFailed() const { return m_failure.load(); }
     bool IsCancelled() const { return m_cancel.load(); }
     bool IsAborted() const { return m_abort.load(); }

@@ -17,6 +17,7 @@
 
 #include "common/TextLines.h"
 #include "model/DeviceRecorder.h"
+#include "model/ModelGuard.h"
 #include "model/ModelObserver.h"
 
 #include <atomic>
@@ -305,6 +306,8 @@ public:
     // The items with a name and a description from group 1 on, an item shown in several groups
     // once; their number, or 0 (and `list` empty) when more than `capacity` of them exist.
     int CollectNamedParams(std::vector<const CParameter*>& list, int capacity) const;
+    // Between the worker's jobs and the changes of the model's structure (ModelGuard.h).
+    CModelGuard& ModelGuard() const { return m_modelGuard; }
 
 private:
     struct MenuLine;
@@ -377,4 +380,5 @@ private:
 
     // The texts of "Device.lan", loaded when the device is made.
     CDeviceLanFile m_deviceLan;
+    mutable CModelGuard m_modelGuard;
 };

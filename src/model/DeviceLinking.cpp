@@ -187,15 +187,19 @@ bool CDevice::RefreshMarkedGroups(CComPort* port, CProgressLogDlg* progress)
         CParamGroup& group = *m_groups[g];
         if (!group.IsMarkedForReread() || group.HasChanges())
             continue;
-        // The user-interface thread draws it: wait until it is done, for 15 s at the most.
+        // The user-interface thread may be drawing it: its page lock, which every drawing holds,
+        // is awaited for 15 s at the most and kept for the read, so that no drawing begins
+        // between the wait and the read. A group that stays busy stays marked.
+        CParamGroup::PageLock page = group.TryPageLock();
         const uint32_t start = platform::TickCount();
-        while (group.IsDrawing() && !platform::TicksElapsed(start, kDrawingWaitMs)) {
+        while (!page.owns_lock() && !port->IsAborted() && !platform::TicksElapsed(start, kDrawingWaitMs)) {
             platform::PumpFor(kDrawingWaitSliceMs);
+            page = group.TryPageLock();
         }
-        if (port->IsCancelled() || IsSilent(*port))
+        if (!page.owns_lock() || port->IsCancelled() || IsSilent(*port))
             continue;
-        group.Refresh(port, progress, true, CParamGroup::kFullRefreshMask);
-        if (!port->IsCancelled() && !IsSilent(*port))
+        const int read = group.Refresh(port, progress, true, CParamGroup::kFullRefreshMask);
+        if (read == 1 && !port->IsCancelled() && !IsSilent(*port))
             group.SetMarkedForReread(false);
     }
     return !port->IsCancelled() && !IsSilent(*port);

@@ -11,6 +11,7 @@ void ComThreadMailbox::Reset()
     LastActivityTick.store(0);
     LastPollMs.store(0);
     ResumeWriteEvent.store(-1);
+    AbortReason.store(0);
 }
 
 ComThreadMailbox& Mailbox()

@@ -9,6 +9,10 @@
 
 namespace shell {
 
+// The values of AbortReason.
+inline constexpr int kAbortRecordReadFailed = 5;  // a record read ended with errors
+inline constexpr int kAbortNoAnswer = 6;          // the relay no longer answers
+
 struct ComThreadMailbox {
     std::atomic<bool> RedrawParamView{false};
     std::atomic<bool> RedrawCaption{false};
@@ -25,6 +29,8 @@ struct ComThreadMailbox {
     std::atomic<uint32_t> LastActivityTick{0};
     std::atomic<uint32_t> LastPollMs{0};
     std::atomic<int> ResumeWriteEvent{-1};
+    // Why the connection was given up, for the commands that look after it: 0 none yet.
+    std::atomic<int> AbortReason{0};
 
     // Every flag back to its start.
     void Reset();

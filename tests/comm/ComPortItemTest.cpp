@@ -266,6 +266,8 @@ TEST_F(ComPortItemThreads, LoginAnswersTheDevicesQuestions)
     dlg.Create();
     EXPECT_TRUE(port.Login(std::string("2222"), &dlg));
     EXPECT_EQ(Commands(), (std::vector<std::string>{"v", "login", "Zolt", "2222", "Zoltcfg 2.2.213"}));
+    // The relay logs its last answer once written, which may be after the client has read it.
+    EXPECT_TRUE(relay->Transcript().WaitForSent("Zoltcfg 2.2.213\r\nOK", 2000));
     const std::string sent = relay->Transcript().Sent();
     for (const char* question : {"login\r\nUser:", "Zolt\r\nPassword:", "2222\r\nApplication:", "Zoltcfg 2.2.213\r\nOK"})
         EXPECT_NE(sent.find(question), std::string::npos) << question;

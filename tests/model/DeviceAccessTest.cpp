@@ -6,6 +6,11 @@
 
 #include "model/AccessLevelSteps.h"
 
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // Every item has a description: an item-table line with an empty one loses its access words.
@@ -152,6 +157,28 @@ TEST_F(DeviceAccessThreads, GroupsHoldingARefreshItemAreReadAgain)
     EXPECT_TRUE(model->RefreshMarkedGroups(&port, &dlg));
     EXPECT_TRUE(Commands().empty());
     EXPECT_TRUE(settings->IsMarkedForReread());
+}
+
+TEST_F(DeviceAccessThreads, AMarkedGroupIsReadOnlyOnceItsDrawingLetsThePageGo)
+{
+    const CParameter& active = *model->FindGroup("Ident")->FindParam("ActiveSG");
+    ASSERT_TRUE(model->MarkGroupsUsing(active));
+    relay->SetValue("ActiveSG", 0, "SG2");
+    // A drawing of the page on another thread; the relay's value changes before it ends, so a
+    // read made while it draws would see the old one.
+    std::atomic<bool> drawing{false};
+    std::thread painter([&] {
+        CParamGroup::PageLock page = settings->LockPageForDrawing();
+        drawing.store(true);
+        platform::SleepMs(300);
+        relay->SetValue("ActiveSG", 0, "SG3");
+    });
+    while (!drawing.load())
+        platform::SleepMs(1);
+    EXPECT_TRUE(model->RefreshMarkedGroups(&port, &dlg));
+    painter.join();
+    EXPECT_EQ(settings->FindParam("ActiveSG")->GetValue(0), u"SG3");
+    EXPECT_FALSE(settings->IsMarkedForReread());
 }
 
 TEST_F(DeviceAccessThreads, TheRecordListIsTheRecordItemsThirdElementOn)

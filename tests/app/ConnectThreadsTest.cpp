@@ -1,0 +1,431 @@
+// Connecting, the worker thread and disconnecting against the relay simulator on 127.0.0.1, with
+// the real worker and the frame's logic on the offscreen application's thread: reading the model
+// with the progress window, polls, a write through the worker, a cancelled connect, a relay that
+// stops answering, many connect cycles and the window's responsiveness while the worker reads.
+
+#include "app/CommThread.h"
+#include "app/MainFrame.h"
+#include "app/Morvex3Doc.h"
+#include "comm/AccessState.h"
+#include "comm/CommSettings.h"
+#include "common/AccessLevelCode.h"
+#include "common/ProgramContext.h"
+#include "model/DeviceModelState.h"
+#include "model/ParamGroup.h"
+#include "model/Parameter.h"
+#include "platform/Clock.h"
+#include "platform/Profile.h"
+#include "platform/ProgramFiles.h"
+#include "platform/Pump.h"
+#include "platform/SingleLock.h"
+#include "shell/AccessLevelDlg.h"
+#include "shell/ComThreadMailbox.h"
+#include "shell/CommEvents.h"
+
+#include "FakeDialogHost.h"
+#include "FakeHost.h"
+#include "TempFolder.h"
+#include "device/DeviceFixture.h"
+#include "Simulator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What the frame asked of its window.
+class RecordingView : public IFrameView {
+public:
+    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+    void RepaintParamView() override { ++paramRepaints; }
+    void RepaintCaption() override {}
+    void RepaintGroupList() override {}
+    void FillGroupList() override { ++groupListFills; }
+    void SelectGroup(int index) override { selected.push_back(index); }
+    void UpdateFrameTitle() override { ++titleUpdates; }
+
+    std::vector<std::string> statuses;
+    std::vector<int> selected;
+    int paramRepaints = 0;
+    int groupListFills = 0;
+    int titleUpdates = 0;
+};
+
+class ConnectThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
+        profile = platform::CProfile::FromFile(temp.File("profile.ini"));
+        platform::CProfile::SetCurrent(profile.get());
+        ProgramContext context;
+        context.programName = "Zoltcfg";
+        ProgramContext::SetCurrent(context);
+        CAccessState::Current().Reset();
+        CAccessState::Current().SetConfiguratorPassword("2222");
+        CDeviceModelState::Current().Reset();
+        shell::Mailbox().Reset();
+        shell::CCommEvents::Current().ResetAll();
+        frame.SetView(&view);
+        // The window's event loop, and what the test does on each turn of it.
+        platform::InstallPumpHook([this] {
+            QCoreApplication::processEvents();
+            if (onPump)
+                onPump();
+        });
+    }
+    void TearDown() override
+    {
+        onPump = {};
+        if (frame.IsConnected())
+            frame.DisconnectDevice();
+        EXPECT_FALSE(shell::Mailbox().ThreadRunning.load()) << "a worker was left running";
+        platform::RemovePumpHook();
+        relay.reset();
+        CAccessState::Current().Reset();
+        CDeviceModelState::Current().Reset();
+        platform::CProfile::SetCurrent(nullptr);
+        platform::CProgramFiles::SetUserDataFolder({});
+        ProgramContext::SetCurrent({});
+    }
+
+    void StartRelay(const std::string& file)
+    {
+        std::string error;
+        auto device = sim::LoadDeviceFixture(QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/" + file), error);
+        ASSERT_TRUE(device.has_value()) << error;
+        // The session's level item with every level the client checks against.
+        device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
+        relay = std::make_unique<sim::CSimulator>(std::move(*device));
+        ASSERT_TRUE(relay->StartTcp(0));
+        CCommSettings::Values v = frame.CommSettings().Settings();
+        v.port = "Network";
+        v.netAddr = "127.0.0.1";
+        v.netPort = QString::number(relay->TcpPort());
+        v.responseTimeout = "3000";
+        v.silenceTimeout = "3";
+        v.msgTimeout = "5";
+        frame.CommSettings().SetValues(v);
+    }
+
+    // The frame's progress log and the messages shown, for a failure's report.
+    std::string Diagnostics() const
+    {
+        std::string text;
+        for (const auto& entry : frame.Progress().State()->LogLines(0))
+            text += entry.text.toStdString() + "\n";
+        for (const FakeHost::Message& m : host.Messages())
+            text += "message: " + m.text + "\n";
+        for (const FakeHost::Question& q : host.Questions())
+            text += "question " + std::to_string(q.code) + "\n";
+        if (const CComPort* port = document.ActivePort(); port != nullptr) {
+            text += "port: open " + std::to_string(port->IsOpen()) + " error " + std::to_string(port->HasError()) +
+                    " responding " + std::to_string(port->IsResponding()) + " cancelled " +
+                    std::to_string(port->IsCancelled()) + " aborted " + std::to_string(port->IsAborted()) + "\n";
+        }
+        if (relay) {
+            const std::vector<std::string> commands = relay->Transcript().Commands();
+            for (size_t i = commands.size() > 20 ? commands.size() - 20 : 0; i < commands.size(); ++i)
+                text += "relay got: " + commands[i] + "\n";
+        }
+        return text;
+    }
+
+    CParamGroup* Group(const std::string& name) { return document.Device().FindGroup(name); }
+
+    // Turns the window's event loop for up to `ms`, with the frame's timers ticking as the window
+    // would tick them, until `done` holds.
+    bool RunWindow(uint32_t ms, const std::function<bool()>& done, bool poll = true)
+    {
+        const uint32_t start = platform::TickCount();
+        uint32_t lastPoll = start;
+        while (!platform::TicksElapsed(start, ms)) {
+            if (done && done())
+                return true;
+            platform::PumpFor(20);
+            frame.OnMailboxTick();
+            if (poll && platform::TicksElapsed(lastPoll, 300)) {
+                lastPoll = platform::TickCount();
+                frame.OnViewRefreshTick();
+            }
+        }
+        return done && done();
+    }
+
+    // A reconnect to the document's relay asks for the access level: the configurator's.
+    void ExpectAccessLevelDialog()
+    {
+        dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
+            dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
+            dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
+            dlg.UserClick(CAccessLevelDlg::kIdApply);
+        });
+    }
+
+    std::vector<std::string> RelayCommands() const { return relay->Transcript().Commands(); }
+    // The relay's commands that name `text`.
+    int CountCommands(const std::string& text) const
+    {
+        const std::vector<std::string> commands = RelayCommands();
+        return static_cast<int>(std::count_if(commands.begin(), commands.end(),
+                                              [&](const std::string& c) { return c.find(text) != std::string::npos; }));
+    }
+
+    TempFolder temp;
+    std::unique_ptr<platform::CProfile> profile;
+    mutable ScopedFakeHost host;
+    ScopedFakeDialogHost dialogs;
+    std::unique_ptr<sim::CSimulator> relay;
+    CMorvex3Doc document;
+    CMainFrame frame{document};
+    RecordingView view;
+    std::function<void()> onPump;
+};
+
+TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconnects)
+{
+    StartRelay("feeder-815.json");
+    std::vector<std::string> logged;
+    bool windowSeen = false;
+    int secondConnects = 0;
+    onPump = [&] {
+        windowSeen = windowSeen || frame.Progress().IsCreated();
+        // A second connect while this one runs (a key pressed again) returns at once.
+        if (secondConnects == 0 && frame.IsBusy()) {
+            ++secondConnects;
+            EXPECT_FALSE(frame.ConnectDevice(false, true));
+            EXPECT_TRUE(frame.IsBusy());
+        }
+    };
+
+    EXPECT_TRUE(frame.CanConnect());
+    EXPECT_TRUE(frame.CanQuickConnect());
+    EXPECT_FALSE(frame.CanDisconnect());
+    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    EXPECT_TRUE(windowSeen) << "the read showed its progress";
+    EXPECT_EQ(secondConnects, 1);
+    EXPECT_FALSE(frame.CanConnect());
+    EXPECT_FALSE(frame.CanQuickConnect());
+    EXPECT_TRUE(frame.CanDisconnect());
+    EXPECT_TRUE(frame.CanReadAllSettings());
+    EXPECT_TRUE(frame.IsConnected());
+    EXPECT_FALSE(frame.IsBusy());
+    EXPECT_FALSE(document.IsEmpty());
+    EXPECT_TRUE(document.IsDeviceOnline());
+    EXPECT_TRUE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(frame.Progress().IsCreated()) << "a read without errors closes its window";
+    EXPECT_EQ(view.groupListFills, 1);
+    EXPECT_EQ(document.CurrentGroup(), 1);
+    for (const auto& group : document.Device().Groups())
+        EXPECT_FALSE(group->IsNotYetRead()) << group->GetName();
+    EXPECT_EQ(view.statuses.back(), "Ready");
+
+    // The current group is polled by the worker on the view timer's ticks.
+    const int readsBefore = static_cast<int>(RelayCommands().size());
+    RunWindow(2500, {});
+    EXPECT_GT(static_cast<int>(RelayCommands().size()), readsBefore + 3) << "polled";
+    EXPECT_TRUE(frame.IsConnected());
+
+    // An edit written silently through the worker.
+    CParamGroup* prot = Group("Prot");
+    ASSERT_NE(prot, nullptr);
+    CParameter* pickup = prot->FindParam("Stage1Pickup");
+    ASSERT_NE(pickup, nullptr);
+    {
+        CParamGroup::PageLock page = prot->LockPageForDrawing();
+        pickup->SetValue(0, u"2.50");
+        pickup->SetWriteFlags(kWriteChanged);
+        pickup->ClearReadFlags(kReadSynchronised);
+    }
+    document.SetCurrentGroup(prot->GetIndex());
+    shell::IWorkerRequests::Current().Signal(EVT_WRITE_CHANGED_SILENT);
+    EXPECT_TRUE(RunWindow(5000, [&] { return relay->Value("Stage1Pickup") == std::optional<std::string>("2.50"); }));
+
+    frame.DisconnectDevice();
+    EXPECT_FALSE(frame.IsConnected());
+    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(document.ActivePort()->IsOpen());
+    EXPECT_FALSE(document.IsDeviceOnline());
+    EXPECT_FALSE(document.IsEmpty()) << "the model stays for saving";
+    EXPECT_TRUE(frame.CanConnect());
+    EXPECT_FALSE(frame.CanQuickConnect()) << "a quick connect is for a new device";
+    EXPECT_EQ(view.statuses.back(), "Ready");
+    EXPECT_TRUE(std::find(view.statuses.begin(), view.statuses.end(), "Disconnecting...") != view.statuses.end());
+}
+
+TEST_F(ConnectThreads, DisconnectingLetsTheWorkersJobEndBeforeThePortIsClosed)
+{
+    StartRelay("feeder-815.json");
+    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    CComPort& port = *document.ActivePort();
+    // A long device command holds the port; the worker's write waits for it.
+    std::atomic<bool> holding{false};
+    std::thread command([&] {
+        platform::CSingleLock lock(&port.PortLock(), true);
+        holding.store(true);
+        platform::SleepMs(1500);
+    });
+    while (!holding.load())
+        platform::SleepMs(1);
+    shell::IWorkerRequests::Current().Signal(EVT_WRITE_ALL);
+    platform::PumpFor(100);
+
+    frame.DisconnectDevice();
+    // The stop waited for the job: the worker is gone before the port and the model are let go.
+    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(frame.IsConnected());
+    EXPECT_TRUE(host.Messages().empty()) << Diagnostics();
+    command.join();
+}
+
+TEST_F(ConnectThreads, TheMenuReadAgainWhileTheWorkerPollsIsNeverWalkedHalfBuilt)
+{
+    StartRelay("feeder-815.json");
+    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    CComPort& port = *document.ActivePort();
+    document.SetCurrentGroup(Group("Prot")->GetIndex());
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        RunWindow(400, {});
+        platform::CSingleLock lock(&port.PortLock());
+        ASSERT_TRUE(frame.WaitForPortLock(port, lock, false, 15000));
+        EXPECT_TRUE(frame.ReadMenuAndFillGroupList(document.Device(), port, nullptr, false, true)) << Diagnostics();
+    }
+    RunWindow(400, {});
+    EXPECT_TRUE(frame.IsConnected());
+    EXPECT_TRUE(frame.IsCommThreadRunning());
+}
+
+TEST_F(ConnectThreads, AConnectTheUserStopsEndsDisconnectedWithAnEmptyDocument)
+{
+    StartRelay("station-large.json");
+    onPump = [&] {
+        for (const auto& entry : frame.Progress().State()->LogLines(0)) {
+            if (entry.text.contains("READING ProtIL3"))
+                frame.Progress().State()->PressStop();
+        }
+        // The log stays for the user, who closes it.
+        if (frame.Progress().IsCancelled())
+            frame.Progress().State()->PressClose();
+    };
+    EXPECT_FALSE(frame.ConnectDevice(false, true));
+    EXPECT_FALSE(frame.IsConnected());
+    EXPECT_FALSE(frame.IsBusy());
+    EXPECT_TRUE(document.IsEmpty());
+    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(document.ActivePort()->IsOpen());
+    EXPECT_EQ(view.statuses.back(), "Ready");
+    EXPECT_EQ(CountCommands("ProtIE3"), 0) << "the read ended where the user stopped it";
+}
+
+TEST_F(ConnectThreads, ARelayThatStopsAnsweringWhileTheWorkerReadsIsDisconnected)
+{
+    StartRelay("station-large.json");
+    // A quick connect leaves all but three groups for the worker to read when they are shown.
+    ASSERT_TRUE(frame.ConnectDevice(true, true)) << Diagnostics();
+    CParamGroup* unread = document.Device().GetGroup(10);
+    ASSERT_NE(unread, nullptr);
+    ASSERT_TRUE(unread->IsNotYetRead());
+
+    const int sent = static_cast<int>(RelayCommands().size());
+    relay->Faults().OnCommand(sent + 4, {.kind = sim::FaultKind::Silence}, 1000000);
+    onPump = [&] {
+        if (frame.Progress().IsCreated() && frame.Progress().GetErrorCount() > 0)
+            frame.Progress().State()->PressClose();
+    };
+    // Showing the group: the view timer's polls ask the worker to read it.
+    document.SetCurrentGroup(10);
+    EXPECT_TRUE(RunWindow(60000, [&] { return !frame.IsConnected(); })) << Diagnostics();
+
+    EXPECT_EQ(shell::Mailbox().AbortReason.load(), shell::kAbortNoAnswer);
+    EXPECT_FALSE(frame.IsConnected());
+    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(document.ActivePort()->IsOpen());
+}
+
+TEST_F(ConnectThreads, AQuickConnectReadsThreeGroupsAndAWriteLockedRelayCapsTheLevelWhileConnected)
+{
+    StartRelay("station-large.json");
+    relay->SetValue("WriteLock", 0, "Locked");
+    ASSERT_TRUE(frame.ConnectDevice(true, true)) << Diagnostics();
+    const CDevice& device = document.Device();
+    ASSERT_GT(device.GetGroupCount(), 3);
+    for (int i = 0; i < device.GetGroupCount(); ++i)
+        EXPECT_EQ(device.GetGroup(i)->IsNotYetRead(), i >= 3) << device.GetGroup(i)->GetName();
+    EXPECT_EQ(CDeviceModelState::Current().WriteLevelCap(), kAccessReadOnly);
+
+    frame.DisconnectDevice();
+    EXPECT_EQ(CDeviceModelState::Current().WriteLevelCap(), kAccessConfigurator);
+}
+
+TEST_F(ConnectThreads, AHundredConnectsAndDisconnectsLeaveNothingBehind)
+{
+    StartRelay("station-large.json");
+    ASSERT_TRUE(frame.ConnectDevice(true, true)) << Diagnostics();
+    frame.DisconnectDevice();
+    // The fixed waits of connecting (the pauses between its steps) pass twenty times fast.
+    platform::ScopedClockSpeed fast(20);
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        // The document holds the model now: each connect checks that it is the same relay.
+        ExpectAccessLevelDialog();
+        ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+        ASSERT_TRUE(frame.IsCommThreadRunning());
+        // Now and then the worker is busy with a poll when the disconnect comes.
+        if (i % 10 == 0) {
+            frame.OnViewRefreshTick();
+            platform::PumpFor(30);
+        }
+        frame.DisconnectDevice();
+        ASSERT_FALSE(frame.IsCommThreadRunning());
+        ASSERT_FALSE(document.ActivePort()->IsOpen());
+    }
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+TEST_F(ConnectThreads, TheWindowKeepsTurningWhileTheWorkerReadsAndStops)
+{
+    StartRelay("station-large.json");
+    ASSERT_TRUE(frame.ConnectDevice(true, true)) << Diagnostics();
+
+    // A timer of the window's: the longest gap between its ticks while the worker reads the
+    // groups not read yet and while the frame stops it.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+    document.SetCurrentGroup(20);
+    shell::CCommEvents::Current().Signal(EVT_REFRESH_GROUP);
+    EXPECT_TRUE(RunWindow(20000, [&] { return !document.Device().GetGroup(20)->IsNotYetRead(); }, false));
+    EXPECT_LT(longest, 50) << "the longest stall of the window in ms while the worker read";
+
+    longest = 0;
+    last = clock.elapsed();
+    document.SetCurrentGroup(40);
+    shell::CCommEvents::Current().Signal(EVT_REFRESH_GROUP);
+    platform::PumpFor(30);
+    frame.DisconnectDevice();
+    platform::PumpFor(20);
+    EXPECT_LT(longest, 50) << "the longest stall in ms while the frame stopped the worker";
+    EXPECT_FALSE(frame.IsCommThreadRunning());
+}
+
+} // namespace
