@@ -155,14 +155,21 @@ int CountLines(const QString& path)
     return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
 }
 
-// The edits the relay does not hold, as "name: relay's value != edited value" texts.
+// The edits the relay does not hold, or that the model does not show as written (still changed, or
+// another device value), as "name: what is held != edited value" texts.
 std::vector<std::string> WrongValues(const sim::CSimulator& relay, const std::vector<Change>& changes)
 {
     std::vector<std::string> wrong;
     for (const Change& change : changes) {
-        const std::optional<std::string> held = relay.Value(change.item->GetName(), 0);
+        const std::string& name = change.item->GetName();
+        const std::optional<std::string> held = relay.Value(name, 0);
         if (held != change.value)
-            wrong.push_back(change.item->GetName() + ": " + held.value_or("(none)") + " != " + change.value);
+            wrong.push_back(name + ": relay " + held.value_or("(none)") + " != " + change.value);
+        const std::string shown = Utf16ToUtf8(change.item->GetDeviceValue(0));
+        if (change.item->TestWriteFlags(kWriteChanged))
+            wrong.push_back(name + ": model still changed");
+        else if (shown != change.value)
+            wrong.push_back(name + ": model " + shown + " != " + change.value);
     }
     return wrong;
 }
@@ -199,10 +206,10 @@ bool WriteAtRate(const bench::LineOptions& options, uint32_t rate, ChangeSet set
 
     const std::vector<std::string> wrong = WrongValues(line->Relay(), changes);
     const int logged = CountLines(changeLog.Path());
-    const bool ok = written && wrong.empty() && progress.GetErrorCount() == 0 &&
+    const bool ok = written && !changes.empty() && wrong.empty() && progress.GetErrorCount() == 0 &&
                     logged == static_cast<int>(changes.size()) && !changeLog.HasFailed();
-    std::string tail = std::to_string(changes.size()) + (set == ChangeSet::OneInEveryGroup ? " items, one a group"
-                                                                                            : " items of " + std::to_string(kFullGroups) + " groups");
+    std::string tail = std::to_string(changes.size()) + " items";
+    tail += set == ChangeSet::OneInEveryGroup ? ", one a group" : " of " + std::to_string(kFullGroups) + " groups";
     tail += ", " + std::to_string(logged) + " logged";
     if (!ok) {
         tail += " (WRITE FAILED: " + std::to_string(wrong.size()) + " wrong, " +
