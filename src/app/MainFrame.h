@@ -27,6 +27,7 @@ struct ProgramOptions;
 // --- end of the frame window's block -------------------------------------------------------------
 
 class CMorvex3Doc;
+class IGroupPrinterWindow;
 
 class CMainFrame : public shell::IFrameServices {
 public:
@@ -155,6 +156,17 @@ public:
     void SelectGroupFolder(int folder) override;
     // --- end of the frame window's block ---------------------------------------------------------
 
+    // --- Printing (MainFrame.cpp) ----------------------------------------------------------------
+    // The window's printing; none leaves the print commands without effect.
+    void SetPrintWindow(IGroupPrinterWindow* window) { m_printWindow = window; }
+    // Print and preview of the active view: in the parameter row the current group page. The
+    // record row's chart pane is not there yet, so there they do nothing.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnPrintAllGroups();
+    void OnPrintSelectedGroups();
+    // --- end of printing -------------------------------------------------------------------------
+
 private:
     CMorvex3Doc& m_document;
     CNoFrameView m_noView;
@@ -183,4 +195,6 @@ private:
     CGroupViewCore m_groupList{*this};
     CCaptionViewCore m_caption;
     // --- end of the frame window's block ---------------------------------------------------------
+
+    IGroupPrinterWindow* m_printWindow = nullptr;
 };
