@@ -57,6 +57,7 @@ protected:
     {
         CDevice& device = document.Device();
         device.Clear();
+        device.SetDeviceName(u"Feeder K12");
         device.AddGroup(MakeGroup("Root", "Root"));
         for (int g = 0; g < kGroups; ++g) {
             auto group = MakeGroup(std::string("G") + std::to_string(g + 1), std::string(kTitles[g]) + " stage");
@@ -94,6 +95,8 @@ protected:
         SCOPED_TRACE(sheet);
         ASSERT_LT(sheet, sheets.size());
         const QString& text = sheets[sheet];
+        // The caption pane's header above the group.
+        EXPECT_TRUE(text.contains("Feeder K12")) << text.toStdString();
         for (int g = 1; g <= kGroups; ++g) {
             const QString title = QString(kTitles[g - 1]) + " stage";
             EXPECT_EQ(text.contains(title), g == group) << title.toStdString() << "\n" << text.toStdString();
