@@ -53,6 +53,10 @@ bool CreateIcdRule(const S& s) { return s.hasPrgVersion; }
 bool OptionsFileRule(const S& s) { return s.optionsFile; }
 bool SelectGroupsRule(const S& s) { return s.hasModel && s.anyGroupUnselected; }
 bool UnselectGroupsRule(const S& s) { return s.hasModel && s.anyGroupSelected; }
+// Print and preview of the active view: a record to print, or groups listed.
+bool PrintActiveViewRule(const S& s) { return s.recordLoaded || s.groupListFilled; }
+bool PrintAllGroupsRule(const S& s) { return s.groupListFilled; }
+bool PrintSelectedGroupsRule(const S& s) { return s.anyGroupSelected; }
 
 // --- Check marks ---------------------------------------------------------------------------------
 
@@ -78,10 +82,11 @@ constexpr FrameCommand kCommands[] = {
     {kFileCreate, "Create...", nullptr, OptionsFileRule, nullptr, nullptr},
     {kExportAscii, "Export to ASCII", nullptr, ConfiguratorModelRule, nullptr, nullptr},
     {kGenerateScript, "Generate Telrun-file From Selected Groups", nullptr, nullptr, nullptr, nullptr},
-    {kPrintAllGroups, "Print All Groups...", nullptr, nullptr, nullptr, nullptr},
-    {kPrintSelectedGroups, "Print Selected Groups...", nullptr, nullptr, nullptr, nullptr},
-    {kFilePrint, "&Print Active View...", nullptr, nullptr, nullptr, nullptr},
-    {kFilePrintPreview, "Pre&view Active View", nullptr, nullptr, nullptr, nullptr},
+    {kPrintAllGroups, "Print All Groups...", nullptr, PrintAllGroupsRule, nullptr, &F::OnPrintAllGroups},
+    {kPrintSelectedGroups, "Print Selected Groups...", nullptr, PrintSelectedGroupsRule, nullptr,
+     &F::OnPrintSelectedGroups},
+    {kFilePrint, "&Print Active View...", nullptr, PrintActiveViewRule, nullptr, &F::OnFilePrint},
+    {kFilePrintPreview, "Pre&view Active View", nullptr, PrintActiveViewRule, nullptr, &F::OnFilePrintPreview},
     {kFilePrintSetup, "P&rint Setup...", nullptr, NotBusyNorLocked, nullptr, &F::OnFilePrintSetup},
     {kImportXRio, "Import XRio file...", nullptr, ConfiguratorTransferRule, nullptr, nullptr},
     {kExportXRio, "Export XRio file...", nullptr, ConfiguratorTransferRule, nullptr, nullptr},

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/CommThread.h"
+#include "app/GroupPrinterWindow.h"
 #include "app/Morvex3Doc.h"
 #include "comm/CommSettings.h"
 #include "common/SerialPortList.h"
@@ -23,4 +24,44 @@ CMainFrame::~CMainFrame()
     // The worker uses the frame and the document: it is gone before either.
     if (m_thread)
         StopCommThread(true);
+}
+
+// --- Printing --------------------------------------------------------------------------------------
+
+namespace {
+
+void PrintGroups(CMainFrame& frame, IGroupPrinterWindow* window, bool all)
+{
+    if (window == nullptr || !frame.DocumentHasModel())
+        return;
+    const std::unique_ptr<IGroupPrintJob> job = window->CreateGroupPrintJob();
+    CGroupPrinter printer(frame, *job, window->DocumentTitle());
+    if (all)
+        printer.PrintAllGroups();
+    else
+        printer.PrintSelectedGroups();
+}
+
+} // namespace
+
+void CMainFrame::OnFilePrint()
+{
+    if (m_viewMode == kViewParameters && m_printWindow != nullptr && DocumentHasModel())
+        m_printWindow->PrintActiveView();
+}
+
+void CMainFrame::OnFilePrintPreview()
+{
+    if (m_viewMode == kViewParameters && m_printWindow != nullptr && DocumentHasModel())
+        m_printWindow->PreviewActiveView();
+}
+
+void CMainFrame::OnPrintAllGroups()
+{
+    PrintGroups(*this, m_printWindow, true);
+}
+
+void CMainFrame::OnPrintSelectedGroups()
+{
+    PrintGroups(*this, m_printWindow, false);
 }

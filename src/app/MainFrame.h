@@ -42,6 +42,7 @@ class CParamGroup;
 namespace platform {
 class CSingleLock;
 }
+class IGroupPrinterWindow;
 
 class CMainFrame : public shell::IFrameServices {
 public:
@@ -242,6 +243,17 @@ public:
     void StartSessionTimers();
     void KillSessionTimers();
 
+    // --- Printing (MainFrame.cpp) ----------------------------------------------------------------
+    // The window's printing; none leaves the print commands without effect.
+    void SetPrintWindow(IGroupPrinterWindow* window) { m_printWindow = window; }
+    // Print and preview of the active view: in the parameter row the current group page. The
+    // record row's chart pane is not there yet, so there they do nothing.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnPrintAllGroups();
+    void OnPrintSelectedGroups();
+    // --- end of printing -------------------------------------------------------------------------
+
 private:
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
     bool ReadGroups(CComPort& port, bool quick);
@@ -296,4 +308,6 @@ private:
     CGroupViewCore m_groupList{*this};
     CCaptionViewCore m_caption;
     // --- end of the frame window's block ---------------------------------------------------------
+
+    IGroupPrinterWindow* m_printWindow = nullptr;
 };

@@ -92,7 +92,23 @@ INSTANTIATE_TEST_SUITE_P(
                  }),
                  false},
         RuleCase{"EnableContUpdateWhileOn", kEnableContUpdate, Idle(), false},
-        RuleCase{"DisableContUpdateWhileOn", kDisableContUpdate, Idle(), true}),
+        RuleCase{"DisableContUpdateWhileOn", kDisableContUpdate, Idle(), true},
+        // Printing: the active view needs a record or listed groups, Print All listed groups,
+        // Print Selected one selected group (listed or not).
+        RuleCase{"PrintViewNothingShown", kFilePrint, Idle(), false},
+        RuleCase{"PrintViewRecordLoaded", kFilePrint, With([](FrameCommandState& s) { s.recordLoaded = true; }),
+                 true},
+        RuleCase{"PreviewListFilled", kFilePrintPreview,
+                 With([](FrameCommandState& s) { s.groupListFilled = true; }), true},
+        RuleCase{"PreviewNothingShown", kFilePrintPreview, Idle(), false},
+        RuleCase{"PrintAllListFilled", kPrintAllGroups, With([](FrameCommandState& s) { s.groupListFilled = true; }),
+                 true},
+        RuleCase{"PrintAllOnlyARecord", kPrintAllGroups, With([](FrameCommandState& s) { s.recordLoaded = true; }),
+                 false},
+        RuleCase{"PrintSelectedNoneSelected", kPrintSelectedGroups,
+                 With([](FrameCommandState& s) { s.groupListFilled = true; }), false},
+        RuleCase{"PrintSelectedOneSelected", kPrintSelectedGroups,
+                 With([](FrameCommandState& s) { s.anyGroupSelected = true; }), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandTable, EveryIdOnceAndCommandsNotBuiltStayDisabled)

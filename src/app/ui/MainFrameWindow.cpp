@@ -8,6 +8,7 @@
 #include "app/ParamViewDocument.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/CaptionView.h"
+#include "app/ui/GroupPrintWindow.h"
 #include "app/ui/GroupView.h"
 #include "app/ui/ParamView.h"
 #include "app/ui/PluginMenuBar.h"
@@ -143,6 +144,12 @@ CMainFrameWindow::CMainFrameWindow(CMainFrame& frame, CMorvex3App* app, const CL
     BuildPanes();
     m_pluginMenus = std::make_unique<CPluginMenuBar>(*menuBar(), [this](uint32_t id) { m_frame.OnCommand(id); });
     m_frame.SetView(this);
+    m_printing = std::make_unique<CGroupPrintWindow>(*this, *m_paramView, *m_caption, [this]() -> QPrinter& {
+        if (!m_printer)
+            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        return *m_printer;
+    });
+    m_frame.SetPrintWindow(m_printing.get());
     m_frame.ShowParameterView();
     connect(&m_idle, &QTimer::timeout, this, [this] { UpdateCommands(); });
     m_idle.start(kIdleRefreshMs);
@@ -152,6 +159,7 @@ CMainFrameWindow::CMainFrameWindow(CMainFrame& frame, CMorvex3App* app, const CL
 CMainFrameWindow::~CMainFrameWindow()
 {
     m_idle.stop();
+    m_frame.SetPrintWindow(nullptr);
     m_frame.SetView(nullptr);
 }
 
@@ -455,7 +463,7 @@ void CMainFrameWindow::RunProgramSettings()
 void CMainFrameWindow::RunPrintSetup()
 {
     if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPageSetupDialog dialog(m_printer.get(), this);
     dialog.exec();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CCaptionView;
+class CGroupPrintWindow;
 class CGroupView;
 class CLanguageTable;
 class CMainFrame;
@@ -64,6 +65,8 @@ public:
     QSplitter* ParameterRow() const { return m_paramRow; }
     QSplitter* RecordRow() const { return m_recordRow; }
     CPluginMenuBar& PluginMenus() { return *m_pluginMenus; }
+    // The print commands' side of the window (its print dialog may be replaced).
+    CGroupPrintWindow& Printing() { return *m_printing; }
     // The window's title for the document's name now.
     void UpdateFrameTitle();
 
@@ -118,6 +121,7 @@ private:
     std::vector<QAction*> m_recentActions;
     std::unique_ptr<CPluginMenuBar> m_pluginMenus;
     std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<CGroupPrintWindow> m_printing;
     std::function<void()> m_runSettings;
     QTimer m_idle;
     QString m_title;

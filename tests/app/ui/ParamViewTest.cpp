@@ -9,6 +9,7 @@
 #include "../ViewDocument.h"
 
 #include "FakeHost.h"
+#include "PdfTool.h"
 #include "TempFolder.h"
 #include "groups/FrameOnlyGroup.h"
 #include "model/DevicePageHeader.h"
@@ -268,23 +269,6 @@ TEST(ParamView, AMessageMetWhileDrawingIsShownAfterThePaintOnce)
     }
     IHost::SetCurrent(nullptr);
 }
-
-namespace {
-
-// A program of the PDF tools (Debian package poppler-utils) run on a file; its output.
-QString RunPdfTool(const QString& tool, const QStringList& arguments)
-{
-    const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty())
-        return "(" + tool + " is missing: install the Debian package poppler-utils)";
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return "(" + tool + " did not end)";
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-} // namespace
 
 TEST(ParamView, PrintsTheGroupIntoAPdfOnePagePerPrintedPage)
 {
