@@ -57,8 +57,9 @@ public:
     // Closes an open editor without committing.
     void EndEdit();
     // Stores a committed text (with the choice index, -1 for none) and writes it when the item is
-    // written at once.
-    void CommitValue(CParameter* item, int element, std::u16string text, int choiceIndex);
+    // written at once. False when nothing was stored (no model, not connected for an item written
+    // at once, a cancelled confirmation, a bit-list entry not in the list).
+    bool CommitValue(CParameter* item, int element, std::u16string text, int choiceIndex);
 
     // The controls' notifications.
     void OnEditChange(const std::u16string& text);

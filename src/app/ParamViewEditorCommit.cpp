@@ -16,12 +16,12 @@
 #include "shell/ValueConfirmDlg.h"
 #include "shell/WorkerRequests.h"
 
-void CParamViewEditor::CommitValue(CParameter* item, int element, std::u16string text, int choiceIndex)
+bool CParamViewEditor::CommitValue(CParameter* item, int element, std::u16string text, int choiceIndex)
 {
     IParamViewDocument* document = m_core.GetDocument();
     CDevice* device = document != nullptr ? document->GetDevice() : nullptr;
     if (device == nullptr)
-        return;
+        return false;
     CComPort* port = m_frame->SelectActivePort();
     if (item != nullptr && choiceIndex >= -1 && choiceIndex < kBitCodeCount) {
         item->ClampValueText(text);
@@ -31,12 +31,12 @@ void CParamViewEditor::CommitValue(CParameter* item, int element, std::u16string
         document->TouchUserActivity();
     }
     if (item == nullptr)
-        return;
+        return false;
     const bool immediate = !item->TestWriteFlags(kWriteWithChanges);
     if (immediate && !ConfirmImmediate(*item, text))
-        return;
+        return false;
     if (!StoreValue(*item, element, text, choiceIndex))
-        return;
+        return false;
     item->SetWriteFlags(kWriteChanged);
     item->ClearReadFlags(kReadSynchronised);
     item->PropagateToLinked(element);
@@ -47,6 +47,7 @@ void CParamViewEditor::CommitValue(CParameter* item, int element, std::u16string
         WriteNow(*item, port);
     if (options.writeAutom != 0)
         shell::IWorkerRequests::Current().Signal(EVT_WRITE_CHANGED_SILENT);
+    return true;
 }
 
 bool CParamViewEditor::ConfirmImmediate(const CParameter& item, const std::u16string& text)

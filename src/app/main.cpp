@@ -1,5 +1,7 @@
 #include "app/AppServices.h"
+#include "app/DocumentPluginServices.h"
 #include "app/DocumentServices.h"
+#include "app/FrameEditorLink.h"
 #include "app/KeyringSecretStore.h"
 #include "app/MainFrame.h"
 #include "app/Morvex3App.h"
@@ -9,6 +11,7 @@
 #include "app/ui/ConnectionDialogViews.h"
 #include "app/ui/DeviceLibraryViews.h"
 #include "app/ui/MainFrameWindow.h"
+#include "app/ui/ParamView.h"
 #include "app/ui/PluginMenuBar.h"
 #include "app/ui/SettingsDlg.h"
 #include "app/ui/SplashWindow.h"
@@ -103,6 +106,11 @@ int main(int argc, char* argv[])
     frame.SetAppServices(&services);
     CMainFrameWindow window(frame, &app, nullptr);
     plugins.SetMenus(&window.PluginMenus());
+    // The editor writes through the frame's connection; plugins set values as the editor does.
+    CFrameEditorLink editorLink(frame);
+    window.ParamView()->Editor().SetFrame(&editorLink);
+    CDocumentPluginServices pluginServices(document, frame, window.ParamView()->Editor());
+    frame.SetPluginServices(&pluginServices);
     shell::IFrameServices::SetCurrent(&frame);
     CUiHost host;
     host.SetMainWindow(&window);
@@ -130,6 +138,8 @@ int main(int argc, char* argv[])
     }
     const int result = app.ExitInstance();
     plugins.SetMenus(nullptr);
+    frame.SetPluginServices(nullptr);
+    window.ParamView()->Editor().SetFrame(nullptr);
     IDialogHost::SetCurrent(nullptr);
     IHost::SetCurrent(nullptr);
     shell::IFrameServices::SetCurrent(nullptr);
