@@ -43,6 +43,10 @@ bool ConnectedConfiguratorRule(const S& s) { return s.connected && s.accessLevel
 // The relay transfers that need configurator rights: ICD, EDS, XRio.
 bool ConfiguratorTransferRule(const S& s) { return ConnectedConfiguratorRule(s) && !s.busy; }
 bool ConnectedNotBusy(const S& s) { return s.connected && !s.busy; }
+// The device library: a new project above operator level, the open document added from
+// configurator level on.
+bool NewProjectRule(const S& s) { return s.accessLevel > kAccessOperator; }
+bool AddDeviceRule(const S& s) { return s.hasModel && s.accessLevel >= kAccessConfigurator; }
 bool ListFilledRule(const S& s) { return !s.busy && s.groupListFilled; }
 bool ClearMatrixRule(const S& s)
 {
@@ -199,9 +203,9 @@ constexpr FrameCommand kCommands[] = {
     {kLockCursors, "Lock cursor distances", nullptr, nullptr, nullptr, nullptr},
     {kUnlockCursors, "Unlock cursors", nullptr, nullptr, nullptr, nullptr},
     // Device library
-    {kNewProject, "New Project", nullptr, nullptr, nullptr, nullptr},
-    {kAddDeviceToProject, "Add Device to Project", nullptr, nullptr, nullptr, nullptr},
-    {kOpenDeviceFromProject, "Open Device from Project", nullptr, nullptr, nullptr, nullptr},
+    {kNewProject, "New Project", nullptr, NewProjectRule, nullptr, &F::OnNewProject},
+    {kAddDeviceToProject, "Add Device to Project", nullptr, AddDeviceRule, nullptr, &F::OnAddDeviceToProject},
+    {kOpenDeviceFromProject, "Open Device from Project", nullptr, nullptr, nullptr, &F::OnOpenDeviceFromProject},
     // Help
     {kHelpTopics, "Help Topics", nullptr, nullptr, nullptr, nullptr},
     {kQuickHelp, "Morvex Help", nullptr, nullptr, nullptr, &F::OnQuickHelp},

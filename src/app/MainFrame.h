@@ -254,6 +254,15 @@ public:
     void OnPrintSelectedGroups();
     // --- end of printing -------------------------------------------------------------------------
 
+    // --- Device library (MainFrameLibrary.cpp) ---------------------------------------------------
+    void OnNewProject();
+    void OnAddDeviceToProject();
+    void OnOpenDeviceFromProject();
+    // Closes the current file (with its save question) and opens `path` as the document; false
+    // when the user kept the old one or the file could not be read.
+    bool OpenLibraryDocument(const QString& path);
+    // --- end of the device library ---------------------------------------------------------------
+
 private:
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
     bool ReadGroups(CComPort& port, bool quick);

@@ -108,7 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PrintSelectedNoneSelected", kPrintSelectedGroups,
                  With([](FrameCommandState& s) { s.groupListFilled = true; }), false},
         RuleCase{"PrintSelectedOneSelected", kPrintSelectedGroups,
-                 With([](FrameCommandState& s) { s.anyGroupSelected = true; }), true}),
+                 With([](FrameCommandState& s) { s.anyGroupSelected = true; }), true},
+        RuleCase{"NewProjectOperator", kNewProject, With([](FrameCommandState& s) { s.accessLevel = 1002; }), false},
+        RuleCase{"NewProjectConfigurator", kNewProject, With([](FrameCommandState& s) { s.accessLevel = 1003; }),
+                 true},
+        RuleCase{"AddDeviceConfigurator", kAddDeviceToProject,
+                 With([](FrameCommandState& s) { s.accessLevel = 1003; }), true},
+        RuleCase{"AddDeviceNoModel", kAddDeviceToProject, With([](FrameCommandState& s) {
+                     s.accessLevel = 1003;
+                     s.hasModel = false;
+                 }),
+                 false},
+        RuleCase{"AddDeviceOperator", kAddDeviceToProject, With([](FrameCommandState& s) { s.accessLevel = 1002; }),
+                 false},
+        RuleCase{"OpenDeviceAlways", kOpenDeviceFromProject, With([](FrameCommandState& s) {
+                     s.accessLevel = 1001;
+                     s.hasModel = false;
+                     s.busy = true;
+                 }),
+                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandTable, EveryIdOnceAndCommandsNotBuiltStayDisabled)

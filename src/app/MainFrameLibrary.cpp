@@ -1,0 +1,42 @@
+// CMainFrame: the device library's commands. The dialogs do the library's work; the frame only
+// opens a chosen document the way File Open does.
+
+#include "app/MainFrame.h"
+
+#include "app/AppServices.h"
+#include "app/DeviceLibraryDlg.h"
+#include "app/Morvex3Doc.h"
+
+void CMainFrame::OnNewProject()
+{
+    CDeviceLibraryDlg library;
+    library.NewProject();
+}
+
+void CMainFrame::OnAddDeviceToProject()
+{
+    CDeviceLibraryDlg library;
+    library.AddDevice(m_document);
+}
+
+void CMainFrame::OnOpenDeviceFromProject()
+{
+    CDeviceLibraryDlg library;
+    if (library.DoModal() != CDialogModel::kIdOk || library.GetSelectedPath().isEmpty())
+        return;
+    OpenLibraryDocument(library.GetSelectedPath());
+}
+
+bool CMainFrame::OpenLibraryDocument(const QString& path)
+{
+    // The current file is closed first, with its save question; Cancel keeps it open.
+    if (m_services == nullptr || !m_services->SaveModified())
+        return false;
+    OnFileClose();
+    if (!m_document.OnNewDocument())
+        return false;
+    if (m_services->OpenSettingsDocument(path) != DocumentResult::Opened)
+        return false;
+    m_document.SetPathName(path, true);
+    return true;
+}
