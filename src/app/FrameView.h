@@ -38,6 +38,11 @@ public:
     // Close the window (the program's exit).
     virtual void CloseWindow() {}
     // --- end of the frame window's block ---------------------------------------------------------
+
+    // --- File commands ---------------------------------------------------------------------------
+    // An edit open in the parameter pane ends before the document changes under it.
+    virtual void EndParamEdit() {}
+    // --- end of the file commands' block ---------------------------------------------------------
 };
 
 class CNoFrameView : public IFrameView {

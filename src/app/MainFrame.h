@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class CMorvex3App;
 class CParamGroup;
@@ -27,6 +28,11 @@ struct ProgramOptions;
 // --- end of the frame window's block -------------------------------------------------------------
 
 class CMorvex3Doc;
+
+// --- File, help, export and script commands -------------------------------------------------------
+class IFileChooser;
+class IShellLauncher;
+// --- end of the file and help commands' block -----------------------------------------------------
 
 class CMainFrame : public shell::IFrameServices {
 public:
@@ -155,7 +161,50 @@ public:
     void SelectGroupFolder(int folder) override;
     // --- end of the frame window's block ---------------------------------------------------------
 
+    // --- File, help, export and script commands (MainFrameFile.cpp, MainFrameHelp.cpp) ----------
+    // The file dialogs and what the help commands start outside; both stay owned by the caller.
+    // Without a chooser Open asks the window and the export and script commands do nothing;
+    // without a launcher the help commands do nothing.
+    void SetFileChooser(IFileChooser* chooser) { m_chooser = chooser; }
+    void SetShellLauncher(IShellLauncher* launcher) { m_launcher = launcher; }
+
+    // The document's name in the title: its file's name, "Untitled" without one.
+    QString DocumentTitle() const;
+
+    // "Close": the document's save question, its reset and the frame's share (OnFileClose).
+    void OnCloseDocument();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnExportAscii();
+    // Writes every writable setting of the selected groups; the outcome shows in the status bar.
+    void OnGenerateScript();
+    void OnShowOutputMatrix();
+    void OnShowPhasorDiagram();
+
+    void OnHelpTopics();
+    void OnVersionInfo();
+    void OnCableManual();
+    void OnHomepage();
+    void OnSupport();
+    void OnDeviceManual();
+    // The current group has a manual in the "Manuals" folder (asked once per group).
+    bool DeviceManualAvailable();
+
+    // shell::IFrameServices
+    void EmptyDocumentViews() override;
+    void DocumentOpened() override;
+    void MarkDocumentUntitled(CDevice& device) override;
+    // --- end of the file and help commands' block -------------------------------------------------
+
 private:
+    // --- File, help, export and script commands ---------------------------------------------------
+    // Brings up each group in turn in `folder`, so that the last one stays current.
+    void ShowGroupsInFolder(const std::vector<CParamGroup*>& groups, int folder);
+    void OpenHelpFile(const QString& name);
+    IFileChooser* m_chooser = nullptr;
+    IShellLauncher* m_launcher = nullptr;
+    // --- end of the file and help commands' block -------------------------------------------------
+
     CMorvex3Doc& m_document;
     CNoFrameView m_noView;
     IFrameView* m_view = &m_noView;

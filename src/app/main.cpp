@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/DesktopLauncher.h"
 #include "app/DocumentServices.h"
 #include "app/KeyringSecretStore.h"
 #include "app/MainFrame.h"
@@ -10,6 +11,7 @@
 #include "app/ui/DeviceLibraryViews.h"
 #include "app/ui/MainFrameWindow.h"
 #include "app/ui/PluginMenuBar.h"
+#include "app/ui/QtFileChooser.h"
 #include "app/ui/SettingsDlg.h"
 #include "app/ui/SplashWindow.h"
 #include "common/ui/UiDialogHost.h"
@@ -102,6 +104,10 @@ int main(int argc, char* argv[])
     app.SetServices(&services);
     frame.SetAppServices(&services);
     CMainFrameWindow window(frame, &app, nullptr);
+    CDesktopLauncher launcher;
+    frame.SetShellLauncher(&launcher);
+    CQtFileChooser chooser(&window);
+    frame.SetFileChooser(&chooser);
     plugins.SetMenus(&window.PluginMenus());
     shell::IFrameServices::SetCurrent(&frame);
     CUiHost host;
@@ -130,6 +136,8 @@ int main(int argc, char* argv[])
     }
     const int result = app.ExitInstance();
     plugins.SetMenus(nullptr);
+    frame.SetFileChooser(nullptr);
+    frame.SetShellLauncher(nullptr);
     IDialogHost::SetCurrent(nullptr);
     IHost::SetCurrent(nullptr);
     shell::IFrameServices::SetCurrent(nullptr);

@@ -83,6 +83,7 @@ public:
     void RunQuickHelp() override;
     std::string ChooseFileToOpen() override;
     void CloseWindow() override;
+    void EndParamEdit() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,8 +91,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class CDocumentAdapter;
-
     void CreateFonts();
     void BuildPanes();
     void BuildActions();
@@ -104,7 +103,6 @@ private:
     CMainFrame& m_frame;
     CMorvex3App* m_app;
     const CLanguageTable* m_table;
-    std::unique_ptr<CDocumentAdapter> m_paramDocument;
     std::array<QFont, kFontSlots> m_fonts;
     QSplitter* m_outer = nullptr;
     QSplitter* m_paramRow = nullptr;
