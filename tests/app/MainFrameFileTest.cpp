@@ -1,11 +1,11 @@
 // The frame's file, export, script, shortcut and help commands: what each does to the document
 // and asks of the views, and what the help commands start outside.
 
-#include "app/DocumentServices.h"
 #include "app/FrameCommands.h"
 #include "app/Morvex3App.h"
 
 #include "AppFakes.h"
+#include "DocumentOnlyServices.h"
 #include "DocumentTestSupport.h"
 #include "FrameFixture.h"
 #include "RecordingLauncher.h"
@@ -111,14 +111,6 @@ TEST_F(MainFrameFileTest, TheTitleNamesTheDocumentsFileAndAChangedIdentityMakesI
 }
 
 // --- Open and Close --------------------------------------------------------------------------------
-
-// The application's services for a real settings document's open.
-class DocumentOnlyServices : public CDocumentServices {
-public:
-    explicit DocumentOnlyServices(CMorvex3Doc& document) : CDocumentServices(document, [] { return false; }) {}
-    void EnableSplash(bool) override {}
-    void ReleasePlugins() override {}
-};
 
 struct OpenCase {
     const char* name;

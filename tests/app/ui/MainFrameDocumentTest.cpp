@@ -4,13 +4,13 @@
 
 #include "app/ui/MainFrameWindow.h"
 
-#include "app/DocumentServices.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrame.h"
 #include "app/Morvex3App.h"
 #include "app/ui/GroupView.h"
 #include "app/ui/ParamView.h"
 
+#include "../DocumentOnlyServices.h"
 #include "../DocumentTestSupport.h"
 #include "../ScriptFileChooser.h"
 
@@ -19,13 +19,6 @@
 namespace {
 
 using namespace FrameCmd;
-
-class DocumentOnlyServices : public CDocumentServices {
-public:
-    explicit DocumentOnlyServices(CMorvex3Doc& document) : CDocumentServices(document, [] { return false; }) {}
-    void EnableSplash(bool) override {}
-    void ReleasePlugins() override {}
-};
 
 class MainFrameDocumentTest : public DocumentTest {
 protected:
