@@ -10,6 +10,7 @@
 #include "app/GroupShortcuts.h"
 #include "app/Morvex3App.h"
 #include "app/Morvex3Doc.h"
+#include "app/PluginDriver.h"
 #include "app/SerialScriptGenerator.h"
 #include "common/Host.h"
 #include "common/ProgressLogDlg.h"
@@ -93,6 +94,9 @@ void CMainFrame::OnCloseDocument()
     m_document.OnNewDocument();
     OnFileClose();
     m_document.Device().SetFolderView(false);
+    // The empty document releases the plugins.
+    if (m_plugins != nullptr)
+        m_plugins->UpdatePlugins(m_pluginServices);
     View().RepaintGroupList();
     View().RepaintCaption();
     View().UpdateCommands();
