@@ -168,7 +168,8 @@ public:
     void SetFileChooser(IFileChooser* chooser) { m_chooser = chooser; }
     void SetShellLauncher(IShellLauncher* launcher) { m_launcher = launcher; }
 
-    // The document's name in the title: its file's name, "Untitled" without one.
+    // The document's name in the title: its file's name, else the file Open showed last, else
+    // "Untitled".
     QString DocumentTitle() const;
 
     // "Close": the document's save question, its reset and the frame's share (OnFileClose).
@@ -203,6 +204,9 @@ private:
     void OpenHelpFile(const QString& name);
     IFileChooser* m_chooser = nullptr;
     IShellLauncher* m_launcher = nullptr;
+    // The name of a file that Open showed or ran without making it the document's (a log, a
+    // record, a job): the title names it, a later Save does not write to it.
+    QString m_shownFileName;
     // --- end of the file and help commands' block -------------------------------------------------
 
     CMorvex3Doc& m_document;

@@ -31,9 +31,9 @@ constexpr const char* kExportCaption = "Export to ASCII";
 QString CMainFrame::DocumentTitle() const
 {
     const QString& path = m_document.GetPathName();
-    if (path.isEmpty())
-        return QString::fromLatin1(kUntitled);
-    return QFileInfo(path).fileName();
+    if (!path.isEmpty())
+        return QFileInfo(path).fileName();
+    return m_shownFileName.isEmpty() ? QString::fromLatin1(kUntitled) : m_shownFileName;
 }
 
 // --- The document in the window --------------------------------------------------------------------
@@ -57,6 +57,7 @@ void CMainFrame::ShowParameterView()
 
 void CMainFrame::EmptyDocumentViews()
 {
+    m_shownFileName.clear();
     View().EndParamEdit();
     m_groupList.ClearList();
     View().RepaintParamView();
@@ -65,6 +66,7 @@ void CMainFrame::EmptyDocumentViews()
 
 void CMainFrame::DocumentOpened()
 {
+    m_shownFileName.clear();
     // Another document's list may still stand when the views were not emptied in between.
     m_groupList.ClearList();
     ShowParameterView();
@@ -92,6 +94,7 @@ void CMainFrame::OnCloseDocument()
     View().EndParamEdit();
     m_document.ClearDocument();
     m_document.OnNewDocument();
+    m_shownFileName.clear();
     OnFileClose();
     m_document.Device().SetFolderView(false);
     // The empty document releases the plugins.
@@ -121,13 +124,18 @@ void CMainFrame::OnFileOpen()
     m_document.OnNewDocument();
     // The application tells a document shown from one that is none (a job run, a refusal); a
     // settings file that failed to read leaves the document empty.
-    const bool opened = m_app->OpenDocumentFile(path) && !m_document.IsEmpty();
+    const bool shown = m_app->OpenDocumentFile(path);
+    const bool opened = shown && !m_document.IsEmpty();
     // Only a settings document that opened is saved over later; a log, a script or a failed
     // open leaves the document without a path.
-    if (CFileOpenCommand::TakesDocumentPath(path, opened))
+    if (CFileOpenCommand::TakesDocumentPath(path, opened)) {
         m_document.SetPathName(path, false);
-    else if (m_document.GetPathName() == path)
-        m_document.SetPathName(QString(), false);
+    } else {
+        if (m_document.GetPathName() == path)
+            m_document.SetPathName(QString(), false);
+        if (shown && !CFileOpenCommand::TakesDocumentPath(path, true))
+            m_shownFileName = QFileInfo(path).fileName();
+    }
     View().UpdateCommands();
 }
 

@@ -118,6 +118,8 @@ struct OpenCase {
     // The settings files are read for real; the other kinds go to recording services.
     QByteArray bytes;
     bool takesPath;
+    // The title names the file shown, never a settings file that failed.
+    const char* title;
 };
 
 class FrameOpenTest : public MainFrameFileTest, public ::testing::WithParamInterface<OpenCase> {};
@@ -145,16 +147,17 @@ TEST_P(FrameOpenTest, OnlyASettingsDocumentThatOpenedBecomesTheDocumentsPath)
     // The document held before was closed first.
     EXPECT_TRUE(view.Asked("endEdit"));
     EXPECT_EQ(frame.IsGroupListFilled(), c.takesPath);
+    EXPECT_EQ(frame.DocumentTitle(), c.title);
     frame.SetApplication(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FrameOpenTest,
-    ::testing::Values(OpenCase{"SettingsDocument", "next.zf2", {}, true},
-                      OpenCase{"FailedSettingsDocument", "broken.zf2", "not a settings document", false},
-                      OpenCase{"LogFile", "events.log", "not to be saved over", false},
-                      OpenCase{"Script", "job.run", "not to be saved over", false},
-                      OpenCase{"Firmware", "relay.zef", "not to be saved over", false}),
+    ::testing::Values(OpenCase{"SettingsDocument", "next.zf2", {}, true, "next.zf2"},
+                      OpenCase{"FailedSettingsDocument", "broken.zf2", "not a settings document", false, "Untitled"},
+                      OpenCase{"LogFile", "events.log", "not to be saved over", false, "events.log"},
+                      OpenCase{"Script", "job.run", "not to be saved over", false, "job.run"},
+                      OpenCase{"Firmware", "relay.zef", "not to be saved over", false, "relay.zef"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameFileTest, OpenCancelledInTheDialogKeepsTheDocument)
