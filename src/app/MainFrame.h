@@ -165,7 +165,8 @@ public:
     // The file dialogs and what the help commands start outside; both stay owned by the caller.
     // Without a chooser Open asks the window and the export and script commands do nothing;
     // without a launcher the help commands do nothing.
-    void SetFileChooser(IFileChooser* chooser) { m_chooser = chooser; }
+    // The chooser also serves the document's Save As dialog, and Save As adds to the recent files.
+    void SetFileChooser(IFileChooser* chooser);
     void SetShellLauncher(IShellLauncher* launcher) { m_launcher = launcher; }
 
     // The document's name in the title: its file's name, else the file Open showed last, else

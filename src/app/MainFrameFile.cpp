@@ -28,6 +28,30 @@ constexpr const char* kExportCaption = "Export to ASCII";
 
 } // namespace
 
+void CMainFrame::SetFileChooser(IFileChooser* chooser)
+{
+    m_chooser = chooser;
+    if (chooser == nullptr) {
+        m_document.SetSaveFileChooser({});
+        m_document.SetRecentFileSink({});
+        return;
+    }
+    m_document.SetSaveFileChooser([chooser](const QString& proposed) {
+        FileDialogRequest request;
+        request.kind = FileDialogRequest::Kind::Save;
+        request.initialName = proposed;
+        request.defaultExtension = QStringLiteral("zf2");
+        request.filters = {{QStringLiteral("Document Files (*.zf2)"), QStringLiteral("*.zf2")},
+                           {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}};
+        request.overwritePrompt = true;
+        return chooser->ChooseFile(request);
+    });
+    m_document.SetRecentFileSink([this](const QString& path) {
+        if (m_app != nullptr)
+            m_app->RecentFiles().Add(path);
+    });
+}
+
 QString CMainFrame::DocumentTitle() const
 {
     const QString& path = m_document.GetPathName();

@@ -229,6 +229,30 @@ TEST_F(MainFrameFileTest, SaveWritesTheDocumentToItsPath)
     EXPECT_TRUE(FileBytes(temp.File("feeder.zf2")).contains("Ident"));
 }
 
+TEST_F(MainFrameFileTest, SaveAsAsksForADocumentFileAndTakesItsNameOnlyOnceWritten)
+{
+    CMorvex3App app(temp.File("bin/Zoltcfg"), {});
+    frame.SetApplication(&app);
+    LoadModel();
+    const QString copy = temp.File("copy.zf2");
+    chooser.answers = {temp.File("missing/copy.zf2"), copy};
+
+    // A save that failed leaves the document bound to its old file.
+    ASSERT_TRUE(frame.OnCommand(kFileSaveAs));
+    EXPECT_EQ(document.GetPathName(), temp.File("feeder.zf2"));
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(chooser.requests[0].defaultExtension, "zf2");
+    EXPECT_EQ(chooser.requests[0].initialName, temp.File("feeder.zf2"));
+
+    ASSERT_TRUE(frame.OnCommand(kFileSaveAs));
+    EXPECT_EQ(document.GetPathName(), copy);
+    EXPECT_TRUE(FileBytes(copy).contains("Ident"));
+    EXPECT_EQ(frame.DocumentTitle(), "copy.zf2");
+    EXPECT_TRUE(app.RecentFiles().Entries().contains(copy));
+    frame.SetApplication(nullptr);
+}
+
 // --- Export, script and shortcuts ------------------------------------------------------------------
 
 TEST_F(MainFrameFileTest, ExportToAsciiWritesTheReportOrTellsThatItCouldNot)
