@@ -55,6 +55,8 @@ bool ClearMatrixRule(const S& s)
 bool ReleaseLatchesRule(const S& s) { return s.connected && s.hasModel && !s.spaBusMode; }
 bool CreateIcdRule(const S& s) { return s.hasPrgVersion; }
 bool OptionsFileRule(const S& s) { return s.optionsFile; }
+bool GenerateScriptRule(const S& s) { return s.accessLevel >= kAccessConfigurator && s.groupListFilled; }
+bool CurrentGroupRule(const S& s) { return s.currentGroupType != -1; }
 bool SelectGroupsRule(const S& s) { return s.hasModel && s.anyGroupUnselected; }
 bool UnselectGroupsRule(const S& s) { return s.hasModel && s.anyGroupSelected; }
 // Print and preview of the active view: a record to print, or groups listed.
@@ -78,14 +80,13 @@ constexpr FrameCommand kCommands[] = {
     // File
     {kFileNew, "&New", nullptr, nullptr, nullptr, &F::OnFileNew},
     {kFileOpen, "&Open...", nullptr, NotBusy, nullptr, &F::OnFileOpen},
-    // Closing empties the document, which comes with the document's file operations; the
-    // frame's part of it (CMainFrame::OnFileClose) is there for them.
-    {kFileClose, "Close", nullptr, CloseRule, nullptr, nullptr},
-    {kFileSave, "&Save", nullptr, SaveRule, nullptr, nullptr},
-    {kFileSaveAs, "Save &As...", nullptr, SaveRule, nullptr, nullptr},
+    {kFileClose, "Close", nullptr, CloseRule, nullptr, &F::OnCloseDocument},
+    {kFileSave, "&Save", nullptr, SaveRule, nullptr, &F::OnFileSave},
+    {kFileSaveAs, "Save &As...", nullptr, SaveRule, nullptr, &F::OnFileSaveAs},
     {kFileCreate, "Create...", nullptr, OptionsFileRule, nullptr, nullptr},
-    {kExportAscii, "Export to ASCII", nullptr, ConfiguratorModelRule, nullptr, nullptr},
-    {kGenerateScript, "Generate Telrun-file From Selected Groups", nullptr, nullptr, nullptr, nullptr},
+    {kExportAscii, "Export to ASCII", nullptr, ConfiguratorModelRule, nullptr, &F::OnExportAscii},
+    {kGenerateScript, "Generate Telrun-file From Selected Groups", nullptr, GenerateScriptRule, nullptr,
+     &F::OnGenerateScript},
     {kPrintAllGroups, "Print All Groups...", nullptr, PrintAllGroupsRule, nullptr, &F::OnPrintAllGroups},
     {kPrintSelectedGroups, "Print Selected Groups...", nullptr, PrintSelectedGroupsRule, nullptr,
      &F::OnPrintSelectedGroups},
@@ -108,8 +109,8 @@ constexpr FrameCommand kCommands[] = {
     {kShowSelectedGroups, "Show only selected groups", nullptr, nullptr, ShowSelectedChecked,
      &F::OnShowSelectedGroups},
     {kShowUsedSignals, "Show only used matrix signals", nullptr, nullptr, ShowUsedChecked, &F::OnShowUsedSignals},
-    {kShowOutputMatrix, "Show Output Matrix", nullptr, ListFilledRule, nullptr, nullptr},
-    {kShowPhasorDiagram, "Show phasor diagram", nullptr, ListFilledRule, nullptr, nullptr},
+    {kShowOutputMatrix, "Show Output Matrix", nullptr, ListFilledRule, nullptr, &F::OnShowOutputMatrix},
+    {kShowPhasorDiagram, "Show phasor diagram", nullptr, ListFilledRule, nullptr, &F::OnShowPhasorDiagram},
     {kNextPane, "Next Pane", nullptr, nullptr, nullptr, &F::OnNextPane},
     {kPrevPane, "Prev Pane", nullptr, nullptr, nullptr, &F::OnPrevPane},
     // Settings
@@ -207,13 +208,14 @@ constexpr FrameCommand kCommands[] = {
     {kAddDeviceToProject, "Add Device to Project", nullptr, AddDeviceRule, nullptr, &F::OnAddDeviceToProject},
     {kOpenDeviceFromProject, "Open Device from Project", nullptr, nullptr, nullptr, &F::OnOpenDeviceFromProject},
     // Help
-    {kHelpTopics, "Help Topics", nullptr, nullptr, nullptr, nullptr},
+    {kHelpTopics, "Help Topics", nullptr, nullptr, nullptr, &F::OnHelpTopics},
     {kQuickHelp, "Morvex Help", nullptr, nullptr, nullptr, &F::OnQuickHelp},
-    {kVersionInfo, "Version info", nullptr, nullptr, nullptr, nullptr},
-    {kCableManual, "ZK-417 Cable", nullptr, nullptr, nullptr, nullptr},
-    {kDeviceManual, "Browse Device Manual", nullptr, nullptr, nullptr, nullptr},
-    {kHomepage, "Homepage", nullptr, nullptr, nullptr, nullptr},
-    {kSupport, "Support", nullptr, nullptr, nullptr, nullptr},
+    {kVersionInfo, "Version info", nullptr, nullptr, nullptr, &F::OnVersionInfo},
+    {kCableManual, "ZK-417 Cable", nullptr, nullptr, nullptr, &F::OnCableManual},
+    // Also only when the group has a manual, which the frame asks of the folder.
+    {kDeviceManual, "Browse Device Manual", nullptr, CurrentGroupRule, nullptr, &F::OnDeviceManual},
+    {kHomepage, "Homepage", nullptr, nullptr, nullptr, &F::OnHomepage},
+    {kSupport, "Support", nullptr, nullptr, nullptr, &F::OnSupport},
     {kAppAbout, "&About...", nullptr, nullptr, nullptr, &F::OnAppAbout},
     // Keys of the accelerator table that no window handles
     {32805, "", nullptr, nullptr, nullptr, nullptr},

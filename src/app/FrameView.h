@@ -53,6 +53,11 @@ public:
     virtual void UpdateToolbar() {}
     // The group list and the parameter pane take input again.
     virtual void EnablePanes() {}
+
+    // --- File commands ---------------------------------------------------------------------------
+    // An edit open in the parameter pane ends before the document changes under it.
+    virtual void EndParamEdit() {}
+    // --- end of the file commands' block ---------------------------------------------------------
 };
 
 class CNoFrameView : public IFrameView {

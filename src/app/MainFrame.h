@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class CMorvex3App;
 class CParamGroup;
@@ -43,6 +44,11 @@ namespace platform {
 class CSingleLock;
 }
 class IGroupPrinterWindow;
+
+// --- File, help, export and script commands -------------------------------------------------------
+class IFileChooser;
+class IShellLauncher;
+// --- end of the file and help commands' block -----------------------------------------------------
 
 class CMainFrame : public shell::IFrameServices {
 public:
@@ -263,6 +269,43 @@ public:
     bool OpenLibraryDocument(const QString& path);
     // --- end of the device library ---------------------------------------------------------------
 
+    // --- File, help, export and script commands (MainFrameFile.cpp, MainFrameHelp.cpp) ----------
+    // The file dialogs and what the help commands start outside; both stay owned by the caller.
+    // Without a chooser Open asks the window and the export and script commands do nothing;
+    // without a launcher the help commands do nothing.
+    // The chooser also serves the document's Save As dialog, and Save As adds to the recent files.
+    void SetFileChooser(IFileChooser* chooser);
+    void SetShellLauncher(IShellLauncher* launcher) { m_launcher = launcher; }
+
+    // The document's name in the title: its file's name, else the file Open showed last, else
+    // "Untitled".
+    QString DocumentTitle() const;
+
+    // "Close": the document's save question, its reset and the frame's share (OnFileClose).
+    void OnCloseDocument();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnExportAscii();
+    // Writes every writable setting of the selected groups; the outcome shows in the status bar.
+    void OnGenerateScript();
+    void OnShowOutputMatrix();
+    void OnShowPhasorDiagram();
+
+    void OnHelpTopics();
+    void OnVersionInfo();
+    void OnCableManual();
+    void OnHomepage();
+    void OnSupport();
+    void OnDeviceManual();
+    // The current group has a manual in the "Manuals" folder (asked once per group).
+    bool DeviceManualAvailable();
+
+    // shell::IFrameServices
+    void EmptyDocumentViews() override;
+    void DocumentOpened() override;
+    void MarkDocumentUntitled(CDevice& device) override;
+    // --- end of the file and help commands' block -------------------------------------------------
+
 private:
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
     bool ReadGroups(CComPort& port, bool quick);
@@ -289,6 +332,16 @@ private:
     bool m_iec103Option = false;
     bool m_portFromCommandLine = false;
     bool m_inOperation = false;
+    // --- File, help, export and script commands ---------------------------------------------------
+    // Brings up each group in turn in `folder`, so that the last one stays current.
+    void ShowGroupsInFolder(const std::vector<CParamGroup*>& groups, int folder);
+    void OpenHelpFile(const QString& name);
+    IFileChooser* m_chooser = nullptr;
+    IShellLauncher* m_launcher = nullptr;
+    // The name of a file that Open showed or ran without making it the document's (a log, a
+    // record, a job): the title names it, a later Save does not write to it.
+    QString m_shownFileName;
+    // --- end of the file and help commands' block -------------------------------------------------
 
     CMorvex3Doc& m_document;
     CNoFrameView m_noView;

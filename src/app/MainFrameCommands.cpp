@@ -7,6 +7,7 @@
 #include "app/Morvex3App.h"
 #include "app/Morvex3Doc.h"
 #include "app/PluginDriver.h"
+#include "comm/AccessState.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
 #include "shell/ProgramOptions.h"
@@ -63,12 +64,6 @@ void CMainFrame::EnableFolderButtons(bool enable)
     View().RepaintCaption();
 }
 
-void CMainFrame::ShowParameterView()
-{
-    m_viewMode = kViewParameters;
-    View().ShowViewMode(m_viewMode);
-}
-
 void CMainFrame::ShowRecordView()
 {
     m_viewMode = kViewRecord;
@@ -94,6 +89,7 @@ FrameCommandState CMainFrame::CommandState() const
     s.busy = m_busy;
     s.disconnecting = m_disconnecting;
     s.locked = m_locked;
+    s.accessLevel = CAccessState::Current().Level();
     s.hasModel = DocumentHasModel();
     s.groupListFilled = m_groupListFilled;
     s.viewMode = m_viewMode;
@@ -121,7 +117,10 @@ bool CMainFrame::IsCommandEnabled(uint32_t id) const
     if (id >= FrameCmd::kFileMru1 && id <= FrameCmd::kFileMruLast)
         return m_app != nullptr && !m_busy;
     const FrameCommand* command = FindFrameCommand(id);
-    return command != nullptr && IsFrameCommandEnabled(*command, CommandState());
+    if (command == nullptr || !IsFrameCommandEnabled(*command, CommandState()))
+        return false;
+    // Whether the group has a manual is asked of the folder once and kept in the group.
+    return id != FrameCmd::kDeviceManual || const_cast<CMainFrame*>(this)->DeviceManualAvailable();
 }
 
 bool CMainFrame::IsCommandChecked(uint32_t id) const
@@ -139,7 +138,7 @@ bool CMainFrame::OnCommand(uint32_t id)
             taken = true;
         }
     } else if (const FrameCommand* command = FindFrameCommand(id)) {
-        if (IsFrameCommandEnabled(*command, CommandState())) {
+        if (IsCommandEnabled(id)) {
             (this->*command->handler)();
             taken = true;
         }
@@ -164,13 +163,6 @@ void CMainFrame::OnFileNew()
 {
     if (m_services != nullptr && m_services->SaveModified())
         m_services->FileNew();
-}
-
-void CMainFrame::OnFileOpen()
-{
-    const std::string path = View().ChooseFileToOpen();
-    if (!path.empty() && m_app != nullptr)
-        m_app->OpenDocumentFile(QString::fromStdString(path));
 }
 
 void CMainFrame::OnFileClose()

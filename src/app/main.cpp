@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/DesktopLauncher.h"
 #include "app/DocumentPluginServices.h"
 #include "app/DocumentServices.h"
 #include "app/FrameEditorLink.h"
@@ -13,6 +14,7 @@
 #include "app/ui/MainFrameWindow.h"
 #include "app/ui/ParamView.h"
 #include "app/ui/PluginMenuBar.h"
+#include "app/ui/QtFileChooser.h"
 #include "app/ui/SettingsDlg.h"
 #include "app/ui/SplashWindow.h"
 #include "common/ui/UiDialogHost.h"
@@ -105,6 +107,10 @@ int main(int argc, char* argv[])
     app.SetServices(&services);
     frame.SetAppServices(&services);
     CMainFrameWindow window(frame, &app, nullptr);
+    CDesktopLauncher launcher;
+    frame.SetShellLauncher(&launcher);
+    CQtFileChooser chooser(&window);
+    frame.SetFileChooser(&chooser);
     plugins.SetMenus(&window.PluginMenus());
     // The editor writes through the frame's connection; plugins set values as the editor does.
     CFrameEditorLink editorLink(frame);
@@ -140,6 +146,8 @@ int main(int argc, char* argv[])
     plugins.SetMenus(nullptr);
     frame.SetPluginServices(nullptr);
     window.ParamView()->Editor().SetFrame(nullptr);
+    frame.SetFileChooser(nullptr);
+    frame.SetShellLauncher(nullptr);
     IDialogHost::SetCurrent(nullptr);
     IHost::SetCurrent(nullptr);
     shell::IFrameServices::SetCurrent(nullptr);

@@ -111,26 +111,12 @@ QWidget* Placeholder(const QString& name, const QString& text, QWidget* parent)
 
 } // namespace
 
-// The parameter pane's view of the settings document.
-class CMainFrameWindow::CDocumentAdapter : public IParamViewDocument {
-public:
-    explicit CDocumentAdapter(CMorvex3Doc& document) : m_document(document) {}
-    CDevice* GetDevice() const override { return &m_document.Device(); }
-    int GetCurrentGroupIndex() const override { return m_document.CurrentGroup(); }
-    void SetModified() override {}
-    void TouchUserActivity() override {}
-
-private:
-    CMorvex3Doc& m_document;
-};
-
 CMainFrameWindow::CMainFrameWindow(CMainFrame& frame, CMorvex3App* app, const CLanguageTable* table,
                                    QWidget* parent)
     : QMainWindow(parent),
       m_frame(frame),
       m_app(app),
-      m_table(table),
-      m_paramDocument(std::make_unique<CDocumentAdapter>(frame.Document()))
+      m_table(table)
 {
     setObjectName(QStringLiteral("mainFrame"));
     CreateFonts();
@@ -193,7 +179,8 @@ void CMainFrameWindow::BuildPanes()
     m_paramRow->setObjectName(QStringLiteral("parameterRow"));
     m_groupView = new CGroupView(m_frame, m_paramRow);
     m_paramView = new CParamView(m_paramRow);
-    m_paramView->SetDocument(m_paramDocument.get());
+    // The settings document itself: the pane's edits mark it changed and note the user's activity.
+    m_paramView->SetDocument(&m_frame.Document());
     m_paramView->SetCaptionDrawing([this](platform::CCanvas& dc) { m_caption->DrawHeader(dc, true); });
     Placeholder(QStringLiteral("virtualMeasurements"), QString(), m_paramRow);
     m_paramRow->setStretchFactor(1, 1);
@@ -378,8 +365,7 @@ QString CMainFrameWindow::StatusText() const
 
 void CMainFrameWindow::UpdateFrameTitle()
 {
-    // The document's own name comes with its file operations; until then every document is new.
-    const QString title = m_frame.FrameTitle(QStringLiteral("Untitled"));
+    const QString title = m_frame.FrameTitle(m_frame.DocumentTitle());
     if (title != m_title) {
         m_title = title;
         setWindowTitle(title);
@@ -477,6 +463,11 @@ void CMainFrameWindow::RunQuickHelp()
 std::string CMainFrameWindow::ChooseFileToOpen()
 {
     return QFileDialog::getOpenFileName(this, QStringLiteral("Open")).toStdString();
+}
+
+void CMainFrameWindow::EndParamEdit()
+{
+    m_paramView->EndEdit();
 }
 
 void CMainFrameWindow::CloseWindow()

@@ -86,6 +86,7 @@ public:
     void RunQuickHelp() override;
     std::string ChooseFileToOpen() override;
     void CloseWindow() override;
+    void EndParamEdit() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,8 +94,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class CDocumentAdapter;
-
     void CreateFonts();
     void BuildPanes();
     void BuildActions();
@@ -107,7 +106,6 @@ private:
     CMainFrame& m_frame;
     CMorvex3App* m_app;
     const CLanguageTable* m_table;
-    std::unique_ptr<CDocumentAdapter> m_paramDocument;
     std::array<QFont, kFontSlots> m_fonts;
     QSplitter* m_outer = nullptr;
     QSplitter* m_paramRow = nullptr;
