@@ -64,6 +64,8 @@ protected:
             AddRow(*group, "S1", std::string(kTitles[g]) + " setting", std::to_string(g * 10), "s");
             device.AddGroup(std::move(group));
         }
+        // A document that holds the model, as one read from a relay or a file does.
+        document.SetEmpty(false);
         frame.SetView(&window);
         frame.GroupList().FillGroupList(false);
         frame.GroupList().SelectGroup(5, false);
