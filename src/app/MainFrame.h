@@ -31,8 +31,11 @@ struct ProgramOptions;
 // --- end of the frame window's block -------------------------------------------------------------
 
 #include <memory>
+#include <mutex>
 #include <string>
 
+class CChangeLog;
+class CCompareResultGroup;
 class CCommSettings;
 class CCommThread;
 class CComPort;
@@ -305,8 +308,61 @@ public:
     void DocumentOpened() override;
     void MarkDocumentUntitled(CDevice& device) override;
     // --- end of the file and help commands' block -------------------------------------------------
+    // --- Device commands: writing, refreshing, the clock, booting and comparing (MainFrameWrite.cpp,
+    // MainFrameDeviceCommands.cpp) ------------------------------------------------------------------
+    // The results of WriteSettingsToDevice: done; stopped because an item that needs a boot was
+    // written; done with a boot pending.
+    static constexpr int kWriteDone = 1;
+    static constexpr int kWriteStoppedForBoot = 2;
+    static constexpr int kWriteDoneBootPending = 3;
+    static constexpr const char* kWriteNotDoneText =
+        "The settings were not written: the device stayed busy. The changes are kept for a later write.";
+    static constexpr const char* kWriteNotDoneCaption = "Write settings";
+    // The group of the comparison's results.
+    static constexpr int32_t kCompareGroupType = 1000;
+
+    void OnWriteAll();
+    void OnWriteChanged();
+    void OnWriteView();
+    int WriteSettingsToDevice(CParamGroup* group, CMorvex3Doc& document, CComPort& port, CProgressLogDlg* progress,
+                              int kind);
+    // The change log of the next write; empty for none.
+    QString ChangeLogPath() const;
+    void SetChangeLogPath(const QString& path);
+    void OnRefreshGroup();
+    void OnSyncTime();
+    void OnBootDevice();
+    void BootDevice();
+    void CompareWithDevice();
+    // --- end of the device commands' block ----------------------------------------------------------
 
 private:
+    // --- Device commands ----------------------------------------------------------------------------
+    void RequestWrite(int event, bool resetPolls);
+    void WriteCurrentView(CParamGroup* group, CDevice& device, CComPort& port, CProgressLogDlg* progress,
+                          CChangeLog* changeLog);
+    bool WriteSpecialGroups(CDevice& device, CComPort& port, CProgressLogDlg& progress, int kind, CChangeLog* changeLog);
+    void WriteEveryGroup(CDevice& device, CComPort& port, CProgressLogDlg* progress, int kind, CChangeLog* changeLog);
+    void OpenCommandProgress(CComPort& port, int operation);
+    // How a step of the boot ended: go on, ended by the user (or a cancelled reset), failed.
+    static constexpr int kBootAllowed = 0;
+    static constexpr int kBootDone = 1;
+    static constexpr int kBootEnded = 2;
+    static constexpr int kBootFailed = 3;
+    int AskBootPermission(CComPort& port, int needed);
+    int SendBootReset(CComPort& port);
+    void EndBoot(CComPort& port, bool failed);
+    static constexpr int kCompareNoDifferences = 0;
+    static constexpr int kCompareFoundDifferences = 1;
+    static constexpr int kCompareLost = 2;
+    int CompareGroups(CComPort& port, CCompareResultGroup& result);
+    void ShowCompareResults();
+    mutable std::mutex m_changeLogMutex;
+    QString m_changeLogPath;
+    platform::CSemaphore m_bootGuard;
+    platform::CSemaphore m_compareGuard;
+    // --- end of the device commands' block ----------------------------------------------------------
+
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
     bool ReadGroups(CComPort& port, bool quick);
     bool ReconnectDocument(CComPort& port, platform::CSingleLock& lock);

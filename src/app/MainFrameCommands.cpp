@@ -9,7 +9,9 @@
 #include "app/PluginDriver.h"
 #include "comm/AccessState.h"
 #include "model/Device.h"
+#include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
+#include "shell/ComThreadMailbox.h"
 #include "shell/ProgramOptions.h"
 
 namespace {
@@ -90,6 +92,8 @@ FrameCommandState CMainFrame::CommandState() const
     s.disconnecting = m_disconnecting;
     s.locked = m_locked;
     s.accessLevel = CAccessState::Current().Level();
+    s.writeLevelCap = CDeviceModelState::Current().WriteLevelCap();
+    s.bootPending = shell::Mailbox().BootPending.load();
     s.hasModel = DocumentHasModel();
     s.groupListFilled = m_groupListFilled;
     s.viewMode = m_viewMode;

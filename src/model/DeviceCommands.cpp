@@ -41,13 +41,15 @@ bool CDevice::SyncDeviceClock(CComPort& port, const QDateTime& now)
 {
     if (!port.CheckAlive(false, nullptr))
         return false;
+    // The date order is known before anything is set: a relay whose order the program cannot
+    // write keeps its clock as it was rather than a new time beside an old date.
+    const std::string date = DateText(port.GetEnumIndex("DateStyle", nullptr), now.date());
+    if (date.empty())
+        return false;
     const QTime time = now.time();
     const std::string clock =
         std::to_string(time.hour()) + ":" + std::to_string(time.minute()) + ":" + std::to_string(time.second());
-    if (port.SetItem("Time", clock, nullptr) == 0)
-        return false;
-    const std::string date = DateText(port.GetEnumIndex("DateStyle", nullptr), now.date());
-    return !date.empty() && port.SetItem("Date", date, nullptr) != 0;
+    return port.SetItem("Time", clock, nullptr) != 0 && port.SetItem("Date", date, nullptr) != 0;
 }
 
 bool CDevice::ClearRecords(CComPort& port, const std::string& item)

@@ -81,11 +81,16 @@ TEST_F(DeviceCommandsThreads, TheClockIsSetInTheDevicesDateOrder)
         EXPECT_EQ(relay->Value("Time"), "9:7:3");
         EXPECT_EQ(relay->Value("Date"), date);
     }
-    // An order the program does not know sets no date.
+    // An order the program does not know sets neither the date nor the time.
     ASSERT_TRUE(relay->SetValue("DateStyle", 0, "Julian"));
     ASSERT_TRUE(relay->SetValue("Date", 0, "-"));
+    ASSERT_TRUE(relay->SetValue("Time", 0, "-"));
+    relay->Transcript().Clear();
     EXPECT_FALSE(device.SyncDeviceClock(port, now));
     EXPECT_EQ(relay->Value("Date"), "-");
+    EXPECT_EQ(relay->Value("Time"), "-");
+    for (const std::string& command : relay->Transcript().Commands())
+        EXPECT_EQ(command.rfind("s ", 0), std::string::npos) << command;
 }
 
 TEST_F(DeviceCommandsThreads, RecordsAreClearedOnlyWhenThereAreAny)

@@ -127,7 +127,8 @@ TEST_F(MainFrameWindowTest, ActionsFollowTheFramesState)
     EXPECT_TRUE(window.Action(kFileOpen)->isEnabled());
     // Present, but not built yet.
     EXPECT_FALSE(window.Action(kConnect)->isEnabled());
-    EXPECT_FALSE(window.Action(kWriteAll)->isEnabled());
+    // Built, and a document with a model is there to write.
+    EXPECT_TRUE(window.Action(kWriteAll)->isEnabled());
 
     window.Action(kShowSelectedGroups)->trigger();
     EXPECT_TRUE(window.Action(kShowSelectedGroups)->isChecked());

@@ -1,0 +1,346 @@
+// The frame's device commands against the relay simulator on 127.0.0.1, with the real worker and
+// the frame's logic on the offscreen application's thread: what each command sends to the relay
+// (and nothing more), the write that stops for a boot and goes on after it, a relay that keeps
+// denying the boot, the comparison with and without differences and the clock.
+
+#include "app/MainFrame.h"
+#include "app/Morvex3Doc.h"
+#include "comm/AccessState.h"
+#include "comm/CommSettings.h"
+#include "common/ProgramContext.h"
+#include "model/DeviceModelState.h"
+#include "model/ParamGroup.h"
+#include "model/Parameter.h"
+#include "platform/Clock.h"
+#include "platform/Profile.h"
+#include "platform/ProgramFiles.h"
+#include "platform/Pump.h"
+#include "platform/SingleLock.h"
+#include "shell/AccessLevelDlg.h"
+#include "shell/ComThreadMailbox.h"
+#include "shell/CommEvents.h"
+#include "shell/WorkerRequests.h"
+
+#include "FakeDialogHost.h"
+#include "FakeHost.h"
+#include "TempFolder.h"
+#include "device/DeviceFixture.h"
+#include "Simulator.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CommandsView : public IFrameView {
+public:
+    void SetStatusText(const std::string&) override {}
+    void RepaintParamView() override { ++paramRepaints; }
+    void RepaintCaption() override {}
+    void RepaintGroupList() override {}
+    void FillGroupList() override { ++groupListFills; }
+    void SelectGroup(int index) override { selected.push_back(index); }
+    void UpdateFrameTitle() override {}
+
+    std::vector<int> selected;
+    int paramRepaints = 0;
+    int groupListFills = 0;
+};
+
+class DeviceMenuThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
+        profile = platform::CProfile::FromFile(temp.File("profile.ini"));
+        platform::CProfile::SetCurrent(profile.get());
+        ProgramContext context;
+        context.programName = "Zoltcfg";
+        ProgramContext::SetCurrent(context);
+        CAccessState::Current().Reset();
+        CAccessState::Current().SetConfiguratorPassword("2222");
+        CDeviceModelState::Current().Reset();
+        shell::Mailbox().Reset();
+        shell::CCommEvents::Current().ResetAll();
+        frame.SetView(&view);
+        platform::InstallPumpHook([this] {
+            QCoreApplication::processEvents();
+            if (onPump)
+                onPump();
+        });
+        StartRelay();
+    }
+    void TearDown() override
+    {
+        onPump = {};
+        if (frame.IsConnected())
+            frame.DisconnectDevice();
+        EXPECT_FALSE(shell::Mailbox().ThreadRunning.load()) << "a worker was left running";
+        platform::RemovePumpHook();
+        relay.reset();
+        CAccessState::Current().Reset();
+        CDeviceModelState::Current().Reset();
+        platform::CProfile::SetCurrent(nullptr);
+        platform::CProgramFiles::SetUserDataFolder({});
+        ProgramContext::SetCurrent({});
+    }
+
+    void StartRelay()
+    {
+        std::string error;
+        auto device = sim::LoadDeviceFixture(
+            QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/feeder-commands.json"), error);
+        ASSERT_TRUE(device.has_value()) << error;
+        // The session's level item with every level the client checks against.
+        device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
+        relay = std::make_unique<sim::CSimulator>(std::move(*device));
+        ASSERT_TRUE(relay->StartTcp(0));
+        CCommSettings::Values v = frame.CommSettings().Settings();
+        v.port = "Network";
+        v.netAddr = "127.0.0.1";
+        v.netPort = QString::number(relay->TcpPort());
+        v.responseTimeout = "3000";
+        v.silenceTimeout = "3";
+        v.msgTimeout = "5";
+        frame.CommSettings().SetValues(v);
+    }
+
+    void Connect()
+    {
+        ASSERT_TRUE(frame.ConnectDevice(false, true)) << Log();
+        // Only what the command under test sends is looked at.
+        relay->Transcript().Clear();
+    }
+
+    std::string Log() const
+    {
+        std::string text;
+        for (const auto& entry : frame.Progress().State()->LogLines(0))
+            text += entry.text.toStdString() + "\n";
+        for (const FakeHost::Message& m : host.Messages())
+            text += "message: " + m.text + "\n";
+        if (relay) {
+            for (const std::string& c : relay->Transcript().Commands())
+                text += "relay got: " + c + "\n";
+        }
+        return text;
+    }
+
+    // The frame's window loop with its timers, until `done` holds or `ms` have passed.
+    bool RunWindow(uint32_t ms, const std::function<bool()>& done, bool poll = true)
+    {
+        const uint32_t start = platform::TickCount();
+        uint32_t lastPoll = start;
+        while (!platform::TicksElapsed(start, ms)) {
+            if (done && done())
+                return true;
+            platform::PumpFor(20);
+            frame.OnMailboxTick();
+            if (poll && platform::TicksElapsed(lastPoll, 300)) {
+                lastPoll = platform::TickCount();
+                frame.OnViewRefreshTick();
+            }
+        }
+        return done && done();
+    }
+
+    // The setting commands ("s ...") the relay got, the session's login left out.
+    std::vector<std::string> SetCommands() const
+    {
+        std::vector<std::string> sets;
+        for (const std::string& c : relay->Transcript().Commands()) {
+            if (c.rfind("s ", 0) == 0 && c.rfind("s pwd=", 0) != 0)
+                sets.push_back(c);
+        }
+        return sets;
+    }
+    int CountCommands(const std::string& text) const
+    {
+        const std::vector<std::string> commands = relay->Transcript().Commands();
+        return static_cast<int>(std::count(commands.begin(), commands.end(), text));
+    }
+    int CountLogLines(const std::string& text) const
+    {
+        int count = 0;
+        for (const auto& entry : frame.Progress().State()->LogLines(0))
+            count += entry.text.toStdString().ends_with(" - " + text) ? 1 : 0;
+        return count;
+    }
+
+    // An edit as the parameter view makes it.
+    void Edit(const std::string& group, const std::string& item, const char16_t* value)
+    {
+        CParamGroup* g = document.Device().FindGroup(group);
+        ASSERT_NE(g, nullptr) << group;
+        CParameter* p = g->FindParam(item);
+        ASSERT_NE(p, nullptr) << item;
+        CParamGroup::PageLock page = g->LockPageForDrawing();
+        p->SetValue(0, value);
+        p->SetWriteFlags(kWriteChanged);
+        p->ClearReadFlags(kReadSynchronised);
+    }
+    bool IsChanged(const std::string& group, const std::string& item)
+    {
+        CParameter* p = document.Device().FindGroup(group)->FindParam(item);
+        return (p->GetWriteAccess() & kWriteChanged) != 0;
+    }
+    bool RelayHas(const std::string& item, const std::string& value) const
+    {
+        return relay->Value(item) == std::optional<std::string>(value);
+    }
+
+    TempFolder temp;
+    std::unique_ptr<platform::CProfile> profile;
+    mutable ScopedFakeHost host;
+    ScopedFakeDialogHost dialogs;
+    std::unique_ptr<sim::CSimulator> relay;
+    CMorvex3Doc document;
+    CMainFrame frame{document};
+    CommandsView view;
+    std::function<void()> onPump;
+};
+
+TEST_F(DeviceMenuThreads, WriteChangedSendsOnlyTheChange)
+{
+    Connect();
+    Edit("Prot", "Stage1Pickup", u"2.50");
+    frame.OnWriteChanged();
+    ASSERT_TRUE(RunWindow(8000, [&] { return RelayHas("Stage1Pickup", "2.50") && !frame.Progress().IsCreated(); }))
+        << Log();
+    EXPECT_EQ(SetCommands(), std::vector<std::string>{"s Stage1Pickup=2.50"}) << Log();
+    EXPECT_FALSE(IsChanged("Prot", "Stage1Pickup"));
+}
+
+TEST_F(DeviceMenuThreads, AVoltageModeThatNeedsABootStopsWriteAllWhichGoesOnAfterBootDevice)
+{
+    Connect();
+    Edit("ZC_Scaling", "VoltageMeasMode", u"1LL");
+    Edit("Prot", "Stage1Pickup", u"2.50");
+    frame.OnWriteAll();
+    ASSERT_TRUE(RunWindow(10000, [&] { return shell::Mailbox().AskRebootNow.load(); })) << Log();
+    EXPECT_TRUE(RelayHas("VoltageMeasMode", "1LL"));
+    EXPECT_TRUE(RelayHas("Stage1Pickup", "1.20")) << "the write stopped at the item that needs the boot";
+    EXPECT_EQ(shell::Mailbox().ResumeWriteEvent.load(), EVT_WRITE_ALL);
+    // The progress window of the worker's write goes before the boot takes the port.
+    RunWindow(3000, [&] { return !frame.Progress().IsCreated(); });
+
+    relay->Transcript().Clear();
+    const platform::ScopedClockSpeed fast(4.0);
+    frame.OnBootDevice();
+    EXPECT_EQ(CountCommands("reset"), 1) << Log();
+    EXPECT_FALSE(shell::Mailbox().BootPending.load());
+    ASSERT_TRUE(frame.IsConnected()) << Log();
+    // The interrupted write is signalled again and writes the rest.
+    EXPECT_TRUE(RunWindow(15000, [&] { return RelayHas("Stage1Pickup", "2.50"); })) << Log();
+}
+
+TEST_F(DeviceMenuThreads, ARelayThatKeepsDenyingTheBootIsAskedEveryPeriodUntilStop)
+{
+    Connect();
+    ASSERT_TRUE(relay->SetValue("AllowReset", 0, "No"));
+    shell::Mailbox().BootPending.store(true);
+    const platform::ScopedClockSpeed fast(8.0);
+    std::vector<uint32_t> denials;
+    onPump = [&] {
+        const int seen = CountLogLines("..........Denied");
+        if (seen > static_cast<int>(denials.size()))
+            denials.push_back(platform::TickCount());
+        // Past the whole time budget of a relay that cannot answer.
+        if (denials.size() >= 9)
+            frame.Progress().State()->PressStop();
+    };
+    frame.BootDevice();
+    onPump = {};
+    ASSERT_GE(denials.size(), 9u) << Log();
+    for (size_t i = 1; i < denials.size(); ++i) {
+        const uint32_t gap = denials[i] - denials[i - 1];
+        EXPECT_GE(gap, 1400u) << i;
+        EXPECT_LT(gap, 3000u) << i;
+    }
+    EXPECT_EQ(CountCommands("reset"), 0);
+    EXPECT_TRUE(shell::Mailbox().BootPending.load());
+    EXPECT_FALSE(shell::Mailbox().DisconnectRequest.load()) << "a stopped boot is no failed one";
+    EXPECT_FALSE(frame.Progress().IsCreated());
+}
+
+TEST_F(DeviceMenuThreads, CompareShowsTheDifferencesOrKeepsTheCurrentGroup)
+{
+    struct Case {
+        const char* relayPickup;
+        bool differs;
+    };
+    const Case cases[] = {{"1.20", false}, {"3.00", true}};
+    Connect();
+    const int current = document.CurrentGroup();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relayPickup);
+        ASSERT_TRUE(relay->SetValue("Stage1Pickup", 0, c.relayPickup));
+        document.SetCurrentGroup(current);
+        view.selected.clear();
+        relay->Transcript().Clear();
+        frame.CompareWithDevice();
+        EXPECT_TRUE(SetCommands().empty()) << "a comparison sets nothing";
+        CParamGroup* result = document.Device().FindGroupByType(CMainFrame::kCompareGroupType);
+        ASSERT_NE(result, nullptr);
+        EXPECT_GT(result->GetItemCount(), 0);
+        if (c.differs) {
+            EXPECT_EQ(document.CurrentGroup(), result->GetIndex());
+            EXPECT_EQ(view.selected, std::vector<int>{result->GetIndex()});
+        } else {
+            EXPECT_EQ(document.CurrentGroup(), current);
+            EXPECT_TRUE(view.selected.empty());
+        }
+    }
+    EXPECT_EQ(view.groupListFills, 2) << "the list is filled again once, for the new result group";
+}
+
+TEST_F(DeviceMenuThreads, SyncTimeSetsTheClockAndSaysSo)
+{
+    Connect();
+    // The worker drops clock requests from before it started.
+    ASSERT_TRUE(RunWindow(3000, [&] { return !relay->Transcript().Commands().empty(); }));
+    relay->Transcript().Clear();
+    frame.OnSyncTime();
+    ASSERT_TRUE(RunWindow(5000, [&] {
+        const auto q = host.Questions();
+        return std::any_of(q.begin(), q.end(), [](const FakeHost::Question& x) { return x.code == 22; });
+    }, false)) << Log();
+    const std::vector<std::string> sets = SetCommands();
+    ASSERT_EQ(sets.size(), 2u) << Log();
+    EXPECT_EQ(sets[0].rfind("s Time=", 0), 0u);
+    EXPECT_EQ(sets[1].rfind("s Date=", 0), 0u);
+    EXPECT_FALSE(RelayHas("Date", "1.1.2000"));
+}
+
+TEST_F(DeviceMenuThreads, AWriteThePortKeepsOutIsToldAndTheEditStaysChanged)
+{
+    Connect();
+    Edit("Prot", "Stage1Pickup", u"2.50");
+    CComPort& port = *document.ActivePort();
+    {
+        // The user-interface thread holds the port past the worker's wait.
+        platform::CSingleLock held(&port.PortLock());
+        ASSERT_TRUE(held.Lock(1000));
+        frame.OnWriteChanged();
+        RunWindow(7000, [&] {
+            const auto m = host.Messages();
+            return std::any_of(m.begin(), m.end(),
+                               [](const FakeHost::Message& x) { return x.text == CMainFrame::kWriteNotDoneText; });
+        });
+    }
+    const auto m = host.Messages();
+    EXPECT_TRUE(std::any_of(m.begin(), m.end(),
+                            [](const FakeHost::Message& x) { return x.text == CMainFrame::kWriteNotDoneText; }))
+        << Log();
+    EXPECT_TRUE(SetCommands().empty());
+    EXPECT_TRUE(RelayHas("Stage1Pickup", "1.20"));
+    EXPECT_TRUE(IsChanged("Prot", "Stage1Pickup"));
+}
+
+} // namespace
