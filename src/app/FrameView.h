@@ -5,6 +5,8 @@
 
 #include <string>
 
+class CCommSettings;
+
 class IFrameView {
 public:
     virtual ~IFrameView() = default;
@@ -53,6 +55,12 @@ public:
     virtual void UpdateToolbar() {}
     // The group list and the parameter pane take input again.
     virtual void EnablePanes() {}
+    // --- What the connection timers and commands ask of the window ---
+    // The parameter pane takes a click or an in-place edit, or is drawing.
+    virtual bool IsParamViewBusy() const { return false; }
+    virtual bool IsParamViewDrawing() const { return false; }
+    // The communication settings dialog on the frame's settings.
+    virtual void RunCommSettings(CCommSettings& /*settings*/) {}
 };
 
 class CNoFrameView : public IFrameView {

@@ -125,8 +125,9 @@ TEST_F(MainFrameWindowTest, ActionsFollowTheFramesState)
     window.UpdateCommands();
     EXPECT_TRUE(window.Action(kSelectGroups)->isEnabled());
     EXPECT_TRUE(window.Action(kFileOpen)->isEnabled());
-    // Present, but not built yet.
-    EXPECT_FALSE(window.Action(kConnect)->isEnabled());
+    // Offline: Connect is there, Disconnect and the writes are not.
+    EXPECT_TRUE(window.Action(kConnect)->isEnabled());
+    EXPECT_FALSE(window.Action(kDisconnect)->isEnabled());
     EXPECT_FALSE(window.Action(kWriteAll)->isEnabled());
 
     window.Action(kShowSelectedGroups)->trigger();
