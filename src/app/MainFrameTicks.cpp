@@ -260,9 +260,8 @@ void CMainFrame::OnMailboxTick()
 
 void CMainFrame::BootDeviceFromTimer()
 {
-    // Booting the device is the boot command's; until it is there the restart stays pending and
-    // the reminder stays on.
-    shell::Mailbox().RebootQuestionShown.store(false);
+    // Restarting the device is the Boot Device command's, which is not there yet: the restart
+    // stays pending and the reminder is not shown again on the next tick.
 }
 
 void CMainFrame::RefreshViewTick(CComPort& port, CParamGroup& group)
