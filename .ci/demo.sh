@@ -33,4 +33,12 @@ if [ "$ready" != true ]; then
 fi
 echo "The simulated relay ($(basename "$device")) answers on:"
 sed -e 's/^spa /SPA-bus slave at /' -e 's/^/  /' "$work/lines"
-"$build/src/Zoltcfg" "$@"
+
+# The program runs with a profile of its own in the demo's folder, set for the relay's TCP port,
+# so that Communication > Connect Device reaches the simulated relay at once; the user's own
+# profile is left as it is.
+tcp_port=$(sed -n 's/^tcp [^:]*:\([0-9]*\).*/\1/p' "$work/lines" | head -n 1)
+mkdir -p "$work/config/ZOLT"
+printf '[Communication]\nPort=Network\nNetAddr=127.0.0.1\nNetPort=%s\n' "$tcp_port" >"$work/config/ZOLT/Zoltcfg.ini"
+echo "The program is set for 127.0.0.1:$tcp_port: choose Communication > Connect Device."
+XDG_CONFIG_HOME="$work/config" "$build/src/Zoltcfg" "$@"

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class CCommSettings;
+
 class IFrameView {
 public:
     virtual ~IFrameView() = default;
@@ -58,6 +60,12 @@ public:
     // An edit open in the parameter pane ends before the document changes under it.
     virtual void EndParamEdit() {}
     // --- end of the file commands' block ---------------------------------------------------------
+    // --- What the connection timers and commands ask of the window ---
+    // The parameter pane takes a click or an in-place edit, or is drawing.
+    virtual bool IsParamViewBusy() const { return false; }
+    virtual bool IsParamViewDrawing() const { return false; }
+    // The communication settings dialog on the frame's settings.
+    virtual void RunCommSettings(CCommSettings& /*settings*/) {}
 };
 
 class CNoFrameView : public IFrameView {

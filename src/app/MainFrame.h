@@ -69,21 +69,14 @@ public:
     IFrameView& View() { return *m_view; }
     void SetView(IFrameView* view) { m_view = view != nullptr ? view : &m_noView; }
 
-    bool IsConnected() const { return m_connected; }
-    bool IsBusy() const { return m_busy; }
+    bool IsConnected() const override { return m_connected; }
+    bool IsBusy() const override { return m_busy; }
     bool IsDisconnecting() const { return m_disconnecting; }
     int ViewMode() const { return m_viewMode; }
     // 1 Finnish, anything else English.
     int Language() const { return m_language; }
 
     // --- Frame window, commands, group list and caption (MainFrameCommands.cpp) ------------------
-    // The window timers, by id; OnTimer serves them.
-    static constexpr int kTimerViewRefresh = 1;
-    static constexpr int kTimerRecorderPoll = 2;
-    static constexpr int kTimerMailbox = 4;
-    static constexpr int kTimerConnectProgress = 6;
-    static constexpr int kTimerBootPending = 7;
-    static constexpr int kTimerIdleDisconnect = 8;
     // The group list's help topic (F1 there).
     static constexpr int kGroupListHelpContext = 104;
     // A plugin's menu entry carries this in its high 16 bits.
@@ -134,8 +127,8 @@ public:
     int FolderViewFlags(int mask) const;
 
     // The view modes (Groups and Parameters, Disturbance Record).
-    void ShowParameterView();
-    void ShowRecordView();
+    void ShowParameterView() override;
+    void ShowRecordView() override;
 
     // The window's title for a document name: the name, " - " and the program's text.
     QString FrameTitle(const QString& documentName) const;
@@ -148,8 +141,6 @@ public:
     // Runs a command of the table, a recent file or a plugin's entry; false when nothing took it
     // (unknown, disabled or not built yet).
     bool OnCommand(uint32_t id);
-    // The window timers' handler, by timer id. Their work comes with the communication worker.
-    void OnTimer(int id);
 
     // Command handlers of the table.
     void OnFileNew();
@@ -214,7 +205,7 @@ public:
     CComPort* SelectActivePort(const QString& name);
     bool OpenPortAndCheckDevice(bool skipChecks, bool rawMode, bool skipLogin);
     bool ConnectDevice(bool quick, bool forSaving);
-    void DisconnectDevice();
+    void DisconnectDevice() override;
     void OnConnectDevice();
     void OnQuickConnect() { ConnectDevice(true, false); }
     void OnDisconnectDevice() { DisconnectDevice(); }
@@ -243,14 +234,36 @@ public:
     void ShowBusyStatus(const std::string& text);
     void ShowReadyStatus();
 
-    // What the frame's timers call on their ticks: the view poll (timer 1), the recorder poll
-    // (timer 2) and the mailbox (timer 4), which disconnects when a disconnect was requested.
-    void OnViewRefreshTick();
-    void OnRecorderPollTick();
-    void OnMailboxTick();
     void SetViewRefreshTimer();
     void StartSessionTimers();
     void KillSessionTimers();
+    // --- Connection timers and the status bar (MainFrameTicks.cpp) -------------------------------
+    // The status texts' kinds (ShowBusyStatus); any other kind is "Communicating with the device...".
+    static constexpr int kBusyCommunicating = 0;
+    static constexpr int kBusyWriting = 2;
+    static constexpr int kBusyReading = 3;
+    static constexpr int kBusyDisconnecting = 4;
+    static constexpr int kStatusReady = -1;
+
+    // Every tick of the window's timers, by id (IFrameTimers' ids). A dialog it opens keeps the
+    // mailbox closed to further ticks until it is closed.
+    void OnTimer(int id);
+    // The steps the ticks share and that the worker's tests drive: the mailbox, the view poll
+    // (four polls, then a recorder-status check) and the keep-alive; each does nothing offline.
+    void OnMailboxTick();
+    void OnViewRefreshTick();
+    void OnRecorderPollTick();
+    void SetRecorderPollTimer();
+    bool LoadAutoReadRecordsSetting();
+    void ClearAutoReadRecordsFlag();
+    bool CheckAutoReadRecords(CDevice& device);
+    void LoadContUpdateSetting();
+    void EnableContUpdate();
+    void DisableContUpdate();
+    void OnCommSettings();
+    std::string StatusText(int kind) const;
+    void ShowBusyStatus(int kind);
+    bool IsInTimerDialog() const { return m_inTimerDialog; }
 
     // --- Printing (MainFrame.cpp) ----------------------------------------------------------------
     // The window's printing; none leaves the print commands without effect.
@@ -362,6 +375,14 @@ private:
     platform::CSemaphore m_bootGuard;
     platform::CSemaphore m_compareGuard;
     // --- end of the device commands' block ----------------------------------------------------------
+    bool CountDownIdleLink();
+    void RefreshViewTick(CComPort& port, CParamGroup& group);
+    bool PortStillPresent(CComPort& port);
+    void ShowPollStatus(CComPort& port, CParamGroup& group);
+    bool HasUnwrittenChanges(CParamGroup& group);
+    void BootDeviceFromTimer();
+    bool m_inTimerDialog = false;
+    int m_pollCounter = 0;
 
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
     bool ReadGroups(CComPort& port, bool quick);

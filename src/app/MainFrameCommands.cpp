@@ -155,11 +155,6 @@ bool CMainFrame::OnCommand(uint32_t id)
     return taken;
 }
 
-void CMainFrame::OnTimer(int id)
-{
-    // The timers' work (refresh, recorder poll, mailbox, idle close) comes with the worker.
-    (void)id;
-}
 
 // --- Handlers --------------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "platform/Pump.h"
 #include "platform/SingleLock.h"
 #include "shell/AccessLevelDlg.h"
+#include "shell/BootPendingDlg.h"
 #include "shell/ComThreadMailbox.h"
 #include "shell/CommEvents.h"
 
@@ -429,3 +430,91 @@ TEST_F(ConnectThreads, TheWindowKeepsTurningWhileTheWorkerReadsAndStops)
 }
 
 } // namespace
+
+// The connection timers' ticks driven by hand on a connected frame whose worker has been stopped,
+// so that the events the ticks signal stay for the test to read.
+class ConnectedTimersThreads : public ConnectThreads {
+protected:
+    void ConnectWithoutWorker()
+    {
+        StartRelay("feeder-815.json");
+        ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+        frame.StopCommThread(true);
+        ASSERT_TRUE(frame.IsConnected());
+        shell::CCommEvents::Current().ResetAll();
+    }
+    // The one poll event the tick signalled: 'P' the view poll, 'R' the recorder status, '-' none.
+    char TakeSignalled()
+    {
+        shell::CCommEvents& events = shell::CCommEvents::Current();
+        const char taken = events.IsSignalled(EVT_POLL_VIEW) ? 'P' : events.IsSignalled(EVT_RECORDER_STATUS) ? 'R' : '-';
+        events.ResetAll();
+        return taken;
+    }
+};
+
+TEST_F(ConnectedTimersThreads, FourViewPollsThenOneRecorderCheckAndNoneWithoutAGroup)
+{
+    ConnectWithoutWorker();
+    std::string ticks;
+    for (int i = 0; i < 10; ++i) {
+        frame.OnTimer(IFrameTimers::kViewRefresh);
+        ticks += TakeSignalled();
+    }
+    EXPECT_EQ(ticks, "PPPPRPPPPR");
+    for (int current : {0, 201}) {
+        document.SetCurrentGroup(current);
+        frame.OnTimer(IFrameTimers::kViewRefresh);
+        EXPECT_EQ(TakeSignalled(), '-') << current;
+    }
+}
+
+TEST_F(ConnectedTimersThreads, ARestartAskedForNowShowsOnlyTheQuestionThenTheReminderOnce)
+{
+    ConnectWithoutWorker();
+    shell::ComThreadMailbox& mailbox = shell::Mailbox();
+    host.Answer({kResultNo});
+    mailbox.AskRebootNow.store(true);
+    mailbox.RebootNeeded.store(true);
+    frame.OnTimer(IFrameTimers::kMailbox);
+    ASSERT_EQ(host.Questions().size(), 1u);
+    EXPECT_EQ(host.Questions()[0].code, 20);
+    EXPECT_TRUE(dialogs.Runs().empty()) << "no Boot Pending beside the question";
+    EXPECT_FALSE(frame.IsInTimerDialog());
+
+    // The restart still needed: the reminder comes on the next tick, and only once.
+    frame.OnTimer(IFrameTimers::kMailbox);
+    frame.OnTimer(IFrameTimers::kMailbox);
+    ASSERT_EQ(dialogs.Runs().size(), 1u);
+    EXPECT_EQ(dialogs.Runs()[0].templateId, CBootPendingDlg::kTemplateId);
+    EXPECT_EQ(host.Questions().size(), 1u);
+}
+
+TEST_F(ConnectedTimersThreads, TheIdleCountdownRunsOutAndTheFrameDisconnects)
+{
+    ConnectWithoutWorker();
+    CCommSettings::Values v = frame.CommSettings().Settings();
+    v.enableDisConTimeout = 1;
+    v.disConTimeout = 15;
+    frame.CommSettings().SetValues(v);
+    const uint32_t now = platform::TickCount();
+    shell::Mailbox().LastActivityTick.store(now - 60000);
+    frame.OnTimer(IFrameTimers::kIdleDisconnect);
+    EXPECT_EQ(view.statuses.back(), "Disconnecting in 14.0 minutes");
+    EXPECT_TRUE(frame.IsConnected());
+    shell::Mailbox().LastActivityTick.store(now - 15 * 60000);
+    frame.OnTimer(IFrameTimers::kIdleDisconnect);
+    EXPECT_FALSE(frame.IsConnected());
+    EXPECT_FALSE(document.ActivePort()->IsOpen());
+}
+
+TEST_F(ConnectedTimersThreads, TheMailboxTickRepaintsWhatTheWorkerAskedForOnce)
+{
+    ConnectWithoutWorker();
+    const int before = view.paramRepaints;
+    shell::Mailbox().RedrawParamView.store(true);
+    frame.OnTimer(IFrameTimers::kMailbox);
+    frame.OnTimer(IFrameTimers::kMailbox);
+    EXPECT_EQ(view.paramRepaints, before + 1);
+    EXPECT_FALSE(shell::Mailbox().RedrawParamView.load());
+}

@@ -223,7 +223,15 @@ TEST_F(DeviceMenuThreads, AVoltageModeThatNeedsABootStopsWriteAllWhichGoesOnAfte
     Edit("ZC_Scaling", "VoltageMeasMode", u"1LL");
     Edit("Prot", "Stage1Pickup", u"2.50");
     frame.OnWriteAll();
-    ASSERT_TRUE(RunWindow(10000, [&] { return shell::Mailbox().AskRebootNow.load(); })) << Log();
+    // The worker asks for the reboot question, which the next mailbox tick puts to the user at once.
+    const auto rebootAsked = [&] {
+        for (const FakeHost::Question& q : host.Questions()) {
+            if (q.code == 20)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(RunWindow(10000, rebootAsked)) << Log();
     EXPECT_TRUE(RelayHas("VoltageMeasMode", "1LL"));
     EXPECT_TRUE(RelayHas("Stage1Pickup", "1.20")) << "the write stopped at the item that needs the boot";
     EXPECT_EQ(shell::Mailbox().ResumeWriteEvent.load(), EVT_WRITE_ALL);

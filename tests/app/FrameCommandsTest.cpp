@@ -166,7 +166,7 @@ TEST_F(FrameCommandTest, RunsOnlyEnabledCommandsAndRefreshesTheCommandsAfter)
 {
     EXPECT_TRUE(frame.OnCommand(kAppAbout));
     EXPECT_EQ(view.aboutRuns, 1);
-    EXPECT_FALSE(frame.OnCommand(kConnect));  // no handler yet
+    EXPECT_FALSE(frame.OnCommand(kDisconnect));  // not connected
     EXPECT_FALSE(frame.OnCommand(kSelectGroups));  // no model
     EXPECT_FALSE(frame.OnCommand(12345));
     EXPECT_EQ(view.commandUpdates, 4);

@@ -13,6 +13,7 @@
 #include "shell/CommEvents.h"
 
 #include "FakeHost.h"
+#include "RecordingFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,6 @@
 #include <vector>
 
 namespace {
-
-class RecordingTimers : public IFrameTimers {
-public:
-    void SetTimer(int id, uint32_t periodMs) override { running[id] = periodMs; }
-    void KillTimer(int id) override { running.erase(id); }
-    std::map<int, uint32_t> running;
-};
-
-class StatusView : public CNoFrameView {
-public:
-    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
-    std::vector<std::string> statuses;
-};
 
 class FrameWorker : public ::testing::Test {
 protected:
@@ -133,7 +121,9 @@ TEST_F(FrameWorker, TheTimersTicksAskTheWorkerOnlyWhileConnected)
     EXPECT_TRUE(Signalled().empty()) << "nothing is asked for before a connect";
 }
 
-TEST_F(FrameWorker, TheMailboxTickRepaintsWhatTheWorkerAskedForOnce)
+// Offline the mailbox is not read: what the worker asked for waits for a connected frame
+// (ConnectedTimersThreads.TheMailboxTickRepaintsWhatTheWorkerAskedForOnce).
+TEST_F(FrameWorker, TheMailboxTickWaitsWhileOffline)
 {
     struct CountingView : StatusView {
         void RepaintParamView() override { ++param; }
@@ -145,10 +135,9 @@ TEST_F(FrameWorker, TheMailboxTickRepaintsWhatTheWorkerAskedForOnce)
     shell::Mailbox().RedrawParamView.store(true);
     shell::Mailbox().RedrawCaption.store(true);
     frame.OnMailboxTick();
-    frame.OnMailboxTick();
-    EXPECT_EQ(counting.param, 1);
-    EXPECT_EQ(counting.caption, 1);
-    EXPECT_FALSE(shell::Mailbox().RedrawParamView.load());
+    EXPECT_EQ(counting.param, 0);
+    EXPECT_EQ(counting.caption, 0);
+    EXPECT_TRUE(shell::Mailbox().RedrawParamView.load());
     frame.SetView(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "app/ui/MainFrameWindow.h"
+#include "comm/ui/CommSettingsDlg.h"
 
 #include "app/FrameCommands.h"
 #include "app/FrameMenu.h"
@@ -136,6 +137,7 @@ CMainFrameWindow::CMainFrameWindow(CMainFrame& frame, CMorvex3App* app, const CL
         return *m_printer;
     });
     m_frame.SetPrintWindow(m_printing.get());
+    m_frame.SetTimers(this);
     m_frame.ShowParameterView();
     connect(&m_idle, &QTimer::timeout, this, [this] { UpdateCommands(); });
     m_idle.start(kIdleRefreshMs);
@@ -146,7 +148,52 @@ CMainFrameWindow::~CMainFrameWindow()
 {
     m_idle.stop();
     m_frame.SetPrintWindow(nullptr);
+    m_timers.clear();
+    m_frame.SetTimers(nullptr);
     m_frame.SetView(nullptr);
+}
+
+void CMainFrameWindow::SetTimer(int id, uint32_t periodMs)
+{
+    std::unique_ptr<QTimer>& timer = m_timers[id];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        connect(timer.get(), &QTimer::timeout, this, [this, id] {
+            if (!m_timersInTick.insert(id).second)
+                return;
+            m_frame.OnTimer(id);
+            m_timersInTick.erase(id);
+        });
+    }
+    timer->start(static_cast<int>(periodMs));
+}
+
+void CMainFrameWindow::KillTimer(int id)
+{
+    if (auto it = m_timers.find(id); it != m_timers.end())
+        it->second->stop();
+}
+
+bool CMainFrameWindow::IsTimerRunning(int id) const
+{
+    auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second->isActive();
+}
+
+bool CMainFrameWindow::IsParamViewBusy() const
+{
+    return m_paramView != nullptr && m_paramView->Core().IsBusy();
+}
+
+bool CMainFrameWindow::IsParamViewDrawing() const
+{
+    return m_paramView != nullptr && m_paramView->Core().IsDrawing();
+}
+
+void CMainFrameWindow::RunCommSettings(CCommSettings& settings)
+{
+    CCommSettingsDlg dialog(settings, this);
+    dialog.DoModal();
 }
 
 void CMainFrameWindow::CreateFonts()

@@ -5,6 +5,7 @@
 // bar. Every command goes to the frame's logic (CMainFrame), which reaches this window only
 // through IFrameView.
 
+#include "app/FrameTimers.h"
 #include "app/FrameView.h"
 
 #include <QFont>
@@ -14,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -33,7 +35,7 @@ class QSplitter;
 class QToolBar;
 struct MenuPruning;
 
-class CMainFrameWindow : public QMainWindow, public IFrameView {
+class CMainFrameWindow : public QMainWindow, public IFrameView, public IFrameTimers {
     Q_OBJECT
 public:
     static constexpr int kFontSlots = 10;
@@ -61,6 +63,15 @@ public:
     const QFont& Font(int slot) const { return m_fonts.at(static_cast<std::size_t>(slot)); }
     CGroupView* GroupView() const { return m_groupView; }
     CCaptionView* CaptionView() const { return m_caption; }
+
+    // IFrameTimers: one Qt timer per id, each tick served by the frame. A tick that comes while
+    // the same timer's handler still runs (a dialog it opened turns the event loop) is dropped.
+    void SetTimer(int id, uint32_t periodMs) override;
+    void KillTimer(int id) override;
+    bool IsTimerRunning(int id) const;
+    bool IsParamViewBusy() const override;
+    bool IsParamViewDrawing() const override;
+    void RunCommSettings(CCommSettings& settings) override;
     CParamView* ParamView() const { return m_paramView; }
     QSplitter* ParameterRow() const { return m_paramRow; }
     QSplitter* RecordRow() const { return m_recordRow; }
@@ -122,6 +133,8 @@ private:
     std::unique_ptr<CGroupPrintWindow> m_printing;
     std::function<void()> m_runSettings;
     QTimer m_idle;
+    std::map<int, std::unique_ptr<QTimer>> m_timers;
+    std::set<int> m_timersInTick;
     QString m_title;
     bool m_menuBuilt = false;
     bool m_panesSized = false;

@@ -125,9 +125,9 @@ TEST_F(MainFrameWindowTest, ActionsFollowTheFramesState)
     window.UpdateCommands();
     EXPECT_TRUE(window.Action(kSelectGroups)->isEnabled());
     EXPECT_TRUE(window.Action(kFileOpen)->isEnabled());
-    // Present, but not built yet.
-    EXPECT_FALSE(window.Action(kConnect)->isEnabled());
-    // Built, and a document with a model is there to write.
+    // Offline: Connect is there and Disconnect is not; a write connects first, so it is there.
+    EXPECT_TRUE(window.Action(kConnect)->isEnabled());
+    EXPECT_FALSE(window.Action(kDisconnect)->isEnabled());
     EXPECT_TRUE(window.Action(kWriteAll)->isEnabled());
 
     window.Action(kShowSelectedGroups)->trigger();
