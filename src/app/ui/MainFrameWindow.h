@@ -79,7 +79,7 @@ public:
     // The print commands' side of the window (its print dialog may be replaced).
     CGroupPrintWindow& Printing() { return *m_printing; }
     // The window's title for the document's name now.
-    void UpdateFrameTitle();
+    void UpdateFrameTitle() override;
 
     // IFrameView
     void SetStatusText(const std::string& text) override;
