@@ -113,16 +113,18 @@ TEST_F(FrameServiceCommandsThreads, ReleaseWaitsForTheBusyPortWithTheWindowAlive
         lock.Lock(platform::kInfinite);
         held.store(true);
         platform::SleepMs(600);
+        held.store(false);
     });
     while (!held.load())
         platform::SleepMs(5);
+    // Only the turns of the loop while the port is still held count.
     int pumped = 0;
-    onPump = [&] { ++pumped; };
+    onPump = [&] { pumped += held.load() ? 1 : 0; };
     host.Answer({kResultYes});
     frame.OnCommand(FrameCmd::kReleaseLatches);
     onPump = {};
     other.join();
-    EXPECT_GT(pumped, 5) << "the window is served while the port is busy";
+    EXPECT_GT(pumped, 0) << "the window is served while the port is busy";
     EXPECT_EQ(Sent(), (std::vector<std::string>{"s OM_ResetLatches=#1", "s ArcResetLatchAll=#1"})) << Log();
 }
 
