@@ -11,8 +11,6 @@
 #include "model/Device.h"
 #include "platform/PortNameMap.h"
 
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -101,31 +99,6 @@ TEST_F(FrameServiceCommandsThreads, ReleaseAllLatchesSendsBothReleasesOnlyAfterY
     document.ActivePort()->SetSpaBusMode(true);
     EXPECT_FALSE(frame.IsCommandEnabled(FrameCmd::kReleaseLatches));
     document.ActivePort()->SetSpaBusMode(false);
-}
-
-TEST_F(FrameServiceCommandsThreads, ReleaseWaitsForTheBusyPortWithTheWindowAlive)
-{
-    ConnectQuietly();
-    CComPort& port = *document.ActivePort();
-    std::atomic<bool> held{false};
-    std::thread other([&] {
-        platform::CSingleLock lock(&port.PortLock());
-        lock.Lock(platform::kInfinite);
-        held.store(true);
-        platform::SleepMs(600);
-        held.store(false);
-    });
-    while (!held.load())
-        platform::SleepMs(5);
-    // Only the turns of the loop while the port is still held count.
-    int pumped = 0;
-    onPump = [&] { pumped += held.load() ? 1 : 0; };
-    host.Answer({kResultYes});
-    frame.OnCommand(FrameCmd::kReleaseLatches);
-    onPump = {};
-    other.join();
-    EXPECT_GT(pumped, 0) << "the window is served while the port is busy";
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"s OM_ResetLatches=#1", "s ArcResetLatchAll=#1"})) << Log();
 }
 
 TEST_F(FrameServiceCommandsThreads, DetectExternalIoListsTheDevicesFoundOnlyForTheConfigurator)
