@@ -72,6 +72,7 @@ public:
     bool IsParamViewBusy() const override;
     bool IsParamViewDrawing() const override;
     void RunCommSettings(CCommSettings& settings) override;
+    void RunSelectDevice(CDeviceSearch& search) override;
     CParamView* ParamView() const { return m_paramView; }
     QSplitter* ParameterRow() const { return m_paramRow; }
     QSplitter* RecordRow() const { return m_recordRow; }
