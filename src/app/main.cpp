@@ -15,7 +15,7 @@
 #include "app/ui/MainFrameWindow.h"
 #include "app/ui/ParamView.h"
 #include "app/ui/PluginMenuBar.h"
-#include "app/ui/QtFileChooser.h"
+#include "common/ui/QtFileChooser.h"
 #include "app/ui/SettingsDlg.h"
 #include "app/ui/SplashWindow.h"
 #include "common/Host.h"
