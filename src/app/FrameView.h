@@ -8,6 +8,7 @@
 
 class CCommSettings;
 class CComPort;
+class CDeviceSearch;
 
 class IFrameView {
 public:
@@ -72,6 +73,8 @@ public:
     virtual void RunTerminal(CComPort& /*port*/, bool /*checked*/) {}
     // The TCP/IP connection tester, modal, with the communication settings' time-outs.
     virtual void RunTcpTester(uint32_t /*messageMs*/, uint32_t /*silenceMs*/, uint32_t /*responseMs*/) {}
+    // The device search dialog, modal, over a search that knows the settings and the ports.
+    virtual void RunSelectDevice(CDeviceSearch& /*search*/) {}
 };
 
 class CNoFrameView : public IFrameView {

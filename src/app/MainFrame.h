@@ -13,6 +13,7 @@
 // --- Frame window, commands, group list and caption ----------------------------------------------
 #include "app/CaptionViewCore.h"
 #include "app/FrameCommands.h"
+#include "app/PortLockWait.h"
 #include "app/GroupViewCore.h"
 #include "records/RecorderOptions.h"
 #include "shell/FrameServices.h"
@@ -356,8 +357,23 @@ public:
     void OnTerminal();
     void OnTcpTester();
     // --- end of the device commands' block ----------------------------------------------------------
+    // --- Commands on the relay outside its settings, and the device search
+    // (MainFrameServiceCommands.cpp) -------------------------------------------------------------
+    void OnReleaseLatches();
+    void OnDetectExternalIo();
+    void OnRefreshMenu();
+    // The device's menu read again over the model; 1 when it was, 0 when the port was taken or the
+    // read failed (also when the progress window is open).
+    int RefreshMenuFromDevice();
+    void OnSearchDevices();
+    // --- end of the service commands' block ---------------------------------------------------------
 
 private:
+    // --- Service commands ---------------------------------------------------------------------------
+    // The frame's pumping wait for the port lock, as the commands take it.
+    PortLockWait PumpingPortLockWait();
+    // The port of the connection, none offline.
+    CComPort* ConnectedPort() const;
     // --- Device commands ----------------------------------------------------------------------------
     void RequestWrite(int event, bool resetPolls);
     void WriteCurrentView(CParamGroup* group, CDevice& device, CComPort& port, CProgressLogDlg* progress,

@@ -256,6 +256,13 @@ void CMainFrame::OnMailboxTick()
         LoadAutoReadRecordsSetting();
         m_inTimerDialog = false;
     }
+    // A written item changed the relay's menu.
+    if (!mailbox.BootPending.load() && mailbox.MenuRefreshNeeded.load()) {
+        m_inTimerDialog = true;
+        if (RefreshMenuFromDevice() == 1)
+            mailbox.MenuRefreshNeeded.store(false);
+        m_inTimerDialog = false;
+    }
 }
 
 void CMainFrame::BootDeviceFromTimer()

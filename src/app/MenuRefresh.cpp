@@ -5,6 +5,8 @@
 #include "common/ProgressLogDlg.h"
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
+#include "model/ModelGuard.h"
+#include "platform/Clock.h"
 #include "model/ParamGroup.h"
 #include "platform/SingleLock.h"
 
@@ -42,7 +44,14 @@ CMenuRefresh::Result CMenuRefresh::RefreshMenuFromDevice(CDevice& device, CComPo
 
     if (frame.setCurrentGroup)
         frame.setCurrentGroup(device.GetGroup(1));
-    const bool read = device.ReadMenu(&port, true, true, &progress) != 0 && !port.IsCancelled() && !port.HasError();
+    int menuRead = 0;
+    {
+        // The worker and a drawing walk the group list: none of them may see it half made.
+        CModelChangeLock change(device.ModelGuard());
+        change.Lock(platform::kInfinite);
+        menuRead = device.ReadMenu(&port, true, true, &progress);
+    }
+    const bool read = menuRead != 0 && !port.IsCancelled() && !port.HasError();
     if (!read) {
         if (progress.IsCancelled()) {
             progress.AddStatusLine(ProgressStatus::kCancelled);

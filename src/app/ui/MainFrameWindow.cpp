@@ -2,6 +2,7 @@
 #include "comm/ui/CommSettingsDlg.h"
 #include "comm/ui/TcpTesterDlg.h"
 #include "comm/ui/TerminalDlg.h"
+#include "comm/ui/SelectDeviceDlg.h"
 
 #include "app/FrameCommands.h"
 #include "app/FrameMenu.h"
@@ -211,6 +212,12 @@ void CMainFrameWindow::RunTcpTester(uint32_t messageMs, uint32_t silenceMs, uint
     CTcpTester tester;
     tester.SetTimeouts(messageMs, silenceMs, responseMs);
     CTcpTesterDlg dialog(tester, this);
+    dialog.DoModal();
+}
+
+void CMainFrameWindow::RunSelectDevice(CDeviceSearch& search)
+{
+    CSelectDeviceDlg dialog(search, this);
     dialog.DoModal();
 }
 
