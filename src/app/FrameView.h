@@ -3,9 +3,11 @@
 // recording fake; without a window the frame uses the silent default. The frame's logic never
 // includes a widget header.
 
+#include <cstdint>
 #include <string>
 
 class CCommSettings;
+class CComPort;
 class CDeviceSearch;
 
 class IFrameView {
@@ -67,6 +69,10 @@ public:
     virtual bool IsParamViewDrawing() const { return false; }
     // The communication settings dialog on the frame's settings.
     virtual void RunCommSettings(CCommSettings& /*settings*/) {}
+    // The terminal window on that port, modal; `checked` tells whether the device was checked.
+    virtual void RunTerminal(CComPort& /*port*/, bool /*checked*/) {}
+    // The TCP/IP connection tester, modal, with the communication settings' time-outs.
+    virtual void RunTcpTester(uint32_t /*messageMs*/, uint32_t /*silenceMs*/, uint32_t /*responseMs*/) {}
     // The device search dialog, modal, over a search that knows the settings and the ports.
     virtual void RunSelectDevice(CDeviceSearch& /*search*/) {}
 };

@@ -348,6 +348,14 @@ public:
     void OnBootDevice();
     void BootDevice();
     void CompareWithDevice();
+    // --- Service commands: scripts, the terminal and the TCP/IP tester (MainFrameService.cpp) -------
+    static constexpr int kScriptOperation = 6;
+    void OnRunScript();
+    // Runs a script file on the connected device or on a port opened for it; true when the script
+    // ran to its end.
+    bool RunScriptFile(const QString& path);
+    void OnTerminal();
+    void OnTcpTester();
     // --- end of the device commands' block ----------------------------------------------------------
     // --- Commands on the relay outside its settings, and the device search
     // (MainFrameServiceCommands.cpp) -------------------------------------------------------------
@@ -386,6 +394,7 @@ private:
     static constexpr int kCompareLost = 2;
     int CompareGroups(CComPort& port, CCompareResultGroup& result);
     void ShowCompareResults();
+    bool RunScriptOnPort(CComPort& port, const QString& path, bool keepWindowOnSuccess);
     mutable std::mutex m_changeLogMutex;
     QString m_changeLogPath;
     platform::CSemaphore m_bootGuard;

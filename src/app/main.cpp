@@ -79,12 +79,14 @@ private:
 // window and the plugins; the tools' jobs still tell that they are not available.
 class CProgramServices : public CDocumentServices {
 public:
-    CProgramServices(CMorvex3Doc& document, const CMorvex3App& app, CPluginDriver& plugins)
-        : CDocumentServices(document, [&app] { return app.HasSettingsFileArgument(); }), m_plugins(plugins)
+    CProgramServices(CMorvex3Doc& document, const CMorvex3App& app, CPluginDriver& plugins, CMainFrame& frame)
+        : CDocumentServices(document, [&app] { return app.HasSettingsFileArgument(); }), m_plugins(plugins),
+          m_frame(frame)
     {
     }
     void EnableSplash(bool enable) override { CSplashWindow::EnableSplash(enable); }
     void ReleasePlugins() override { m_plugins.ReleasePlugins(); }
+    bool RunScriptFile(const QString& path) override { return m_frame.RunScriptFile(path); }
     // A ".log" file opened from the command line or the window: the numbered log view.
     void ShowLogFile(const QString& path) override
     {
@@ -100,6 +102,7 @@ public:
 
 private:
     CPluginDriver& m_plugins;
+    CMainFrame& m_frame;
     QWidget* m_window = nullptr;
 };
 
@@ -119,7 +122,7 @@ int main(int argc, char* argv[])
     frame.SetApplication(&app);
     CPluginDriver plugins;
     frame.SetPluginDriver(&plugins);
-    CProgramServices services(document, app, plugins);
+    CProgramServices services(document, app, plugins, frame);
     app.SetServices(&services);
     frame.SetAppServices(&services);
     CMainFrameWindow window(frame, &app, nullptr);

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/Morvex3Doc.h"
 #include "comm/AccessState.h"
+#include "comm/ComPort.h"
 #include "comm/CommSettings.h"
 #include "common/ProgramContext.h"
 #include "model/DeviceModelState.h"
@@ -44,7 +45,23 @@ public:
     void FillGroupList() override { ++groupListFills; }
     void SelectGroup(int index) override { selected.push_back(index); }
     void UpdateFrameTitle() override {}
+    void RunTerminal(CComPort& port, bool checked) override
+    {
+        platform::CSingleLock probe(&port.PortLock());
+        terminals.push_back({port.IsOpen(), checked, !probe.Lock(0)});
+    }
+    void RunTcpTester(uint32_t messageMs, uint32_t silenceMs, uint32_t responseMs) override
+    {
+        testerTimeouts = {messageMs, silenceMs, responseMs};
+    }
 
+    struct Terminal {
+        bool portOpen;
+        bool checked;
+        bool portLockHeld;
+    };
+    std::vector<Terminal> terminals;
+    std::vector<uint32_t> testerTimeouts;
     std::vector<int> selected;
     int paramRepaints = 0;
     int groupListFills = 0;

@@ -3,11 +3,32 @@
 // (and nothing more), the write that stops for a boot and goes on after it, a relay that keeps
 // denying the boot, the comparison with and without differences and the clock.
 
+#include "common/FileChooser.h"
+
 #include "DeviceFrameFixture.h"
+
+#include <QFile>
 
 namespace {
 
-class DeviceMenuThreads : public DeviceFrameTest {};
+// The script file dialog's answer.
+class ScriptChooser : public IFileChooser {
+public:
+    std::optional<QString> ChooseFile(const FileDialogRequest&) override { return path; }
+    std::optional<QString> path;
+};
+
+class DeviceMenuThreads : public DeviceFrameTest {
+protected:
+    QString WriteScript(const char* text)
+    {
+        const QString path = temp.File("set.run");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+};
 
 TEST_F(DeviceMenuThreads, WriteChangedSendsOnlyTheChange)
 {
@@ -18,6 +39,29 @@ TEST_F(DeviceMenuThreads, WriteChangedSendsOnlyTheChange)
         << Log();
     EXPECT_EQ(SetCommands(), std::vector<std::string>{"s Stage1Pickup=2.50"}) << Log();
     EXPECT_FALSE(IsChanged("Prot", "Stage1Pickup"));
+}
+
+TEST_F(DeviceMenuThreads, WriteChangedWhileNotConnectedConnectsFirstThenWrites)
+{
+    Connect();
+    frame.DisconnectDevice();
+    ASSERT_FALSE(frame.IsConnected());
+    Edit("Prot", "Stage1Pickup", u"2.50");
+    relay->Transcript().Clear();
+    // Connecting to the document's relay checks its firmware version and asks for the level.
+    dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
+        dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
+        dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
+        dlg.UserClick(CAccessLevelDlg::kIdApply);
+    });
+    frame.OnWriteChanged();
+    ASSERT_TRUE(frame.IsConnected()) << Log();
+    ASSERT_TRUE(RunWindow(8000, [&] { return RelayHas("Stage1Pickup", "2.50") && !frame.Progress().IsCreated(); }))
+        << Log();
+    // Connecting gives the relay the document's language, then the change alone is written.
+    EXPECT_EQ(SetCommands(), (std::vector<std::string>{"s Language=#0", "s Stage1Pickup=2.50"})) << Log();
+    EXPECT_FALSE(IsChanged("Prot", "Stage1Pickup"));
+    EXPECT_TRUE(frame.IsConnected());
 }
 
 TEST_F(DeviceMenuThreads, AVoltageModeThatNeedsABootStopsWriteAllWhichGoesOnAfterBootDevice)
@@ -152,6 +196,83 @@ TEST_F(DeviceMenuThreads, AWriteThePortKeepsOutIsToldAndTheEditStaysChanged)
     EXPECT_TRUE(SetCommands().empty());
     EXPECT_TRUE(RelayHas("Stage1Pickup", "1.20"));
     EXPECT_TRUE(IsChanged("Prot", "Stage1Pickup"));
+}
+
+TEST_F(DeviceMenuThreads, AScriptFileSetsWhatItSaysConnectedOrOnAPortOpenedForIt)
+{
+    const QString path = WriteScript("(send 's Stage1Pickup=2.50')\n");
+    for (const bool connectFirst : {true, false}) {
+        SCOPED_TRACE(connectFirst ? "connected" : "not connected");
+        ASSERT_TRUE(relay->SetValue("Stage1Pickup", 0, "1.20"));
+        if (connectFirst)
+            Connect();
+        relay->Transcript().Clear();
+        EXPECT_TRUE(frame.RunScriptFile(path)) << Log();
+        EXPECT_TRUE(RelayHas("Stage1Pickup", "2.50")) << Log();
+        EXPECT_EQ(SetCommands(), std::vector<std::string>{"s Stage1Pickup=2.50"});
+        EXPECT_FALSE(frame.Progress().IsCreated()) << "a script that ran to its end closes its window";
+        EXPECT_EQ(frame.IsConnected(), connectFirst) << "a port opened for the script is closed again";
+        if (frame.IsConnected())
+            frame.DisconnectDevice();
+    }
+}
+
+TEST_F(DeviceMenuThreads, RunScriptRunsTheChosenFileAndKeepsItsWindowForReading)
+{
+    ScriptChooser chooser;
+    frame.SetFileChooser(&chooser);
+    Connect();
+    // Cancelling the file dialog sends nothing.
+    frame.OnCommand(FrameCmd::kRunScript);
+    EXPECT_TRUE(relay->Transcript().Commands().empty());
+    chooser.path = WriteScript("(send 's Stage1Pickup=2.50')\n");
+    frame.OnCommand(FrameCmd::kRunScript);
+    frame.SetFileChooser(nullptr);
+    EXPECT_TRUE(RelayHas("Stage1Pickup", "2.50")) << Log();
+    EXPECT_TRUE(frame.Progress().IsCreated());
+    EXPECT_TRUE(frame.IsConnected());
+    frame.Progress().DestroyWindow();
+}
+
+TEST_F(DeviceMenuThreads, AScriptFileDoesNotWaitForAPortThatIsTaken)
+{
+    Connect();
+    CComPort& port = *document.ActivePort();
+    platform::CSingleLock held(&port.PortLock());
+    ASSERT_TRUE(held.Lock(3000));
+    const uint32_t start = platform::TickCount();
+    EXPECT_FALSE(frame.RunScriptFile(WriteScript("(send 's Stage1Pickup=2.50')\n")));
+    EXPECT_LT(platform::TickCount() - start, 2000u);
+    held.Unlock();
+    EXPECT_TRUE(SetCommands().empty()) << Log();
+    EXPECT_TRUE(RelayHas("Stage1Pickup", "1.20"));
+    EXPECT_TRUE(frame.IsConnected()) << "the connection the user made stays";
+}
+
+TEST_F(DeviceMenuThreads, TheTerminalGetsAnOpenCheckedPortUnderItsLockAndAPortOpenedForItCloses)
+{
+    // Over TCP/IP a connection is dropped first: the terminal is a connection of its own.
+    for (const bool connectFirst : {false, true}) {
+        SCOPED_TRACE(connectFirst ? "connected" : "not connected");
+        if (connectFirst)
+            Connect();
+        view.terminals.clear();
+        frame.OnCommand(FrameCmd::kTerminal);
+        ASSERT_EQ(view.terminals.size(), 1u) << Log();
+        EXPECT_TRUE(view.terminals[0].portOpen);
+        EXPECT_TRUE(view.terminals[0].checked);
+        EXPECT_TRUE(view.terminals[0].portLockHeld);
+        EXPECT_FALSE(frame.IsConnected());
+        EXPECT_FALSE(document.ActivePort()->IsOpen());
+        EXPECT_FALSE(shell::Mailbox().ThreadRunning.load());
+    }
+}
+
+TEST_F(DeviceMenuThreads, TheTcpTesterTakesTheCommunicationTimeouts)
+{
+    ASSERT_TRUE(frame.OnCommand(FrameCmd::kTcpTester));
+    // Message 5 s, silence 3 s, response 3000 ms, as the fixture sets them.
+    EXPECT_EQ(view.testerTimeouts, (std::vector<uint32_t>{5000, 3000, 3000}));
 }
 
 } // namespace

@@ -100,6 +100,16 @@ TEST_F(SimProtocolThreads, ValuesTravelBothWays)
     EXPECT_EQ(m_client->Ask("g Note\r\n"), "g Note\r\na$01b$7F\r\n\r\n> ");
 }
 
+TEST_F(SimProtocolThreads, SystemErrorsAreListedUntilCleared)
+{
+    std::string json = kSmallRelay;
+    json.insert(json.find('{') + 1, "\n  \"systemErrors\": [\"E2PROM write timeout\", \"Watchdog reset\"],");
+    Start(json);
+    EXPECT_EQ(m_client->Ask("errors\r\n"), "errors\r\nE2PROM write timeout\r\nWatchdog reset\r\n\r\n> ");
+    EXPECT_EQ(m_client->Ask("cse\r\n"), "cse\r\n\r\n> ");
+    EXPECT_EQ(m_client->Ask("errors\r\n"), "errors\r\n\r\n> ");
+}
+
 TEST_F(SimProtocolThreads, InformationLinesComeOnceWithTheNextAnswer)
 {
     m_sim->QueueInfoLine("Setting group 2 active");

@@ -90,6 +90,14 @@ void Reset(CCommandContext& command)
         command.AfterAnswer([rate = *device.restartBitRate](CSimDevice& d) { d.line.bitRate = rate; });
 }
 
+void ListErrors(CCommandContext& command)
+{
+    for (const std::string& line : command.Device().systemErrors)
+        command.AddLine(line);
+}
+
+void ClearErrors(CCommandContext& command) { command.Device().systemErrors.clear(); }
+
 } // namespace
 
 void RegisterDeviceCommands(CCommandTable& table)
@@ -97,6 +105,8 @@ void RegisterDeviceCommands(CCommandTable& table)
     table.Add("dump", Dump);
     table.Add("mem", WriteMemory);
     table.Add("reset", Reset);
+    table.Add("errors", ListErrors);
+    table.Add("cse", ClearErrors);
 }
 
 } // namespace sim

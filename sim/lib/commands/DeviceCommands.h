@@ -1,7 +1,8 @@
 #pragma once
 // The relay's memory and restart commands: "dump bytes <address> <count>" (answered
 // "AAAAAA: hh hh ..."), "mem [<space>:]<address> hh hh ..." (taken without a word) and "reset"
-// (the relay falls silent for its restart time, then sends its start-up lines).
+// (the relay falls silent for its restart time, then sends its start-up lines); "errors" lists the
+// system errors the relay has logged, one a line, and "cse" clears them.
 
 #include "commands/CommandTable.h"
 

@@ -280,6 +280,7 @@ CSimDevice ReadDevice(ObjectReader& reader)
     device.passwords = reader.IntsByName("passwords", 0, 99, CheckPassword);
     ReadSpaAddresses(reader, device);
     device.restartMs = static_cast<uint32_t>(reader.OptionalInt("restartMs", 0, 600000).value_or(3000));
+    device.systemErrors = reader.Strings("systemErrors", false);
     const auto items = reader.Take("items");
     if (items.has_value() && !items->isArray())
         reader.Fail("\"items\" must be a list");

@@ -28,6 +28,7 @@
 //   "passwords": {"8531": 0, "70826": 3},                      the level choice each grants
 //   "spaAddresses": [1],                                       a SPA-bus slave at these addresses
 //   "restartMs": 3000,                                         silence of a "reset"
+//   "systemErrors": ["..."],                                   what "errors" lists until "cse"
 //   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
 //              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
 //              "values": ["1.00", "2.00", "3.00"],

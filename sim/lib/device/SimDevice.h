@@ -64,6 +64,8 @@ public:
     uint32_t restartMs = 3000;          // the silence of a restart before the start-up lines
     std::vector<StartupLine> startupLines{
         {0, "**  WARM START"}, {0, "**  Initializing ..."}, {0, "**  Initialization finished"}};
+    // The system errors the relay has logged: "errors" lists them one a line, "cse" clears them.
+    std::vector<std::string> systemErrors;
     std::optional<uint32_t> restartBitRate; // the line's rate once restarted, when it changes
     std::vector<int> spaAddresses;      // a SPA-bus slave at these addresses (the program serves it so)
     CSimMemory memory;

@@ -1,5 +1,7 @@
 #include "app/ui/MainFrameWindow.h"
 #include "comm/ui/CommSettingsDlg.h"
+#include "comm/ui/TcpTesterDlg.h"
+#include "comm/ui/TerminalDlg.h"
 #include "comm/ui/SelectDeviceDlg.h"
 
 #include "app/FrameCommands.h"
@@ -194,6 +196,22 @@ bool CMainFrameWindow::IsParamViewDrawing() const
 void CMainFrameWindow::RunCommSettings(CCommSettings& settings)
 {
     CCommSettingsDlg dialog(settings, this);
+    dialog.DoModal();
+}
+
+void CMainFrameWindow::RunTerminal(CComPort& port, bool checked)
+{
+    CTerminalSession session;
+    session.Attach(&port, checked);
+    CTerminalDlg dialog(session, this);
+    dialog.DoModal();
+}
+
+void CMainFrameWindow::RunTcpTester(uint32_t messageMs, uint32_t silenceMs, uint32_t responseMs)
+{
+    CTcpTester tester;
+    tester.SetTimeouts(messageMs, silenceMs, responseMs);
+    CTcpTesterDlg dialog(tester, this);
     dialog.DoModal();
 }
 

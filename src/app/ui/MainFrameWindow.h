@@ -99,6 +99,8 @@ public:
     std::string ChooseFileToOpen() override;
     void CloseWindow() override;
     void EndParamEdit() override;
+    void RunTerminal(CComPort& port, bool checked) override;
+    void RunTcpTester(uint32_t messageMs, uint32_t silenceMs, uint32_t responseMs) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
