@@ -6,6 +6,8 @@
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
+#include "model/ModelGuard.h"
+#include "platform/Pump.h"
 #include "platform/SingleLock.h"
 
 namespace {
@@ -13,6 +15,7 @@ namespace {
 // Its items are made when it is read.
 constexpr int32_t kGroupTypeWithoutItems = 5;
 constexpr int32_t kWriteLockedCap = 1000;
+constexpr uint32_t kGuardSliceMs = 10;
 
 } // namespace
 
@@ -30,6 +33,12 @@ CMenuRefresh::Result CMenuRefresh::RefreshMenuFromDevice(CDevice& device, CComPo
 {
     Result result;
     if (progress.IsCreated())
+        return result;
+    // The group list is rebuilt: the worker's jobs, which walk it, are let end first and kept out
+    // (the guard before the port lock, as the worker takes them).
+    CModelChangeLock change(device.ModelGuard());
+    if (platform::PumpUntil(kPortLockWaitMs, {}, [&change] { return change.Lock(kGuardSliceMs); }) !=
+        platform::PumpEnd::Ready)
         return result;
     platform::CSingleLock lock(&port.PortLock());
     if (!lock.Lock(kPortLockWaitMs))
