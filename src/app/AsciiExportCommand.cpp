@@ -2,7 +2,7 @@
 
 #include "app/AsciiExportCommand.h"
 
-#include "app/FileChooser.h"
+#include "common/FileChooser.h"
 #include "app/WholeFile.h"
 #include "model/Device.h"
 

@@ -168,14 +168,14 @@ CExternalIoDetection::Outcome CExternalIoDetection::Finish()
     return Outcome::Finished;
 }
 
-CExternalIoDetection::Outcome CExternalIoDetection::Run()
+CExternalIoDetection::Outcome CExternalIoDetection::Run(const PortLockWait& wait)
 {
     static platform::CSemaphore guard(1, 1);
     platform::CSingleLock running(&guard);
     if (!running.Lock(0))
         return Outcome::NotStarted;
     platform::CSingleLock lock(&m_port.PortLock());
-    if (!lock.Lock(kPortLockWaitMs))
+    if (!(wait ? wait(m_port, lock) : lock.Lock(kPortLockWaitMs)))
         return Outcome::NotStarted;
 
     if (!m_progress.IsCreated())

@@ -3,6 +3,8 @@
 // window shows how far it got and lists every device found (protocol, address, bit rate,
 // parity). Stop ends the search on the device. One detection at a time.
 
+#include "app/PortLockWait.h"
+
 #include <string>
 #include <utility>
 
@@ -27,7 +29,8 @@ public:
     static std::pair<int, int> ProgressBars(int reply);
 
     CExternalIoDetection(CComPort& port, CProgressLogDlg& progress, int language);
-    Outcome Run();
+    // `wait` takes the port lock (a plain wait of kPortLockWaitMs without one).
+    Outcome Run(const PortLockWait& wait = {});
 
 private:
     enum class Step { Done, Failed, Cancelled };

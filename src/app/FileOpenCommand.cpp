@@ -1,6 +1,6 @@
 #include "app/FileOpenCommand.h"
 
-#include "app/FileChooser.h"
+#include "common/FileChooser.h"
 #include "app/FileKind.h"
 
 FileDialogRequest CFileOpenCommand::OpenRequest()

@@ -6,6 +6,7 @@
 #include <string>
 
 class CCommSettings;
+class CDeviceSearch;
 
 class IFrameView {
 public:
@@ -66,6 +67,8 @@ public:
     virtual bool IsParamViewDrawing() const { return false; }
     // The communication settings dialog on the frame's settings.
     virtual void RunCommSettings(CCommSettings& /*settings*/) {}
+    // The device search dialog, modal, over a search that knows the settings and the ports.
+    virtual void RunSelectDevice(CDeviceSearch& /*search*/) {}
 };
 
 class CNoFrameView : public IFrameView {

@@ -11,10 +11,10 @@ bool CLatchRelease::IsEnabled(bool connected, bool documentLoaded, const CComPor
     return connected && documentLoaded && port != nullptr && !port->IsSpaBusMode();
 }
 
-bool CLatchRelease::Release(CComPort& port, CProgressLogDlg* progress)
+bool CLatchRelease::Release(CComPort& port, CProgressLogDlg* progress, const PortLockWait& wait)
 {
     platform::CSingleLock lock(&port.PortLock());
-    if (!lock.Lock(kPortLockWaitMs))
+    if (!(wait ? wait(port, lock) : lock.Lock(kPortLockWaitMs)))
         return false;
     if (!TransactionSucceeded(port.Transact("s OM_ResetLatches=#1", nullptr, kStandardPrompt, true, progress)) ||
         !TransactionSucceeded(port.Transact("s ArcResetLatchAll=#1", nullptr, kStandardPrompt, true, progress)))
@@ -25,7 +25,8 @@ bool CLatchRelease::Release(CComPort& port, CProgressLogDlg* progress)
     return true;
 }
 
-bool CLatchRelease::ReleaseAllLatches(CComPort* port, bool documentLoaded, CProgressLogDlg* progress)
+bool CLatchRelease::ReleaseAllLatches(CComPort* port, bool documentLoaded, CProgressLogDlg* progress,
+                                      const PortLockWait& wait)
 {
     static platform::CSemaphore guard(1, 1);
     platform::CSingleLock running(&guard);
@@ -33,7 +34,7 @@ bool CLatchRelease::ReleaseAllLatches(CComPort* port, bool documentLoaded, CProg
         return false;
     if (IHost::Current().AskMessage(kAskMessage, 0, {}) != kResultYes)
         return false;
-    if (port == nullptr || !documentLoaded || !Release(*port, progress)) {
+    if (port == nullptr || !documentLoaded || !Release(*port, progress, wait)) {
         IHost::Current().AskMessage(kFailedMessage, 0, {});
         return false;
     }

@@ -3,6 +3,8 @@
 // protection's latches are released on the device. One release at a time: a second start while
 // one waits (the waits pump messages) does nothing.
 
+#include "app/PortLockWait.h"
+
 class CComPort;
 class CProgressLogDlg;
 
@@ -15,9 +17,11 @@ public:
     // The command's enabling.
     static bool IsEnabled(bool connected, bool documentLoaded, const CComPort* port);
     // `port` is the online port, null without one; `documentLoaded` false for an empty document.
-    // True when both releases were done.
-    static bool ReleaseAllLatches(CComPort* port, bool documentLoaded, CProgressLogDlg* progress);
+    // True when both releases were done. `wait` takes the port lock (a plain wait of
+    // kPortLockWaitMs without one).
+    static bool ReleaseAllLatches(CComPort* port, bool documentLoaded, CProgressLogDlg* progress,
+                                  const PortLockWait& wait = {});
 
 private:
-    static bool Release(CComPort& port, CProgressLogDlg* progress);
+    static bool Release(CComPort& port, CProgressLogDlg* progress, const PortLockWait& wait);
 };

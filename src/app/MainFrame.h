@@ -13,6 +13,7 @@
 // --- Frame window, commands, group list and caption ----------------------------------------------
 #include "app/CaptionViewCore.h"
 #include "app/FrameCommands.h"
+#include "app/PortLockWait.h"
 #include "app/GroupViewCore.h"
 #include "records/RecorderOptions.h"
 #include "shell/FrameServices.h"
@@ -216,10 +217,6 @@ public:
     // shell::IFrameServices: an empty document is read from the device (no dialogs, configurator
     // level), saved to `path` and the link closed. True when it tried.
     bool ReadDeviceToFile(const std::u16string& path) override;
-    // Refresh Menu From Device (also on the tick when the worker asked for it): true when the menu
-    // was read again.
-    bool RefreshMenuFromDevice();
-    void OnRefreshMenu() { RefreshMenuFromDevice(); }
     bool ReadMenuAndFillGroupList(CDevice& device, CComPort& port, CProgressLogDlg* progress, bool lazy, bool reload);
     bool AskRetryAfterReadError(CComPort& port);
     void ClearDeviceOnline();
@@ -359,8 +356,23 @@ public:
     void BootDevice();
     void CompareWithDevice();
     // --- end of the device commands' block ----------------------------------------------------------
+    // --- Commands on the relay outside its settings, and the device search
+    // (MainFrameServiceCommands.cpp) -------------------------------------------------------------
+    void OnReleaseLatches();
+    void OnDetectExternalIo();
+    void OnRefreshMenu();
+    // The device's menu read again over the model; 1 when it was, 0 when the port was taken or the
+    // read failed (also when the progress window is open).
+    int RefreshMenuFromDevice();
+    void OnSearchDevices();
+    // --- end of the service commands' block ---------------------------------------------------------
 
 private:
+    // --- Service commands ---------------------------------------------------------------------------
+    // The frame's pumping wait for the port lock, as the commands take it.
+    PortLockWait PumpingPortLockWait();
+    // The port of the connection, none offline.
+    CComPort* ConnectedPort() const;
     // --- Device commands ----------------------------------------------------------------------------
     void RequestWrite(int event, bool resetPolls);
     void WriteCurrentView(CParamGroup* group, CDevice& device, CComPort& port, CProgressLogDlg* progress,

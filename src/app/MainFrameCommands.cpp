@@ -8,6 +8,7 @@
 #include "app/Morvex3Doc.h"
 #include "app/PluginDriver.h"
 #include "comm/AccessState.h"
+#include "comm/ComPort.h"
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
@@ -113,6 +114,8 @@ FrameCommandState CMainFrame::CommandState() const
     }
     const CParamGroup* current = GetCurrentGroup(const_cast<CMorvex3Doc*>(&m_document));
     s.currentGroupType = current != nullptr ? current->GetGroupType() : -1;
+    const CComPort* port = m_document.ActivePort();
+    s.spaBusMode = port != nullptr && port->IsSpaBusMode();
     return s;
 }
 

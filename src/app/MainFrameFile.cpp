@@ -5,7 +5,7 @@
 
 #include "app/AppServices.h"
 #include "app/AsciiExportCommand.h"
-#include "app/FileChooser.h"
+#include "common/FileChooser.h"
 #include "app/FileOpenCommand.h"
 #include "app/GroupShortcuts.h"
 #include "app/Morvex3App.h"

@@ -258,10 +258,10 @@ void CMainFrame::OnMailboxTick()
         LoadAutoReadRecordsSetting();
         m_inTimerDialog = false;
     }
-    // A write changed what the menu holds; with a restart pending the menu waits for it.
+    // A written item changed the relay's menu.
     if (!mailbox.BootPending.load() && mailbox.MenuRefreshNeeded.load()) {
         m_inTimerDialog = true;
-        if (RefreshMenuFromDevice())
+        if (RefreshMenuFromDevice() == 1)
             mailbox.MenuRefreshNeeded.store(false);
         m_inTimerDialog = false;
     }

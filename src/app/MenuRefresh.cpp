@@ -5,9 +5,9 @@
 #include "common/ProgressLogDlg.h"
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
-#include "model/ParamGroup.h"
 #include "model/ModelGuard.h"
-#include "platform/Pump.h"
+#include "platform/Clock.h"
+#include "model/ParamGroup.h"
 #include "platform/SingleLock.h"
 
 namespace {
@@ -15,7 +15,6 @@ namespace {
 // Its items are made when it is read.
 constexpr int32_t kGroupTypeWithoutItems = 5;
 constexpr int32_t kWriteLockedCap = 1000;
-constexpr uint32_t kGuardSliceMs = 10;
 
 } // namespace
 
@@ -34,12 +33,6 @@ CMenuRefresh::Result CMenuRefresh::RefreshMenuFromDevice(CDevice& device, CComPo
     Result result;
     if (progress.IsCreated())
         return result;
-    // The group list is rebuilt: the worker's jobs, which walk it, are let end first and kept out
-    // (the guard before the port lock, as the worker takes them).
-    CModelChangeLock change(device.ModelGuard());
-    if (platform::PumpUntil(kPortLockWaitMs, {}, [&change] { return change.Lock(kGuardSliceMs); }) !=
-        platform::PumpEnd::Ready)
-        return result;
     platform::CSingleLock lock(&port.PortLock());
     if (!lock.Lock(kPortLockWaitMs))
         return result;
@@ -51,7 +44,14 @@ CMenuRefresh::Result CMenuRefresh::RefreshMenuFromDevice(CDevice& device, CComPo
 
     if (frame.setCurrentGroup)
         frame.setCurrentGroup(device.GetGroup(1));
-    const bool read = device.ReadMenu(&port, true, true, &progress) != 0 && !port.IsCancelled() && !port.HasError();
+    int menuRead = 0;
+    {
+        // The worker and a drawing walk the group list: none of them may see it half made.
+        CModelChangeLock change(device.ModelGuard());
+        change.Lock(platform::kInfinite);
+        menuRead = device.ReadMenu(&port, true, true, &progress);
+    }
+    const bool read = menuRead != 0 && !port.IsCancelled() && !port.HasError();
     if (!read) {
         if (progress.IsCancelled()) {
             progress.AddStatusLine(ProgressStatus::kCancelled);

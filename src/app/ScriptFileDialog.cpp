@@ -2,7 +2,7 @@
 
 #include "app/ScriptFileDialog.h"
 
-#include "app/FileChooser.h"
+#include "common/FileChooser.h"
 #include "common/StringTools.h"
 #include "common/Utf8.h"
 #include "model/Device.h"

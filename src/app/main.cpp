@@ -11,12 +11,15 @@
 #include "app/ui/AppWindowAdapter.h"
 #include "app/ui/ConnectionDialogViews.h"
 #include "app/ui/DeviceLibraryViews.h"
+#include "app/ui/LogViewDlg.h"
 #include "app/ui/MainFrameWindow.h"
 #include "app/ui/ParamView.h"
 #include "app/ui/PluginMenuBar.h"
-#include "app/ui/QtFileChooser.h"
+#include "common/ui/QtFileChooser.h"
 #include "app/ui/SettingsDlg.h"
 #include "app/ui/SplashWindow.h"
+#include "common/Host.h"
+#include "common/QtText.h"
 #include "common/ui/UiDialogHost.h"
 #include "common/ui/UiHost.h"
 #include "shell/FrameServices.h"
@@ -82,9 +85,22 @@ public:
     }
     void EnableSplash(bool enable) override { CSplashWindow::EnableSplash(enable); }
     void ReleasePlugins() override { m_plugins.ReleasePlugins(); }
+    // A ".log" file opened from the command line or the window: the numbered log view.
+    void ShowLogFile(const QString& path) override
+    {
+        CLogViewDlg dialog(m_window);
+        if (!dialog.LoadFile(path)) {
+            IHost::Current().ShowSystemMessage(QStringToUtf8(path) + "\nThe file could not be read.", "Log View",
+                                               SystemIcon::Warning);
+            return;
+        }
+        dialog.DoModal();
+    }
+    void SetWindow(QWidget* window) { m_window = window; }
 
 private:
     CPluginDriver& m_plugins;
+    QWidget* m_window = nullptr;
 };
 
 } // namespace
@@ -107,6 +123,7 @@ int main(int argc, char* argv[])
     app.SetServices(&services);
     frame.SetAppServices(&services);
     CMainFrameWindow window(frame, &app, nullptr);
+    services.SetWindow(&window);
     CDesktopLauncher launcher;
     frame.SetShellLauncher(&launcher);
     CQtFileChooser chooser(&window);

@@ -19,6 +19,9 @@
 
 struct _xmlParserCtxt;
 
+class CComPort;
+class CProgressLogDlg;
+
 class CSclConfigurator {
 public:
     // Offers the IED names to the user: the name chosen, or nothing for Cancel.
@@ -56,6 +59,13 @@ public:
     // none when the user cancels, the file has none or the file could not be read (the user is
     // told which).
     SclIed* SelectIed(const IedChooser& choose);
+
+    // The locked port, the progress window and its language for the device writes of Run.
+    void SetPort(CComPort* port, CProgressLogDlg* progress, int language);
+    // Browses for the file, parses it, selects the IED and configures the relay: true when
+    // parameters were changed (the caller then writes the changed settings); `datasetsWritten`
+    // is set when dynamic datasets were written (the relay must then be restarted).
+    bool Run(bool& datasetsWritten);
 
     SclIed* FindIed(std::u16string_view name) const;
     SclConnectedAp* FindConnectedAp(std::u16string_view apName, std::u16string_view iedName) const;

@@ -1,7 +1,7 @@
 // Which files opened through File Open become the document's path, so that a later Save writes
 // there: only settings documents that opened.
 
-#include "app/FileChooser.h"
+#include "common/FileChooser.h"
 #include "app/FileOpenCommand.h"
 
 #include <gtest/gtest.h>

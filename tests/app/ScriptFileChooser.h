@@ -2,7 +2,7 @@
 // A file chooser for tests: it records what each dialog was asked to show and answers with the
 // paths given, in order (cancel once they are used up).
 
-#include "app/FileChooser.h"
+#include "common/FileChooser.h"
 
 #include <deque>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "app/ui/MainFrameWindow.h"
 #include "comm/ui/CommSettingsDlg.h"
+#include "comm/ui/SelectDeviceDlg.h"
 
 #include "app/FrameCommands.h"
 #include "app/FrameMenu.h"
@@ -193,6 +194,12 @@ bool CMainFrameWindow::IsParamViewDrawing() const
 void CMainFrameWindow::RunCommSettings(CCommSettings& settings)
 {
     CCommSettingsDlg dialog(settings, this);
+    dialog.DoModal();
+}
+
+void CMainFrameWindow::RunSelectDevice(CDeviceSearch& search)
+{
+    CSelectDeviceDlg dialog(search, this);
     dialog.DoModal();
 }
 

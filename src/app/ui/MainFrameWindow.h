@@ -72,6 +72,7 @@ public:
     bool IsParamViewBusy() const override;
     bool IsParamViewDrawing() const override;
     void RunCommSettings(CCommSettings& settings) override;
+    void RunSelectDevice(CDeviceSearch& search) override;
     CParamView* ParamView() const { return m_paramView; }
     QSplitter* ParameterRow() const { return m_paramRow; }
     QSplitter* RecordRow() const { return m_recordRow; }
@@ -79,7 +80,7 @@ public:
     // The print commands' side of the window (its print dialog may be replaced).
     CGroupPrintWindow& Printing() { return *m_printing; }
     // The window's title for the document's name now.
-    void UpdateFrameTitle();
+    void UpdateFrameTitle() override;
 
     // IFrameView
     void SetStatusText(const std::string& text) override;

@@ -2,7 +2,7 @@
 // does not gets them, so that the dialog does not read the text itself as a pattern.
 
 #include "app/FileOpenCommand.h"
-#include "app/ui/QtFileChooser.h"
+#include "common/ui/QtFileChooser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The platform's file dialogs for the headless commands' requests.
 
-#include "app/FileChooser.h"
+#include "common/FileChooser.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "app/ui/QtFileChooser.h"
+#include "common/ui/QtFileChooser.h"
 
 #include <QFileDialog>
 

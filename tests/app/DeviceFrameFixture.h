@@ -1,0 +1,207 @@
+#pragma once
+// The frame with its real worker against the relay simulator on 127.0.0.1: a relay loaded from a
+// fixture, the frame connected to it, its window loop with the timers, and what the relay got.
+
+#include "app/MainFrame.h"
+#include "app/Morvex3Doc.h"
+#include "comm/AccessState.h"
+#include "comm/CommSettings.h"
+#include "common/ProgramContext.h"
+#include "model/DeviceModelState.h"
+#include "model/ParamGroup.h"
+#include "model/Parameter.h"
+#include "platform/Clock.h"
+#include "platform/Profile.h"
+#include "platform/ProgramFiles.h"
+#include "platform/Pump.h"
+#include "platform/SingleLock.h"
+#include "shell/AccessLevelDlg.h"
+#include "shell/ComThreadMailbox.h"
+#include "shell/CommEvents.h"
+#include "shell/WorkerRequests.h"
+
+#include "FakeDialogHost.h"
+#include "FakeHost.h"
+#include "TempFolder.h"
+#include "device/DeviceFixture.h"
+#include "Simulator.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CommandsView : public IFrameView {
+public:
+    void SetStatusText(const std::string&) override {}
+    void RepaintParamView() override { ++paramRepaints; }
+    void RepaintCaption() override {}
+    void RepaintGroupList() override {}
+    void FillGroupList() override { ++groupListFills; }
+    void SelectGroup(int index) override { selected.push_back(index); }
+    void UpdateFrameTitle() override {}
+
+    std::vector<int> selected;
+    int paramRepaints = 0;
+    int groupListFills = 0;
+};
+
+class DeviceFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
+        profile = platform::CProfile::FromFile(temp.File("profile.ini"));
+        platform::CProfile::SetCurrent(profile.get());
+        ProgramContext context;
+        context.programName = "Zoltcfg";
+        ProgramContext::SetCurrent(context);
+        CAccessState::Current().Reset();
+        CAccessState::Current().SetConfiguratorPassword("2222");
+        CDeviceModelState::Current().Reset();
+        shell::Mailbox().Reset();
+        shell::CCommEvents::Current().ResetAll();
+        frame.SetView(&view);
+        platform::InstallPumpHook([this] {
+            QCoreApplication::processEvents();
+            if (onPump)
+                onPump();
+        });
+        StartRelay();
+    }
+    void TearDown() override
+    {
+        onPump = {};
+        if (frame.IsConnected())
+            frame.DisconnectDevice();
+        EXPECT_FALSE(shell::Mailbox().ThreadRunning.load()) << "a worker was left running";
+        platform::RemovePumpHook();
+        relay.reset();
+        CAccessState::Current().Reset();
+        CDeviceModelState::Current().Reset();
+        platform::CProfile::SetCurrent(nullptr);
+        platform::CProgramFiles::SetUserDataFolder({});
+        ProgramContext::SetCurrent({});
+    }
+
+    // A suite's own items and commands, before the relay serves.
+    virtual void PrepareRelay(sim::CSimulator&) {}
+    void StartRelay()
+    {
+        std::string error;
+        auto device = sim::LoadDeviceFixture(
+            QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/feeder-commands.json"), error);
+        ASSERT_TRUE(device.has_value()) << error;
+        // The session's level item with every level the client checks against.
+        device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
+        relay = std::make_unique<sim::CSimulator>(std::move(*device));
+        PrepareRelay(*relay);
+        ASSERT_TRUE(relay->StartTcp(0));
+        CCommSettings::Values v = frame.CommSettings().Settings();
+        v.port = "Network";
+        v.netAddr = "127.0.0.1";
+        v.netPort = QString::number(relay->TcpPort());
+        v.responseTimeout = "3000";
+        v.silenceTimeout = "3";
+        v.msgTimeout = "5";
+        frame.CommSettings().SetValues(v);
+    }
+
+    void Connect()
+    {
+        ASSERT_TRUE(frame.ConnectDevice(false, true)) << Log();
+        // Only what the command under test sends is looked at.
+        relay->Transcript().Clear();
+    }
+
+    std::string Log() const
+    {
+        std::string text;
+        for (const auto& entry : frame.Progress().State()->LogLines(0))
+            text += entry.text.toStdString() + "\n";
+        for (const FakeHost::Message& m : host.Messages())
+            text += "message: " + m.text + "\n";
+        if (relay) {
+            for (const std::string& c : relay->Transcript().Commands())
+                text += "relay got: " + c + "\n";
+        }
+        return text;
+    }
+
+    // The frame's window loop with its timers, until `done` holds or `ms` have passed.
+    bool RunWindow(uint32_t ms, const std::function<bool()>& done, bool poll = true)
+    {
+        const uint32_t start = platform::TickCount();
+        uint32_t lastPoll = start;
+        while (!platform::TicksElapsed(start, ms)) {
+            if (done && done())
+                return true;
+            platform::PumpFor(20);
+            frame.OnMailboxTick();
+            if (poll && platform::TicksElapsed(lastPoll, 300)) {
+                lastPoll = platform::TickCount();
+                frame.OnViewRefreshTick();
+            }
+        }
+        return done && done();
+    }
+
+    // The setting commands ("s ...") the relay got, the session's login left out.
+    std::vector<std::string> SetCommands() const
+    {
+        std::vector<std::string> sets;
+        for (const std::string& c : relay->Transcript().Commands()) {
+            if (c.rfind("s ", 0) == 0 && c.rfind("s pwd=", 0) != 0)
+                sets.push_back(c);
+        }
+        return sets;
+    }
+    int CountCommands(const std::string& text) const
+    {
+        const std::vector<std::string> commands = relay->Transcript().Commands();
+        return static_cast<int>(std::count(commands.begin(), commands.end(), text));
+    }
+    int CountLogLines(const std::string& text) const
+    {
+        int count = 0;
+        for (const auto& entry : frame.Progress().State()->LogLines(0))
+            count += entry.text.toStdString().ends_with(" - " + text) ? 1 : 0;
+        return count;
+    }
+
+    // An edit as the parameter view makes it.
+    void Edit(const std::string& group, const std::string& item, const char16_t* value)
+    {
+        CParamGroup* g = document.Device().FindGroup(group);
+        ASSERT_NE(g, nullptr) << group;
+        CParameter* p = g->FindParam(item);
+        ASSERT_NE(p, nullptr) << item;
+        CParamGroup::PageLock page = g->LockPageForDrawing();
+        p->SetValue(0, value);
+        p->SetWriteFlags(kWriteChanged);
+        p->ClearReadFlags(kReadSynchronised);
+    }
+    bool IsChanged(const std::string& group, const std::string& item)
+    {
+        CParameter* p = document.Device().FindGroup(group)->FindParam(item);
+        return (p->GetWriteAccess() & kWriteChanged) != 0;
+    }
+    bool RelayHas(const std::string& item, const std::string& value) const
+    {
+        return relay->Value(item) == std::optional<std::string>(value);
+    }
+
+    TempFolder temp;
+    std::unique_ptr<platform::CProfile> profile;
+    mutable ScopedFakeHost host;
+    ScopedFakeDialogHost dialogs;
+    std::unique_ptr<sim::CSimulator> relay;
+    CMorvex3Doc document;
+    CMainFrame frame{document};
+    CommandsView view;
+    std::function<void()> onPump;
+};
