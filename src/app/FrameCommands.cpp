@@ -126,7 +126,7 @@ constexpr FrameCommand kCommands[] = {
     {kWriteAll, "Write All Settings To Device", nullptr, WriteAllRule, nullptr, &CMainFrame::OnWriteAll},
     {kWriteChanged, "Write Changed Settings To Device", nullptr, WriteChangedRule, nullptr, &CMainFrame::OnWriteChanged},
     {kWriteView, "Write current view to device", nullptr, WriteAllRule, nullptr, &CMainFrame::OnWriteView},
-    {kReadAllSettings, "Read all settings from Device", nullptr, NotBusy, nullptr, nullptr},
+    {kReadAllSettings, "Read all settings from Device", nullptr, NotBusy, nullptr, &CMainFrame::OnReadAllSettings},
     {kRefreshGroup, "Refresh Current Group From Device", nullptr, RefreshGroupRule, nullptr, &CMainFrame::OnRefreshGroup},
     {kRefreshMenu, "Refresh Menu From Device", nullptr, RefreshMenuRule, nullptr, &F::OnRefreshMenu},
     {kBootDevice, "Boot Device", nullptr, BootRule, nullptr, &CMainFrame::OnBootDevice},

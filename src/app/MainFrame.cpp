@@ -2,21 +2,33 @@
 
 #include "app/CommThread.h"
 #include "app/GroupPrinterWindow.h"
+#include "app/Morvex3App.h"
 #include "app/Morvex3Doc.h"
 #include "comm/CommSettings.h"
 #include "common/SerialPortList.h"
 
-// Until the application hands the frame its port table, no serial port counts as newly present.
-class CNoSerialPorts : public ISerialPortList {
+// The communication settings' view of the ports: the application's table once the frame has an
+// application, no port present and none new before.
+class CFramePortList : public ISerialPortList {
 public:
-    bool GetNewSerialPort(std::string&) override { return false; }
-    std::vector<int> PresentPorts() const override { return {}; }
+    bool GetNewSerialPort(std::string& name) override { return m_app != nullptr && m_app->GetNewSerialPort(name); }
+    std::vector<int> PresentPorts() const override
+    {
+        return m_app != nullptr ? m_app->PresentPorts() : std::vector<int>{};
+    }
+    ISerialPortList* m_app = nullptr;
 };
 
 CMainFrame::CMainFrame(CMorvex3Doc& document)
-    : m_noPorts(std::make_unique<CNoSerialPorts>()), m_commSettings(std::make_unique<CCommSettings>(*m_noPorts)),
+    : m_ports(std::make_unique<CFramePortList>()), m_commSettings(std::make_unique<CCommSettings>(*m_ports)),
       m_document(document)
 {
+}
+
+void CMainFrame::SetApplication(CMorvex3App* app)
+{
+    m_app = app;
+    m_ports->m_app = app;
 }
 
 CMainFrame::~CMainFrame()

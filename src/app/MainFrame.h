@@ -42,7 +42,7 @@ class CCommThread;
 class CComPort;
 class CDevice;
 class CMorvex3Doc;
-class CNoSerialPorts;
+class CFramePortList;
 class CParamGroup;
 namespace platform {
 class CSingleLock;
@@ -84,7 +84,8 @@ public:
     static constexpr uint32_t kPluginCommandTag = 0xF1E2;
 
     // What the frame reaches besides its document; all stay owned by the caller, any may be none.
-    void SetApplication(CMorvex3App* app) { m_app = app; }
+    // The application also answers for the serial ports present (the port table).
+    void SetApplication(CMorvex3App* app);
     void SetAppServices(IAppServices* services) { m_services = services; }
     void SetPluginDriver(CPluginDriver* driver) { m_plugins = driver; }
     void SetPluginServices(IPluginServices* services) { m_pluginServices = services; }
@@ -210,6 +211,12 @@ public:
     void OnConnectDevice();
     void OnQuickConnect() { ConnectDevice(true, false); }
     void OnDisconnectDevice() { DisconnectDevice(); }
+    // Read all settings from Device: the document read again from the connected device, keeping
+    // the file it was bound to (not saved yet).
+    void OnReadAllSettings();
+    // shell::IFrameServices: an empty document is read from the device (no dialogs, configurator
+    // level), saved to `path` and the link closed. True when it tried.
+    bool ReadDeviceToFile(const std::u16string& path) override;
     bool ReadMenuAndFillGroupList(CDevice& device, CComPort& port, CProgressLogDlg* progress, bool lazy, bool reload);
     bool AskRetryAfterReadError(CComPort& port);
     void ClearDeviceOnline();
@@ -409,6 +416,8 @@ private:
     bool m_inTimerDialog = false;
     int m_pollCounter = 0;
 
+    void ChooseNewestSerialPort();
+    void ServicePlugins();
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
     bool ReadGroups(CComPort& port, bool quick);
     bool ReconnectDocument(CComPort& port, platform::CSingleLock& lock);
@@ -423,7 +432,7 @@ private:
 
     CNoFrameTimers m_noTimers;
     IFrameTimers* m_timers = &m_noTimers;
-    std::unique_ptr<CNoSerialPorts> m_noPorts;
+    std::unique_ptr<CFramePortList> m_ports;
     std::unique_ptr<CCommSettings> m_commSettings;
     CProgressLogDlg m_progress;
     std::unique_ptr<CCommThread> m_thread;

@@ -3,6 +3,7 @@
 
 #include "app/CommThread.h"
 #include "app/MainFrame.h"
+#include "app/Morvex3App.h"
 #include "app/Morvex3Doc.h"
 #include "comm/AccessState.h"
 #include "comm/CommSettings.h"
@@ -298,13 +299,20 @@ bool CMainFrame::ConnectDevice(bool quick, bool forSaving)
         return false;
     m_busy = true;
     m_disconnecting = false;
+    if (m_commSettings->Settings().autoComPort != 0)
+        ChooseNewestSerialPort();
     CComPort& port = *SelectActivePort(m_commSettings->GetPortName());
+    // A write of this connection logs to the file the settings name now, or nowhere.
+    const ProgramOptions& options = ProgramOptions::Current();
+    SetChangeLogPath(options.changesLogEnable != 0 ? options.changesLogPath : QString());
     Timers().SetTimer(IFrameTimers::kConnectProgress, kProgressStepMs);
     port.ClearDeviceIdentity();
     if (!OpenPortAndCheckDevice(false, false, false)) {
         Timers().KillTimer(IFrameTimers::kConnectProgress);
         return FailConnect();
     }
+    if (m_app != nullptr)
+        m_app->MarkPortPresent(m_portName.toStdString().c_str());
     Timers().KillTimer(IFrameTimers::kConnectProgress);
     platform::CSingleLock lock(&port.PortLock());
     if (!lock.Lock(kLockAfterOpenMs))
@@ -322,6 +330,18 @@ bool CMainFrame::ConnectDevice(bool quick, bool forSaving)
     m_disconnecting = false;
     View().UpdateFrameTitle();
     return true;
+}
+
+void CMainFrame::ChooseNewestSerialPort()
+{
+    if (m_app == nullptr)
+        return;
+    const QString configured = m_commSettings->GetPortName();
+    if (!m_document.IsEmpty() && m_app->IsPortPresent(configured.toStdString().c_str()))
+        return;
+    std::string newest;
+    if (m_app->GetNewSerialPort(newest) && QString::fromStdString(newest) != configured)
+        m_commSettings->SetPortName(QString::fromStdString(newest));
 }
 
 bool CMainFrame::ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock)

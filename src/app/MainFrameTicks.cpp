@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/Morvex3App.h"
 #include "app/Morvex3Doc.h"
+#include "app/PluginDriver.h"
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"
 #include "common/Host.h"
@@ -189,6 +190,7 @@ void CMainFrame::OnTimer(int id)
     CComPort* port = SelectActivePort({});
     if (port == nullptr)
         return;
+    ServicePlugins();
     if (!DocumentHasModel())
         return;
     if (id == IFrameTimers::kIdleDisconnect && !CountDownIdleLink())
@@ -263,6 +265,12 @@ void CMainFrame::OnMailboxTick()
             mailbox.MenuRefreshNeeded.store(false);
         m_inTimerDialog = false;
     }
+}
+
+void CMainFrame::ServicePlugins()
+{
+    if (m_plugins != nullptr)
+        m_plugins->UpdatePlugins(m_pluginServices);
 }
 
 void CMainFrame::BootDeviceFromTimer()

@@ -5,6 +5,7 @@
 
 #include "app/CommThread.h"
 #include "app/MainFrame.h"
+#include "app/Morvex3App.h"
 #include "app/Morvex3Doc.h"
 #include "comm/AccessState.h"
 #include "comm/CommSettings.h"
@@ -14,6 +15,7 @@
 #include "model/ParamGroup.h"
 #include "model/Parameter.h"
 #include "platform/Clock.h"
+#include "platform/PortNameMap.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFiles.h"
 #include "platform/Pump.h"
@@ -31,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -517,4 +520,153 @@ TEST_F(ConnectedTimersThreads, TheMailboxTickRepaintsWhatTheWorkerAskedForOnce)
     frame.OnTimer(IFrameTimers::kMailbox);
     EXPECT_EQ(view.paramRepaints, before + 1);
     EXPECT_FALSE(shell::Mailbox().RedrawParamView.load());
+}
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(ConnectThreads, ReadingIntoANamedFileConnectsSavesThereAndDisconnectsOnlyForAnEmptyDocument)
+{
+    StartRelay("feeder-815.json");
+    EXPECT_FALSE(frame.ReadDeviceToFile(u""));
+    EXPECT_TRUE(RelayCommands().empty()) << "no path: nothing was tried";
+
+    const QString path = temp.File("feeder.zf2");
+    ASSERT_TRUE(frame.ReadDeviceToFile(path.toStdU16String()));
+    const QByteArray saved = FileBytes(path);
+    EXPECT_TRUE(saved.contains("Stage1Pickup")) << Diagnostics();
+    EXPECT_EQ(document.GetPathName(), path);
+    EXPECT_TRUE(document.IsSaved());
+    EXPECT_TRUE(document.HasFileName());
+    EXPECT_FALSE(frame.IsConnected());
+    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(document.ActivePort()->IsOpen());
+    EXPECT_TRUE(dialogs.Runs().empty()) << "reading for a file asks nothing";
+
+    // A document that holds a model is not replaced by the device's.
+    const size_t sent = RelayCommands().size();
+    const QString other = temp.File("other.zf2");
+    EXPECT_FALSE(frame.ReadDeviceToFile(other.toStdU16String()));
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_EQ(RelayCommands().size(), sent);
+    EXPECT_EQ(document.GetPathName(), path);
+}
+
+TEST_F(ConnectThreads, ReadAllSettingsReadsTheDeviceAgainForTheFileTheDocumentCameFrom)
+{
+    StartRelay("feeder-815.json");
+    const QString path = temp.File("feeder.zf2");
+    ASSERT_TRUE(frame.ReadDeviceToFile(path.toStdU16String()));
+    ASSERT_TRUE(document.IsSaved()) << Diagnostics();
+    const QByteArray before = FileBytes(path);
+    relay->SetValue("Stage1Pickup", 0, "3.75");
+
+    // The Device Setup dialog is left as it opens (user level); the level check then asks.
+    ExpectAccessLevelDialog();
+    frame.OnReadAllSettings();
+    ASSERT_TRUE(frame.IsConnected()) << Diagnostics();
+    CParameter* pickup = Group("Prot") != nullptr ? Group("Prot")->FindParam("Stage1Pickup") : nullptr;
+    ASSERT_NE(pickup, nullptr);
+    EXPECT_EQ(pickup->GetValue(0), u"3.75") << "read anew from the device";
+    EXPECT_EQ(document.GetPathName(), path);
+    EXPECT_TRUE(document.HasFileName()) << "Save writes to the same file";
+    EXPECT_FALSE(document.IsSaved()) << "the new reading is not in the file yet";
+    EXPECT_EQ(FileBytes(path), before);
+    frame.DisconnectDevice();
+
+    // An empty document is only connected: it stays without a file.
+    CMorvex3Doc fresh;
+    CMainFrame second(fresh);
+    second.SetView(&view);
+    second.CommSettings().SetValues(frame.CommSettings().Settings());
+    ExpectAccessLevelDialog();
+    second.OnReadAllSettings();
+    EXPECT_TRUE(second.IsConnected()) << Diagnostics();
+    EXPECT_FALSE(fresh.IsEmpty());
+    EXPECT_TRUE(fresh.GetPathName().isEmpty());
+    second.DisconnectDevice();
+}
+
+TEST_F(ConnectedTimersThreads, TheMenuIsReadAgainOnATickOnlyWithoutAPendingBootAndStaysAskedForUntilItWas)
+{
+    ConnectWithoutWorker();
+    shell::ComThreadMailbox& mailbox = shell::Mailbox();
+    const int prot = Group("Prot")->GetIndex();
+    struct Case {
+        bool bootPending;
+        bool progressOpen;  // another operation's window: the menu cannot be read now
+        bool readAgain;
+    };
+    for (const Case c : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "boot pending " << c.bootPending << " progress " << c.progressOpen);
+        document.SetCurrentGroup(prot);
+        mailbox.MenuRefreshNeeded.store(true);
+        mailbox.BootPending.store(c.bootPending);
+        if (c.progressOpen)
+            frame.Progress().Create();
+        const int fills = view.groupListFills;
+        const size_t sent = RelayCommands().size();
+        frame.OnTimer(IFrameTimers::kMailbox);
+        frame.Progress().DestroyWindow();
+        EXPECT_EQ(view.groupListFills, fills + (c.readAgain ? 1 : 0));
+        EXPECT_EQ(RelayCommands().size() > sent, c.readAgain);
+        EXPECT_EQ(mailbox.MenuRefreshNeeded.load(), !c.readAgain);
+        EXPECT_EQ(document.CurrentGroup(), prot) << "the group shown stays shown";
+        EXPECT_FALSE(frame.IsInTimerDialog());
+    }
+    mailbox.BootPending.store(false);
+}
+
+// A serial relay on a pseudo-terminal, known to the program as COM7.
+class SerialTimersThreads : public ConnectedTimersThreads {
+protected:
+    void TearDown() override
+    {
+        ConnectedTimersThreads::TearDown();
+        platform::CPortNameMap::Current().ClearOverrides();
+    }
+    std::vector<int> present{7};
+};
+
+TEST_F(SerialTimersThreads, TheNewlyPluggedPortIsChosenAndOnePulledOutDisconnectsOnTheNextTick)
+{
+    StartRelay("feeder-815.json");
+    ASSERT_TRUE(relay->StartPty());
+    platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+    CMorvex3App app(temp.File("bin/Zoltcfg"), {});
+    app.SetPortScanner([this] { return std::optional<std::vector<int>>(present); });
+    frame.SetApplication(&app);
+    CCommSettings::Values v = frame.CommSettings().Settings();
+    v.port = "COM3";
+    v.speed = "38400";
+    v.autoComPort = 1;
+    frame.CommSettings().SetValues(v);
+
+    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    EXPECT_EQ(frame.CommSettings().GetPortName(), "COM7") << "the port that appeared is taken";
+    EXPECT_EQ(frame.PortName(), "COM7");
+    EXPECT_TRUE(app.IsPortPresent("COM7"));
+    frame.StopCommThread(true);
+
+    // Still there: the tick asks for a poll as always.
+    frame.OnTimer(IFrameTimers::kViewRefresh);
+    EXPECT_FALSE(document.ActivePort()->IsAborted());
+    // Pulled out: the tick aborts the port, the next one disconnects.
+    present.clear();
+    app.ScanSerialPorts(1);
+    ASSERT_FALSE(app.IsPortPresent("COM7"));
+    frame.OnTimer(IFrameTimers::kViewRefresh);
+    EXPECT_TRUE(document.ActivePort()->IsAborted());
+    EXPECT_TRUE(frame.IsConnected());
+    frame.OnTimer(IFrameTimers::kViewRefresh);
+    EXPECT_FALSE(frame.IsConnected());
+    EXPECT_FALSE(document.ActivePort()->IsOpen());
+    frame.SetApplication(nullptr);
 }

@@ -3,6 +3,7 @@
 
 #include "app/MainFrame.h"
 #include "app/Morvex3Doc.h"
+#include "app/PluginDriver.h"
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"
 #include "model/ParamGroup.h"
@@ -11,6 +12,7 @@
 #include "shell/CommEvents.h"
 
 #include "FakeHost.h"
+#include "PluginTestSupport.h"
 #include "RecordingFrame.h"
 #include "FrameFixture.h"
 
@@ -163,6 +165,42 @@ TEST_F(FrameTimers, NoPollIsAskedForWhileOffline)
         frame.OnTimer(id);
     for (int i = 0; i < kCommEventCount; ++i)
         EXPECT_FALSE(shell::CCommEvents::Current().IsSignalled(static_cast<CommEvent>(i))) << i;
+}
+
+// Counts how often the plugins' driver looked at the document.
+class CountingServices : public FakePluginServices {
+public:
+    bool HasDeviceModel() const override
+    {
+        ++asked;
+        return FakePluginServices::HasDeviceModel();
+    }
+    mutable int asked = 0;
+};
+
+TEST_F(FrameTimers, EveryConnectionTickServesThePluginsEvenWithoutAModel)
+{
+    CPluginDriver plugins;
+    CountingServices services;
+    frame.SetPluginDriver(&plugins);
+    frame.SetPluginServices(&services);
+    frame.SelectActivePort("COM1");
+    const std::vector<std::pair<int, int>> servedPerTick = {{IFrameTimers::kConnectProgress, 0},
+                                                            {IFrameTimers::kViewRefresh, 1},
+                                                            {IFrameTimers::kMailbox, 1},
+                                                            {IFrameTimers::kRecorderPoll, 1},
+                                                            {IFrameTimers::kBootPending, 1}};
+    for (bool withModel : {true, false}) {
+        if (!withModel)
+            SetGroups({});
+        for (const auto& [id, served] : servedPerTick) {
+            services.asked = 0;
+            frame.OnTimer(id);
+            EXPECT_EQ(services.asked, served) << "timer " << id << " model " << withModel;
+        }
+    }
+    frame.SetPluginServices(nullptr);
+    frame.SetPluginDriver(nullptr);
 }
 
 } // namespace
