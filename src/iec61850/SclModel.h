@@ -71,6 +71,13 @@ public:
     const std::vector<uint8_t>& MasterFile() const { return m_masterFile; }
     const std::vector<uint8_t>& ExtRefFile() const { return m_extRefFile; }
 
+    // What a transfer received, as ReadIcdFromDevice keeps it (a second transfer replaces the first).
+    void SetReceivedFiles(std::vector<uint8_t> master, std::vector<uint8_t> extRefs)
+    {
+        m_masterFile = std::move(master);
+        m_extRefFile = std::move(extRefs);
+    }
+
     // --- What the commands are handed -----------------------------------------------------------
     // The options dialog (none: every run answers Cancel).
     void SetOptionsChooser(OptionsChooser chooser) { m_chooseOptions = std::move(chooser); }
