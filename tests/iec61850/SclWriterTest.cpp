@@ -9,6 +9,7 @@
 #include "platform/ProgramFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -260,4 +261,234 @@ TEST_F(SclWriter, ReportBlocksTakeTheirSettingsFromTheModel)
         EXPECT_EQ(scl.Count("//ReportControl[1]/OptFields/@bufOvfl"), options != 0 ? 1u : 0u);
         EXPECT_EQ(scl.Count("//ReportControl[1]/OptFields/@segmentation"), 1u);
     }
+}
+
+TEST_F(SclWriter, ABrokenOrMissingSourceLeavesNoFileBehind)
+{
+    const std::unique_ptr<CDevice> device = LoadDeviceModel("feeder-ied.zf2");
+    const QString target = m_temp.File("feeder.icd");
+    WriteText(target, "the old file");
+    const std::string broken = FixtureTemplate().substr(0, 2000);  // cut inside the IED
+    struct Case {
+        const char* what;
+        std::optional<std::string> templateText;
+        std::vector<FakeHost::Question> questions;
+        size_t messages;
+        size_t dialogs;
+    } cases[] = {
+        {"not well-formed", broken, {{CSclModel::kFileCorruptedMessage, 0, {}}}, 0, 1},
+        {"an undefined entity", "<SCL><Header id=\"&nope;\"/></SCL>", {{CSclModel::kFileCorruptedMessage, 0, {}}}, 0, 1},
+        {"missing", std::nullopt, {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(m_temp.File("ICD/MICDED210.5.gz"));
+        if (c.templateText)
+            InstallTemplate("MICDED210.5.gz", *c.templateText);
+        FakeHost host;
+        IHost::SetCurrent(&host);
+        m_chooser.answers = {target};
+        m_chooser.requests.clear();
+        const std::unique_ptr<CSclModel> model = Model(device.get());
+
+        EXPECT_EQ(model->CreateIcdFromTemplate(), c.templateText.has_value());
+
+        EXPECT_EQ(m_chooser.requests.size(), c.dialogs);
+        ASSERT_EQ(host.Questions().size(), c.questions.size());
+        for (size_t i = 0; i < c.questions.size(); ++i)
+            EXPECT_EQ(host.Questions()[i].code, c.questions[i].code);
+        ASSERT_EQ(host.Messages().size(), c.messages);
+        if (c.messages != 0) {
+            EXPECT_EQ(host.Messages()[0].text, "Creating ICD for this firmware version is not supported!");
+            EXPECT_EQ(host.Messages()[0].icon, SystemIcon::None);
+        }
+        EXPECT_EQ(ReadText(target), "the old file");
+        EXPECT_EQ(QDir(m_temp.Path()).entryList(QDir::Files), QStringList({"feeder.icd"}));
+        IHost::SetCurrent(&m_host);
+    }
+}
+
+TEST_F(SclWriter, CreateIcdNeedsADeviceWithAFirmwareVersion)
+{
+    InstallTemplate("MICD1.0.gz", FixtureTemplate());
+    const std::unique_ptr<CDevice> plain = LoadDeviceModel("plain-relay.zf2");
+    for (const CDevice* device : {static_cast<const CDevice*>(plain.get()), static_cast<const CDevice*>(nullptr)}) {
+        const std::unique_ptr<CSclModel> model = Model(device);
+        EXPECT_FALSE(model->CreateIcdFromTemplate());
+    }
+    EXPECT_TRUE(m_chooser.requests.empty());
+    EXPECT_TRUE(m_host.Messages().empty());
+    EXPECT_TRUE(m_host.Questions().empty());
+}
+
+TEST_F(SclWriter, TheTemplateIsNamedByEditionAndVersion)
+{
+    struct Case {
+        const char* edition;
+        const char* version;
+        std::optional<QString> file;
+    } cases[] = {
+        {"Ed1", "10.5", "MICD10.5.gz"},
+        {"Ed2", "10.5", "MICDED210.5.gz"},
+        {"Ed2.1", "10.5", "MICDED2Amd110.5.gz"},
+        {"EdX", "10.5", "MICDED210.5.gz"},  // a text none of the choices: not Edition 1
+        {"Ed1", "../10.5", std::nullopt},   // names a file of the folder, never a path
+    };
+    for (const char* name : {"MICD10.5.gz", "MICDED210.5.gz", "micded2amd110.5.gz"})
+        InstallTemplate(name, "<SCL/>");
+    InstallTemplate("../MICD10.5.gz", "<SCL/>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edition) + " " + c.version);
+        const std::unique_ptr<CDevice> device = DeviceWith(
+            {{"I61850Edition", {Utf8ToUtf16(c.edition)}, "ENUM Ed1 Ed2 Ed2.1"}, {"PrgVersion", {Utf8ToUtf16(c.version)}}});
+        const CSclModel model(device.get());
+        const std::optional<QString> path = model.TemplatePath();
+        ASSERT_EQ(path.has_value(), c.file.has_value());
+        if (path) {
+            EXPECT_EQ(QFileInfo(*path).fileName().toLower(), c.file->toLower());
+            EXPECT_EQ(QFileInfo(*path).dir().dirName(), "ICD");
+        }
+    }
+}
+
+TEST_F(SclWriter, ATargetThatCannotBeWrittenIsTold)
+{
+    const std::unique_ptr<CDevice> device = LoadDeviceModel("feeder-ied.zf2");
+    m_chooser.answers = {m_temp.File("no-such-folder/feeder.cid")};
+    const std::unique_ptr<CSclModel> model = Model(device.get(), true);
+    model->SetReceivedFiles(Bytes(FixtureTemplate()), {});
+    EXPECT_FALSE(model->SaveFromDevice());
+    ASSERT_EQ(m_host.Questions().size(), 1u);
+    EXPECT_EQ(m_host.Questions()[0].code, CSclModel::kCannotOpenFileMessage);
+}
+
+TEST_F(SclWriter, TheSclElementGetsTheVersionOfTheEdition)
+{
+    struct Case {
+        const char* edition;
+        uint32_t options;
+        const char* source;
+        Texts attributes;
+    } cases[] = {
+        {"Ed1", 0, "<SCL/>", {}},
+        {"Ed1", kSclEdition2, "<SCL/>", {"version=2007", "revision=B"}},
+        {"Ed2", 0, "<SCL/>", {"version=2007", "revision=B"}},
+        {"Ed2.1", 0, "<SCL/>", {"version=2007", "revision=B", "release=4"}},
+        {"EdX", kSclEdition2, "<SCL/>", {}},
+        {"Ed2.1", kSclEdition2, "<SCL version=\"2003\"/>", {"version=2003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edition) + " " + c.source);
+        const std::unique_ptr<CDevice> device = DeviceWith({{"I61850Edition", {Utf8ToUtf16(c.edition)}, "ENUM Ed1 Ed2 Ed2.1"}});
+        CSclModel model(device.get());
+        model.SetOptions(c.options);
+        const ParsedScl scl(Transform(model, c.source));
+        Texts attributes;
+        for (const char* name : {"version", "revision", "release"}) {
+            for (const std::string& value : scl.Values(std::string("/SCL/@") + name))
+                attributes.push_back(std::string(name) + "=" + value);
+        }
+        EXPECT_EQ(attributes, c.attributes);
+    }
+}
+
+TEST_F(SclWriter, ServicesFollowTheOptionsAndTheDatasetsInUse)
+{
+    const std::string source = "<SCL><Services><DynAssociation max=\"4\"/><ClientServices goose=\"true\"><TimeSyncProt sntp=\"true\"/>"
+                               "</ClientServices><ConfDataSet max=\"10\" maxAttributes=\"100\"/><ReportSettings cbName=\"Conf\" "
+                               "owner=\"false\"/></Services><Header id=\"x\" toolID=\"other\"/></SCL>";
+    struct Case {
+        uint32_t options;
+        const char* inUse;  // I61850_Rep1_LLN0
+        Texts dynAssociation, clientServices, confDataSet, reportSettings;
+    } cases[] = {
+        {0, "Off", {}, {}, {}, {"cbName=Conf", "owner=false"}},
+        {kSclEdition2 | kSclClientServices | kSclDynAssociations | kSclResvTmsInfo | kSclOwnerInfo, "On",
+         {"max=4"}, {"goose=true"}, {"max=1", "maxAttributes=100"}, {"cbName=Conf", "owner=true", "resvTms=true"}},
+        {kSclEdition2 | kSclOwnerInfo, "On", {}, {}, {"max=1", "maxAttributes=100"}, {"cbName=Conf", "owner=true"}},
+    };
+    const auto attributes = [](const ParsedScl& scl, const std::string& element) {
+        Texts texts;
+        for (const char* name : {"max", "maxAttributes", "goose", "cbName", "owner", "resvTms"}) {
+            for (const std::string& value : scl.Values("//" + element + "/@" + std::string(name)))
+                texts.push_back(std::string(name) + "=" + value);
+        }
+        return texts;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::unique_ptr<CDevice> device = DeviceWith({{"I61850_Rep1_LLN0", {Utf8ToUtf16(c.inUse)}, kOffOn},
+                                                            {"I61850_RsrvTms", {u"On"}, kOffOn},
+                                                            {"I61850_Owner", {u"On"}, kOffOn}});
+        CSclModel model(device.get());
+        model.SetOptions(c.options);
+        const ParsedScl scl(Transform(model, source));
+        ASSERT_TRUE(scl.WellFormed());
+        EXPECT_EQ(scl.Count("//DynAssociation"), 1u);
+        EXPECT_EQ(attributes(scl, "DynAssociation"), c.dynAssociation);
+        EXPECT_EQ(scl.Count("//ClientServices"), c.clientServices.empty() ? 0u : 1u);
+        EXPECT_EQ(scl.Count("//TimeSyncProt"), c.clientServices.empty() ? 0u : 1u);
+        EXPECT_EQ(attributes(scl, "ConfDataSet"), c.confDataSet);
+        EXPECT_EQ(attributes(scl, "ReportSettings"), c.reportSettings);
+        // A tool id of the source is replaced, never written twice.
+        EXPECT_EQ(scl.Values("//Header/@toolID"), Texts{"ZOLTCFG 2.2.213"});
+    }
+}
+
+TEST_F(SclWriter, TypesFollowTheCounterSboAndControlModels)
+{
+    const std::string source = "<SCL><DOType id=\"T\"><DA name=\"a\" bType=\"INT128\"/><DA name=\"b\" bType=\"VisString129\"/>"
+                               "<DA name=\"c\" bType=\"VisString65\" count=\"16\"/><DA name=\"d\" bType=\"INT32\" count=\"8\"/></DOType>"
+                               "<LNodeType id=\"LLN0_0\"><DO name=\"Pos\" type=\"DPC_1\" desc=\"DPC_1\"/></LNodeType></SCL>";
+    struct Case {
+        const char* counter;
+        const char* sbo;
+        const char* control;
+        Texts bTypes;
+        Texts doTypes;
+    } cases[] = {
+        {"INT32", "VisString64", "Direct", {"INT32", "VisString64", "VisString64", "INT32"}, {"DPC_1", "DPC_1"}},
+        {"INT64", "VisString65", "Enhanced", {"INT64", "VisString65", "VisString65", "INT32"}, {"DPC_1", "DPC_1"}},
+        {"INT128", "VisString129", "SBO", {"INT128", "VisString129", "VisString129", "INT32"}, {"DPC_2", "DPC_2"}},
+        {"X", "X", "SBOEnhanced", {"INT128", "VisString129", "VisString65", "INT32"}, {"DPC_3", "DPC_3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const std::unique_ptr<CDevice> device = DeviceWith({
+            {"I61850_CntrType", {Utf8ToUtf16(c.counter)}, "ENUM INT32 INT64 INT128"},
+            {"I61850_SBOType", {Utf8ToUtf16(c.sbo)}, "ENUM VisString64 VisString65 VisString129"},
+            {"I61850_CtrlMode", {Utf8ToUtf16(c.control)}, "ENUM Direct Enhanced SBO SBOEnhanced"},
+            {"I61850_ARRSize", {u"24"}},
+        });
+        CSclModel model(device.get());
+        const ParsedScl scl(Transform(model, source));
+        EXPECT_EQ(scl.Values("//DA/@bType"), c.bTypes);
+        EXPECT_EQ(scl.Values("//DA/@count"), (Texts{"24", "8"}));
+        EXPECT_EQ(scl.Values("//DO/@*[.!='Pos']"), c.doTypes);
+    }
+}
+
+TEST_F(SclWriter, AnElementLeftOutTakesAllItsContentWithIt)
+{
+    // A node not in use that holds a dataset, a report control block and inputs: nothing of it
+    // reaches the output, and what follows it is copied in its place.
+    const std::unique_ptr<CDevice> device = DeviceWith({{"LLN61850_0", {u"GGIO1"}},
+                                                        {"I61850_IU_0", {u"Off"}, kOffOn},
+                                                        {"I61850_Rep1_LLN0", {u"On"}, kOffOn}});
+    const std::string source = "<SCL><LDevice><LN0 lnClass=\"LLN0\" inst=\"\"><DataSet name=\"DS1\">"
+                               "<FCDA lnClass=\"LLN0\" doName=\"Mod\" fc=\"ST\"/></DataSet></LN0>"
+                               "<LN lnClass=\"GGIO\" inst=\"1\" lnType=\"G\"><DataSet name=\"Local\"/>"
+                               "<ReportControl name=\"brcbGG101\" confRev=\"1\"/><DOI name=\"Ind1\"/>"
+                               "<Inputs><ExtRef intAddr=\"NI1\"/></Inputs><DOI name=\"Ind2\"/></LN>"
+                               "<LN lnClass=\"LPHD\" inst=\"1\" lnType=\"LPHD_0\"><DOI name=\"PhyNam\"/></LN>"
+                               "<LN0 lnClass=\"LLN0\" inst=\"\"><ReportControl name=\"brcbEV101\" confRev=\"1\"/></LN0></LDevice></SCL>";
+    CSclModel model(device.get());
+    const ParsedScl scl(Transform(model, source));
+    ASSERT_TRUE(scl.WellFormed());
+    EXPECT_EQ(scl.Count("//LN[@lnClass='GGIO']"), 0u);
+    EXPECT_EQ(scl.Count("//DOI[starts-with(@name, 'Ind')]"), 0u);
+    EXPECT_EQ(scl.Values("/SCL/LDevice/*/@lnClass"), (Texts{"LLN0", "LPHD", "LLN0"}));
+    // The datasets are written at the first block that is copied, into the LLN0 that holds it.
+    EXPECT_EQ(scl.Values("//ReportControl/@name"), Texts{"brcbEV1"});
+    EXPECT_EQ(scl.Values("/SCL/LDevice/LN0[2]/DataSet/@name"), Texts{"DS1"});
 }
