@@ -2,6 +2,7 @@
 // relay's master ICD) is read through the SAX parser, the target is written through a save file
 // that replaces the old one only when the whole source was copied.
 #include "iec61850/SclModel.h"
+#include "iec61850/SclFileInput.h"
 
 #include "common/FileChooser.h"
 #include "common/Host.h"
@@ -126,43 +127,6 @@ xmlSAXHandler ExtRefHandler()
     return handler;
 }
 
-struct GzFileCloser {
-    void operator()(gzFile file) const { gzclose(file); }
-};
-using GzFilePtr = std::unique_ptr<std::remove_pointer_t<gzFile>, GzFileCloser>;
-
-struct ParserCtxtFreer {
-    void operator()(xmlParserCtxtPtr ctxt) const
-    {
-        if (ctxt->myDoc != nullptr)
-            xmlFreeDoc(ctxt->myDoc);
-        xmlFreeParserCtxt(ctxt);
-    }
-};
-using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFreer>;
-
-struct SourceInput {
-    gzFile file;
-    size_t total = 0;
-    bool failed = false;
-};
-
-int ReadSource(void* context, char* buffer, int length)
-{
-    auto* input = static_cast<SourceInput*>(context);
-    const int got = gzread(input->file, buffer, static_cast<unsigned>(std::max(length, 0)));
-    if (got < 0) {
-        input->failed = true;
-        return -1;
-    }
-    input->total += static_cast<size_t>(got);
-    if (input->total > kMaxSourceBytes) {
-        input->failed = true;
-        return -1;
-    }
-    return got;
-}
-
 // Runs one SAX pass over `path` (plain or gzip): 0 when the whole file was read and is
 // well-formed, else the parser's error (-1 when there is none to give).
 int ParseSource(const QString& path, xmlSAXHandler handler, SaxPass& pass)
@@ -170,12 +134,12 @@ int ParseSource(const QString& path, xmlSAXHandler handler, SaxPass& pass)
     GzFilePtr file(gzopen(QFile::encodeName(path).constData(), "rb"));
     if (!file)
         return -1;
-    SourceInput input{file.get()};
-    ParserCtxtPtr ctxt(xmlCreateIOParserCtxt(&handler, &pass, ReadSource, nullptr, &input, XML_CHAR_ENCODING_NONE));
+    SclFileInput input{file.get(), kMaxSourceBytes};
+    ParserCtxtPtr ctxt(xmlCreateIOParserCtxt(&handler, &pass, ReadSclFileInput, nullptr, &input, XML_CHAR_ENCODING_NONE));
     if (!ctxt)
         return -1;
     const int parsed = xmlParseDocument(ctxt.get());
-    if (parsed == 0 && ctxt->wellFormed != 0 && !input.failed && !pass.unresolvedReference)
+    if (parsed == 0 && ctxt->wellFormed != 0 && !input.readError && !input.tooLarge && !pass.unresolvedReference)
         return 0;
     return ctxt->errNo != 0 ? ctxt->errNo : -1;
 }

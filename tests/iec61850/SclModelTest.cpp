@@ -1,6 +1,7 @@
 #include "iec61850/SclModel.h"
 
 #include "SclModelFixtures.h"
+#include "SclWriterSupport.h"
 
 #include "model/ParamGroup.h"
 #include "model/Parameter.h"
@@ -202,5 +203,94 @@ TEST(SclModel, WithoutAnyItemEveryDefaultHolds)
             EXPECT_EQ((Texts{rc.intgPd, rc.bufTm, rc.dataSetRef, rc.rptId, rc.confRev}), (Texts{"0", "0", "", "", "0"}));
             EXPECT_EQ(rc.trgOps | rc.optFields, 0u);
         }
+    }
+}
+
+TEST(SclModel, LnNamesSplitIntoPrefixClassAndInstance)
+{
+    struct Case {
+        const char* name;
+        Texts parts;  // prefix, lnClass, lnInst
+    } cases[] = {
+        {"LLN0", {"", "LLN0", ""}},        {"MMXU1", {"", "MMXU", "1"}},     {"ZoltLPHD1", {"Zolt", "LPHD", "1"}},
+        {"ABCPTOC12", {"ABC", "PTOC", "12"}}, {"XYZ1", {"", "", "1"}},        {"GGIO", {"", "GGIO", ""}},
+        {"", {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string prefix = "old", lnClass = "old", lnInst = "old";
+        CSclModel::SplitLnName(c.name, prefix, lnClass, lnInst);
+        EXPECT_EQ((Texts{prefix, lnClass, lnInst}), c.parts);
+    }
+}
+
+TEST(SclModel, TextsSplitAtEverySeparator)
+{
+    struct Case {
+        const char* text;
+        const char* separator;
+        Texts parts;
+    } cases[] = {
+        {"LLN0.DS1", ".", {"LLN0", "DS1"}},
+        {"a\r\nb\r\n", "\r\n", {"a", "b", ""}},
+        {".x", ".", {"", "x"}},
+        {"none", ".", {}},
+        {"", ".", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> parts{"stale"};
+        EXPECT_EQ(SplitString(c.text, c.separator, parts), static_cast<int>(c.parts.size()));
+        EXPECT_EQ(parts, c.parts);
+    }
+    for (const char* text : {"phsA", "phsAB.x", "neut", "res", "c3"})
+        EXPECT_TRUE(CSclModel::IsSubDataObject(text)) << text;
+    for (const char* text : {"cVal", "ph", "", "mag"})
+        EXPECT_FALSE(CSclModel::IsSubDataObject(text)) << text;
+}
+
+TEST(SclModel, PublishedValuesAndIdentifiersFollowTheEdition)
+{
+    const std::u16string longId(80, u'G');
+    struct Case {
+        const char* edition;
+        size_t idLength;
+    } cases[] = {{"Ed1", 65}, {"Ed2", 80}, {"Ed2.1", 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edition);
+        const std::unique_ptr<CDevice> device = DeviceWith({
+            {"I61850Edition", {Utf8ToUtf16(c.edition)}, "ENUM Ed1 Ed2 Ed2.1"},
+            {"GOOSE_GCB1_GOIDV", {longId}},  // the V names
+            {"GOOSE_GCB1_GOID", {u"plain"}},
+            {"S61850_URCB3_RptIdV", {longId}},
+            {"GOOSE_GCB1_ADDQT", {u"On"}, kOffOn},
+            {"GOOSE_GCB1_ADDTM", {u"On"}, kOffOn},
+            {"GOOSE_GCB1_STAT_COL", {u"OK", u"OK"}},
+            {"GOPUB1_1", {u"MMXU1.A.phsA(MX)"}},
+            {"GOPUB1_2", {u"LLN0.Mod.stVal(ST)"}},
+        });
+        const CSclModel model(device.get());
+        EXPECT_TRUE(model.GoIdVNames());
+        const IcdGooseControl& gcb1 = model.GooseControls()[0];
+        EXPECT_EQ(gcb1.goId.size(), c.idLength);
+        EXPECT_EQ(model.ReportControls()[10].rptId.size(), c.idLength);
+        // Each value with its quality and its time stamp.
+        ASSERT_EQ(gcb1.memberCount, 6);
+        Texts members;
+        for (const IcdElementEntry& m : gcb1.members) {
+            std::string text;
+            for (const auto& [name, value] : m.attributes)
+                text += (text.empty() ? "" : " ") + name + "=" + value;
+            members.push_back(text);
+        }
+        EXPECT_EQ(members, (Texts{
+                               "ldInst=Relay prefix= lnClass=MMXU lnInst=1 doName=A.phsA fc=MX",
+                               "ldInst=Relay prefix= lnClass=MMXU lnInst=1 doName=A.phsA daName=q fc=MX",
+                               "ldInst=Relay prefix= lnClass=MMXU lnInst=1 doName=A.phsA daName=t fc=MX",
+                               "ldInst=Relay prefix= lnClass=LLN0 doName=Mod daName=stVal fc=ST",
+                               "ldInst=Relay prefix= lnClass=LLN0 doName=Mod daName=q fc=ST",
+                               "ldInst=Relay prefix= lnClass=LLN0 doName=Mod daName=t fc=ST",
+                           }));
+        EXPECT_EQ(model.DataSetsInUse(), 1);
     }
 }

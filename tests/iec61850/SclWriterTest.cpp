@@ -3,7 +3,7 @@
 #include "FakeHost.h"
 #include "SclModelFixtures.h"
 #include "SclWriterSupport.h"
-#include "ScriptFileChooser.h"
+#include "app/ScriptFileChooser.h"
 
 #include "common/Host.h"
 #include "platform/ProgramFiles.h"
@@ -491,4 +491,27 @@ TEST_F(SclWriter, AnElementLeftOutTakesAllItsContentWithIt)
     // The datasets are written at the first block that is copied, into the LLN0 that holds it.
     EXPECT_EQ(scl.Values("//ReportControl/@name"), Texts{"brcbEV1"});
     EXPECT_EQ(scl.Values("/SCL/LDevice/LN0[2]/DataSet/@name"), Texts{"DS1"});
+}
+
+TEST_F(SclWriter, MultipliersAndDescriptionsComeFromTheDevice)
+{
+    const std::unique_ptr<CDevice> device = DeviceWith({
+        {"U1", {u"-"}}, {"U2", {u"m"}}, {"U3", {u"%"}}, {"U4", {u"0.1%"}}, {"U5", {u"x100"}},
+        {"U6", {u"x1000"}}, {"U7", {u"/1000"}}, {"U8", {u"M"}}, {"U9", {u"kV"}},
+        {"LLN61850_0", {u"PTOC1"}}, {"LDesc61850_0", {u"Stage & one"}}, {"I61850_IU_0", {u"On", u"On"}, kOffOn},
+        {"LLN61850_1", {u"PTOC2"}},
+    });
+    std::string source = "<SCL><LN lnClass=\"PTOC\" inst=\"1\" lnType=\"T\">";
+    for (const char* item : {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9", "U10"})
+        source += std::string("<DAI name=\"multiplier\"><Val>dbItem_") + item + "</Val></DAI>";
+    source += "<DOI name=\"NamPlt\"><DAI name=\"d\"><Val>old</Val></DAI></DOI></LN>"
+              "<LN lnClass=\"PTOC\" inst=\"2\" lnType=\"T\"><DOI name=\"NamPlt\"><DAI name=\"d\"><Val>kept</Val></DAI></DOI></LN>"
+              "<LN prefix=\"Zolt\" lnClass=\"LPHD\" inst=\"1\" lnType=\"L\"><DOI name=\"NamPlt\"><DAI name=\"d\"><Val>own</Val></DAI></DOI></LN></SCL>";
+    CSclModel model(device.get());
+    const ParsedScl scl(Transform(model, source));
+    ASSERT_TRUE(scl.WellFormed());
+    EXPECT_EQ(scl.Values("//DAI[@name='multiplier']/Val"), (Texts{" ", "m", "c", "m", "h", "k", "m", "M", " ", " "}));
+    // A node the device lists gets its description (empty when it has none); the node LPHD,
+    // which the device does not list, keeps the template's.
+    EXPECT_EQ(scl.Values("//DAI[@name='d']/Val"), (Texts{"Stage & one", "", "own"}));
 }
