@@ -24,7 +24,7 @@
 #include <vector>
 
 // One item: its values, and for a choice item its choices ("ENUM Off On").
-struct ItemSpec {
+struct DeviceItem {
     const char* name;
     std::vector<std::u16string> values;
     const char* choices = nullptr;
@@ -32,20 +32,20 @@ struct ItemSpec {
 
 inline constexpr const char* kOffOn = "ENUM Off On";
 
-inline std::unique_ptr<CDevice> DeviceWith(const std::vector<ItemSpec>& items)
+inline std::unique_ptr<CDevice> DeviceWith(const std::vector<DeviceItem>& items)
 {
     auto device = std::make_unique<CDevice>();
     auto group = std::make_unique<CParamGroup>();
     group->SetName("IEC61850");
     CParamGroup* added = device->AddGroup(std::move(group));
-    for (const ItemSpec& spec : items) {
-        CParameter* item = added->AddNamedItem(spec.name);
-        for (size_t i = 0; i < spec.values.size(); ++i)
-            item->SetValue(static_cast<int>(i), spec.values[i]);
-        item->SetElementCount(static_cast<int32_t>(spec.values.size()));
-        if (spec.choices != nullptr) {
+    for (const DeviceItem& entry : items) {
+        CParameter* item = added->AddNamedItem(entry.name);
+        for (size_t i = 0; i < entry.values.size(); ++i)
+            item->SetValue(static_cast<int>(i), entry.values[i]);
+        item->SetElementCount(static_cast<int32_t>(entry.values.size()));
+        if (entry.choices != nullptr) {
             item->SetTypeKeyword("ENUM");
-            item->GetFormatText().SetText(Utf8ToUtf16(spec.choices));
+            item->GetFormatText().SetText(Utf8ToUtf16(entry.choices));
         }
     }
     return device;

@@ -19,7 +19,7 @@ constexpr int Dy(int units)
     return units * 13 / 8;
 }
 
-struct BoxSpec {
+struct BoxEntry {
     int id;
     const char* text;
     bool CSclOptionFlags::*flag;
@@ -27,7 +27,7 @@ struct BoxSpec {
 };
 
 // Top to bottom: the two boxes of the outer group, then the six of the Edition 2 group.
-constexpr BoxSpec kBoxes[] = {
+constexpr BoxEntry kBoxes[] = {
     {CSclOptionsDlg::kRcbIndexesId, "RCB names with indexes", &CSclOptionFlags::rcbIndexes, false},
     {CSclOptionsDlg::kEdition2Id, "Edition 2 extensions", &CSclOptionFlags::edition2, false},
     {CSclOptionsDlg::kClientServicesId, "Client services information", &CSclOptionFlags::clientServices, true},
@@ -57,12 +57,12 @@ CSclOptionsDlg::CSclOptionsDlg(QWidget* parent)
     int outerRow = 0;
     int innerRow = 0;
     for (size_t i = 0; i < std::size(kBoxes); ++i) {
-        const BoxSpec& spec = kBoxes[i];
-        QWidget* owner = spec.subOption ? static_cast<QWidget*>(m_edition2Group) : m_outerGroup;
-        auto* box = new QCheckBox(spec.text, owner);
-        box->setProperty("controlId", spec.id);
-        const int row = spec.subOption ? innerRow++ : outerRow++;
-        box->setGeometry(Dx(7), Dy(12 + row * 12), Dx(spec.subOption ? 143 : 157), Dy(10));
+        const BoxEntry& entry = kBoxes[i];
+        QWidget* owner = entry.subOption ? static_cast<QWidget*>(m_edition2Group) : m_outerGroup;
+        auto* box = new QCheckBox(entry.text, owner);
+        box->setProperty("controlId", entry.id);
+        const int row = entry.subOption ? innerRow++ : outerRow++;
+        box->setGeometry(Dx(7), Dy(12 + row * 12), Dx(entry.subOption ? 143 : 157), Dy(10));
         m_boxes[i] = box;
     }
     connect(Box(kEdition2Id), &QCheckBox::clicked, this, &CSclOptionsDlg::OnEdition2Clicked);

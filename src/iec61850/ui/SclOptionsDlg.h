@@ -61,7 +61,7 @@ private:
     void EnableSubOptions();
 
     CSclOptionFlags m_flags;
-    // In the order of kBoxes in the source file.
+    // The boxes from top to bottom.
     std::array<QCheckBox*, 8> m_boxes{};
     QGroupBox* m_outerGroup = nullptr;
     QGroupBox* m_edition2Group = nullptr;
