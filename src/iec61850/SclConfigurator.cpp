@@ -1,4 +1,5 @@
 #include "iec61850/SclConfigurator.h"
+#include "iec61850/SclFileInput.h"
 
 
 #include "common/Host.h"
@@ -170,47 +171,6 @@ xmlSAXHandler SclImportHandler()
     return handler;
 }
 
-struct GzFileCloser {
-    void operator()(gzFile file) const { gzclose(file); }
-};
-using GzFilePtr = std::unique_ptr<std::remove_pointer_t<gzFile>, GzFileCloser>;
-
-// The parser keeps the entity declarations it saw in a document of its own even in SAX mode
-// (without using them for us); the context does not free that document itself.
-struct ParserCtxtFreer {
-    void operator()(xmlParserCtxtPtr ctxt) const
-    {
-        if (ctxt->myDoc != nullptr)
-            xmlFreeDoc(ctxt->myDoc);
-        xmlFreeParserCtxt(ctxt);
-    }
-};
-using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFreer>;
-
-// The file as the parser reads it: decompressed when it is gzip, counted against the limit.
-struct SclInput {
-    gzFile file;
-    size_t total = 0;
-    bool readError = false;
-    bool tooLarge = false;
-};
-
-int ReadSclInput(void* context, char* buffer, int length)
-{
-    auto* input = static_cast<SclInput*>(context);
-    const int got = gzread(input->file, buffer, static_cast<unsigned>(std::max(length, 0)));
-    if (got < 0) {
-        input->readError = true;
-        return -1;
-    }
-    input->total += static_cast<size_t>(got);
-    if (input->total > CSclConfigurator::kMaxFileBytes) {
-        input->tooLarge = true;
-        return -1;
-    }
-    return got;
-}
-
 } // namespace
 
 int CSclConfigurator::ParseFile(const std::string& path)
@@ -220,9 +180,9 @@ int CSclConfigurator::ParseFile(const std::string& path)
     GzFilePtr file(gzopen(path.c_str(), "rb"));
     if (!file)
         return -1;
-    SclInput input{file.get()};
+    SclFileInput input{file.get(), kMaxFileBytes};
     xmlSAXHandler handler = SclImportHandler();
-    ParserCtxtPtr ctxt(xmlCreateIOParserCtxt(&handler, this, ReadSclInput, nullptr, &input, XML_CHAR_ENCODING_NONE));
+    ParserCtxtPtr ctxt(xmlCreateIOParserCtxt(&handler, this, ReadSclFileInput, nullptr, &input, XML_CHAR_ENCODING_NONE));
     if (!ctxt)
         return -1;
     // No entity substitution, no DTD loading (the defaults kept) and never the network.
