@@ -376,6 +376,8 @@ public:
     // --- end of the service commands' block ---------------------------------------------------------
 
 private:
+    // Ends an in-place edit and empties the document and the shown file before another is opened.
+    void EmptyDocumentForOpen();
     // --- Service commands ---------------------------------------------------------------------------
     // The frame's pumping wait for the port lock, as the commands take it.
     PortLockWait PumpingPortLockWait();

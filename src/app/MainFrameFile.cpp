@@ -142,10 +142,7 @@ void CMainFrame::OnFileOpen()
     }
     if (path.isEmpty() || m_app == nullptr)
         return;
-    View().EndParamEdit();
-    m_document.ClearDocument();
-    OnFileClose();
-    m_document.OnNewDocument();
+    EmptyDocumentForOpen();
     // The application tells a document shown from one that is none (a job run, a refusal); a
     // settings file that failed to read leaves the document empty.
     const bool shown = m_app->OpenDocumentFile(path);
@@ -161,6 +158,15 @@ void CMainFrame::OnFileOpen()
             m_shownFileName = QFileInfo(path).fileName();
     }
     View().UpdateCommands();
+}
+
+void CMainFrame::EmptyDocumentForOpen()
+{
+    // An in-place editor still points into the groups that the clearing frees.
+    View().EndParamEdit();
+    m_document.ClearDocument();
+    OnFileClose();
+    m_document.OnNewDocument();
 }
 
 void CMainFrame::OnFileSave()

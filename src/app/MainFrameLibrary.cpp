@@ -32,11 +32,10 @@ bool CMainFrame::OpenLibraryDocument(const QString& path)
     // The current file is closed first, with its save question; Cancel keeps it open.
     if (m_services == nullptr || !m_services->SaveModified())
         return false;
-    OnFileClose();
-    if (!m_document.OnNewDocument())
-        return false;
-    if (m_services->OpenSettingsDocument(path) != DocumentResult::Opened)
-        return false;
-    m_document.SetPathName(path, true);
-    return true;
+    EmptyDocumentForOpen();
+    const bool opened = m_services->OpenSettingsDocument(path) == DocumentResult::Opened;
+    if (opened)
+        m_document.SetPathName(path, true);
+    View().UpdateCommands();
+    return opened;
 }

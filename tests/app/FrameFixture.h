@@ -18,12 +18,14 @@ public:
     void ShowViewMode(int mode) override { shownMode = mode; }
     void UpdateCommands() override { ++commandUpdates; }
     void RunAboutDialog() override { ++aboutRuns; }
+    void EndParamEdit() override { ++paramEditEnds; }
 
     int groupListPaints = 0;
     int captionPaints = 0;
     int shownMode = -1;
     int commandUpdates = 0;
     int aboutRuns = 0;
+    int paramEditEnds = 0;
 };
 
 struct TestGroup {

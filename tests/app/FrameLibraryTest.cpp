@@ -52,5 +52,8 @@ TEST(FrameLibrary, AChosenDocumentOpensOnlyWhenTheOldOneMayGo)
         EXPECT_EQ(f.frame.OpenLibraryDocument(chosen), c.opened);
         EXPECT_EQ(services.opened.size(), c.reads);
         EXPECT_EQ(f.document.GetPathName(), c.opened ? chosen : (c.keepGoing ? QString() : "/old/feeder.zf2"));
+        // An in-place editor on the old groups is closed before they are freed, and only then.
+        EXPECT_EQ(f.view.paramEditEnds, c.keepGoing ? 1 : 0);
+        EXPECT_EQ(f.document.Device().GetGroupCount() == 0, c.keepGoing);
     }
 }
