@@ -181,6 +181,27 @@ TEST_F(DeviceDiagnosticsThreads, AllYesSendsEveryRepairInOrderAndLeavesTheGuarde
     EXPECT_TRUE(frame.IsConnected());
 }
 
+TEST_F(DeviceDiagnosticsThreads, OfflineThePortIsOpenedForTheRunAndClosedAfterIt)
+{
+    host.Answer({kResultNo});
+    frame.OnDeviceDiagnostics();
+    EXPECT_EQ(host.PreparedQuestions().size(), 1u) << Log();
+    EXPECT_GT(relay->Transcript().CommandCount(), 0); // the relay was reached
+    EXPECT_FALSE(frame.IsConnected());
+    EXPECT_FALSE(document.SerialPort().IsOpen());
+}
+
+TEST_F(DeviceDiagnosticsThreads, ARelayThatDoesNotListItsErrorsIsLeftUnrepaired)
+{
+    relay->Faults().OnCommandText("errors", {.kind = sim::FaultKind::Silence});
+    Connect();
+    RunDiagnostics(std::vector<int>(kRepairs.size(), kResultYes));
+    EXPECT_TRUE(Repairs().empty()) << Log();
+    EXPECT_EQ(CountCommands("cse"), 0);
+    EXPECT_TRUE(LogHas("COMMUNICATION  ERROR")) << Log();
+    EXPECT_EQ(host.PreparedQuestions().size(), 1u);
+}
+
 // A No at one step's question: that step's command is never sent, and the others still are.
 class DeviceDiagnosticsDeclinedThreads : public DeviceDiagnosticsThreads,
                                          public ::testing::WithParamInterface<size_t> {};
