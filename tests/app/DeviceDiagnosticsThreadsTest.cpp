@@ -8,6 +8,7 @@
 #include "common/Utf8.h"
 #include "platform/PortNameMap.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,11 @@ struct SilentStep {
     size_t step;
     const char* status;
 };
+
+void PrintTo(const SilentStep& step, std::ostream* os)
+{
+    *os << kRepairs[step.step];
+}
 
 class DeviceDiagnosticsSilentThreads : public DeviceDiagnosticsThreads,
                                        public ::testing::WithParamInterface<SilentStep> {};
