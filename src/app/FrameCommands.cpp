@@ -133,7 +133,7 @@ constexpr FrameCommand kCommands[] = {
     {kSyncTime, "Sync time and date from computer", nullptr, SyncTimeRule, nullptr, &CMainFrame::OnSyncTime},
     {kCompare, "Compare settings between setting tool and connected Device", nullptr, CompareRule, nullptr,
      &CMainFrame::CompareWithDevice},
-    {kDiagnostics, "Device diagnostics", nullptr, NotBusy, nullptr, nullptr},
+    {kDiagnostics, "Device diagnostics", nullptr, NotBusy, nullptr, &F::OnDeviceDiagnostics},
     {kRunScript, "Run script-file", nullptr, NotBusy, nullptr, &F::OnRunScript},
     {kTerminal, "Terminal", nullptr, NotBusy, nullptr, &F::OnTerminal},
     {kTcpTester, "TCP/IP connection tester", nullptr, nullptr, nullptr, &F::OnTcpTester},

@@ -12,6 +12,7 @@
 
 // --- Frame window, commands, group list and caption ----------------------------------------------
 #include "app/CaptionViewCore.h"
+#include "app/DeviceDiagnostics.h"
 #include "app/FrameCommands.h"
 #include "app/PortLockWait.h"
 #include "app/GroupViewCore.h"
@@ -374,6 +375,11 @@ public:
     int RefreshMenuFromDevice();
     void OnSearchDevices();
     // --- end of the service commands' block ---------------------------------------------------------
+    // --- Device diagnostics (MainFrameDiagnostics.cpp) ----------------------------------------------
+    void OnDeviceDiagnostics();
+    // The diagnostics' waits; the relay's own by default.
+    void SetDiagnosticsTiming(const CDeviceDiagnostics::Timing& timing) { m_diagnosticsTiming = timing; }
+    // --- end of the diagnostics' block --------------------------------------------------------------
 
 private:
     // Ends an in-place edit and empties the document and the shown file before another is opened.
@@ -485,4 +491,8 @@ private:
     // --- end of the frame window's block ---------------------------------------------------------
 
     IGroupPrinterWindow* m_printWindow = nullptr;
+
+    // --- Device diagnostics -------------------------------------------------------------------------
+    CDeviceDiagnostics::Timing m_diagnosticsTiming;
+    platform::CSemaphore m_diagnosticsGuard{1, 1};
 };

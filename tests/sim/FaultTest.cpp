@@ -101,6 +101,15 @@ TEST_F(SimFaultThreads, ASilentRelayDoesNotCarryOutTheCommand)
     EXPECT_EQ(m_sim.Value("Note"), "kept");
 }
 
+TEST_F(SimFaultThreads, AFaultOnALineTextHitsEveryCommandOfThatTextOnly)
+{
+    m_sim.Faults().OnCommandText("s Note=lost", {.kind = FaultKind::Silence});
+    EXPECT_EQ(Exchange("s Note=lost\r\n", 1), "");
+    EXPECT_EQ(Exchange("s Note=kept\r\n", 2), "s Note=kept\r\n\r\n> ");
+    EXPECT_EQ(Exchange("s Note=lost\r\n", 3), "");
+    EXPECT_EQ(m_sim.Value("Note"), "kept");
+}
+
 TEST_F(SimFaultThreads, FirstByteComesLate)
 {
     platform::ScopedClockSpeed fast(100);

@@ -110,6 +110,29 @@ TEST_F(SimProtocolThreads, SystemErrorsAreListedUntilCleared)
     EXPECT_EQ(m_client->Ask("errors\r\n"), "errors\r\n\r\n> ");
 }
 
+TEST_F(SimProtocolThreads, TheCardFormatsTellWhenTheyAreDone)
+{
+    const Exchange exchanges[] = {
+        {"s FormatDeviceB=8\r\n", "s FormatDeviceB=8\r\nCPU card E2PROM formatted successfully\r\n\r\n> "},
+        {"s FormatDeviceB=9\r\n", "s FormatDeviceB=9\r\nTrafo card E2PROM formatted successfully\r\n\r\n> "},
+        {"s FormatDeviceB=7\r\n", "s FormatDeviceB=7\r\n!!  #Error: Illegal parameter\r\n\r\n> "},
+        {"s Note=z\r\n", "s Note=z\r\n\r\n> "}, // other items are set as before
+    };
+    for (const Exchange& e : exchanges)
+        EXPECT_EQ(m_client->Ask(e.line), e.answer) << e.line;
+    EXPECT_EQ(m_sim->Value("Note"), "z");
+}
+
+TEST_F(SimProtocolThreads, ARestartPrintsTheFixturesStartupLines)
+{
+    std::string json = kSmallRelay;
+    json.insert(json.find('{') + 1,
+                "\n  \"restartMs\": 50, \"startupLines\": [\"!! E2PROM read failure. Block=4\", \"**  Ready\"],");
+    Start(json);
+    ASSERT_TRUE(m_client->Send("reset\r\n"));
+    EXPECT_EQ(m_client->ReadUntil("**  Ready\r\n"), "reset\r\n!! E2PROM read failure. Block=4\r\n**  Ready\r\n");
+}
+
 TEST_F(SimProtocolThreads, InformationLinesComeOnceWithTheNextAnswer)
 {
     m_sim->QueueInfoLine("Setting group 2 active");

@@ -57,7 +57,7 @@ void CCommandInterpreter::FinishLine(size_t maxLength)
         line.resize(maxLength);
 
     const int number = m_relay.transcript.AddCommand(line);
-    const std::vector<Fault> faults = m_relay.faults.For(number);
+    const std::vector<Fault> faults = m_relay.faults.For(number, line);
     if (!HasFault(faults, FaultKind::Silence)) {
         SendDown(AnswerLine(line, tooLong, crLf ? "\r\n" : "\n", faults));
         m_promptCounter = NextPromptCounter(m_promptCounter);

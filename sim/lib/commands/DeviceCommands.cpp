@@ -98,6 +98,27 @@ void ListErrors(CCommandContext& command)
 
 void ClearErrors(CCommandContext& command) { command.Device().systemErrors.clear(); }
 
+constexpr std::string_view kFormatItem = "FormatDeviceB=";
+
+// The E2PROM formats of the relay's cards: 8 the CPU card, 9 the transformer card.
+void Format(CCommandContext& command, const CommandHandler& setItem)
+{
+    const std::string& arguments = command.Arguments();
+    if (!arguments.starts_with(kFormatItem)) {
+        if (setItem)
+            setItem(command);
+        else
+            command.AddError(kUnknownCommand);
+        return;
+    }
+    const std::string card = arguments.substr(kFormatItem.size());
+    if (card != "8" && card != "9") {
+        command.AddError(kIllegalParameter);
+        return;
+    }
+    command.AddLine(std::string(card == "8" ? "CPU" : "Trafo") + " card E2PROM formatted successfully");
+}
+
 } // namespace
 
 void RegisterDeviceCommands(CCommandTable& table)
@@ -107,6 +128,10 @@ void RegisterDeviceCommands(CCommandTable& table)
     table.Add("reset", Reset);
     table.Add("errors", ListErrors);
     table.Add("cse", ClearErrors);
+    const CommandHandler* found = table.Find("s");
+    table.Add("s", [setItem = found != nullptr ? *found : CommandHandler()](CCommandContext& command) {
+        Format(command, setItem);
+    });
 }
 
 } // namespace sim

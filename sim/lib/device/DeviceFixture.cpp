@@ -281,6 +281,11 @@ CSimDevice ReadDevice(ObjectReader& reader)
     ReadSpaAddresses(reader, device);
     device.restartMs = static_cast<uint32_t>(reader.OptionalInt("restartMs", 0, 600000).value_or(3000));
     device.systemErrors = reader.Strings("systemErrors", false);
+    if (const std::vector<std::string> lines = reader.Strings("startupLines", false); !lines.empty()) {
+        device.startupLines.clear();
+        for (const std::string& text : lines)
+            device.startupLines.push_back({0, text});
+    }
     const auto items = reader.Take("items");
     if (items.has_value() && !items->isArray())
         reader.Fail("\"items\" must be a list");

@@ -29,6 +29,8 @@
 //   "spaAddresses": [1],                                       a SPA-bus slave at these addresses
 //   "restartMs": 3000,                                         silence of a "reset"
 //   "systemErrors": ["..."],                                   what "errors" lists until "cse"
+//   "startupLines": ["**  WARM START", "..."],                 what a restart prints, after its
+//                                                              silence (default: a warm start)
 //   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
 //              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
 //              "values": ["1.00", "2.00", "3.00"],

@@ -4,12 +4,19 @@ namespace sim {
 
 void CFaultPlan::OnCommand(int first, Fault fault, int count)
 {
-    Add(Rule{fault, first, count, false, 0.0, {}});
+    Add(Rule{fault, first, count, false, 0.0, {}, std::nullopt});
 }
 
 void CFaultPlan::ByChance(double probability, uint32_t seed, Fault fault)
 {
-    Add(Rule{fault, 0, 0, true, probability, std::mt19937(seed)});
+    Add(Rule{fault, 0, 0, true, probability, std::mt19937(seed), std::nullopt});
+}
+
+void CFaultPlan::OnCommandText(std::string line, Fault fault)
+{
+    Rule rule{fault, 0, 0, false, 0.0, {}, std::nullopt};
+    rule.line = std::move(line);
+    Add(std::move(rule));
 }
 
 void CFaultPlan::Add(Rule rule)
@@ -24,13 +31,15 @@ void CFaultPlan::Clear()
     m_rules.clear();
 }
 
-std::vector<Fault> CFaultPlan::For(int number)
+std::vector<Fault> CFaultPlan::For(int number, std::string_view line)
 {
     std::lock_guard lock(m_mutex);
     std::vector<Fault> faults;
     for (Rule& rule : m_rules) {
         bool applies = false;
-        if (rule.byChance) {
+        if (rule.line.has_value()) {
+            applies = *rule.line == line;
+        } else if (rule.byChance) {
             // Every rule draws once per command, so a seed gives the same faults on the same commands.
             // The raw 32-bit draw is the same with every standard library; distributions are not.
             applies = static_cast<double>(rule.generator()) < rule.probability * 4294967296.0;

@@ -1,12 +1,16 @@
 #pragma once
-// Which faults the relay makes on which command: on given command numbers, or by a seeded chance
-// so that a run can be repeated exactly. Commands are numbered from 1 as the transcript counts them.
+// Which faults the relay makes on which command: on given command numbers, on every command line of
+// a given text, or by a seeded chance so that a run can be repeated exactly. Commands are numbered
+// from 1 as the transcript counts them.
 
 #include "stages/Fault.h"
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -17,10 +21,12 @@ public:
     void OnCommand(int first, Fault fault, int count = 1);
     // The fault on each command with the given probability (0 to 1), drawn from its own generator.
     void ByChance(double probability, uint32_t seed, Fault fault);
+    // The fault on every command whose line (without its terminator) is `line`.
+    void OnCommandText(std::string line, Fault fault);
     void Clear();
 
-    // The faults for command `number`, in the order they were asked for.
-    std::vector<Fault> For(int number);
+    // The faults for command `number`, whose line was `line`, in the order they were asked for.
+    std::vector<Fault> For(int number, std::string_view line = {});
 
 private:
     struct Rule {
@@ -30,6 +36,7 @@ private:
         bool byChance = false;
         double probability = 0.0;
         std::mt19937 generator;
+        std::optional<std::string> line;
     };
 
     void Add(Rule rule);
