@@ -28,6 +28,10 @@
 //   "passwords": {"8531": 0, "70826": 3},                      the level choice each grants
 //   "spaAddresses": [1],                                       a SPA-bus slave at these addresses
 //   "restartMs": 3000,                                         silence of a "reset"
+//   "descriptionFiles": {"ICDMasterFile": "<?xml ...",         the files "g <name>" sends
+//                        "ExtRefIID": "...",                   (ICD and external references
+//                        "EDSFileDNET": "$ EDS ...",           as hex lines with a CRC-32, EDS
+//                        "EDSFileETHIP": "..."},               files as text lines with a CRC-16)
 //   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
 //              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
 //              "values": ["1.00", "2.00", "3.00"],
