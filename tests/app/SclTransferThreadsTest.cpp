@@ -121,8 +121,16 @@ TEST_F(SclTransferThreads, IdleDisconnectionRestartsOnlyWhenTheSettingsAskForIt)
             frame.DisableContUpdate();
         timers.SetTimer(IFrameTimers::kIdleDisconnect, 1);
         chooser.answers = {temp.File("relay.eds")};
+        relay->Transcript().Clear();
+        bool idleDuringTransfer = false;
+        onPump = [&] {
+            if (frame.IsInOperation() && RelayWasAsked("g EDSFileDNET"))
+                idleDuringTransfer = idleDuringTransfer || timers.running.count(IFrameTimers::kIdleDisconnect) == 1;
+        };
         frame.GetEdsFile(true);
+        onPump = {};
         ASSERT_TRUE(RelayWasAsked("g EDSFileDNET")) << Log();
+        EXPECT_FALSE(idleDuringTransfer);
         EXPECT_EQ(timers.running.count(IFrameTimers::kIdleDisconnect) == 1, c.running);
         if (c.running) {
             EXPECT_EQ(timers.running[IFrameTimers::kIdleDisconnect], 5000u);
@@ -151,6 +159,18 @@ TEST_F(SclTransferThreads, FailedEdsTransferDropsTheRestOfTheReply)
     EXPECT_FALSE(shell::Mailbox().DisconnectRequest.load());
     EXPECT_FALSE(frame.Progress().IsCreated());
     EXPECT_TRUE(frame.IsConnected());
+}
+
+TEST_F(SclTransferThreads, RelaySilentAfterTheTransferIsToBeDisconnected)
+{
+    ConnectAsConfigurator();
+    chooser.answers = {temp.File("last.eds")};
+    // The file comes, without a prompt after it; every command after it stays unanswered.
+    relay->Faults().OnCommand(1, {.kind = sim::FaultKind::NoPrompt});
+    relay->Faults().OnCommand(2, {.kind = sim::FaultKind::Silence}, 0);
+    ASSERT_TRUE(frame.OnCommand(FrameCmd::kGetDeviceNetEds));
+    EXPECT_EQ(ReadAll(temp.File("last.eds")), kStoredEds) << Log();
+    EXPECT_TRUE(shell::Mailbox().DisconnectRequest.load());
 }
 
 TEST_F(SclTransferThreads, CancelledEdsTransferAsksForDisconnection)
