@@ -136,6 +136,15 @@ void CMainFrame::GetIcdFile(bool iidMode)
 {
     RunGuardedTransfer(Guard(kGuardIcd), [this, iidMode](CComPort& port) {
         OpenTransferProgress(port, kRefreshOperation);
+        // The window stays for the user: it can be closed once nothing runs in it any more.
+        struct CloseWhenDone {
+            CProgressLogDlg& progress;
+            ~CloseWhenDone()
+            {
+                progress.EnableClose(true);
+                progress.EnableStop(false);
+            }
+        } closeWhenDone{m_progress};
         RereadIec61850Groups(port);
         CSclModel model(&m_document.Device());
         if (!model.RunOptionsDialog(iidMode))

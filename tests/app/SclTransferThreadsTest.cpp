@@ -243,6 +243,11 @@ TEST_F(SclTransferThreads, GetIcdFileRereadsTheProtocolGroupsBeforeItsOptions)
         // The options dialog was cancelled: the master file is not asked for.
         EXPECT_FALSE(RelayWasAsked("g ICDMasterFile"));
         EXPECT_FALSE(shell::Mailbox().DisconnectRequest.load());
+        // The window stays, and the user can close it.
+        const CProgressLogState::Window window = frame.Progress().State()->WindowState();
+        EXPECT_TRUE(frame.Progress().IsCreated());
+        EXPECT_TRUE(window.buttonEnabled[CProgressLogState::kCloseButton]);
+        EXPECT_FALSE(window.buttonEnabled[CProgressLogState::kStopButton]);
     }
 }
 

@@ -109,6 +109,8 @@ TEST_F(IcdTransfer, MasterFileRepliesAsTheRelayMayShapeThem)
         {"surplus of the last line", {{"[3]"}, kXmlLine, {"[3559921364]"}}, true, "<?x"},
         {"no checksum line", {{"[5]"}, kXmlLine}, true, "<?xml"},
         {"size 0 is no size", {{"[0]"}, {"[5]"}, kXmlLine, kXmlCrc}, true, "<?xml"},
+        {"sizes no file comes near are none", {{"[2000000000]"}, {"[99999999999]"}, {"[-5]"}, {"[5]"}, kXmlLine, kXmlCrc},
+         true, "<?xml"},
         {"a letter beyond F", {{"[5]"}, {"3C3F786D6G"}, kXmlCrc}, false, ""},
         {"checksum mismatch", {{"[5]"}, kXmlLine, {"[3289271069]"}}, false, ""},
         {"checksum line without a number", {{"[5]"}, kXmlLine, {"[crc]"}}, false, ""},

@@ -113,6 +113,7 @@ TEST_F(EdsTransfer, BrokenTransfersFailWithTheirTextAndDump)
     } const cases[] = {
         {"sizes 0 and negative are none", {{"[0]"}, {"[-4]"}, {"$ EDS"}, {"", 15001}}, {"NO DATA LENGTH"}, "(none)"},
         {"size line after 15 s", {{"[19]", 15001}}, {"NO DATA LENGTH"}, "(none)"},
+        {"size no file comes near", {{"[2000000000]"}, {"$ EDS"}, {"", 15001}}, {"NO DATA LENGTH"}, "(none)"},
         {"one byte too many", {{"[18]"}, {"$ EDS"}, {""}, {"[Device]"}, {Crc(kStored)}},
          {"TOO MUCH DATA"}, std::string("$ EDS\r\n\r\n") + std::string(9, '\0')},
         {"silence of 15 s", {{"[1000]"}, {tooLong}, {"", 15001}},
