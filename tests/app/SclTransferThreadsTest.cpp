@@ -138,7 +138,7 @@ TEST_F(SclTransferThreads, IdleDisconnectionRestartsOnlyWhenTheSettingsAskForIt)
     }
 }
 
-TEST_F(SclTransferThreads, FailedEdsTransferDropsTheRestOfTheReply)
+TEST_F(SclTransferThreads, FailedEdsTransferDropsTheRestOrAsksForDisconnection)
 {
     // One byte more than announced, and more lines after it that the frame must take off the line.
     relay->Commands().Add("g", [get = *relay->Commands().Find("g")](sim::CCommandContext& c) {
@@ -148,17 +148,33 @@ TEST_F(SclTransferThreads, FailedEdsTransferDropsTheRestOfTheReply)
             c.AddLine(line);
     });
     ConnectAsConfigurator();
-    chooser.answers = {temp.File("broken.eds")};
-    ASSERT_TRUE(frame.OnCommand(FrameCmd::kGetDeviceNetEds));
-    EXPECT_TRUE(LogHas("TOO MUCH DATA")) << Log();
-    EXPECT_EQ(ReadAll(temp.File("user") + "/Temp/EDSFileDump.txt"), std::string("$ EDS\r\n\0\0", 9));
-    EXPECT_TRUE(chooser.requests.empty());
-    EXPECT_EQ(frame.Progress().State()->WindowState().title,
-              CProgressLogDlg::BuiltInTitle(CMainFrame::kDrainOperation, 0));
-    // The relay's remaining lines are gone: it still answers, and nothing asks for a disconnection.
-    EXPECT_FALSE(shell::Mailbox().DisconnectRequest.load());
-    EXPECT_FALSE(frame.Progress().IsCreated());
-    EXPECT_TRUE(frame.IsConnected());
+    // Without errors in the window the relay's remaining lines are dropped and the window closes;
+    // with errors the connection is to be given up and the window stays for the user.
+    for (const bool withErrors : {false, true}) {
+        SCOPED_TRACE(withErrors);
+        chooser.answers = {temp.File("broken.eds")};
+        bool counted = false;
+        onPump = [&] {
+            if (withErrors && !counted && frame.IsInOperation()) {
+                counted = true;
+                frame.Progress().CountError();
+            }
+        };
+        ASSERT_TRUE(frame.OnCommand(FrameCmd::kGetDeviceNetEds));
+        onPump = {};
+        EXPECT_TRUE(LogHas("TOO MUCH DATA")) << Log();
+        EXPECT_EQ(ReadAll(temp.File("user") + "/Temp/EDSFileDump.txt"), std::string("$ EDS\r\n\0\0", 9));
+        EXPECT_TRUE(chooser.requests.empty());
+        const CProgressLogState::Window window = frame.Progress().State()->WindowState();
+        EXPECT_EQ(window.title == CProgressLogDlg::BuiltInTitle(CMainFrame::kDrainOperation, 0), !withErrors);
+        EXPECT_EQ(shell::Mailbox().DisconnectRequest.load(), withErrors);
+        EXPECT_EQ(frame.Progress().IsCreated(), withErrors);
+        if (withErrors) {
+            EXPECT_TRUE(window.buttonEnabled[CProgressLogState::kCloseButton]);
+            EXPECT_FALSE(window.buttonEnabled[CProgressLogState::kStopButton]);
+        }
+        EXPECT_TRUE(frame.IsConnected());
+    }
 }
 
 TEST_F(SclTransferThreads, RelaySilentAfterTheTransferIsToBeDisconnected)
