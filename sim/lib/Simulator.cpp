@@ -4,6 +4,7 @@
 #include "commands/BitRateCommand.h"
 #include "commands/ChoiceSetCommand.h"
 #include "commands/DeviceCommands.h"
+#include "commands/FileCommands.h"
 #include "commands/GroupCommands.h"
 #include "commands/ItemCommands.h"
 #include "commands/MenuCommands.h"
@@ -18,6 +19,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterItemCommands(m_relay->commands);
     RegisterGroupCommands(m_relay->commands);
     RegisterMenuCommands(m_relay->commands);
+    RegisterFileCommands(m_relay->commands);
     RegisterMultiSetCommand(m_relay->commands);
     RegisterAccessCommands(m_relay->commands);
     RegisterDeviceCommands(m_relay->commands);

@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CMorvex3App;
@@ -49,6 +50,7 @@ namespace platform {
 class CSingleLock;
 }
 class IGroupPrinterWindow;
+class ISclConfigureJob;
 
 // --- File, help, export and script commands -------------------------------------------------------
 class IFileChooser;
@@ -381,9 +383,38 @@ public:
     void SetDiagnosticsTiming(const CDeviceDiagnostics::Timing& timing) { m_diagnosticsTiming = timing; }
     // --- end of the diagnostics' block --------------------------------------------------------------
 
+    // --- IEC 61850 and fieldbus description files (MainFrameSclCommands.cpp) ----------------------
+    static constexpr int kDrainOperation = 10;
+    static constexpr int kIcdOperation = 31;
+    static constexpr int kEdsOperation = 32;
+    static constexpr int kIidOperation = 33;
+    void OnGetIcdFile() { GetIcdFile(false); }
+    void OnGetCidIidFile() { GetIcdFile(true); }
+    void GetIcdFile(bool iidMode);
+    void OnGetDeviceNetEds() { GetEdsFile(true); }
+    void OnGetEtherNetIpEds() { GetEdsFile(false); }
+    void GetEdsFile(bool deviceNet);
+    void OnCreateIcdFile();
+    void OnConfigureScl();
+    // What Configure with SCD/CID/IID file runs; the configurator while none is set.
+    using SclConfigureFactory = std::function<std::unique_ptr<ISclConfigureJob>()>;
+    void SetSclConfigureFactory(SclConfigureFactory factory) { m_sclConfigureFactory = std::move(factory); }
+    // --- end of the description files' block --------------------------------------------------------
+
 private:
     // Ends an in-place edit and empties the document and the shown file before another is opened.
     void EmptyDocumentForOpen();
+    // --- Description files ----------------------------------------------------------------------------
+    // The frame of the guarded device transfers: `transfer` runs with the port locked and the idle
+    // disconnection stopped; `afterReady` once the status shows "Ready", before the device is
+    // checked. False when the command did not run (it runs already, no port, no lock).
+    bool RunGuardedTransfer(platform::CSemaphore& guard, const std::function<void(CComPort&)>& transfer,
+                            const std::function<void()>& afterReady = {});
+    // A failed transfer: a disconnection after errors or a cancel, else the relay's remaining lines dropped.
+    void EndFailedTransfer(CComPort& port);
+    void OpenTransferProgress(CComPort& port, int operation);
+    void RereadIec61850Groups(CComPort& port);
+    SclConfigureFactory m_sclConfigureFactory;
     // --- Service commands ---------------------------------------------------------------------------
     // The frame's pumping wait for the port lock, as the commands take it.
     PortLockWait PumpingPortLockWait();

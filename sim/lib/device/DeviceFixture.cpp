@@ -238,6 +238,21 @@ void ReadSpaAddresses(ObjectReader& reader, CSimDevice& device)
     }
 }
 
+// The files the relay sends for "g <name>", by name, each as its text.
+void ReadDescriptionFiles(ObjectReader& reader, CSimDevice& device)
+{
+    const auto value = reader.Take("descriptionFiles");
+    if (!value.has_value())
+        return;
+    static constexpr const char* kNames[] = {"ICDMasterFile", "ExtRefIID", "EDSFileDNET", "EDSFileETHIP"};
+    ObjectReader files(*value, reader.Where() + ": descriptionFiles");
+    for (const char* name : kNames) {
+        if (const std::optional<std::string> text = files.OptionalString(name))
+            device.descriptionFiles[name] = *text;
+    }
+    files.RejectUnknownKeys();
+}
+
 // A level item that the fixture names must be one of its ENUM items.
 void CheckLevelItem(const ObjectReader& reader, const CSimDevice& device, bool named)
 {
@@ -279,6 +294,7 @@ CSimDevice ReadDevice(ObjectReader& reader)
     device.levelItem = levelItem.value_or(device.levelItem);
     device.passwords = reader.IntsByName("passwords", 0, 99, CheckPassword);
     ReadSpaAddresses(reader, device);
+    ReadDescriptionFiles(reader, device);
     device.restartMs = static_cast<uint32_t>(reader.OptionalInt("restartMs", 0, 600000).value_or(3000));
     device.systemErrors = reader.Strings("systemErrors", false);
     if (const std::vector<std::string> lines = reader.Strings("startupLines", false); !lines.empty()) {

@@ -31,6 +31,10 @@
 //   "systemErrors": ["..."],                                   what "errors" lists until "cse"
 //   "startupLines": ["**  WARM START", "..."],                 what a restart prints, after its
 //                                                              silence (default: a warm start)
+//   "descriptionFiles": {"ICDMasterFile": "<?xml ...",         the files "g <name>" sends
+//                        "ExtRefIID": "...",                   (ICD and external references
+//                        "EDSFileDNET": "$ EDS ...",           as hex lines with a CRC-32, EDS
+//                        "EDSFileETHIP": "..."},               files as text lines with a CRC-16)
 //   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
 //              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
 //              "values": ["1.00", "2.00", "3.00"],

@@ -71,6 +71,9 @@ public:
     CSimMemory memory;
     std::vector<CSimGroup> groups;      // the menu, in order
     MenuForm menu;
+    // The description files the relay sends for "g <name>": "ICDMasterFile", "ExtRefIID",
+    // "EDSFileDNET", "EDSFileETHIP"; their bytes.
+    std::map<std::string, std::string> descriptionFiles;
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;

@@ -1,0 +1,24 @@
+#include "app/SclConfigureJob.h"
+
+#include "iec61850/SclConfigurator.h"
+
+namespace {
+
+class CConfiguratorJob : public ISclConfigureJob {
+public:
+    void SetPort(CComPort* port, CProgressLogDlg* progress, int language) override
+    {
+        m_configurator.SetPort(port, progress, language);
+    }
+    bool Run(bool& datasetsWritten) override { return m_configurator.Run(datasetsWritten); }
+
+private:
+    CSclConfigurator m_configurator;
+};
+
+} // namespace
+
+std::unique_ptr<ISclConfigureJob> ISclConfigureJob::MakeConfigurator()
+{
+    return std::make_unique<CConfiguratorJob>();
+}
