@@ -284,6 +284,20 @@ TEST_F(SclApplyThreads, ARefusedMemberEndsOnlyItsDataset)
     EXPECT_TRUE(scl.extRefFile.has_value());
 }
 
+TEST_F(SclApplyThreads, AMemberAcceptedAfterARetryCounts)
+{
+    Start();
+    QuickTimeouts();
+    // The run's third command is the first dataset's second member.
+    relay->Faults().OnCommand(CommandNumber(2) + 1, {.kind = sim::FaultKind::NoPrompt});
+    ASSERT_TRUE(Run());
+    const sim::CSimSclStore scl = RelayScl();
+    EXPECT_EQ(scl.dataSets.at(1).count, 2);
+    EXPECT_EQ(scl.dataSets.at(1).name, "LLN0.dsMeas");
+    EXPECT_EQ(SentStarting("s S61850_DS01_Nodes[2]").size(), 2u);
+    EXPECT_EQ(dlg.GetErrorCount(), 0);
+}
+
 struct FailureCase {
     const char* what;
     int silentFrom;       // the relay stops answering at this command of the run (from 0); -1: never
