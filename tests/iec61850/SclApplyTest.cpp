@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <fstream>
 
 namespace {
@@ -274,3 +276,20 @@ TEST_F(SclApplyFile, TheReferenceFileNamesTheSourcesOfAppliedInputsOnly)
                              "ldInst=\"L\" doName=\"Pos\" daName=\"stVal\" intAddr=\"NI1\"/>"
                              "<ExtRef intAddr=\"NI2\"/><ExtRef/></I>\n");
 }
+
+TEST_F(SclApplyFile, TheReferenceFileLeavesNoTemporaryFile)
+{
+    SclLDevice* ld = Parse("<ExtRef intAddr=\"NI1\"/>");
+    ASSERT_NE(ld, nullptr);
+    const QByteArray before = qgetenv("TMPDIR");
+    const QString folder = m_temp.File("tmp");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    qputenv("TMPDIR", folder.toUtf8());
+    EXPECT_TRUE(CSclConfigurator::BuildExtRefFile(*ld).has_value());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", before);
+}
+
