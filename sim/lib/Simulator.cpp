@@ -9,6 +9,7 @@
 #include "commands/ItemCommands.h"
 #include "commands/MenuCommands.h"
 #include "commands/MultiSetCommand.h"
+#include "commands/SclCommands.h"
 #include "links/PtyTransport.h"
 #include "links/TcpTransport.h"
 
@@ -25,6 +26,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterDeviceCommands(m_relay->commands);
     RegisterBitRateCommand(m_relay->commands);
     RegisterChoiceSetCommand(m_relay->commands);
+    RegisterSclCommands(m_relay->commands);
 }
 
 CSimulator::~CSimulator()

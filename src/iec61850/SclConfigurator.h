@@ -6,6 +6,7 @@
 // the stack of one command, on the user-interface thread.
 
 #include "iec61850/SclConnectedAp.h"
+#include "iec61850/SclGooseSource.h"
 #include "iec61850/SclIed.h"
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +22,16 @@
 struct _xmlParserCtxt;
 
 class CComPort;
+class CDevice;
+class CParameter;
 class CProgressLogDlg;
 
 class CSclConfigurator {
 public:
     // Offers the IED names to the user: the name chosen, or nothing for Cancel.
     using IedChooser = std::function<std::optional<std::u16string>(const std::vector<std::u16string>& names)>;
+    // Asks for the SCL file: 0 with its path (UTF-8) in `path`, -1 for Cancel (BrowseSclFile).
+    using FileBrowser = std::function<int(std::string& path)>;
 
     // A file that holds more than this, after decompression, is refused as broken.
     static constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
@@ -42,7 +48,26 @@ public:
     static constexpr std::u16string_view kManufacturers[] = {u"Korvalis Electric", u"ZOLT Ltd."};
     static constexpr std::string_view kNoCompatibleDevices = "There are no compatible devices in the configuration!";
 
-    CSclConfigurator() = default;
+    // The subscription rows, the GoID item names and the MAC filters of the device.
+    static constexpr std::string_view kNiRowsItem = "GOOSE_SUB_IU_COL";
+    static constexpr std::string_view kAniRowsItem = "GOOSE_ASUB_IU_COL";
+    static constexpr std::string_view kGoIdVItem = "GOOSE_GCB1_GOIDV";
+    static constexpr std::string_view kMacColumnItem = "GOOSE_SUB_MAC_COL";
+    // Dynamic datasets the relay holds beside its fixed ones.
+    static constexpr int kMaxDynamicDataSets = 11;
+    static constexpr std::string_view kMultipleMacs =
+        "There are multiple MAC addresses in NI configuration!\nZolt device supports only one MAC address for "
+        "subscriber.\nSkipping network inputs configuration.";
+    static constexpr std::string_view kTooManyMacs =
+        "There are too many MAC addresses in NI configuration!\nZolt device supports only %d MAC addresses for "
+        "subscriber.\nSkipping network inputs configuration.";
+    // Operation codes of the progress window.
+    static constexpr int kOperationDataSets = 35;
+    static constexpr int kOperationExtRefs = 34;
+
+    // The device model of the active document (none: nothing to configure).
+    CSclConfigurator();
+    explicit CSclConfigurator(CDevice* device);
     CSclConfigurator(const CSclConfigurator&) = delete;
     CSclConfigurator& operator=(const CSclConfigurator&) = delete;
 
@@ -62,10 +87,43 @@ public:
 
     // The locked port, the progress window and its language for the device writes of Run.
     void SetPort(CComPort* port, CProgressLogDlg* progress, int language);
+    // The file dialog and the IED choice of Run; without them Run is cancelled.
+    void SetFileBrowser(FileBrowser browse) { m_browse = std::move(browse); }
+    void SetIedChooser(IedChooser choose) { m_choose = std::move(choose); }
     // Browses for the file, parses it, selects the IED and configures the relay: true when
     // parameters were changed (the caller then writes the changed settings); `datasetsWritten`
-    // is set when dynamic datasets were written (the relay must then be restarted).
+    // is set when dynamic datasets were written (the relay must then be restarted). False when
+    // the user cancels, the IED has nothing to configure, or the relay refused or stopped
+    // answering a command that had to arrive.
     bool Run(bool& datasetsWritten);
+
+    // Configures the device from the IED's first access point and LDevice: 0, or -1 when one of
+    // them (or its ConnectedAP) is missing and nothing was changed, or when the relay was lost.
+    int ApplyIed(SclIed& ied);
+
+    // The item named by the two parts joined, at `element`: -1 when the value is empty, the item
+    // or element is missing or the value cannot go into a device value; 0 otherwise (changed and
+    // marked for writing unless it held the value already).
+    int SetParamText(std::string_view first, std::string_view second, std::u16string_view value, int element = 0);
+    int SetParamInt(std::string_view first, std::string_view second, int32_t number, int element = 0);
+    int SetParamEnum(std::string_view first, std::string_view second, int choice, int element = 0);
+
+    // The publishers that can feed one input, in file order.
+    std::vector<SclGooseSource> ResolveExtRef(const SclExtRef& ref) const;
+    // At most `columns` of the masks whose union is `target`, their indexes in `slots` from
+    // slot depth-1 on; depth-first, the lowest positions first.
+    static bool FindMaskCover(int depth, int columns, int start, const std::set<int>& target,
+                              const std::set<int>& current, const std::vector<std::set<int>>& masks,
+                              std::vector<int>& slots);
+    // The gzip-compressed external-reference file of the LDevice; none when it cannot be made.
+    static std::optional<std::vector<uint8_t>> BuildExtRefFile(const SclLDevice& lDevice);
+    // The "s extrefiid=" commands that carry the file, 16 bytes a line.
+    static std::vector<std::string> ExtRefLines(const std::vector<uint8_t>& file);
+
+    int NiCount() const { return m_niCount; }
+    int AniCount() const { return m_aniCount; }
+    int MacColumns() const { return m_macColumns; }
+    bool GoIdVNames() const { return m_goIdV; }
 
     SclIed* FindIed(std::u16string_view name) const;
     SclConnectedAp* FindConnectedAp(std::u16string_view apName, std::u16string_view iedName) const;
@@ -116,6 +174,35 @@ private:
     enum class ReadOutcome { NotRead, Read, CannotOpen, Corrupted };
 
     void Clear();
+    void ReadDeviceLimits();
+
+    // Configuration steps (SclConfiguratorRun.cpp).
+    CParameter* FindItem(std::string_view first, std::string_view second, int element) const;
+    int SetParam(std::string_view first, std::string_view second, int element,
+                 const std::function<bool(CParameter&)>& holds, const std::function<bool(CParameter&)>& set);
+    void SetAddressItems(const SclIed& ied, const SclConnectedAp& connectedAp);
+    void SetGooseControlItems(SclConnectedAp* connectedAp, SclLDevice& lDevice);
+    void SetReportControlItems(const SclIed& ied, SclLDevice& lDevice);
+    void SetReportItems(std::string_view prefix, const SclReportControl& rc, bool buffered);
+    std::u16string ResolveRcbDataSet(const SclIed& ied, const SclLDevice& lDevice, std::u16string_view datSet) const;
+    // Relay commands (SclDataSetTransfer.cpp, SclExtRefUpload.cpp).
+    void OpenProgress(int operation);
+    // One command under the prompt with retries: its TransactionResult. A relay that no longer
+    // answers stops the configuration: no later command is sent.
+    int Send(const std::string& command);
+    void WriteDynamicDataSets(SclLDevice& lDevice);
+    bool WriteDataSet(int number, const SclDataSet& dataSet);
+    void UploadExtRefs(const SclLDevice& lDevice);
+    // Subscriptions (SclGooseInputs.cpp).
+    void ApplyGooseInputs(SclLDevice& lDevice);
+    void ApplyGooseInputsSingleMac(SclLDevice& lDevice, const std::vector<std::vector<SclGooseSource>>& sources);
+    void ApplyGooseInputsMultiMac(SclLDevice& lDevice, const std::vector<std::vector<SclGooseSource>>& sources);
+    void WriteGooseInputRow(int position, const SclGooseSource& source);
+    void ClearGooseInputRow(int position);
+    void DisableGooseInputs();
+    void ShowMessage(const std::string& text) const;
+    // A line of the progress window's error list, counted as an error.
+    void ReportError(const std::string& text) const;
     void StartGseControl(const Attributes& atts);
     void StartReportControl(const Attributes& atts);
     void ReadTrgOps(const Attributes& atts);
@@ -143,4 +230,17 @@ private:
     std::u16string m_lnName;
     std::vector<std::unique_ptr<SclIed>> m_ieds;
     std::vector<std::unique_ptr<SclConnectedAp>> m_connectedAps;
+
+    CDevice* m_device = nullptr;
+    CComPort* m_port = nullptr;
+    CProgressLogDlg* m_progress = nullptr;
+    int m_language = 0;
+    bool m_datasetsWritten = false;
+    bool m_stopped = false;  // the relay was lost or refused what had to arrive
+    int m_niCount = 0;
+    int m_aniCount = 0;
+    bool m_goIdV = false;
+    int m_macColumns = 1;
+    FileBrowser m_browse;
+    IedChooser m_choose;
 };

@@ -6,6 +6,7 @@
 #include "device/SimGroup.h"
 #include "device/SimItem.h"
 #include "device/SimMemory.h"
+#include "device/SimSclStore.h"
 
 #include "platform/SerialLine.h"
 
@@ -69,6 +70,7 @@ public:
     std::optional<uint32_t> restartBitRate; // the line's rate once restarted, when it changes
     std::vector<int> spaAddresses;      // a SPA-bus slave at these addresses (the program serves it so)
     CSimMemory memory;
+    CSimSclStore scl;                   // datasets and subscription file of an IEC 61850 relay
     std::vector<CSimGroup> groups;      // the menu, in order
     MenuForm menu;
     // The description files the relay sends for "g <name>": "ICDMasterFile", "ExtRefIID",
