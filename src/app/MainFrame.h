@@ -95,6 +95,9 @@ public:
     // The window is being created: the locked and production switches, whether the options file
     // is there, the continuous-updating setting and the record display options are read.
     void OnCreate();
+    // The frame is made with the first document, once the program has chosen its profile: the
+    // communication settings are read from it and the command line's port options applied.
+    void OnCreateClient();
     // The window goes: the record display options are saved.
     void DestroyWindow();
     CRecorderOptions& RecorderOptions() { return m_recorderOptions; }
@@ -201,6 +204,8 @@ public:
     void SetLocked(bool on) { m_locked = on; }
     void SetIec103Option(bool on) { m_iec103Option = on; }
     void SetPortFromCommandLine(bool on) { m_portFromCommandLine = on; }
+    // The command line fixed the bit rate: a restart is not followed by a bit-rate search.
+    bool IsPortFromCommandLine() const { return m_portFromCommandLine; }
     // The second busy flag: an operation shows "busy" in the status bar until it shows "Ready".
     bool IsInOperation() const { return m_inOperation; }
 
@@ -408,6 +413,7 @@ private:
     int m_pollCounter = 0;
 
     void ChooseNewestSerialPort();
+    void ApplyCommandLinePortOptions();
     void ServicePlugins();
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
     bool ReadGroups(CComPort& port, bool quick);
