@@ -28,6 +28,7 @@ class CParamGroup;
 class CPluginDriver;
 class IAppServices;
 class IPluginServices;
+class IVirtualMeasPane;
 struct ProgramOptions;
 // --- end of the frame window's block -------------------------------------------------------------
 
@@ -225,6 +226,17 @@ public:
     bool ReadMenuAndFillGroupList(CDevice& device, CComPort& port, CProgressLogDlg* progress, bool lazy, bool reload);
     bool AskRetryAfterReadError(CComPort& port);
     void ClearDeviceOnline();
+    // --- The virtual measurement pane's hooks (MainFrameVirtualMeas.cpp) ---------------------------
+    // The pane of the parameter row's third column; none until one is installed (owned by the caller).
+    void SetVirtualMeasPane(IVirtualMeasPane* pane) { m_virtualMeas = pane; }
+    // The pane when the document's device has its player and the access level is the
+    // configurator's or above; none otherwise.
+    IVirtualMeasPane* GetVirtualMeasPane(const CMorvex3Doc* document) const;
+    // The document keeps the pane above; one there is handed the worker's event and the progress
+    // window and fits its width.
+    void HookVirtualMeas(CMorvex3Doc& document);
+    // A running virtual measurement stopped (before a boot), then hooked again.
+    void StopVirtualMeas(CComPort* port, CProgressLogDlg* progress);
     bool CanConnect() const { return !m_busy && !m_connected; }
     bool CanDisconnect() const { return m_connected && !m_disconnecting; }
     bool CanQuickConnect() const;
@@ -413,6 +425,8 @@ private:
     int m_pollCounter = 0;
 
     void ChooseNewestSerialPort();
+    // Disconnecting: the pane of a device that has the player is stopped and told.
+    void DisconnectVirtualMeas(CComPort* port);
     void ApplyCommandLinePortOptions();
     void ServicePlugins();
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
@@ -430,6 +444,7 @@ private:
     CNoFrameTimers m_noTimers;
     IFrameTimers* m_timers = &m_noTimers;
     std::unique_ptr<CFramePortList> m_ports;
+    IVirtualMeasPane* m_virtualMeas = nullptr;
     std::unique_ptr<CCommSettings> m_commSettings;
     CProgressLogDlg m_progress;
     std::unique_ptr<CCommThread> m_thread;
