@@ -99,7 +99,7 @@ public:
     // The frame is made with the first document, once the program has chosen its profile: the
     // communication settings are read from it and the command line's port options applied.
     void OnCreateClient();
-    // The window goes: the record display options are saved.
+    // The window goes: the record display options and the communication settings are saved.
     void DestroyWindow();
     CRecorderOptions& RecorderOptions() { return m_recorderOptions; }
     // Read again each time the window shows.

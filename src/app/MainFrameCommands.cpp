@@ -66,8 +66,9 @@ void CMainFrame::ApplyCommandLinePortOptions()
 
 void CMainFrame::DestroyWindow()
 {
-    // The communication settings and the document's close join this with their own work.
+    // The document's close joins this with its own work.
     m_recorderOptions.Save();
+    m_commSettings->SaveSettings();
 }
 
 bool CMainFrame::DocumentHasModel() const

@@ -58,6 +58,23 @@ TEST_F(FrameCreation, TheProfileChosenAfterTheFrameWasBuiltGivesItsSettings)
     EXPECT_EQ(frame.CommSettings().GetPortName(), "COM2") << "a later File New leaves the settings alone";
 }
 
+TEST_F(FrameCreation, TheSettingsChangedWhileTheProgramRanAreKeptWhenTheWindowCloses)
+{
+    platform::CProfile::SetCurrent(profile.get());
+    {
+        CMainFrame frame(document);
+        frame.OnCreateClient();
+        frame.CommSettings().SetPortName("Network");
+        frame.CommSettings().SetNetPort("4100");
+        frame.DestroyWindow();
+    }
+    CMainFrame next(document);
+    next.OnCreateClient();
+    EXPECT_EQ(next.CommSettings().GetPortName(), "Network");
+    EXPECT_EQ(next.CommSettings().Settings().netPort, "4100");
+    EXPECT_EQ(next.CommSettings().GetSpeed(), 19200) << "what was not changed stays";
+}
+
 TEST_F(FrameCreation, TheCommandLinesPortOptionsChangeTheSettings)
 {
     platform::CProfile::SetCurrent(profile.get());
