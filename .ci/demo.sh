@@ -6,7 +6,7 @@ set -euo pipefail
 build=$1
 shift
 top=$(cd "$(dirname "$0")/.." && pwd)
-device=${1:-$top/sim/devices/feeder-812.json}
+device=${1:-$top/sim/devices/station-large.json}
 [ $# -gt 0 ] && shift
 
 work=$(mktemp -d)
@@ -34,11 +34,12 @@ fi
 echo "The simulated relay ($(basename "$device")) answers on:"
 sed -e 's/^spa /SPA-bus slave at /' -e 's/^/  /' "$work/lines"
 
-# The program runs with a profile of its own in the demo's folder, set for the relay's TCP port,
-# so that Communication > Connect Device reaches the simulated relay at once; the user's own
-# profile is left as it is.
+# The program runs with a profile of its own in the demo's folder (the folder buttons on), is given
+# the relay's TCP port on its command line and connects at once, the Device Setup dialog answered
+# with the configurator's password of the simulated relays; the user's own profile is left as it is.
 tcp_port=$(sed -n 's/^tcp [^:]*:\([0-9]*\).*/\1/p' "$work/lines" | head -n 1)
 mkdir -p "$work/config/ZOLT"
-printf '[Communication]\nPort=Network\nNetAddr=127.0.0.1\nNetPort=%s\n' "$tcp_port" >"$work/config/ZOLT/Zoltcfg.ini"
-echo "The program is set for 127.0.0.1:$tcp_port: choose Communication > Connect Device."
-XDG_CONFIG_HOME="$work/config" "$build/src/Zoltcfg" "$@"
+printf '[Settings]\nEnableFolderView=1\n' >"$work/config/ZOLT/Zoltcfg.ini"
+echo "The program connects to 127.0.0.1:$tcp_port."
+XDG_CONFIG_HOME="$work/config" ZOLT_CONNECT_AT_START=1 ZOLT_CONNECT_PASSWORD=2222 \
+  "$build/src/Zoltcfg" "-ip127.0.0.1" "-port$tcp_port" "$@"

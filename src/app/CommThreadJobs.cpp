@@ -4,6 +4,7 @@
 
 #include "app/MainFrame.h"
 #include "app/Morvex3Doc.h"
+#include "app/VirtualMeasPane.h"
 #include "comm/ComPort.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
@@ -211,10 +212,13 @@ bool CCommThread::TriggerRecording(CComPort& port)
 
 bool CCommThread::ServeVirtualMeasurement(CComPort& port)
 {
-    // The virtual measurement view serves the device under the port lock; without the view there
-    // is nothing to serve.
+    // A port busy with other work leaves the requests for the pane's next signal.
     platform::CSingleLock lock(&port.PortLock());
-    return lock.Lock(0);
+    if (!lock.Lock(0))
+        return false;
+    if (IVirtualMeasPane* pane = m_document.VirtualMeas())
+        pane->ServiceDevice(port, nullptr);
+    return true;
 }
 
 bool CCommThread::Write(CParamGroup& group, CComPort& port, int kind, bool silent)

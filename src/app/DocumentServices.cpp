@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 namespace {
 
 shell::IFrameServices& Frame()
@@ -26,6 +28,8 @@ CDocumentServices::CDocumentServices(CMorvex3Doc& document, std::function<bool()
 
 bool CDocumentServices::FileNew()
 {
+    if (m_createFrame)
+        std::exchange(m_createFrame, {})();
     return m_document.SaveModified() && m_document.OnNewDocument();
 }
 

@@ -14,6 +14,10 @@ public:
     // `namesSettingsFile`: the command line names a settings document to open.
     CDocumentServices(CMorvex3Doc& document, std::function<bool()> namesSettingsFile);
 
+    // The first File New makes the frame's client (as the first document's view does in a
+    // single-document program): `create` runs once, before that document is made.
+    void SetFrameCreation(std::function<void()> create) { m_createFrame = std::move(create); }
+
     bool FileNew() override;
     bool IsConnected() const override;
     void Disconnect() override;
@@ -28,4 +32,5 @@ private:
 
     CMorvex3Doc& m_document;
     std::function<bool()> m_namesSettingsFile;
+    std::function<void()> m_createFrame;
 };

@@ -30,6 +30,7 @@ class CParamGroup;
 class CPluginDriver;
 class IAppServices;
 class IPluginServices;
+class IVirtualMeasPane;
 struct ProgramOptions;
 // --- end of the frame window's block -------------------------------------------------------------
 
@@ -51,6 +52,9 @@ class CSingleLock;
 }
 class IGroupPrinterWindow;
 class ISclConfigureJob;
+class CSclConfigurator;
+class CSclModel;
+class CSclOptionFlags;
 
 // --- File, help, export and script commands -------------------------------------------------------
 class IFileChooser;
@@ -98,7 +102,10 @@ public:
     // The window is being created: the locked and production switches, whether the options file
     // is there, the continuous-updating setting and the record display options are read.
     void OnCreate();
-    // The window goes: the record display options are saved.
+    // The frame is made with the first document, once the program has chosen its profile: the
+    // communication settings are read from it and the command line's port options applied.
+    void OnCreateClient();
+    // The window goes: the record display options and the communication settings are saved.
     void DestroyWindow();
     CRecorderOptions& RecorderOptions() { return m_recorderOptions; }
     // Read again each time the window shows.
@@ -204,6 +211,8 @@ public:
     void SetLocked(bool on) { m_locked = on; }
     void SetIec103Option(bool on) { m_iec103Option = on; }
     void SetPortFromCommandLine(bool on) { m_portFromCommandLine = on; }
+    // The command line fixed the bit rate: a restart is not followed by a bit-rate search.
+    bool IsPortFromCommandLine() const { return m_portFromCommandLine; }
     // The second busy flag: an operation shows "busy" in the status bar until it shows "Ready".
     bool IsInOperation() const { return m_inOperation; }
 
@@ -223,6 +232,17 @@ public:
     bool ReadMenuAndFillGroupList(CDevice& device, CComPort& port, CProgressLogDlg* progress, bool lazy, bool reload);
     bool AskRetryAfterReadError(CComPort& port);
     void ClearDeviceOnline();
+    // --- The virtual measurement pane's hooks (MainFrameVirtualMeas.cpp) ---------------------------
+    // The pane of the parameter row's third column; none until one is installed (owned by the caller).
+    void SetVirtualMeasPane(IVirtualMeasPane* pane) { m_virtualMeas = pane; }
+    // The pane when the document's device has its player and the access level is the
+    // configurator's or above; none otherwise.
+    IVirtualMeasPane* GetVirtualMeasPane(const CMorvex3Doc* document) const;
+    // The document keeps the pane above; one there is handed the worker's event and the progress
+    // window and fits its width.
+    void HookVirtualMeas(CMorvex3Doc& document);
+    // A running virtual measurement stopped (before a boot), then hooked again.
+    void StopVirtualMeas(CComPort* port, CProgressLogDlg* progress);
     bool CanConnect() const { return !m_busy && !m_connected; }
     bool CanDisconnect() const { return m_connected && !m_disconnecting; }
     bool CanQuickConnect() const;
@@ -399,6 +419,13 @@ public:
     // What Configure with SCD/CID/IID file runs; the configurator while none is set.
     using SclConfigureFactory = std::function<std::unique_ptr<ISclConfigureJob>()>;
     void SetSclConfigureFactory(SclConfigureFactory factory) { m_sclConfigureFactory = std::move(factory); }
+    // The windows the IEC 61850 objects ask through: the "SCL Generation Options" dialog, and the
+    // configurator's file and IED choice. None answers as Cancel.
+    void SetSclOptionsChooser(std::function<bool(CSclOptionFlags&)> choose) { m_chooseSclOptions = std::move(choose); }
+    void SetSclConfiguratorDialogs(std::function<void(CSclConfigurator&)> install)
+    {
+        m_installSclConfiguratorDialogs = std::move(install);
+    }
     // --- end of the description files' block --------------------------------------------------------
 
 private:
@@ -414,7 +441,11 @@ private:
     void EndFailedTransfer(CComPort& port);
     void OpenTransferProgress(CComPort& port, int operation);
     void RereadIec61850Groups(CComPort& port);
+    // The frame's choosers handed to a model of the IEC 61850 commands.
+    void PrepareSclModel(CSclModel& model);
     SclConfigureFactory m_sclConfigureFactory;
+    std::function<bool(CSclOptionFlags&)> m_chooseSclOptions;
+    std::function<void(CSclConfigurator&)> m_installSclConfiguratorDialogs;
     // --- Service commands ---------------------------------------------------------------------------
     // The frame's pumping wait for the port lock, as the commands take it.
     PortLockWait PumpingPortLockWait();
@@ -456,6 +487,9 @@ private:
     int m_pollCounter = 0;
 
     void ChooseNewestSerialPort();
+    // Disconnecting: the pane of a device that has the player is stopped and told.
+    void DisconnectVirtualMeas(CComPort* port);
+    void ApplyCommandLinePortOptions();
     void ServicePlugins();
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
     bool ReadGroups(CComPort& port, bool quick);
@@ -472,6 +506,7 @@ private:
     CNoFrameTimers m_noTimers;
     IFrameTimers* m_timers = &m_noTimers;
     std::unique_ptr<CFramePortList> m_ports;
+    IVirtualMeasPane* m_virtualMeas = nullptr;
     std::unique_ptr<CCommSettings> m_commSettings;
     CProgressLogDlg m_progress;
     std::unique_ptr<CCommThread> m_thread;

@@ -9,6 +9,7 @@
 #include "app/PluginDriver.h"
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
+#include "comm/CommSettings.h"
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr const char* kProductionText = "!!Production Mode!!";
+constexpr const char* kDefaultTcpPort = "23";
 
 } // namespace
 
@@ -33,10 +35,40 @@ void CMainFrame::OnCreate()
     LoadRecorderOptions();
 }
 
+void CMainFrame::OnCreateClient()
+{
+    m_commSettings->LoadSettings();
+    if (m_app != nullptr)
+        m_iec103Option = m_app->IsIec103Mode();
+    ApplyCommandLinePortOptions();
+}
+
+void CMainFrame::ApplyCommandLinePortOptions()
+{
+    if (m_app == nullptr)
+        return;
+    CCommSettings::Values values = m_commSettings->Settings();
+    if (std::string rate; m_app->GetBaudRateOption(rate)) {
+        m_portFromCommandLine = true;
+        values.speed = QString::fromStdString(rate);
+    }
+    if (std::string port; m_app->GetComPortOption(port))
+        values.port = QString::fromStdString(port);
+    if (std::string address; m_app->GetIpAddressOption(address)) {
+        values.netAddr = QString::fromStdString(address);
+        std::string tcpPort;
+        if (!m_app->GetTcpPortOption(tcpPort))
+            tcpPort = kDefaultTcpPort;
+        values.netPort = QString::fromStdString(tcpPort);
+    }
+    m_commSettings->SetValues(values);
+}
+
 void CMainFrame::DestroyWindow()
 {
-    // The communication settings and the document's close join this with their own work.
+    // The document's close joins this with its own work.
     m_recorderOptions.Save();
+    m_commSettings->SaveSettings();
 }
 
 bool CMainFrame::DocumentHasModel() const

@@ -418,6 +418,7 @@ bool CMainFrame::ConnectNewDevice(CComPort& port, bool quick, bool forSaving, pl
     if (device.IsDeviceWriteLocked(&port, nullptr))
         ApplyWriteLevelCap(kWriteLevelLocked);
     device.LinkDeviceModel();
+    HookVirtualMeas(m_document);
     return true;
 }
 
@@ -511,6 +512,7 @@ bool CMainFrame::ReconnectDocument(CComPort& port, platform::CSingleLock& lock)
     if (device.IsDeviceWriteLocked(&port, nullptr))
         ApplyWriteLevelCap(kWriteLevelLocked);
     m_connected = true;
+    HookVirtualMeas(m_document);
     device.GetBasicMeanList().Read(port, nullptr);
     m_progress.EnableClose(true);
     if (m_progress.GetErrorCount() == 0)
@@ -570,6 +572,7 @@ void CMainFrame::DisconnectDevice()
     platform::PumpFor(100);
     View().SetWaitCursor(true);
     m_disconnecting = true;
+    DisconnectVirtualMeas(m_document.ActivePort());
     ShowBusyStatus("Disconnecting...");
     if (!m_document.IsEmpty() && m_document.IsDeviceOnline())
         ClearDeviceOnline();

@@ -113,7 +113,11 @@ void CMainFrame::BootDevice()
     OpenCommandProgress(*port, kBootOperation);
     m_progress.SetRange(0, kBootSteps);
     m_progress.SetStep(1);
-    const int needed = port->IdentifyFamily(&m_progress) == kFamilyKnown ? kAnswersKnownFamily : kAnswersOtherFamily;
+    int needed = kAnswersOtherFamily;
+    if (port->IdentifyFamily(&m_progress) == kFamilyKnown) {
+        needed = kAnswersKnownFamily;
+        StopVirtualMeas(port, &m_progress);
+    }
     int outcome = AskBootPermission(*port, needed);
     if (outcome == kBootAllowed)
         outcome = SendBootReset(*port);

@@ -147,6 +147,7 @@ void CMainFrame::GetIcdFile(bool iidMode)
         } closeWhenDone{m_progress};
         RereadIec61850Groups(port);
         CSclModel model(&m_document.Device());
+        PrepareSclModel(model);
         if (!model.RunOptionsDialog(iidMode))
             return;
         m_progress.SetOperation(iidMode ? kIidOperation : kIcdOperation, NameOf(port));
@@ -178,9 +179,16 @@ void CMainFrame::GetEdsFile(bool deviceNet)
         });
 }
 
+void CMainFrame::PrepareSclModel(CSclModel& model)
+{
+    model.SetOptionsChooser(m_chooseSclOptions);
+    model.SetFileChooser(m_chooser);
+}
+
 void CMainFrame::OnCreateIcdFile()
 {
     CSclModel model(&m_document.Device());
+    PrepareSclModel(model);
     if (model.RunOptionsDialog(false))
         model.CreateIcdFromTemplate();
 }
@@ -188,7 +196,8 @@ void CMainFrame::OnCreateIcdFile()
 void CMainFrame::OnConfigureScl()
 {
     const std::unique_ptr<ISclConfigureJob> job =
-        m_sclConfigureFactory ? m_sclConfigureFactory() : ISclConfigureJob::MakeConfigurator();
+        m_sclConfigureFactory ? m_sclConfigureFactory()
+                              : ISclConfigureJob::MakeConfigurator(m_installSclConfiguratorDialogs);
     if (job == nullptr)
         return;
     bool changed = false;

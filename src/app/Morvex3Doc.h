@@ -32,6 +32,7 @@
 #include <string>
 
 class CArchiveReader;
+class IVirtualMeasPane;
 class CProgressLogDlg;
 class CRecorder;
 class CSettingsTextFile;
@@ -87,6 +88,10 @@ public:
     // Set at the end of a successful first read of a device, cleared by disconnecting.
     bool IsDeviceOnline() const { return m_deviceOnline.load(); }
     void SetDeviceOnline(bool on) { m_deviceOnline.store(on); }
+    // The virtual measurement pane the frame hooked for this document (none when it has none);
+    // the worker reads it when its event fires.
+    IVirtualMeasPane* VirtualMeas() const { return m_virtualMeas.load(); }
+    void SetVirtualMeas(IVirtualMeasPane* pane) { m_virtualMeas.store(pane); }
     // The tick of the user's last click or edit on the page (0: none yet); polls are held off
     // after it.
     void SetUserActivityTick(uint32_t tick) { m_userActivity.store(tick); }
@@ -194,6 +199,7 @@ private:
     std::atomic<CComPort*> m_activePort{nullptr};
     std::atomic<int> m_currentGroup{kGroupAtConstruction};
     std::atomic<bool> m_deviceOnline{false};
+    std::atomic<IVirtualMeasPane*> m_virtualMeas{nullptr};
 
     QString m_path;
     std::atomic<bool> m_saved{false};

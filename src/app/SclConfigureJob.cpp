@@ -6,6 +6,11 @@ namespace {
 
 class CConfiguratorJob : public ISclConfigureJob {
 public:
+    explicit CConfiguratorJob(const std::function<void(CSclConfigurator&)>& installDialogs)
+    {
+        if (installDialogs)
+            installDialogs(m_configurator);
+    }
     void SetPort(CComPort* port, CProgressLogDlg* progress, int language) override
     {
         m_configurator.SetPort(port, progress, language);
@@ -18,7 +23,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ISclConfigureJob> ISclConfigureJob::MakeConfigurator()
+std::unique_ptr<ISclConfigureJob> ISclConfigureJob::MakeConfigurator(
+    const std::function<void(CSclConfigurator&)>& installDialogs)
 {
-    return std::make_unique<CConfiguratorJob>();
+    return std::make_unique<CConfiguratorJob>(installDialogs);
 }

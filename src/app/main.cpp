@@ -12,16 +12,23 @@
 #include "app/ui/ConnectionDialogViews.h"
 #include "app/ui/DeviceLibraryViews.h"
 #include "app/ui/LogViewDlg.h"
+#include "app/ui/GroupView.h"
 #include "app/ui/MainFrameWindow.h"
 #include "app/ui/ParamView.h"
 #include "app/ui/PluginMenuBar.h"
 #include "common/ui/QtFileChooser.h"
+#include "iec61850/ui/SclConfiguratorDialogs.h"
+#include "iec61850/ui/SclOptionsDlg.h"
 #include "app/ui/SettingsDlg.h"
 #include "app/ui/SplashWindow.h"
 #include "common/Host.h"
+#include "common/ProgressLogDlg.h"
+#include "common/ProgressLogState.h"
 #include "common/QtText.h"
 #include "common/ui/UiDialogHost.h"
+#include "common/ui/FindControl.h"
 #include "common/ui/UiHost.h"
+#include "shell/DeviceSetupDlg.h"
 #include "shell/FrameServices.h"
 #include "groups/FrameOnlyGroup.h"
 #include "model/GroupTypeRegistry.h"
@@ -29,7 +36,10 @@
 #include "platform/Locale.h"
 #include "platform/ui/UiPump.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -37,15 +47,21 @@
 
 namespace {
 
-// For the start-up tests only: with ZOLT_CLOSE_AFTER_START set, every dialog is closed as soon as
-// it shows, and the main window once the event loop runs (not in a loop of start-up's own, whose
-// close would be lost), so that a test can start the program and see it end by itself. With
-// ZOLT_SCREENSHOT set to a file name, the window is saved there as a picture before it closes.
-class CCloseWhenStarted {
+// For the demo and the start-up tests. With ZOLT_CONNECT_AT_START set, Connect Device runs as soon
+// as the event loop does, and its outcome and the group list's rows are told on the error output;
+// with ZOLT_CONNECT_PASSWORD set too, the Device Setup dialog is answered with that password.
+// With ZOLT_CLOSE_AFTER_START set, every other dialog is closed as soon as it shows, and the main
+// window once the event loop runs (not in a loop of start-up's own, whose close would be lost) and
+// the connect asked for has ended, so that a test can start the program and see it end by itself.
+// With ZOLT_SCREENSHOT set to a file name, the window is saved there as a picture before it closes.
+class CStartHooks {
 public:
-    explicit CCloseWhenStarted(QMainWindow& window) : m_window(window)
+    CStartHooks(CMainFrame& frame, CMainFrameWindow& window)
+        : m_frame(frame), m_window(window), m_connect(!qEnvironmentVariableIsEmpty("ZOLT_CONNECT_AT_START")),
+          m_close(!qEnvironmentVariableIsEmpty("ZOLT_CLOSE_AFTER_START")),
+          m_password(qEnvironmentVariable("ZOLT_CONNECT_PASSWORD"))
     {
-        if (qEnvironmentVariableIsEmpty("ZOLT_CLOSE_AFTER_START"))
+        if (!m_close && m_password.isEmpty())
             return;
         m_timer.setInterval(100);
         QObject::connect(&m_timer, &QTimer::timeout, &window, [this] { Tick(); });
@@ -54,24 +70,69 @@ public:
     // Just before the event loop starts.
     void LoopStarts()
     {
-        QTimer::singleShot(0, &m_window, [this] { m_running = true; });
+        QTimer::singleShot(0, &m_window, [this] {
+            m_running = true;
+            if (m_connect)
+                Connect();
+        });
     }
 
 private:
+    void Connect()
+    {
+        m_frame.OnConnectDevice();
+        if (m_frame.IsConnected())
+            qInfo("Connected to the relay: %d groups in the group list", m_window.GroupView()->count());
+        else
+            TellWhyNotConnected();
+        m_connect = false;
+    }
+    // The connect's own log, which its window showed.
+    void TellWhyNotConnected() const
+    {
+        qInfo("Not connected to the relay");
+        for (const CProgressLogState::LogEntry& entry : m_frame.Progress().State()->LogLines(0))
+            qInfo("  %s", qPrintable(entry.text));
+    }
     void Tick()
     {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-        else if (m_running && m_window.isVisible()) {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (!AnswerDeviceSetup(*modal) && m_close)
+                modal->close();
+        } else if (m_close && m_running && !m_connect && m_window.isVisible()) {
             const QString shot = qEnvironmentVariable("ZOLT_SCREENSHOT");
             if (!shot.isEmpty())
                 m_window.grab().save(shot);
             m_window.close();
         }
     }
+    // True while the dialog is the Device Setup that is (or was just) answered.
+    bool AnswerDeviceSetup(QWidget& dialog)
+    {
+        if (&dialog == m_answered)
+            return true;
+        if (m_password.isEmpty() || dialog.property("templateId").toInt() != CDeviceSetupDlg::kTemplateId)
+            return false;
+        auto* edit = qobject_cast<QLineEdit*>(FindControl(dialog, CDeviceSetupDlg::kIdPassword));
+        auto* ok = qobject_cast<QAbstractButton*>(FindControl(dialog, CDialogModel::kIdOk));
+        if (edit == nullptr || ok == nullptr)
+            return false;
+        m_answered = &dialog;
+        // As typed: the dialog takes what the user edits.
+        edit->setText(m_password);
+        Q_EMIT edit->textEdited(m_password);
+        // Pressed from the event loop: OK runs the dialog's own waits.
+        QTimer::singleShot(0, ok, &QAbstractButton::click);
+        return true;
+    }
 
-    QMainWindow& m_window;
+    CMainFrame& m_frame;
+    CMainFrameWindow& m_window;
     QTimer m_timer;
+    bool m_connect;
+    bool m_close;
+    QString m_password;
+    QPointer<QWidget> m_answered;
     bool m_running = false;
 };
 
@@ -123,6 +184,8 @@ int main(int argc, char* argv[])
     CPluginDriver plugins;
     frame.SetPluginDriver(&plugins);
     CProgramServices services(document, app, plugins, frame);
+    // The frame reads its communication settings once the application has chosen the profile.
+    services.SetFrameCreation([&frame] { frame.OnCreateClient(); });
     app.SetServices(&services);
     frame.SetAppServices(&services);
     CMainFrameWindow window(frame, &app, nullptr);
@@ -131,6 +194,8 @@ int main(int argc, char* argv[])
     frame.SetShellLauncher(&launcher);
     CQtFileChooser chooser(&window);
     frame.SetFileChooser(&chooser);
+    frame.SetSclOptionsChooser(&CSclOptionsDlg::Choose);
+    frame.SetSclConfiguratorDialogs(&InstallSclConfiguratorDialogs);
     plugins.SetMenus(&window.PluginMenus());
     // The editor writes through the frame's connection; plugins set values as the editor does.
     CFrameEditorLink editorLink(frame);
@@ -150,7 +215,7 @@ int main(int argc, char* argv[])
     pump.Install(&window);
     CAppWindowAdapter windowAdapter(window);
     app.SetWindow(&windowAdapter);
-    CCloseWhenStarted closeForTests(window);
+    CStartHooks startHooks(frame, window);
 
     if (app.InitInstance()) {
         // Built with the frame: the program options, whose passwords live in the keyring.
@@ -158,7 +223,7 @@ int main(int argc, char* argv[])
         CSettingsDlg settingsDlg(*app.Profile(), secrets, &window);
         window.SetProgramSettingsDialog([&settingsDlg] { settingsDlg.DoModal(); });
         plugins.StartPlugins();
-        closeForTests.LoopStarts();
+        startHooks.LoopStarts();
         QApplication::exec();
         window.SetProgramSettingsDialog({});
     }

@@ -88,6 +88,9 @@ public:
     void SetSpaAddress(int address);
     QString GetSpaAddress() const { return m_values.spaAddr; }
     void SaveSettings() const;
+    // The held values read again from the profile in use (the program's own once it has chosen
+    // it); keys the profile lacks keep their value.
+    void LoadSettings();
 
     // Restore Defaults: the port, line, network and time-out values and the mode switches; the
     // modem settings, the SPA-bus address, the document-address switch and the disconnect
@@ -107,7 +110,6 @@ public:
 private:
     struct Key;
     static const std::array<Key, 23>& Keys();
-    void LoadSettings();
 
     ISerialPortList& m_ports;
     Values m_values;

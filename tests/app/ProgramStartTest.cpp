@@ -1,98 +1,17 @@
 // The built program started under a virtual X server with its home, settings and data folders in
 // a temporary folder; it closes itself once started (ZOLT_CLOSE_AFTER_START).
 
-#include "TempFolder.h"
+#include "ProgramUnderXvfb.h"
 
-#include <QDir>
 #include <QColor>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
-
-#include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
-constexpr int kRunMs = 60000;
-
-class ProgramStart : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty())
-            return;
-        s_server = std::make_unique<QProcess>();
-        s_server->setStandardErrorFile(QProcess::nullDevice());
-        // The server picks a free display itself and tells its number on the output.
-        s_server->start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-        if (s_server->waitForReadyRead(20000))
-            s_display = ":" + QString::fromLatin1(s_server->readLine()).trimmed();
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_server != nullptr) {
-            s_server->kill();
-            s_server->waitForFinished(5000);
-            s_server.reset();
-        }
-    }
-
-    struct Run {
-        int exitCode = -1;
-        QString errors;
-    };
-
-    // Starts the program with the folders of the temporary home; `dataHome` in place of its data
-    // folder when given.
-    Run Start(const QString& dataHome = {}, const QString& screenshot = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // No keyring reachable, and no session bus started on the display's behalf either.
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        env.insert("HOME", home.Path());
-        env.insert("XDG_CONFIG_HOME", home.File("config"));
-        env.insert("XDG_DATA_HOME", dataHome.isEmpty() ? home.File("data") : dataHome);
-        env.insert("XDG_RUNTIME_DIR", runtime.Path());
-        env.insert("DISPLAY", s_display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("ZOLT_CLOSE_AFTER_START", "1");
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        if (!screenshot.isEmpty())
-            env.insert("ZOLT_SCREENSHOT", screenshot);
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.start(ZOLT_PROGRAM, {});
-        Run run;
-        if (!program.waitForFinished(kRunMs)) {
-            program.kill();
-            program.waitForFinished();
-            run.errors = "did not end: " + QString::fromLocal8Bit(program.readAllStandardError());
-            return run;
-        }
-        run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
-        run.errors = QString::fromLocal8Bit(program.readAllStandardError());
-        return run;
-    }
-    QString Profile() const { return home.File("config/ZOLT/Zoltcfg.ini"); }
-
-    TempFolder home;
-    TempFolder runtime;
-    static inline std::unique_ptr<QProcess> s_server;
-    static inline QString s_display;
-};
-
-bool Write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using ProgramStart = ProgramUnderXvfb;
 
 } // namespace
 
@@ -112,13 +31,13 @@ TEST_F(ProgramStart, StartsAndEndsCleanlyAndTellsWhatCouldNotBeUsed)
         {"an empty profile", [] { return QString(); }, {}},
         {"a profile full of garbage",
          [&] {
-             Write(Profile(), garbage);
+             WriteFile(Profile(), garbage);
              return QString();
          },
          {"The settings file could not be read. It was kept as"}},
         {"an unwritable data folder",
          [&] {
-             Write(home.File("blocked"), "a file where the data folder should be");
+             WriteFile(home.File("blocked"), "a file where the data folder should be");
              return home.File("blocked/data");
          },
          {"cannot be written: the window placement"}},
@@ -145,11 +64,8 @@ TEST_F(ProgramStart, StartsAndEndsCleanlyAndTellsWhatCouldNotBeUsed)
 TEST_F(ProgramStart, ShowsTheMainFrameWithItsPanes)
 {
     ASSERT_FALSE(s_display.isEmpty()) << "Xvfb (Debian package xvfb) is needed to start the program";
-    // Kept beside the test programs, for a look at what the window shows.
-    QDir().mkpath("screenshots");
-    const QString shot = QDir::current().absoluteFilePath("screenshots/main-frame.png");
-    QFile::remove(shot);
-    const Run run = Start({}, shot);
+    const QString shot = ScreenshotPath("main-frame.png");
+    const Run run = Start({}, {{"ZOLT_SCREENSHOT", shot}});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     QImage image(shot);
     ASSERT_FALSE(image.isNull());

@@ -1,7 +1,7 @@
 // The frame's IEC 61850 and fieldbus transfers against the relay simulator with the real worker:
 // the EDS commands end to end (saved file, progress window, idle disconnection, a failed and a
-// cancelled transfer, the guard), Get ICD File up to its options dialog, and the steps around the
-// configuration run of Configure with SCD/CID/IID file.
+// cancelled transfer, the guard), Get ICD File and Get CID/IID File with their options dialog and
+// the written file, and the steps around the configuration run of Configure with SCD/CID/IID file.
 
 #include "DeviceFrameFixture.h"
 #include "RecordingFrame.h"
@@ -30,7 +30,10 @@ protected:
     void PrepareRelay(sim::CSimulator& r) override
     {
         r.WithDevice([](sim::CSimDevice& d) {
-            d.descriptionFiles = {{"EDSFileDNET", kEds}, {"EDSFileETHIP", "$ other\n"}};
+            d.descriptionFiles = {{"EDSFileDNET", kEds},
+                                  {"EDSFileETHIP", "$ other\n"},
+                                  {"ICDMasterFile", ReadAll(TestDataPath("iec61850/template.icd"))},
+                                  {"ExtRefIID", ""}};
             sim::CSimItem owner;
             owner.name = "I61850_Owner";
             owner.access = "R W";
@@ -264,6 +267,36 @@ TEST_F(SclTransferThreads, GetIcdFileRereadsTheProtocolGroupsBeforeItsOptions)
         EXPECT_TRUE(frame.Progress().IsCreated());
         EXPECT_TRUE(window.buttonEnabled[CProgressLogState::kCloseButton]);
         EXPECT_FALSE(window.buttonEnabled[CProgressLogState::kStopButton]);
+    }
+}
+
+TEST_F(SclTransferThreads, GetIcdFileWritesTheRelaysMasterFileOnceTheOptionsAreConfirmed)
+{
+    ConnectAsConfigurator();
+    int optionRuns = 0;
+    frame.SetSclOptionsChooser([&optionRuns](CSclOptionFlags&) { return ++optionRuns, true; });
+    struct Case {
+        uint32_t command;
+        const char* target;
+        bool asksExtRefs;
+    } const cases[] = {
+        {FrameCmd::kGetIcd, "relay.icd", false},
+        {FrameCmd::kGetCidIid, "relay.cid", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        relay->Transcript().Clear();
+        const QString target = temp.File(c.target);
+        chooser.answers = {target};
+        const int runsBefore = optionRuns;
+        ASSERT_TRUE(frame.OnCommand(c.command)) << Log();
+        EXPECT_EQ(optionRuns, runsBefore + 1);
+        EXPECT_TRUE(RelayWasAsked("g ICDMasterFile")) << Log();
+        EXPECT_EQ(RelayWasAsked("g ExtRefIID"), c.asksExtRefs) << Log();
+        const std::string written = ReadAll(target);
+        EXPECT_TRUE(written.starts_with("<?xml")) << written.substr(0, 80) << Log();
+        EXPECT_NE(written.find("<SCL"), std::string::npos);
+        EXPECT_FALSE(shell::Mailbox().DisconnectRequest.load()) << Log();
     }
 }
 

@@ -194,7 +194,8 @@ public:
         QFile::link(kProgram, m_build.File(QStringLiteral("sim/zolt-relaysim")));
         QFile program(m_build.File(QStringLiteral("src/Zoltcfg")));
         EXPECT_TRUE(program.open(QIODevice::WriteOnly));
-        program.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+        // It notes its arguments and whether it was to connect as it starts.
+        program.write("#!/bin/sh\nprintf '%s\\n' \"$@\" \"connect=$ZOLT_CONNECT_AT_START\" >\"$(dirname \"$0\")/started\"\n");
         program.close();
         program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -209,6 +210,12 @@ public:
         return demo.exitCode();
     }
     bool ProgramStarted() const { return QFile::exists(m_build.File(QStringLiteral("src/started"))); }
+    // The program's arguments, one a line, and the line "connect=" with the connect switch.
+    std::string ProgramNotes() const
+    {
+        QFile notes(m_build.File(QStringLiteral("src/started")));
+        return notes.open(QIODevice::ReadOnly) ? notes.readAll().toStdString() : std::string();
+    }
     const std::string& Out() const { return m_out; }
     const std::string& Err() const { return m_err; }
 
@@ -234,6 +241,11 @@ TEST(RelaySimProgram, TheDemoServesABusRelayAsASpaBusSlave)
     EXPECT_TRUE(demo.ProgramStarted());
     EXPECT_NE(demo.Out().find("  SPA-bus slave at 1\n"), std::string::npos) << demo.Out();
     EXPECT_NE(demo.Out().find("  tcp 127.0.0.1:"), std::string::npos) << demo.Out();
+    // The program is given the relay's TCP port and connects at once.
+    const size_t at = demo.Out().find("  tcp 127.0.0.1:");
+    ASSERT_NE(at, std::string::npos);
+    const std::string port = demo.Out().substr(at + 16, demo.Out().find('\n', at) - at - 16);
+    EXPECT_EQ(demo.ProgramNotes(), "-ip127.0.0.1\n-port" + port + "\nconnect=1\n") << demo.Out();
 }
 
 TEST(RelaySimProgram, RefusesAWrongStart)
