@@ -54,7 +54,7 @@ class IGroupPrinterWindow;
 class ISclConfigureJob;
 class CSclConfigurator;
 class CSclModel;
-class CSclOptionFlags;
+struct CSclOptionFlags;
 
 // --- File, help, export and script commands -------------------------------------------------------
 class IFileChooser;
