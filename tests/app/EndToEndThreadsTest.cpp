@@ -160,6 +160,12 @@ protected:
             text += "question " + std::to_string(questions[i].code) + "; ";
         for (const std::string& line : progressErrors)
             text += "progress \"" + line + "\"; ";
+        // A window still open shows its log to the user, who reads its last line.
+        if (frame.Progress().IsCreated()) {
+            const std::vector<CProgressLogState::LogEntry> log = frame.Progress().State()->LogLines(0);
+            if (!log.empty())
+                text += "progress window open, ending \"" + log.back().text.toStdString() + "\"; ";
+        }
         if (const int reason = shell::Mailbox().AbortReason.load(); reason != 0)
             text += "worker gave up (" + std::to_string(reason) + "); ";
         return text;
