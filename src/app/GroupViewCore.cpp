@@ -156,6 +156,9 @@ void CGroupViewCore::SetScrollSizes(std::size_t longest)
 void CGroupViewCore::FillGroupList(bool showOnlySelected)
 {
     if (FolderViewApplies()) {
+        // The list shows folder 1 now: so does the caption, and the button of the folder shown
+        // before leads back to it.
+        m_currentFolder = 1;
         FillFolderList(1);
         return;
     }

@@ -362,6 +362,11 @@ public:
     static constexpr const char* kWriteNotDoneText =
         "The settings were not written: the device stayed busy. The changes are kept for a later write.";
     static constexpr const char* kWriteNotDoneCaption = "Write settings";
+    static constexpr const char* kCompareNotDoneText = "The settings were not compared: the device stayed busy.";
+    static constexpr const char* kCompareNotDoneCaption = "Compare settings";
+    // A relay lost during the comparison, in the words of the port's own alive check.
+    static constexpr const char* kCompareLostText = "Device is not responding";
+    static constexpr const char* kCompareLostCaption = "Communication failure";
     // The group of the comparison's results.
     static constexpr int32_t kCompareGroupType = 1000;
 

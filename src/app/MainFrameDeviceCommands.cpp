@@ -209,8 +209,11 @@ void CMainFrame::CompareWithDevice()
     if (port == nullptr)
         return;
     platform::CSingleLock lock(&port->PortLock());
-    if (!WaitForPortLock(*port, lock, false, kCompareLockWaitMs))
+    if (!WaitForPortLock(*port, lock, false, kCompareLockWaitMs)) {
+        // Without a word the user would take the missing results for agreement.
+        IHost::Current().ShowSystemMessage(kCompareNotDoneText, kCompareNotDoneCaption, SystemIcon::Warning);
         return;
+    }
     CDevice& device = m_document.Device();
     OpenCommandProgress(*port, kCompareOperation);
     m_progress.SetRange(0, device.GetGroupCount());
@@ -235,6 +238,8 @@ void CMainFrame::CompareWithDevice()
     if (compared == kCompareLost) {
         lock.Unlock();
         DisconnectDevice();
+        // The comparison asks its alive checks quietly; the lost connection is told once here.
+        IHost::Current().ShowSystemMessage(kCompareLostText, kCompareLostCaption, SystemIcon::Warning);
         return;
     }
     m_progress.DestroyWindow();
@@ -248,7 +253,14 @@ int CMainFrame::CompareGroups(CComPort& port, CCompareResultGroup& result)
 {
     CDevice& device = m_document.Device();
     bool differences = false;
-    for (int i = 0; i < device.GetGroupCount() && m_progress.IsCreated(); ++i) {
+    // A group or item that could not be compared is no agreement: its FAILED rows are shown, and
+    // a comparison broken off is never reported as finding nothing.
+    bool incomplete = false;
+    for (int i = 0; i < device.GetGroupCount(); ++i) {
+        if (!m_progress.IsCreated()) {
+            incomplete = true;
+            break;
+        }
         CParamGroup* group = device.GetGroup(i);
         // The results are not compared with themselves.
         if (group == nullptr || group == &result)
@@ -257,14 +269,21 @@ int CMainFrame::CompareGroups(CComPort& port, CCompareResultGroup& result)
         m_progress.AddLine(group->GetDescription());
         const int flags = group->CompareSettings(&port, &m_progress, kCompareReadMask, kCompareWriteMask, &result);
         differences = differences || (flags & kCompareDifferent) != 0;
-        if (port.IsCancelled())
+        incomplete = incomplete || (flags & kCompareIncomplete) != 0;
+        if (port.IsCancelled()) {
+            incomplete = true;
             break;
-        if (port.IsNotResponding())
+        }
+        // A relay that failed the alive check before a group is as lost as one that stopped
+        // answering within it: the other groups would each wait out their time-outs.
+        if (port.IsNotResponding() || port.IsDeviceLost())
             return kCompareLost;
-        if (m_progress.IsCancelled())
+        if (m_progress.IsCancelled()) {
+            incomplete = true;
             break;
+        }
     }
-    return differences ? kCompareFoundDifferences : kCompareNoDifferences;
+    return differences || incomplete ? kCompareFoundDifferences : kCompareNoDifferences;
 }
 
 void CMainFrame::ShowCompareResults()

@@ -49,6 +49,9 @@ bool CParamGroup::WriteChanges(CComPort* port, CProgressLogDlg* progress, int mo
         return false;
     bool written = false;
     for (std::size_t at = 0; at < m_items.size(); ++at) {
+        // No drawing reads an item while its write changes its value and marks; between two
+        // items a drawing gets its turn.
+        const PageLock page(m_pageMutex);
         const WriteStop stop = WriteItem(*port, progress, mode, changeLog, at, written);
         if (stop != WriteStop::None)
             return stop == WriteStop::Ended;

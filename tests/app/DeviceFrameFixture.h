@@ -12,6 +12,7 @@
 #include "model/ParamGroup.h"
 #include "model/Parameter.h"
 #include "platform/Clock.h"
+#include "platform/PortNameMap.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFiles.h"
 #include "platform/Pump.h"
@@ -67,6 +68,13 @@ public:
     int groupListFills = 0;
 };
 
+// How the frame reaches the relay: TCP on 127.0.0.1, or a serial line on a pseudo-terminal that
+// the frame knows as "COM7" at `bitRate`.
+struct RelayLine {
+    bool pty = false;
+    int bitRate = 38400;
+};
+
 class DeviceFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -88,7 +96,8 @@ protected:
             if (onPump)
                 onPump();
         });
-        StartRelay();
+        if (StartsRelayInSetUp())
+            StartRelay();
     }
     void TearDown() override
     {
@@ -98,6 +107,7 @@ protected:
         EXPECT_FALSE(shell::Mailbox().ThreadRunning.load()) << "a worker was left running";
         platform::RemovePumpHook();
         relay.reset();
+        platform::CPortNameMap::Current().ClearOverrides();
         CAccessState::Current().Reset();
         CDeviceModelState::Current().Reset();
         platform::CProfile::SetCurrent(nullptr);
@@ -105,23 +115,39 @@ protected:
         ProgramContext::SetCurrent({});
     }
 
+    // A suite that picks its relay and line in each test starts it itself.
+    virtual bool StartsRelayInSetUp() const { return true; }
     // A suite's own items and commands, before the relay serves.
     virtual void PrepareRelay(sim::CSimulator&) {}
-    void StartRelay()
+
+    static constexpr int kPtyComNumber = 7;
+
+    void StartRelay(const std::string& file = "feeder-commands.json", RelayLine line = {},
+                    const std::function<void(sim::CSimDevice&)>& prepareDevice = {})
     {
         std::string error;
-        auto device = sim::LoadDeviceFixture(
-            QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/feeder-commands.json"), error);
+        auto device = sim::LoadDeviceFixture(QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/" + file), error);
         ASSERT_TRUE(device.has_value()) << error;
         // The session's level item with every level the client checks against.
         device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
+        if (line.pty)
+            device->line.bitRate = static_cast<uint32_t>(line.bitRate);
+        if (prepareDevice)
+            prepareDevice(*device);
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         PrepareRelay(*relay);
-        ASSERT_TRUE(relay->StartTcp(0));
         CCommSettings::Values v = frame.CommSettings().Settings();
-        v.port = "Network";
-        v.netAddr = "127.0.0.1";
-        v.netPort = QString::number(relay->TcpPort());
+        if (line.pty) {
+            ASSERT_TRUE(relay->StartPty());
+            platform::CPortNameMap::Current().SetOverride(kPtyComNumber, relay->PtyPath());
+            v.port = "COM" + QString::number(kPtyComNumber);
+            v.speed = QString::number(line.bitRate);
+        } else {
+            ASSERT_TRUE(relay->StartTcp(0));
+            v.port = "Network";
+            v.netAddr = "127.0.0.1";
+            v.netPort = QString::number(relay->TcpPort());
+        }
         v.responseTimeout = "3000";
         v.silenceTimeout = "3";
         v.msgTimeout = "5";

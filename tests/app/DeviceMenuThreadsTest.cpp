@@ -8,6 +8,8 @@
 #include "DeviceFrameFixture.h"
 
 #include <QFile>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -155,6 +157,51 @@ TEST_F(DeviceMenuThreads, CompareShowsTheDifferencesOrKeepsTheCurrentGroup)
     EXPECT_EQ(view.groupListFills, 2) << "the list is filled again once, for the new result group";
 }
 
+TEST_F(DeviceMenuThreads, ARelayLostDuringTheComparisonEndsItAndTheConnectionWithinItsTimeOuts)
+{
+    Connect();
+    // From now on every answer stops short and the relay hangs up.
+    relay->Faults().OnCommand(1, {.kind = sim::FaultKind::CutConnection}, 0);
+    const uint32_t start = platform::TickCount();
+    frame.CompareWithDevice();
+    const uint32_t took = platform::TickCount() - start;
+    EXPECT_FALSE(frame.IsConnected()) << Log();
+    // One group's alive check and its retries, not one for every group of the device.
+    EXPECT_LT(took, 20000u) << Log();
+    const auto m = host.Messages();
+    EXPECT_TRUE(std::any_of(m.begin(), m.end(),
+                            [](const FakeHost::Message& x) { return x.text == CMainFrame::kCompareLostText; }))
+        << "the user is told why the connection ended";
+}
+
+TEST_F(DeviceMenuThreads, ACompareThePortKeepsOutIsToldAndComparesNothing)
+{
+    Connect();
+    CComPort& port = *document.ActivePort();
+    const platform::ScopedClockSpeed fast(8.0);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    // A long job of the worker's holds the port past the comparison's wait.
+    std::thread job([&] {
+        platform::CSingleLock lock(&port.PortLock(), true);
+        holding.store(true);
+        while (!release.load())
+            platform::SleepMs(5);
+    });
+    while (!holding.load())
+        platform::SleepMs(1);
+    relay->Transcript().Clear();
+    frame.CompareWithDevice();
+    release.store(true);
+    job.join();
+    const auto m = host.Messages();
+    EXPECT_TRUE(std::any_of(m.begin(), m.end(),
+                            [](const FakeHost::Message& x) { return x.text == CMainFrame::kCompareNotDoneText; }))
+        << Log();
+    EXPECT_EQ(document.Device().FindGroupByType(CMainFrame::kCompareGroupType), nullptr);
+    EXPECT_TRUE(frame.IsConnected());
+}
+
 TEST_F(DeviceMenuThreads, SyncTimeSetsTheClockAndSaysSo)
 {
     Connect();
@@ -273,6 +320,37 @@ TEST_F(DeviceMenuThreads, TheTcpTesterTakesTheCommunicationTimeouts)
     ASSERT_TRUE(frame.OnCommand(FrameCmd::kTcpTester));
     // Message 5 s, silence 3 s, response 3000 ms, as the fixture sets them.
     EXPECT_EQ(view.testerTimeouts, (std::vector<uint32_t>{5000, 3000, 3000}));
+// A relay that refuses to give one setting's value.
+class CompareRefusedThreads : public DeviceFrameTest {
+protected:
+    void PrepareRelay(sim::CSimulator& relay) override
+    {
+        const sim::CommandHandler get = *relay.Commands().Find("g");
+        relay.Commands().Add("g", [get](sim::CCommandContext& context) {
+            if (context.Arguments().starts_with("Stage1Pickup"))
+                context.AddError("NOT ALLOWED");
+            else
+                get(context);
+        });
+    }
+};
+
+TEST_F(CompareRefusedThreads, AnItemThatCouldNotBeComparedIsShownFailedAndNoAgreementIsClaimed)
+{
+    Connect();
+    frame.CompareWithDevice();
+    CParamGroup* result = document.Device().FindGroupByType(CMainFrame::kCompareGroupType);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(document.CurrentGroup(), result->GetIndex()) << Log();
+    bool failedRow = false;
+    bool agreement = false;
+    for (const auto& item : result->Items()) {
+        const std::u16string value = item->GetValue(0);
+        failedRow = failedRow || value.find(u"FAILED") != std::u16string::npos;
+        agreement = agreement || item->GetDescription().starts_with("No differen");
+    }
+    EXPECT_TRUE(failedRow) << Log();
+    EXPECT_FALSE(agreement);
 }
 
 } // namespace

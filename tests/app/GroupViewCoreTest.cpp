@@ -169,6 +169,18 @@ TEST_F(FolderButtonsTest, TheFolderViewListsFolderOneAndAFolderButtonItsOwn)
     EXPECT_EQ(List().RowCount(), 2);
 }
 
+TEST_F(FolderButtonsTest, ARefillShowsFolderOneAndTheButtonOfTheFolderBeforeLeadsBack)
+{
+    List().FillGroupList(false);
+    frame.SelectGroupFolder(2);
+    // A new group in the device (a comparison's results) fills the list again.
+    List().FillGroupList(false);
+    EXPECT_EQ(RowTexts(), (std::vector<QString>{" General", " Clock"}));
+    EXPECT_EQ(List().CurrentFolder(), 1) << "the caption marks the folder the list shows";
+    frame.SelectGroupFolder(2);
+    EXPECT_EQ(RowTexts(), (std::vector<QString>{" Currents", " Voltages"}));
+}
+
 TEST_F(FolderButtonsTest, AFolderComesBackAtTheRowLastChosenInIt)
 {
     List().FillGroupList(false);

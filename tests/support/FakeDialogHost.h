@@ -74,6 +74,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_scripts.size();
     }
+    // Scripts of dialogs that never came.
+    void ClearScripts()
+    {
+        std::lock_guard lock(m_mutex);
+        m_scripts.clear();
+    }
 
 private:
     struct Pending {
