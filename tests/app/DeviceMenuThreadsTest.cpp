@@ -320,6 +320,8 @@ TEST_F(DeviceMenuThreads, TheTcpTesterTakesTheCommunicationTimeouts)
     ASSERT_TRUE(frame.OnCommand(FrameCmd::kTcpTester));
     // Message 5 s, silence 3 s, response 3000 ms, as the fixture sets them.
     EXPECT_EQ(view.testerTimeouts, (std::vector<uint32_t>{5000, 3000, 3000}));
+}
+
 // A relay that refuses to give one setting's value.
 class CompareRefusedThreads : public DeviceFrameTest {
 protected:
