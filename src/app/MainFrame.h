@@ -499,6 +499,8 @@ private:
     bool ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock);
     bool ReadGroups(CComPort& port, bool quick);
     bool ReconnectDocument(CComPort& port, platform::CSingleLock& lock);
+    // The login of a connect; a failure the user did not ask for keeps the window open for its log.
+    bool LoginForConnect(CComPort& port);
     bool FailConnect();
     void ApplyWriteLevelCap(int cap);
     void SetDeviceLanguageFromDocument(CComPort& port);

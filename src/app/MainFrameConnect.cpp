@@ -381,7 +381,7 @@ bool CMainFrame::ConnectNewDevice(CComPort& port, bool quick, bool forSaving, pl
         m_progress.SetLanguage(m_language);
         m_progress.EnableStop(true);
     }
-    if (!port.Login(std::nullopt, &m_progress)) {
+    if (!LoginForConnect(port)) {
         access.SetAccessLevel(kAccessUser);
         return false;
     }
@@ -504,7 +504,7 @@ bool CMainFrame::ReconnectDocument(CComPort& port, platform::CSingleLock& lock)
     m_document.SetDeviceOnline(false);
     ShowBusyStatus("Communicating with the device...");
     const auto change = [&device](CComPort& p, bool option) { return device.ChangeAccessLevel(&p, option); };
-    if (!ApplyAccessLevelChange(port, m_locked, change) || !port.Login(std::nullopt, &m_progress)) {
+    if (!ApplyAccessLevelChange(port, m_locked, change) || !LoginForConnect(port)) {
         CAccessState::Current().SetAccessLevel(kAccessUser);
         return false;
     }
@@ -540,6 +540,17 @@ void CMainFrame::SetDeviceLanguageFromDocument(CComPort& port)
     std::string reply;
     port.Transact(device.GetLanguage() == 1 ? "s Language=#1" : "s Language=#0", &reply, std::string_view("\r\n> "),
                   false, nullptr);
+}
+
+bool CMainFrame::LoginForConnect(CComPort& port)
+{
+    if (port.Login(std::nullopt, &m_progress))
+        return true;
+    // The login's reply that never came right is logged as plain lines, which the window does not
+    // count: closed at the failure without a word, the connect would seem to have done nothing.
+    if (!m_progress.IsCancelled() && !port.IsCancelled())
+        m_progress.CountError();
+    return false;
 }
 
 bool CMainFrame::FailConnect()

@@ -518,8 +518,8 @@ protected:
     {
         EXPECT_LT(elapsedMs, plan.boundMs) << "the run took longer than its bound";
         if (!outcome.completed) {
-            EXPECT_TRUE(!outcome.shown.empty() || outcome.disconnected)
-                << "stopped at " << outcome.step << " connected and without telling the user";
+            // Even a connect that failed says why: a closed link alone looks like nothing happened.
+            EXPECT_FALSE(outcome.shown.empty()) << "stopped at " << outcome.step << " without telling the user";
         }
         EXPECT_EQ(WrongValues(changedOnRelay), std::vector<std::string>{});
         EXPECT_EQ(LostWrites(), std::vector<std::string>{});
