@@ -1,6 +1,6 @@
 // The main window connected to the simulated relay through its Connect command: the group list
 // fills, the parameter page shows, the session timers tick on their own, and a picture of it is
-// kept beside the test programs (screenshots/connected.png).
+// kept beside the test programs (screenshots/connected-window.png).
 
 #include "app/ui/MainFrameWindow.h"
 #include "app/FrameCommands.h"
@@ -97,7 +97,7 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
 
         QDir().mkpath("screenshots");
         QImage image = window.grab().toImage();
-        EXPECT_TRUE(image.save(QDir::current().absoluteFilePath("screenshots/connected.png")));
+        EXPECT_TRUE(image.save(QDir::current().absoluteFilePath("screenshots/connected-window.png")));
         QSet<QRgb> colours;
         for (int y = 0; y < image.height(); y += 5)
             colours.insert(image.pixel(image.width() / 3, y));
