@@ -25,6 +25,7 @@
 #include "shell/ComThreadMailbox.h"
 #include "shell/CommEvents.h"
 
+#include "DeviceFrameFixture.h"
 #include "FakeDialogHost.h"
 #include "FakeHost.h"
 #include "TempFolder.h"
@@ -46,80 +47,10 @@
 
 namespace {
 
-// What the frame asked of its window.
-class RecordingView : public IFrameView {
-public:
-    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
-    void RepaintParamView() override { ++paramRepaints; }
-    void RepaintCaption() override {}
-    void RepaintGroupList() override {}
-    void FillGroupList() override { ++groupListFills; }
-    void SelectGroup(int index) override { selected.push_back(index); }
-    void UpdateFrameTitle() override { ++titleUpdates; }
-
-    std::vector<std::string> statuses;
-    std::vector<int> selected;
-    int paramRepaints = 0;
-    int groupListFills = 0;
-    int titleUpdates = 0;
-};
-
-class ConnectThreads : public ::testing::Test {
+// The frame with its real worker; each test starts the relay it needs.
+class ConnectThreads : public DeviceFrameTest {
 protected:
-    void SetUp() override
-    {
-        platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
-        profile = platform::CProfile::FromFile(temp.File("profile.ini"));
-        platform::CProfile::SetCurrent(profile.get());
-        ProgramContext context;
-        context.programName = "Zoltcfg";
-        ProgramContext::SetCurrent(context);
-        CAccessState::Current().Reset();
-        CAccessState::Current().SetConfiguratorPassword("2222");
-        CDeviceModelState::Current().Reset();
-        shell::Mailbox().Reset();
-        shell::CCommEvents::Current().ResetAll();
-        frame.SetView(&view);
-        // The window's event loop, and what the test does on each turn of it.
-        platform::InstallPumpHook([this] {
-            QCoreApplication::processEvents();
-            if (onPump)
-                onPump();
-        });
-    }
-    void TearDown() override
-    {
-        onPump = {};
-        if (frame.IsConnected())
-            frame.DisconnectDevice();
-        EXPECT_FALSE(shell::Mailbox().ThreadRunning.load()) << "a worker was left running";
-        platform::RemovePumpHook();
-        relay.reset();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
-        platform::CProfile::SetCurrent(nullptr);
-        platform::CProgramFiles::SetUserDataFolder({});
-        ProgramContext::SetCurrent({});
-    }
-
-    void StartRelay(const std::string& file)
-    {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/" + file), error);
-        ASSERT_TRUE(device.has_value()) << error;
-        // The session's level item with every level the client checks against.
-        device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartTcp(0));
-        CCommSettings::Values v = frame.CommSettings().Settings();
-        v.port = "Network";
-        v.netAddr = "127.0.0.1";
-        v.netPort = QString::number(relay->TcpPort());
-        v.responseTimeout = "3000";
-        v.silenceTimeout = "3";
-        v.msgTimeout = "5";
-        frame.CommSettings().SetValues(v);
-    }
+    bool StartsRelayInSetUp() const override { return false; }
 
     // The frame's progress log and the messages shown, for a failure's report.
     std::string Diagnostics() const
@@ -146,25 +77,6 @@ protected:
 
     CParamGroup* Group(const std::string& name) { return document.Device().FindGroup(name); }
 
-    // Turns the window's event loop for up to `ms`, with the frame's timers ticking as the window
-    // would tick them, until `done` holds.
-    bool RunWindow(uint32_t ms, const std::function<bool()>& done, bool poll = true)
-    {
-        const uint32_t start = platform::TickCount();
-        uint32_t lastPoll = start;
-        while (!platform::TicksElapsed(start, ms)) {
-            if (done && done())
-                return true;
-            platform::PumpFor(20);
-            frame.OnMailboxTick();
-            if (poll && platform::TicksElapsed(lastPoll, 300)) {
-                lastPoll = platform::TickCount();
-                frame.OnViewRefreshTick();
-            }
-        }
-        return done && done();
-    }
-
     // A reconnect to the document's relay asks for the access level: the configurator's.
     void ExpectAccessLevelDialog()
     {
@@ -177,22 +89,12 @@ protected:
 
     std::vector<std::string> RelayCommands() const { return relay->Transcript().Commands(); }
     // The relay's commands that name `text`.
-    int CountCommands(const std::string& text) const
+    int CountCommandsNaming(const std::string& text) const
     {
         const std::vector<std::string> commands = RelayCommands();
         return static_cast<int>(std::count_if(commands.begin(), commands.end(),
                                               [&](const std::string& c) { return c.find(text) != std::string::npos; }));
     }
-
-    TempFolder temp;
-    std::unique_ptr<platform::CProfile> profile;
-    mutable ScopedFakeHost host;
-    ScopedFakeDialogHost dialogs;
-    std::unique_ptr<sim::CSimulator> relay;
-    CMorvex3Doc document;
-    CMainFrame frame{document};
-    RecordingView view;
-    std::function<void()> onPump;
 };
 
 TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconnects)
@@ -329,7 +231,7 @@ TEST_F(ConnectThreads, AConnectTheUserStopsEndsDisconnectedWithAnEmptyDocument)
     EXPECT_FALSE(frame.IsCommThreadRunning());
     EXPECT_FALSE(document.ActivePort()->IsOpen());
     EXPECT_EQ(view.statuses.back(), "Ready");
-    EXPECT_EQ(CountCommands("ProtIE3"), 0) << "the read ended where the user stopped it";
+    EXPECT_EQ(CountCommandsNaming("ProtIE3"), 0) << "the read ended where the user stopped it";
 }
 
 TEST_F(ConnectThreads, ARelayThatStopsAnsweringWhileTheWorkerReadsIsDisconnected)
@@ -627,11 +529,6 @@ TEST_F(ConnectedTimersThreads, TheMenuIsReadAgainOnATickOnlyWithoutAPendingBootA
 // A serial relay on a pseudo-terminal, known to the program as COM7.
 class SerialTimersThreads : public ConnectedTimersThreads {
 protected:
-    void TearDown() override
-    {
-        ConnectedTimersThreads::TearDown();
-        platform::CPortNameMap::Current().ClearOverrides();
-    }
     std::vector<int> present{7};
 };
 

@@ -39,7 +39,7 @@
 
 class CommandsView : public IFrameView {
 public:
-    void SetStatusText(const std::string&) override {}
+    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
     void RepaintParamView() override { ++paramRepaints; }
     void RepaintCaption() override {}
     void RepaintGroupList() override {}
@@ -63,6 +63,7 @@ public:
     };
     std::vector<Terminal> terminals;
     std::vector<uint32_t> testerTimeouts;
+    std::vector<std::string> statuses;
     std::vector<int> selected;
     int paramRepaints = 0;
     int groupListFills = 0;
