@@ -7,7 +7,7 @@
 #include "common/Utf8.h"
 #include "shell/DeviceSetupDlg.h"
 
-#include "commands/EnumChoices.h"
+#include "device/EnumChoices.h"
 
 #include <algorithm>
 #include <set>
