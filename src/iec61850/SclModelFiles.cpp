@@ -2,10 +2,12 @@
 // relay's master ICD) is read through the SAX parser, the target is written through a save file
 // that replaces the old one only when the whole source was copied.
 #include "iec61850/SclModel.h"
+
 #include "iec61850/SclFileInput.h"
 
 #include "common/FileChooser.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "common/ProgramContext.h"
 #include "common/Utf8.h"
 #include "model/Device.h"
@@ -296,9 +298,9 @@ int CSclModel::WriteAndReport(const std::function<int()>& transform)
 {
     const int result = transform();
     if (result == -1)
-        IHost::Current().AskMessage(kCannotOpenFileMessage, 0, {});
+        IHost::Current().AskMessage(kMsgCannotOpenFile, 0, {});
     else if (result != 0)
-        IHost::Current().AskMessage(kFileCorruptedMessage, 0, {});
+        IHost::Current().AskMessage(kMsgFileCorrupted, 0, {});
     return result;
 }
 
