@@ -1,5 +1,4 @@
 #include "iec61850/SclConfigurator.h"
-
 #include "iec61850/SclFileInput.h"
 
 
@@ -509,8 +508,7 @@ SclIed* CSclConfigurator::SelectIed(const IedChooser& choose)
 {
     // A file that could not be read is no file without compatible devices.
     if (m_outcome == ReadOutcome::CannotOpen || m_outcome == ReadOutcome::Corrupted) {
-        IHost::Current().AskMessage(m_outcome == ReadOutcome::CannotOpen ? kMsgCannotOpenFile : kMsgFileCorrupted, 0,
-                          {});
+        IHost::Current().AskMessage(m_outcome == ReadOutcome::CannotOpen ? kMsgCannotOpenFile : kMsgFileCorrupted, 0, {});
         return nullptr;
     }
     std::vector<std::u16string> names;

@@ -2,7 +2,6 @@
 // relay's master ICD) is read through the SAX parser, the target is written through a save file
 // that replaces the old one only when the whole source was copied.
 #include "iec61850/SclModel.h"
-
 #include "iec61850/SclFileInput.h"
 
 #include "common/FileChooser.h"
