@@ -286,7 +286,7 @@ int CParamGroup::ParseInfoValueLine(std::string_view line, bool skipNames, InfoW
         m_groupType = kGroupTypeEventLog;
         AddNamedItem(line);
         return 1;
-    case kCodeNameSkip:
+    case kCodeQuietMarker:
         if (skipNames)
             return 6;
         AddNamedItem(line);

@@ -28,7 +28,7 @@ std::u16string TrimmedBlanks(std::u16string text)
 // Markers that open a section of their own number, and those that end any section.
 bool OpensSection(int32_t code)
 {
-    return code == kCodeSection8 || code == kCodeNotWithChanges || code == kCodeNotInWriteAll ||
+    return code == kCodeOpensSection || code == kCodeNotWithChanges || code == kCodeNotInWriteAll ||
            code == kCodeCondition || code == kCodeHidden;
 }
 
@@ -41,7 +41,7 @@ bool EndsSection(int32_t code)
         return true;
     default:
         // The runs 1 to 7, 14 to 16, 26 to 31 and 41 to 43.
-        return (code >= kCodeNewSection && code <= kCodeNameSkip) ||
+        return (code >= kCodeNewSection && code <= kCodeQuietMarker) ||
                (code >= kCodeTableBlock && code <= kGroupTypeMatrixThirdPage) ||
                (code >= kGroupTypeLogic && code <= kGroupTypeIec103) ||
                (code >= kCodeChoiceMask && code <= kCodeKeypad);

@@ -12,8 +12,8 @@ enum ParamTypeCode : int32_t {
     kCodePassword = 2,           // not editable in place; the item after it is the password item
     kCodeShared = 3,             // shares attributes; the three items after it are the locations
     kCodeEventBlock = 6,
-    kCodeNameSkip = 7,           // in a group's info after a skipped name: names count again
-    kCodeSection8 = 8,           // opens a section of its number
+    kCodeQuietMarker = 7,        // changes nothing; a group's info passes it over while it skips names
+    kCodeOpensSection = 8,       // opens a section of its number, as 11, 12, 13 and 17 do
     kCodeSectionHeading = 9,
     kCodeBarSection = 10,        // keeps the empty bar above the first row
     kCodeNotWithChanges = 11,
