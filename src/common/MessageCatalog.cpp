@@ -17,7 +17,7 @@ struct CatalogRow {
     int defaultButton;
 };
 
-constexpr int kCodeCount = 39;
+constexpr int kCodeCount = kMsgLatchesNotReleased + 1;
 
 // clang-format off
 constexpr CatalogRow kCatalog[kCodeCount] = {

@@ -18,8 +18,51 @@ class CLanguageTable;
 
 using MessageCode = int;
 
+// The catalog's codes, in the order of its rows.
+enum CatalogMessage : MessageCode {
+    kMsgSaveNewDocument = 0,
+    kMsgSaveChanges = 1,
+    kMsgSaveRecord = 2,
+    kMsgNoRecord = 3,
+    kMsgClearOldestRecord = 4,
+    kMsgClearAllRecords = 5,
+    kMsgReadOldestRecord = 6,
+    kMsgChannelReadError = 7,
+    kMsgChannelError = 8,
+    kMsgCannotLockMemory = 9,
+    kMsgChannelsMissing = 10,
+    kMsgWrongSerialNumber = 11,
+    kMsgWrongDevice = 12,
+    kMsgDeviceReboot = 13,
+    kMsgBootLoaderNeeded = 14,
+    kMsgFirmwareUpdateWarning = 15,
+    kMsgFirmwareUpdated = 16,
+    kMsgDatabaseBackedUp = 17,
+    kMsgDatabaseRestored = 18,
+    kMsgBootCodeUpdated = 19,
+    kMsgRebootNow = 20,
+    kMsgVersionMismatch = 21,
+    kMsgClockSent = 22,
+    kMsgAddLogicFunction = 23,
+    kMsgRemoveLogicConnection = 24,
+    kMsgRetryRead = 25,
+    kMsgRangeQuestion = 26,
+    kMsgIncorrectPassword = 27,
+    kMsgLanguageChanged = 28,
+    kMsgLanguageUpdated = 29,
+    kMsgFlashErase = 30,
+    kMsgScalingError = 31,
+    kMsgSampleRateError = 32,
+    kMsgDeviceTypeUnchecked = 33,
+    kMsgFileCorrupted = 34,
+    kMsgCannotOpenFile = 35,
+    kMsgUnknownSignal = 36,
+    kMsgReleaseLatches = 37,
+    kMsgLatchesNotReleased = 38,
+};
+
 // The range question of the describe command; its caption comes from the item, not the catalog.
-inline constexpr MessageCode kRangeQuestionCode = 26;
+inline constexpr MessageCode kRangeQuestionCode = kMsgRangeQuestion;
 
 // The optional flags word of a question; its values are the platform's message-box flags.
 enum MessageBoxFlags : uint32_t {

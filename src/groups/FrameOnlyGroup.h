@@ -3,6 +3,7 @@
 // values. It is never compared with the relay and never written; its items are read, loaded and
 // saved as those of any group. Its info names the group whose info is read in its place.
 
+#include "model/GroupType.h"
 #include "model/GroupTypeRegistry.h"
 #include "model/ParamGroup.h"
 
@@ -10,7 +11,7 @@
 
 class CFrameOnlyGroup : public CParamGroup {
 public:
-    static constexpr int32_t kGroupType = 19;
+    static constexpr int32_t kGroupType = kGroupTypeFrameOnly;
 
     CFrameOnlyGroup();
 

@@ -3,6 +3,7 @@
 
 
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "common/ProgramContext.h"
 #include "common/StringTools.h"
 #include "common/Utf8.h"
@@ -507,8 +508,7 @@ SclIed* CSclConfigurator::SelectIed(const IedChooser& choose)
 {
     // A file that could not be read is no file without compatible devices.
     if (m_outcome == ReadOutcome::CannotOpen || m_outcome == ReadOutcome::Corrupted) {
-        IHost::Current().AskMessage(m_outcome == ReadOutcome::CannotOpen ? kCannotOpenFileMessage : kFileCorruptedMessage, 0,
-                          {});
+        IHost::Current().AskMessage(m_outcome == ReadOutcome::CannotOpen ? kMsgCannotOpenFile : kMsgFileCorrupted, 0, {});
         return nullptr;
     }
     std::vector<std::u16string> names;

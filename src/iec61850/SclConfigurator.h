@@ -40,10 +40,6 @@ public:
     static constexpr std::size_t kMaxValueBytes = 4096;
     // Elements count in this namespace, or in none (files that declare no namespace at all).
     static constexpr std::string_view kSclNamespace = "http://www.iec.ch/61850/2003/SCL";
-    // Catalog messages of a file that could not be read.
-    static constexpr int kFileCorruptedMessage = 34;
-    static constexpr int kCannotOpenFileMessage = 35;
-
     // The manufacturers whose IEDs can be this relay.
     static constexpr std::u16string_view kManufacturers[] = {u"Korvalis Electric", u"ZOLT Ltd."};
     static constexpr std::string_view kNoCompatibleDevices = "There are no compatible devices in the configuration!";

@@ -41,10 +41,6 @@ public:
     static constexpr std::string_view kToolId = "ZOLTCFG 2.2.213";
     static constexpr std::string_view kTemplateNotSupported =
         "Creating ICD for this firmware version is not supported!";
-    // Catalog messages of a source that is not well-formed and of a target that cannot be written.
-    static constexpr int kFileCorruptedMessage = 34;
-    static constexpr int kCannotOpenFileMessage = 35;
-
     // Reads everything at once from `device` (none: every item falls back to its default).
     explicit CSclModel(const CDevice* device);
     ~CSclModel();

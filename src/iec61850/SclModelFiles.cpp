@@ -6,6 +6,7 @@
 
 #include "common/FileChooser.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "common/ProgramContext.h"
 #include "common/Utf8.h"
 #include "model/Device.h"
@@ -296,9 +297,9 @@ int CSclModel::WriteAndReport(const std::function<int()>& transform)
 {
     const int result = transform();
     if (result == -1)
-        IHost::Current().AskMessage(kCannotOpenFileMessage, 0, {});
+        IHost::Current().AskMessage(kMsgCannotOpenFile, 0, {});
     else if (result != 0)
-        IHost::Current().AskMessage(kFileCorruptedMessage, 0, {});
+        IHost::Current().AskMessage(kMsgFileCorrupted, 0, {});
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "model/BitmapDisplayItem.h"
 
+#include "common/HexDigit.h"
 #include "common/Utf8.h"
 #include "model/PageRow.h"
 #include "model/Parameter.h"
@@ -31,25 +32,14 @@ int RepeatCount(char c)
     return c - '0';
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // A pair read as one hexadecimal byte, its second character only when it is a digit too; a pair
 // that begins with no digit adds nothing.
 std::optional<uint8_t> HexByte(std::string_view pair)
 {
-    const int high = HexValue(pair[0]);
+    const int high = HexDigit(pair[0]);
     if (high < 0)
         return std::nullopt;
-    const int low = pair.size() > 1 ? HexValue(pair[1]) : -1;
+    const int low = pair.size() > 1 ? HexDigit(pair[1]) : -1;
     return static_cast<uint8_t>(low < 0 ? high : high * 16 + low);
 }
 

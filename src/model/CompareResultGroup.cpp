@@ -1,5 +1,7 @@
 #include "model/CompareResultGroup.h"
 
+#include "model/ParamTypeCode.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -8,8 +10,13 @@ namespace {
 
 constexpr std::array<int32_t, 3> kTabWidths{30, 145, 145};
 constexpr std::string_view kRowId = "SYS";
-constexpr std::string_view kMarker = "9";
 constexpr uint32_t kHeading = 0x3;
+
+// Each part of the page opens with a section-heading marker.
+std::string SectionMarker()
+{
+    return std::to_string(kCodeSectionHeading);
+}
 
 } // namespace
 
@@ -35,12 +42,12 @@ void CCompareResultGroup::BeginReport(const QDateTime& now)
     SetTabWidths();
     const QDate date = now.date();
     const QTime time = now.time();
-    AddTextItem(kMarker, "", "", 0);
+    AddTextItem(SectionMarker(), "", "", 0);
     AddTextItem(kRowId, "Info", "", kHeading);
     AddTextItem(kRowId, "Date",
                 std::to_string(date.day()) + "/" + std::to_string(date.month()) + "/" + std::to_string(date.year()), 0);
     AddTextItem(kRowId, "Time", std::to_string(time.hour()) + ":" + std::to_string(time.minute()), 0);
-    AddTextItem(kMarker, "", "", 0);
+    AddTextItem(SectionMarker(), "", "", 0);
     AddTextItem(kRowId, "Parameter", "Index\tSetting tool value\tDevice value", kHeading | kTabbedRow);
 }
 

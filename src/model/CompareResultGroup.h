@@ -6,6 +6,7 @@
 // are never read from or written to the relay. It lives with the model because the group
 // comparison fills it and the device makes it.
 
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 
 #include <QDateTime>
@@ -14,7 +15,7 @@
 
 class CCompareResultGroup : public CParamGroup {
 public:
-    static constexpr int32_t kGroupType = 1000;
+    static constexpr int32_t kGroupType = kGroupTypeCompareResult;
     static constexpr std::string_view kGroupName = "ZC_SYSTEM";
     // Rows whose value lines are drawn as tab-separated columns.
     static constexpr uint32_t kTabbedRow = 0x800;

@@ -4,12 +4,14 @@
 #include "model/Device.h"
 
 #include "model/CompareResultGroup.h"
+#include "model/ParamTypeCode.h"
 
 #include "comm/AccessState.h"
 #include "common/StringTools.h"
 #include "common/Utf8.h"
 #include "model/AccessLevelSteps.h"
 #include "model/DeviceModelState.h"
+#include "model/GroupType.h"
 #include "model/GroupTypeRegistry.h"
 #include "model/ParamGroup.h"
 #include "model/SharedGdiObjects.h"
@@ -18,14 +20,7 @@
 
 namespace {
 
-// The level while no model is there.
-constexpr int32_t kCompareGroupType = 1000;
 constexpr std::string_view kCompareGroupName = "ZC_SYSTEM";
-
-bool IsMatrixType(int32_t type)
-{
-    return type == 4 || type == 5 || type == 16;
-}
 
 std::u16string Bounded(std::u16string_view text, std::size_t room)
 {
@@ -193,7 +188,7 @@ CParamGroup* CDevice::FindGroupByType(int32_t type) const
 
 CParamGroup* CDevice::FindGroupKeyed(std::string_view name, int32_t type) const
 {
-    return IsMatrixType(type) ? FindGroupByType(type) : FindGroup(name);
+    return IsOutputMatrixType(type) ? FindGroupByType(type) : FindGroup(name);
 }
 
 CParameter* CDevice::FindParam(std::string_view name, int offset) const
@@ -224,7 +219,7 @@ CParameter* CDevice::FindCodedParam(int32_t marker, int offset) const
 
 std::string CDevice::GetMarker40ItemName() const
 {
-    const CParameter* item = FindCodedParam(40, 1);
+    const CParameter* item = FindCodedParam(kCodeActiveSignals, 1);
     return item != nullptr ? item->GetName() : std::string();
 }
 
@@ -238,7 +233,7 @@ bool CDevice::GetIpAddress(std::string& out) const
 
 void CDevice::UpdateIpAddress()
 {
-    const CParameter* item = FindCodedParam(25, 1);
+    const CParameter* item = FindCodedParam(kCodeIpAddress, 1);
     if (item == nullptr)
         item = FindParam("Ip");
     m_ipAddress = item != nullptr ? Utf16ToUtf8(item->GetValue(0)) : std::string();
@@ -265,19 +260,19 @@ std::vector<CParamGroup*> CDevice::GetLinkedGroups(const CParamGroup& group) con
         self = held.get() == &group ? held.get() : self;
     const auto holdsLedMarker = [&group] {
         return std::any_of(group.Items().begin(), group.Items().end(),
-                           [](const auto& item) { return item->GetName() == "39"; });
+                           [](const auto& item) { return item->GetName() == std::to_string(kCodeLedRows); });
     };
     switch (group.GetGroupType()) {
-    case 4:
+    case kGroupTypeOutputMatrix:
         return {self};
-    case 5: {
-        std::vector<CParamGroup*> linked = {FindGroup("ZC_ProtStatus"), FindGroupByType(4)};
+    case kGroupTypeMatrixSecondPage: {
+        std::vector<CParamGroup*> linked = {FindGroup("ZC_ProtStatus"), FindGroupByType(kGroupTypeOutputMatrix)};
         if (group.IsNotYetRead())
             linked.push_back(self);
         return linked;
     }
-    case 16: {
-        std::vector<CParamGroup*> linked = {FindGroupByType(4)};
+    case kGroupTypeMatrixThirdPage: {
+        std::vector<CParamGroup*> linked = {FindGroupByType(kGroupTypeOutputMatrix)};
         if (group.IsNotYetRead())
             linked.push_back(self);
         return linked;
@@ -285,9 +280,9 @@ std::vector<CParamGroup*> CDevice::GetLinkedGroups(const CParamGroup& group) con
     default:
         break;
     }
-    if (group.GetGroupType() == 26 || group.GetName() == "ZC_8xxLEDs" || group.GetName() == "ZC_ExtLeds" ||
+    if (group.GetGroupType() == kGroupTypeLogic || group.GetName() == "ZC_8xxLEDs" || group.GetName() == "ZC_ExtLeds" ||
         holdsLedMarker())
-        return {FindGroupByType(4), self};
+        return {FindGroupByType(kGroupTypeOutputMatrix), self};
     return {self};
 }
 
@@ -295,11 +290,11 @@ CParamGroup* CDevice::FindOrCreateCompareGroup(std::string_view title, int32_t t
 {
     if (CParamGroup* found = FindGroupByType(type))
         return found;
-    if (type != kCompareGroupType)
+    if (type != kGroupTypeCompareResult)
         return nullptr;
     // The comparison fills it through its own class, whatever the registry holds.
     auto group = std::make_unique<CCompareResultGroup>();
-    group->SetGroupType(kCompareGroupType);
+    group->SetGroupType(kGroupTypeCompareResult);
     group->SetName(kCompareGroupName);
     group->SetDescription(title);
     return AddGroup(std::move(group));

@@ -10,10 +10,11 @@
 #include "model/AccessLevelSteps.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
+#include "model/ParamTypeCode.h"
 
 bool CDevice::IsDeviceWriteLocked(CComPort* port, CProgressLogDlg* progress)
 {
-    const CParameter* lock = FindCodedParam(44, 1);
+    const CParameter* lock = FindCodedParam(kCodeWriteLock, 1);
     return lock != nullptr && port != nullptr && port->EnumIndexIs4(lock->GetName(), progress);
 }
 

@@ -6,6 +6,7 @@
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
+#include "model/GroupType.h"
 #include "model/GroupTypeRegistry.h"
 #include "model/ParamGroup.h"
 #include "model/SubGroup.h"
@@ -19,16 +20,11 @@ constexpr std::size_t kSmallestGroupRecord = 8 + 5 * 4;
 // The types whose plain group the archive replaces by the group's class after its header.
 bool IsReplacedAfterHeader(int32_t type)
 {
-    switch (type) {
-    case 4: case 5: case 6: case 10: case 16: case 19:
-        return true;
-    default:
-        return false;
-    }
+    const std::optional<GroupTypeClass> entry = FindGroupTypeClass(type);
+    return entry.has_value() && entry->archiveReplacedAfterHeader;
 }
 
 // An output matrix's archive record goes on with its two column lists.
-constexpr int32_t kMatrixType = 4;
 constexpr int kMatrixColumnLists = 2;
 
 } // namespace
@@ -84,7 +80,7 @@ void CDevice::ReplaceByArchiveClass(int position, CArchiveReader& archive, CProg
     CParamGroup* group = InsertGroup(std::move(made), position);
     group->LoadLayout(archive);
     // Until the output matrix has its class, its stand-in keeps the two column lists.
-    if (type == kMatrixType && group->IsStandIn()) {
+    if (type == kGroupTypeOutputMatrix && group->IsStandIn()) {
         for (int k = 0; k < kMatrixColumnLists && archive.Ok(); ++k) {
             auto columns = std::make_unique<CSubGroup>();
             columns->SetDevice(this);

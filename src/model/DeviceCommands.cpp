@@ -14,8 +14,6 @@
 
 namespace {
 
-// The record items after marker 24: info, data, clear oldest, clear all, record list.
-
 std::string DateText(int style, const QDate& date)
 {
     switch (style) {

@@ -11,6 +11,7 @@
 #include "common/Utf8.h"
 #include "model/ModelMessage.h"
 #include "model/ParamGroup.h"
+#include "model/ParamTypeCode.h"
 #include "shell/FrameServices.h"
 
 #include <array>
@@ -63,11 +64,11 @@ bool CDevice::ReadIdentification(CComPort* port, CProgressLogDlg* /*progress*/)
 {
     const CParamGroup* first = GetGroup(0);
     const auto item = [first](int index) { return first != nullptr ? first->GetParam(index) : nullptr; };
-    const auto afterMarker = [first](std::string_view marker, int offset) {
-        return first != nullptr ? first->FindParam(marker, offset) : nullptr;
+    const auto afterMarker = [first](ParamTypeCode marker, int offset) {
+        return first != nullptr ? first->FindParam(std::to_string(marker), offset) : nullptr;
     };
 
-    if (const CParameter* password = afterMarker("2", 1)) {
+    if (const CParameter* password = afterMarker(kCodePassword, 1)) {
         CAccessState::Current().SetPasswordItem(password->GetName());
         if (port != nullptr)
             port->SetPasswordItems({password->GetName()});
@@ -96,7 +97,7 @@ bool CDevice::ReadIdentification(CComPort* port, CProgressLogDlg* /*progress*/)
         {&m_customName, &m_customNameItem},
     }};
     for (std::size_t i = 0; i < locations.size(); ++i) {
-        const CParameter* location = afterMarker("3", static_cast<int>(i) + 1);
+        const CParameter* location = afterMarker(kCodeShared, static_cast<int>(i) + 1);
         locations[i].first->SetText(location != nullptr ? location->GetValueList().GetText() : std::u16string(kMissing));
         locations[i].second->SetText(location != nullptr ? Utf8ToUtf16(location->GetName()) : std::u16string(kMissing));
     }

@@ -7,6 +7,7 @@
 #include "common/Utf8.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
+#include "model/ParamTypeCode.h"
 #include "platform/Clock.h"
 #include "platform/Pump.h"
 
@@ -55,14 +56,14 @@ std::vector<std::string> CDevice::NamesAfterMarker(int32_t marker) const
 
 void CDevice::ReadMarkerLists()
 {
-    m_menuReloadNames = NamesAfterMarker(45);
-    m_groupRefreshNames = NamesAfterMarker(46);
+    m_menuReloadNames = NamesAfterMarker(kCodeMenuReloadList);
+    m_groupRefreshNames = NamesAfterMarker(kCodeGroupRefreshList);
 }
 
 void CDevice::ReadLockExemptList()
 {
     m_lockExempt.clear();
-    const CParameter* list = FindCodedParam(44, 2);
+    const CParameter* list = FindCodedParam(kCodeWriteLock, 2);
     if (list == nullptr)
         return;
     CTextLines lines = list->GetValueList();
@@ -134,7 +135,7 @@ void CDevice::FindRecorderItems()
     std::string* const names[] = {&m_recordInfoItem, &m_recordDataItem, &m_clearOldestItem, &m_clearAllItem,
                                   &m_recordListItem};
     for (int offset = 1; offset <= 5; ++offset) {
-        const CParameter* item = FindCodedParam(24, offset);
+        const CParameter* item = FindCodedParam(kCodeRecorder, offset);
         *names[offset - 1] = item != nullptr ? item->GetName() : std::string();
     }
     m_recordsAvailable = !m_recordInfoItem.empty() && !m_recordDataItem.empty();
@@ -144,7 +145,7 @@ void CDevice::FindRecorderItems()
 
 void CDevice::FindMarker48Item()
 {
-    m_marker48Present = FindCodedParam(48, 1) != nullptr;
+    m_marker48Present = FindCodedParam(kCodeSignalPlayer, 1) != nullptr;
 }
 
 bool CDevice::IsGroupRefreshItem(std::string_view name) const

@@ -6,6 +6,7 @@
 #include "common/LineTools.h"
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
+#include "model/GroupType.h"
 #include "model/GroupTypeRegistry.h"
 #include "model/ModelMessage.h"
 #include "model/ParamGroup.h"
@@ -71,17 +72,6 @@ std::optional<int32_t> FolderWord(std::string_view word)
         folder = folder * 10 + (c - '0');
     }
     return folder;
-}
-
-// Types whose groups are made without reading anything of them yet.
-bool IsReadLater(int32_t type)
-{
-    switch (type) {
-    case 4: case 5: case 6: case 10: case 16: case 19: case 26: case 28: case 31: case 33: case 53:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // The port is in the no-response state: every transaction fails at once.
@@ -158,7 +148,7 @@ std::optional<int> CDevice::ReadMenuOnce(CComPort& port, bool lazy, bool reload,
             return std::nullopt;
         if (line->folderSeen)
             m_folderView = true;
-        const bool readNow = (reload && line->type == 34) || m < 2 || !lazy;
+        const bool readNow = (reload && line->type == kGroupTypeItemTable) || m < 2 || !lazy;
         CParamGroup* made = nullptr;
         if (reload && FindGroupKeyed(line->name, line->type) != nullptr) {
             KeepOnReload(*line, m, progress);
@@ -172,7 +162,8 @@ std::optional<int> CDevice::ReadMenuOnce(CComPort& port, bool lazy, bool reload,
         }
         if (progress != nullptr)
             progress->StepIt();
-        if (made != nullptr && m == 0 && made->GetGroupType() == 34 && !ReadIdentification(&port, progress))
+        if (made != nullptr && m == 0 && made->GetGroupType() == kGroupTypeItemTable &&
+            !ReadIdentification(&port, progress))
             return 0;
         if (progress != nullptr && progress->IsCancelled())
             return 0;
@@ -299,7 +290,7 @@ CParamGroup* CDevice::ReadGroupFromDevice(CComPort* port, int32_t folder, std::s
 {
     if (port == nullptr)
         return nullptr;
-    std::unique_ptr<CParamGroup> group = MakeGroup(0, nullptr);
+    std::unique_ptr<CParamGroup> group = MakeGroup(kGroupTypePlain, nullptr);
     if (name.size() >= kGroupNameRoom) {
         ShowModelMessage("Too long ID(6)");
         name = {};
@@ -318,15 +309,15 @@ CParamGroup* CDevice::ReadGroupFromDevice(CComPort* port, int32_t folder, std::s
 
     int32_t subclassType = type;
     bool read = true;
-    if (type == 9) {
-        group->SetGroupType(0);
+    if (type == kGroupTypePlainReadNow) {
+        group->SetGroupType(kGroupTypePlain);
         read = group->ReadInfo(port, progress, false) != 0;
-        subclassType = 0;
-    } else if (type == 34) {
-        group->SetGroupType(34);
+        subclassType = kGroupTypePlain;
+    } else if (type == kGroupTypeItemTable) {
+        group->SetGroupType(kGroupTypeItemTable);
         if (readNow)
             read = group->ReadItemTable(port, progress, true) != 0;
-    } else if (!IsReadLater(type)) {
+    } else if (!IsGroupReadLater(type)) {
         read = group->ReadInfo(port, progress, false) != 0;
         subclassType = group->GetGroupType();
     }
@@ -372,7 +363,7 @@ int CDevice::ReadGroupInfo(CComPort* port, int position, CProgressLogDlg* progre
             progress->AddStatusLine(ProgressStatus::kCancelled);
         return 0;
     }
-    if (group->GetGroupType() != 34) {
+    if (group->GetGroupType() != kGroupTypeItemTable) {
         if (!group->GetDescription().empty() && progress != nullptr) {
             progress->AddLine(" ___________________________________________");
             progress->AddLine("/     " + group->GetDescription() + ":");

@@ -1,5 +1,6 @@
 #include "model/DeviceText.h"
 
+#include "common/HexDigit.h"
 #include "common/Utf8.h"
 
 #include <array>
@@ -31,17 +32,6 @@ std::optional<unsigned char> DeviceCode(char32_t code)
     return std::nullopt;
 }
 
-std::optional<int> HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return std::nullopt;
-}
-
 } // namespace
 
 void ToDeviceCharset(std::string& text)
@@ -69,10 +59,10 @@ void UnescapeHexPairs(std::string& text)
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size(); ++pos) {
         if (text[pos] == '$' && pos + 2 < text.size()) {
-            const std::optional<int> high = HexDigit(text[pos + 1]);
-            const std::optional<int> low = HexDigit(text[pos + 2]);
-            if (high && low) {
-                out += static_cast<char>(*high * 16 + *low);
+            const int high = HexDigit(text[pos + 1]);
+            const int low = HexDigit(text[pos + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
                 pos += 2;
                 continue;
             }

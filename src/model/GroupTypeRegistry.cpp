@@ -1,35 +1,11 @@
 #include "model/GroupTypeRegistry.h"
 
 #include "model/CompareResultGroup.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 #include "model/SubGroup.h"
 
-#include <array>
 #include <utility>
-
-namespace {
-
-struct SubclassEntry {
-    int32_t type;
-    std::string_view className;
-};
-
-// The group-type table's types with classes of their own.
-constexpr std::array<SubclassEntry, 11> kSubclasses = {{
-    {4, "COutputMatrixGroup"},
-    {5, "COutputMatrixGroup"},
-    {6, "CEventLogGroup"},
-    {10, "CPQDiagramGroup"},
-    {16, "COutputMatrixGroup"},
-    {19, "CFrameOnlyGroup"},
-    {26, "CLogicGroup"},
-    {28, "CMimicGroup"},
-    {31, "CIec103Group"},
-    {53, "CArcUnitGroup"},
-    {1000, "CCompareResultGroup"},
-}};
-
-} // namespace
 
 CGroupTypeRegistry& CGroupTypeRegistry::Instance()
 {
@@ -90,17 +66,15 @@ bool CGroupTypeRegistry::IsRegistered(int32_t type) const
 
 std::optional<std::string_view> CGroupTypeRegistry::SubclassOf(int32_t type)
 {
-    for (const SubclassEntry& entry : kSubclasses) {
-        if (entry.type == type)
-            return entry.className;
-    }
+    if (const std::optional<GroupTypeClass> entry = FindGroupTypeClass(type))
+        return entry->className;
     return std::nullopt;
 }
 
 std::vector<int32_t> CGroupTypeRegistry::UnbuiltTypes() const
 {
     std::vector<int32_t> types;
-    for (const SubclassEntry& entry : kSubclasses) {
+    for (const GroupTypeClass& entry : GroupTypeClasses()) {
         if (!IsRegistered(entry.type))
             types.push_back(entry.type);
     }
@@ -109,8 +83,9 @@ std::vector<int32_t> CGroupTypeRegistry::UnbuiltTypes() const
 
 void RegisterModelGroupTypes(CGroupTypeRegistry& registry)
 {
-    registry.Register("CParamGroup", [] { return std::make_unique<CParamGroup>(); }, {0, 9, 33, 34});
+    registry.Register("CParamGroup", [] { return std::make_unique<CParamGroup>(); },
+                      {kGroupTypePlain, kGroupTypePlainReadNow, kGroupTypePlainReadLater, kGroupTypeItemTable});
     registry.Register("CSubGroup", [] { return std::make_unique<CSubGroup>(); });
     registry.Register("CCompareResultGroup", [] { return std::make_unique<CCompareResultGroup>(); },
-                      {CCompareResultGroup::kGroupType});
+                      {kGroupTypeCompareResult});
 }

@@ -38,8 +38,8 @@ public:
     std::unique_ptr<CParamGroup> MakeForClass(std::string_view className) const;
     bool IsRegistered(int32_t type) const;
 
-    // The class that the device's group-type table names for a type whose groups have a class of
-    // their own (4, 5, 6, 10, 16, 19, 26, 28, 31, 53, 1000); none for the types of plain groups.
+    // The class that the group-type table (GroupType.h) names for a type whose groups have a
+    // class of their own; none for the types of plain groups.
     static std::optional<std::string_view> SubclassOf(int32_t type);
     // The types of that table whose class is not registered, for the README's list.
     std::vector<int32_t> UnbuiltTypes() const;

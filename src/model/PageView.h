@@ -3,6 +3,7 @@
 // one and hands it, with the canvas, to the group it draws; the special groups and the painters
 // receive the same pair. Drawing runs on the user-interface thread only.
 
+#include "model/GroupType.h"
 #include "platform/Canvas.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 struct PageViewState {
     // The kind of the page drawn last, by which the view routes its mouse input: 0 plain rows,
     // else the special group's type (4, 5, 16, 10, 19, 26, 28, 31, 53).
-    int32_t pageKind = 0;
+    int32_t pageKind = kGroupTypePlain;
     // The page's extent; a drawing only ever enlarges it (the arc-protection page sets it).
     int32_t pageWidth = 0;
     int32_t pageHeight = 0;

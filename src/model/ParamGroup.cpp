@@ -5,6 +5,7 @@
 #include "common/StringTools.h"
 #include "common/Utf8.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ModelMessage.h"
 #include "model/SubGroup.h"
 #include "platform/Clock.h"
@@ -212,8 +213,8 @@ CDevice* CParamGroup::GetDevice() const
 bool CParamGroup::ScheduleRefresh(uint32_t delayMs)
 {
     const uint32_t due = platform::TickCount() + delayMs;
-    if (!m_notYetRead.load() && !m_refreshScheduled.load() && (m_groupType == 0 || m_groupType == 34) &&
-        !HasChanges()) {
+    const bool plain = m_groupType == kGroupTypePlain || m_groupType == kGroupTypeItemTable;
+    if (!m_notYetRead.load() && !m_refreshScheduled.load() && plain && !HasChanges()) {
         m_refreshDue.store(due);
         m_refreshScheduled.store(true);
     }

@@ -14,6 +14,7 @@
 // while the drawing flag is set. Items are deleted in one place, which also unlinks every pointer
 // that other items and the group keep to them.
 
+#include "model/GroupType.h"
 #include "model/PageView.h"
 #include "model/Parameter.h"
 #include "model/SettingGroupItems.h"
@@ -124,7 +125,6 @@ public:
     // current values, group type and selected flag of `other`.
     virtual void CopyHeader(const CParamGroup& other);
     // The group types whose archive record ends after the header.
-    static bool HasArchiveLayoutOfItsOwn(int32_t type);
 
     // A plain group made for a type whose class is not built yet keeps what that class would own
     // in a document (its sub-groups) and writes it back, so that nothing is lost in between.
@@ -432,7 +432,7 @@ private:
     int32_t m_scrollX = 0;
     int32_t m_scrollY = 0;
     std::vector<std::unique_ptr<CParameter>> m_items;
-    int32_t m_groupType = 0;
+    int32_t m_groupType = kGroupTypePlain;
     int32_t m_index = 0;
     std::atomic<bool> m_drawing{false};
     std::recursive_mutex m_pageMutex;

@@ -3,6 +3,7 @@
 #include "model/ParamGroup.h"
 
 #include "common/Utf8.h"
+#include "model/GroupType.h"
 #include "model/SubGroup.h"
 #include "shell/ArchiveReader.h"
 
@@ -14,16 +15,6 @@ namespace {
 constexpr std::size_t kSmallestItemRecord = 10 + 6 * 4;
 
 } // namespace
-
-bool CParamGroup::HasArchiveLayoutOfItsOwn(int32_t type)
-{
-    switch (type) {
-    case 4: case 5: case 6: case 10: case 16: case 19: case 26: case 28: case 31: case 53:
-        return true;
-    default:
-        return false;
-    }
-}
 
 void CParamGroup::Serialize(CArchiveReader& archive)
 {

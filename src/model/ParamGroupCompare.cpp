@@ -6,10 +6,10 @@
 #include "comm/ComPort.h"
 #include "common/ProgressLogDlg.h"
 #include "model/CompareResultGroup.h"
+#include "model/GroupType.h"
 
 namespace {
 
-constexpr int32_t kFrameOnlyType = 19;
 // The window of a comparison made without one.
 constexpr int kCompareOperation = 8;
 // The row of an item, or group, that could not be compared.
@@ -20,7 +20,7 @@ constexpr std::string_view kFailedRow = "-\tFAILED";
 int CParamGroup::CompareSettings(CComPort* port, CProgressLogDlg* progress, uint32_t readMask, uint32_t writeMask,
                                  CCompareResultGroup* result)
 {
-    if (m_groupType == kFrameOnlyType)
+    if (m_groupType == kGroupTypeFrameOnly)
         return kCompareSame;
     if (progress != nullptr) {
         if (!progress->IsCreated()) {

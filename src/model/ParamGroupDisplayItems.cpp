@@ -7,24 +7,18 @@
 #include "model/BitmapDisplayItem.h"
 #include "model/KeypadWidget.h"
 #include "model/ParamTableLayout.h"
+#include "model/ParamTypeCode.h"
 
 #include <algorithm>
 
 namespace {
 
-enum DisplayMarker : int32_t {
-    kMatrixGridMarker = 33,
-    kTableLayoutMarker = 38,
-    kBitmapMarker = 42,
-    kKeypadMarker = 43,
-};
-
 std::unique_ptr<CParamDisplayItem> MakeDisplayItem(int32_t marker)
 {
     switch (marker) {
-    case kTableLayoutMarker: return std::make_unique<CParamTableLayout>();
-    case kBitmapMarker: return std::make_unique<CBitmapDisplayItem>();
-    case kKeypadMarker: return std::make_unique<CKeypadWidget>();
+    case kCodeTableLayout: return std::make_unique<CParamTableLayout>();
+    case kCodeBitmap: return std::make_unique<CBitmapDisplayItem>();
+    case kCodeKeypad: return std::make_unique<CKeypadWidget>();
     // The matrix grid is made here by the special groups, which own its class; until they
     // attach one, its marker is left as it is.
     default: return nullptr;
@@ -41,8 +35,8 @@ void CParamGroup::CreateDisplayItems()
         const std::optional<int32_t> marker = CParameter::MarkerCode(item.GetName());
         if (!marker || !item.GetDescription().empty() || !item.GetLabel().empty())
             continue;
-        if (*marker != kMatrixGridMarker && *marker != kTableLayoutMarker && *marker != kBitmapMarker &&
-            *marker != kKeypadMarker)
+        if (*marker != kCodeMatrixGrid && *marker != kCodeTableLayout && *marker != kCodeBitmap &&
+            *marker != kCodeKeypad)
             continue;
         if (item.GetDisplayItem() == nullptr)
             item.SetDisplayItem(MakeDisplayItem(*marker));

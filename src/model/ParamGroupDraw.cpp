@@ -4,9 +4,11 @@
 
 #include "model/ParamGroup.h"
 
+#include "model/GroupType.h"
 #include "model/PagePrimitives.h"
 #include "model/PageRow.h"
 #include "model/PageText.h"
+#include "model/ParamTypeCode.h"
 #include "model/SharedGdiObjects.h"
 #include "platform/CanvasSelection.h"
 #include "platform/Clock.h"
@@ -31,7 +33,7 @@ constexpr std::size_t kMaxSectionTitleBytes = 511;
 bool OpensWithBar(const CParameter& first)
 {
     const std::optional<int32_t> code = CParameter::MarkerCode(first.GetName());
-    return !code || *code == 58 || *code == 25 || *code == 10;
+    return !code || *code == kCodeOpensWithBar || *code == kCodeIpAddress || *code == kCodeBarSection;
 }
 
 bool IsNewSection(const CParameter& item, int i, int row)
@@ -255,7 +257,7 @@ void CParamGroup::LetDrawingIn(PageLock& lock)
 bool CParamGroup::Draw(PageContext& page)
 {
     return DrawUnderPageLock([&] {
-        page.view.pageKind = 0;
+        page.view.pageKind = kGroupTypePlain;
         DrawTitle(page, {m_titleX, m_titleY});
         DrawPage(page);
     });
@@ -367,7 +369,7 @@ void CParamGroup::DrawSimpleListPage(PageContext& page)
         if (i == count - 1)
             view.printContinuationRow = 0;
         if (const std::optional<int32_t> code = CParameter::MarkerCode(item.GetName())) {
-            if (*code >= 400000 && *code < 500000)
+            if (*code >= kCodeConstantFirst && *code < kCodeConstantEnd)
                 constant = item.GetName();
             ++skipped;
             continue;

@@ -7,13 +7,13 @@
 #include "common/FormatText.h"
 #include "common/LineTools.h"
 #include "common/Utf8.h"
+#include "model/GroupType.h"
 #include "model/TextListColumns.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kItemTableGroup = 34;
 constexpr std::string_view kDiagnosticsGroup = "ZC_DiagBuff";
 constexpr std::size_t kDescriptionColumn = 32;
 constexpr std::size_t kUnderline = 67;
@@ -83,8 +83,8 @@ std::string_view WithoutRowPrefix(std::string_view line)
 
 int CParamGroup::ExportAscii(std::string& out)
 {
-    if ((m_groupType != 0 && m_groupType != kItemTableGroup) || GetName() == kDiagnosticsGroup || m_items.empty() ||
-        IsNotYetRead())
+    const bool plain = m_groupType == kGroupTypePlain || m_groupType == kGroupTypeItemTable;
+    if (!plain || GetName() == kDiagnosticsGroup || m_items.empty() || IsNotYetRead())
         return 0;
     out += "\r\n" + GetName() + ":\r\n\r\n";
     CreateDisplayItems();

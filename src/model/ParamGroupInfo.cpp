@@ -10,7 +10,9 @@
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
+#include "model/GroupType.h"
 #include "model/ModelMessage.h"
+#include "model/ParamTypeCode.h"
 #include "shell/FrameServices.h"
 #include "shell/ModelOptions.h"
 
@@ -46,11 +48,14 @@ bool SameDescription(const ItemDescription& a, const ItemDescription& b)
 bool IsPlainMarkerCode(int32_t code)
 {
     switch (code) {
-    case 1: case 3: case 11: case 12: case 14: case 15: case 17: case 18: case 20: case 21: case 24: case 25:
-    case 27: case 29: case 30: case 33: case 35: case 255:
+    case kCodeNewSection: case kCodeShared: case kCodeNotWithChanges: case kCodeNotInWriteAll: case kCodeTableBlock:
+    case kCodeTableBlockEnd: case kCodeHidden: case kCodePrintPageBreak: case kCodePageEndsBefore: case kCodePhasor:
+    case kCodeRecorder: case kCodeIpAddress: case kCodeTextList: case kCodeLevelBars: case kCodeLevelVariant:
+    case kCodeMatrixGrid: case kCodeBitList: case kCodeBlockEnd:
         return true;
     default:
-        return (code >= 37 && code <= 52) || (code >= 400000 && code < 500000);
+        return (code >= kCodeGridRows && code <= kCodeLastPlainMarker) ||
+               (code >= kCodeConstantFirst && code < kCodeConstantEnd);
     }
 }
 
@@ -161,12 +166,12 @@ int CParamGroup::WalkInfoLines(CComPort* port, std::string_view value, bool subc
             break;
         case 13:
             state = ParseInfoValueLine(line, false, walk);
-            m_groupType = 10;
+            m_groupType = kGroupTypePQDiagram;
             break;
         case 7:
             // The line names the output matrix whose info stands in for this one.
             if (!subclassPass) {
-                m_groupType = 4;
+                m_groupType = kGroupTypeOutputMatrix;
                 return 1;
             }
             if (MatrixInfoAt(line, port, depth + 1) == kTooDeep)
@@ -181,14 +186,14 @@ int CParamGroup::WalkInfoLines(CComPort* port, std::string_view value, bool subc
         case 15:
             // The line names the group whose info is read in this one's place; so may the next.
             if (!subclassPass) {
-                m_groupType = 19;
+                m_groupType = kGroupTypeFrameOnly;
                 return 1;
             }
             if (const int redirected = RedirectedInfoAt(line, port, depth + 1); redirected != 1)
                 return redirected;
             break;
         case 18:
-            m_groupType = 26;
+            m_groupType = kGroupTypeLogic;
             state = 1;
             break;
         default:
@@ -211,7 +216,7 @@ int CParamGroup::ReadInfoAs(std::string_view name, CComPort* port, int depth)
 
 int CParamGroup::MatrixInfoAt(std::string_view line, CComPort* port, int depth)
 {
-    m_groupType = 4;
+    m_groupType = kGroupTypeOutputMatrix;
     return ReadInfoAs(line, port, depth);
 }
 
@@ -228,7 +233,7 @@ int CParamGroup::RedirectedInfoAt(std::string_view line, CComPort* port, int dep
     }
     // The redirected read's own result does not count, only a chain that never ends.
     const int result = ReadInfoAs(line, port, depth);
-    m_groupType = 19;
+    m_groupType = kGroupTypeFrameOnly;
     return result == kTooDeep ? kTooDeep : 1;
 }
 
@@ -250,12 +255,12 @@ int CParamGroup::ParseInfoValueLine(std::string_view line, bool skipNames, InfoW
     if (!code.has_value() && !skipNames) {
         if (IsNameLine(line)) {
             AddNamedItem(line);
-            if (previous == 2)
+            if (previous == kCodePassword)
                 CAccessState::Current().SetPasswordItem(line);
         }
         return 1;
     }
-    if (previous == 13) {
+    if (previous == kCodeCondition) {
         // The condition item, whatever its name.
         AddNamedItem(line);
         return 1;
@@ -267,46 +272,46 @@ int CParamGroup::ParseInfoValueLine(std::string_view line, bool skipNames, InfoW
         SetValue(0, Decimal16(type));
     };
     switch (*code) {
-    case 2:
-    case 13:
+    case kCodePassword:
+    case kCodeCondition:
         AddNamedItem(line);
         return 1;
-    case 4:
-        typeCode(4);
+    case kGroupTypeOutputMatrix:
+        typeCode(kGroupTypeOutputMatrix);
         return 7;
-    case 5:
-        typeCode(5);
+    case kGroupTypeMatrixSecondPage:
+        typeCode(kGroupTypeMatrixSecondPage);
         return 8;
-    case 6:
-        m_groupType = 6;
+    case kGroupTypeEventLog:
+        m_groupType = kGroupTypeEventLog;
         AddNamedItem(line);
         return 1;
-    case 7:
+    case kCodeQuietMarker:
         if (skipNames)
             return 6;
         AddNamedItem(line);
         return 1;
-    case 9:
-        SetValue(0, u"9");
+    case kCodeSectionHeading:
+        SetValue(0, Decimal16(kCodeSectionHeading));
         AddNamedItem(line);
         return 12;
-    case 10:
-        SetValue(0, u"10");
+    case kGroupTypePQDiagram:
+        SetValue(0, Decimal16(kGroupTypePQDiagram));
         AddNamedItem(line);
         return 13;
-    case 16:
-        typeCode(16);
+    case kGroupTypeMatrixThirdPage:
+        typeCode(kGroupTypeMatrixThirdPage);
         return 14;
-    case 19:
-        typeCode(19);
+    case kGroupTypeFrameOnly:
+        typeCode(kGroupTypeFrameOnly);
         return 15;
-    case 26:
-        typeCode(26);
+    case kGroupTypeLogic:
+        typeCode(kGroupTypeLogic);
         AddNamedItem(line);
         return 18;
-    case 28:
-    case 31:
-    case 53:
+    case kGroupTypeMimic:
+    case kGroupTypeIec103:
+    case kGroupTypeArcUnits:
         typeCode(*code);
         AddNamedItem(line);
         return 1;
@@ -321,7 +326,7 @@ int CParamGroup::ParseInfoValueLine(std::string_view line, bool skipNames, InfoW
 bool CParamGroup::WalkItemsWithCodes(CProgressLogDlg* progress, const ItemStep& step)
 {
     CTypeCodeRun run;
-    int32_t code = 0;
+    int32_t code = kCodeNone;
     for (const auto& owned : m_items) {
         CParameter& item = *owned;
         if (StepCancelled(progress))
@@ -344,7 +349,7 @@ bool CParamGroup::ReadParamInfos(CComPort* port, CProgressLogDlg* progress)
     }
     return WalkItemsWithCodes(progress, [&](CParameter& item, int32_t& code, CTypeCodeRun& run) -> std::optional<bool> {
         // Event and recorder blocks are read when they are shown.
-        const bool describe = code != 6 && code != 24;
+        const bool describe = code != kCodeEventBlock && code != kCodeRecorder;
         if (!describe && progress != nullptr)
             progress->AddLine(item.GetName() + " OK");
         code = item.ApplyTypeCode(code, run);

@@ -8,6 +8,7 @@
 #include "common/LineTools.h"
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
+#include "model/GroupType.h"
 #include "model/ModelMessage.h"
 
 #include <array>
@@ -238,7 +239,7 @@ static std::string TableField(const CParamGroup& group, std::string_view field, 
 
 int CParamGroup::ReadItemTable(CComPort* port, CProgressLogDlg* progress, bool applyNow)
 {
-    m_groupType = 34;
+    m_groupType = kGroupTypeItemTable;
     const bool clean = !IsNotYetRead() && !m_items.empty() && !HasChanges();
     if (port == nullptr)
         return 0;

@@ -8,6 +8,7 @@
 #include "model/PagePrimitives.h"
 #include "model/PageRow.h"
 #include "model/PageText.h"
+#include "model/ParamTypeCode.h"
 #include "model/SharedGdiObjects.h"
 #include "platform/CanvasSelection.h"
 
@@ -94,9 +95,9 @@ int CParamGroup::DrawTableBlock(PageContext& page, int row, int& index, int& wid
         last = i;
         const CParameter& column = *m_items[static_cast<std::size_t>(i)];
         const std::optional<int32_t> code = CParameter::MarkerCode(column.GetName());
-        if (code == 14 || code == 15)
+        if (code == kCodeTableBlock || code == kCodeTableBlockEnd)
             continue;
-        if (code == 255)
+        if (code == kCodeBlockEnd)
             break;
         const std::string& unit = column.GetUnit();
         const int m = static_cast<int>(column.GetMaxValueLength() + Utf8CharCount(unit)) + 1;

@@ -9,6 +9,7 @@
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "platform/SingleLock.h"
 #include "shell/ModelOptions.h"
 
@@ -213,7 +214,7 @@ void CParamGroup::HandleBulkLine(std::string_view line, uint32_t mask, BulkState
 
 int CParamGroup::Refresh(CComPort* port, CProgressLogDlg* progress, bool descriptionsInstead, uint32_t mask)
 {
-    if (m_groupType == 34)
+    if (m_groupType == kGroupTypeItemTable)
         return ReadValues(port, progress, descriptionsInstead, mask);
     // No drawing of the group runs while its values change; a drawing that asked meanwhile is let
     // in between two items.

@@ -7,6 +7,8 @@
 #include "comm/ComPort.h"
 #include "comm/ItemDescription.h"
 #include "common/LineTools.h"
+#include "model/GroupType.h"
+#include "model/ParamTypeCode.h"
 
 #include <algorithm>
 
@@ -14,8 +16,6 @@ namespace {
 
 // Folding looks for "[1]" to "[699]".
 constexpr int kLastFoldedIndex = 699;
-constexpr int32_t kConditionEnd = 255;
-constexpr int32_t kChoiceMaskMarker = 41;
 
 std::u16string TrimmedBlanks(std::u16string text)
 {
@@ -28,17 +28,23 @@ std::u16string TrimmedBlanks(std::u16string text)
 // Markers that open a section of their own number, and those that end any section.
 bool OpensSection(int32_t code)
 {
-    return code == 8 || code == 11 || code == 12 || code == 13 || code == 17;
+    return code == kCodeOpensSection || code == kCodeNotWithChanges || code == kCodeNotInWriteAll ||
+           code == kCodeCondition || code == kCodeHidden;
 }
 
 bool EndsSection(int32_t code)
 {
     switch (code) {
-    case 9: case 10: case 20: case 33: case 35: case 37: case 38: case 47: case 49: case 50: case 53: case 255:
+    case kCodeSectionHeading: case kCodeBarSection: case kCodePageEndsBefore: case kCodeMatrixGrid: case kCodeBitList:
+    case kCodeGridRows: case kCodeTableLayout: case kCodeBarChart: case kCodeOneSlope: case kCodeTwoSlopes:
+    case kGroupTypeArcUnits: case kCodeBlockEnd:
         return true;
     default:
-        return (code >= 1 && code <= 7) || (code >= 14 && code <= 16) || (code >= 26 && code <= 31) ||
-               (code >= 41 && code <= 43);
+        // The runs 1 to 7, 14 to 16, 26 to 31 and 41 to 43.
+        return (code >= kCodeNewSection && code <= kCodeQuietMarker) ||
+               (code >= kCodeTableBlock && code <= kGroupTypeMatrixThirdPage) ||
+               (code >= kGroupTypeLogic && code <= kGroupTypeIec103) ||
+               (code >= kCodeChoiceMask && code <= kCodeKeypad);
     }
 }
 
@@ -74,12 +80,12 @@ void CParamGroup::ReapplyAttributes(const std::vector<std::string>* lockExempt)
     CTypeCodeRun run;
     // A condition block left open by the group before ends here.
     CParameter scratch;
-    scratch.ApplyTypeCode(kConditionEnd, run);
-    int32_t code = 0;
+    scratch.ApplyTypeCode(kCodeBlockEnd, run);
+    int32_t code = kCodeNone;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         CParameter& item = *m_items[i];
-        if (m_groupType == 4 && (i == 3 || i == 4))
-            code = 0;
+        if (m_groupType == kGroupTypeOutputMatrix && (i == 3 || i == 4))
+            code = kCodeNone;
         if (TakeMarker(item, code))
             continue;
         if (item.TestReadFlags(kReadDescriptionPending))
@@ -110,7 +116,7 @@ std::optional<std::u16string> CParamGroup::GetChoiceMask(const CParameter& item,
 {
     result = -1;
     const auto marker = std::find_if(m_items.begin(), m_items.end(), [](const auto& p) {
-        return CParameter::MarkerCode(p->GetName()) == kChoiceMaskMarker;
+        return CParameter::MarkerCode(p->GetName()) == kCodeChoiceMask;
     });
     if (marker == m_items.end())
         return std::nullopt;

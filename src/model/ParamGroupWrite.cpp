@@ -6,14 +6,12 @@
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "shell/ComThreadMailbox.h"
 
 namespace {
 
 // A frame-only group is never compared or written, whichever class stands for it.
-constexpr int32_t kFrameOnlyType = 19;
-constexpr int32_t kMimicType = 28;
-constexpr int32_t kItemTableType = 34;
 constexpr std::string_view kTitleGroup = "ZCTitle";
 // A written group refreshes itself this long after its last write.
 constexpr uint32_t kRefreshDelayMs = 1500;
@@ -39,7 +37,7 @@ uint32_t CParamGroup::WriteMaskOf(int mode)
 
 bool CParamGroup::WriteChanges(CComPort* port, CProgressLogDlg* progress, int mode, CChangeLog* changeLog)
 {
-    if (m_groupType == kFrameOnlyType)
+    if (m_groupType == kGroupTypeFrameOnly)
         return true;
     if (progress != nullptr && progress->IsCreated()) {
         progress->SetSubRange(0, GetItemCount());
@@ -59,7 +57,7 @@ bool CParamGroup::WriteChanges(CComPort* port, CProgressLogDlg* progress, int mo
     // The items after the device stopped answering were not written either.
     if (port->HasError() && !port->IsResponding())
         return false;
-    if (GetName() == kTitleGroup || m_groupType == kMimicType)
+    if (GetName() == kTitleGroup || m_groupType == kGroupTypeMimic)
         return true;
     if (port->Settings().refreshAfterWrite && progress != nullptr && written && mode == kWriteModeChanged)
         RefreshAfterWrite(*port, progress);
@@ -108,7 +106,7 @@ void CParamGroup::RefreshAfterWrite(CComPort& port, CProgressLogDlg* progress)
     progress->AddLine(LogText(progress, "/     REFRESH SETTINGS FROM DEVICE", "/     LUETAAN ASETUKSET LAITTEELTA"));
     if (HasChanges())
         return;
-    if (m_groupType == kItemTableType)
+    if (m_groupType == kGroupTypeItemTable)
         ReadValues(&port, progress, false, kReadBackMask);
     else
         Refresh(&port, progress, false, kReadBackMask);

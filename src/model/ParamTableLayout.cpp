@@ -4,6 +4,7 @@
 #include "model/PagePrimitives.h"
 #include "model/PageRow.h"
 #include "model/PageText.h"
+#include "model/ParamTypeCode.h"
 #include "model/Parameter.h"
 #include "platform/CanvasSelection.h"
 #include "shell/PageEditor.h"
@@ -17,8 +18,6 @@ constexpr int kLeftX = 20;
 constexpr int kMinTableWidth = 470;
 constexpr int kMinColumnWidth = 60;
 constexpr std::size_t kMaxHeaderBytes = 899;
-constexpr int kNewColumnMarker = 9;
-constexpr int kEndMarker = 255;
 
 bool IsToggleAtFirstChoice(CParameter& item, int element)
 {
@@ -50,11 +49,11 @@ bool CParamTableLayout::Build(const std::vector<std::unique_ptr<CParameter>>& it
         CParameter& item = *items[static_cast<std::size_t>(index)];
         ++index;
         const std::optional<int32_t> code = CParameter::MarkerCode(item.GetName());
-        if (code == kNewColumnMarker) {
+        if (code == kCodeSectionHeading) {
             newColumn = true;
             continue;
         }
-        if (code == kEndMarker)
+        if (code == kCodeBlockEnd)
             break;
         const int n = item.GetElementCount();
         if (n < 2 && newColumn) {

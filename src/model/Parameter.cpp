@@ -10,6 +10,7 @@
 #include "common/Utf8.h"
 #include "model/DeviceModelState.h"
 #include "model/ModelMessage.h"
+#include "model/ParamTypeCode.h"
 #include "common/LogText.h"
 
 #include <algorithm>
@@ -51,6 +52,54 @@ std::optional<int32_t> NumberAlone(std::string_view name)
     if (pos != name.size())
         return std::nullopt;
     return static_cast<int32_t>(negative ? -magnitude : std::min(magnitude, kLimit - 1));
+}
+
+// A marker code whose effect does not depend on the item's place in its block: the format flags it
+// sets, the read and write flags it clears, and whether it stays in force for the next item.
+struct TypeCodeEffect {
+    int32_t code;
+    uint32_t formatSet;
+    uint32_t readCleared;
+    uint32_t writeCleared;
+    bool stays;
+};
+
+// clang-format off
+constexpr std::array<TypeCodeEffect, 24> kPlainEffects = {{
+    {kCodeNewSection, kTypeNewSection, 0, 0, false},
+    {kCodePassword, 0, 0, kWriteInPlace, false},
+    {kCodeShared, kTypeShared, 0, 0, true},
+    {kCodeSectionHeading, kTypeSectionHeading | kTypeNewSection, kReadByGet, kWholeWord, false},
+    {kCodeSectionHeadingAlike, kTypeSectionHeading | kTypeNewSection, kReadByGet, kWholeWord, false},
+    {kCodeNotWithChanges, 0, 0, kWriteWithChanges, false},
+    {kCodeNotInWriteAll, 0, 0, kWriteInWriteAll, true},
+    {kCodeTableBlock, kTypeTableBlock, kReadNotFaultLog, kWholeWord, true},
+    {kCodeTableBlockEnd, kTypeTableBlock, kReadNotFaultLog, kWholeWord, true},
+    {kCodeHidden, kTypeNotDrawn, 0, 0, false},
+    {kCodePrintPageBreak, kTypePrintPageBreak, 0, 0, false},
+    {kCodePageEndsBefore, kTypeNotDrawn | kTypePageEndsBefore, 0, 0, true},
+    {kCodePhasor, kTypePhasor | kTypeNewSection, 0, kWholeWord, false},
+    {kCodeReadOnly, 0, kReadKept, kWriteWritable | kWriteGranted, false},
+    {kCodeTextList, kTypeTextList, 0, kWholeWord, false},
+    {kCodeMatrixGrid, kTypeMarker33, 0, 0, false},
+    {kCodeBitList, kTypeBitList, 0, 0, false},
+    {kCodeTableLayout, kTypeMarker38, 0, 0, false},
+    {kCodeKeypad, kTypeMarker43, kWholeWord, kWriteInWriteAll, false},
+    {kCodeBarChart, kTypeBarChart, 0, 0, false},
+    {kCodeOneSlope, kTypeOneSlope | kTypeNewSection, 0, kWholeWord, false},
+    {kCodeTwoSlopes, kTypeTwoSlopes | kTypeNewSection, 0, kWholeWord, false},
+    {kCodeToggle, kTypeToggle, 0, 0, false},
+    {kCodeWideEditor, kTypeWideEditor, 0, 0, false},
+}};
+// clang-format on
+
+const TypeCodeEffect* FindPlainEffect(int32_t code)
+{
+    for (const TypeCodeEffect& effect : kPlainEffects) {
+        if (effect.code == code)
+            return &effect;
+    }
+    return nullptr;
 }
 
 void TrimNewlines(std::u16string& text)
@@ -353,23 +402,20 @@ int32_t CParameter::ApplyTypeCode(int32_t code, CTypeCodeRun& run)
         run.position = 0;
         run.lastCode = code;
     }
-    const int32_t effective = run.conditionPending ? 13 : code;
-    if (effective != 13) {
+    const int32_t effective = run.conditionPending ? kCodeCondition : code;
+    if (effective != kCodeCondition) {
         run.conditionItem = nullptr;
         run.conditionValue = 0;
     }
+    if (const TypeCodeEffect* plain = FindPlainEffect(effective)) {
+        SetFormatFlags(plain->formatSet);
+        ClearReadFlags(plain->readCleared);
+        ClearWriteFlags(plain->writeCleared);
+        return plain->stays ? effective : kCodeNone;
+    }
     const int32_t position = run.position;
     switch (effective) {
-    case 1:
-        SetFormatFlags(kTypeNewSection);
-        return 0;
-    case 2:
-        ClearWriteFlags(kWriteInPlace);
-        return 0;
-    case 3:
-        SetFormatFlags(kTypeShared);
-        return 3;
-    case 6:
+    case kCodeEventBlock:
         SetFormatFlags(kTypeEventNotDrawn);
         ClearWriteFlags(kWholeWord);
         ClearReadFlags(kReadNotEvent);
@@ -377,104 +423,34 @@ int32_t CParameter::ApplyTypeCode(int32_t code, CTypeCodeRun& run)
             SetFormatFlags(kTypeNotDrawn);
         else if (position == 1)
             SetFormatFlags(kTypeTabbedRows);
-        return 6;
-    case 9:
-    case 59:
-        SetFormatFlags(kTypeSectionHeading | kTypeNewSection);
-        ClearWriteFlags(kWholeWord);
-        ClearReadFlags(kReadByGet);
-        return 0;
-    case 11:
-        ClearWriteFlags(kWriteWithChanges);
-        return 0;
-    case 12:
-        ClearWriteFlags(kWriteInWriteAll);
-        return 12;
-    case 13:
+        return kCodeEventBlock;
+    case kCodeCondition:
         ApplyConditionBlock(code, run);
-        return 13;
-    case 14:
-    case 15:
-        SetFormatFlags(kTypeTableBlock);
-        ClearReadFlags(kReadNotFaultLog);
-        ClearWriteFlags(kWholeWord);
-        return effective;
-    case 17:
-        SetFormatFlags(kTypeNotDrawn);
-        return 0;
-    case 18:
-        SetFormatFlags(kTypePrintPageBreak);
-        return 0;
-    case 20:
-        SetFormatFlags(kTypeNotDrawn | kTypePageEndsBefore);
-        return 20;
-    case 21:
-        SetFormatFlags(kTypePhasor | kTypeNewSection);
-        ClearWriteFlags(kWholeWord);
-        return 0;
-    case 22:
-        ClearReadFlags(kReadKept);
-        ClearWriteFlags(kWriteWritable | kWriteGranted);
-        return 0;
-    case 24:
+        return kCodeCondition;
+    case kCodeRecorder:
         // The recorder block: the third and fourth items keep their words.
         if (position != 2 && position != 3)
             ClearBothWords();
-        return position < 4 ? 24 : 0;
-    case 27:
-        SetFormatFlags(kTypeTextList);
-        ClearWriteFlags(kWholeWord);
-        return 0;
-    case 29:
+        return position < 4 ? kCodeRecorder : kCodeNone;
+    case kCodeLevelBars:
         SetFormatFlags(position == 0 ? kTypeActiveColumn : position == 1 ? kTypeColumnBlock : kTypeLevelBars);
-        return 29;
-    case 30:
+        return kCodeLevelBars;
+    case kCodeLevelVariant:
         SetFormatFlags(kTypeLevelVariant | (position == 0 ? kTypeColumnBlock : kTypeLevelBars));
-        return 30;
-    case 33:
-        SetFormatFlags(kTypeMarker33);
-        return 0;
-    case 35:
-        SetFormatFlags(kTypeBitList);
-        return 0;
-    case 38:
-        SetFormatFlags(kTypeMarker38);
-        return 0;
-    case 41:
+        return kCodeLevelVariant;
+    case kCodeChoiceMask:
         SetFormatFlags(kTypeMarker41 | kTypeNotDrawn);
         ClearBothWords();
-        return position < 2 ? 41 : 0;
-    case 42:
+        return position < 2 ? kCodeChoiceMask : kCodeNone;
+    case kCodeBitmap:
         SetFormatFlags(kTypeMarker42);
-        return position >= 2 || CountTextLinesW(GetValueList().GetText()) > 1 ? 0 : 42;
-    case 43:
-        SetFormatFlags(kTypeMarker43);
-        ClearReadFlags(kWholeWord);
-        ClearWriteFlags(kWriteInWriteAll);
-        return 0;
-    case 47:
-        SetFormatFlags(kTypeBarChart);
-        return 0;
-    case 48:
+        return position >= 2 || CountTextLinesW(GetValueList().GetText()) > 1 ? kCodeNone : kCodeBitmap;
+    case kCodeSignalPlayer:
         ClearBothWords();
-        return position < 6 ? 48 : 0;
-    case 49:
-        SetFormatFlags(kTypeOneSlope | kTypeNewSection);
-        ClearWriteFlags(kWholeWord);
-        return 0;
-    case 50:
-        SetFormatFlags(kTypeTwoSlopes | kTypeNewSection);
-        ClearWriteFlags(kWholeWord);
-        return 0;
-    case 51:
-        SetFormatFlags(kTypeToggle);
-        return 0;
-    case 52:
-        SetFormatFlags(kTypeWideEditor);
-        return 0;
+        return position < 6 ? kCodeSignalPlayer : kCodeNone;
     default:
-        // 255 ends every block; other codes change nothing.
-        return 0;
+        // The block end and other codes change nothing.
+        return kCodeNone;
     }
 }
 

@@ -2,6 +2,7 @@
 // Message boxes of the record model and the record files, with their fixed captions.
 
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 
 #include <string>
 
@@ -12,7 +13,5 @@ void ShowRecordInitError(const std::string& text);
 void ShowRecordFileError(const std::string& text, SystemIcon icon = SystemIcon::Error);
 void ShowRecordFileWarning(const std::string& text);
 
-// Catalog messages 7 "Channel read error!" and 8 "Channel error!".
-inline constexpr int kMsgChannelReadError = 7;
-inline constexpr int kMsgChannelError = 8;
+// A catalog message (kMsgChannelReadError, kMsgChannelError) without arguments.
 void ShowCatalogMessage(int code);

@@ -3,6 +3,7 @@
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
 #include "platform/Clock.h"
@@ -200,7 +201,7 @@ int CDeviceSetupDlg::CheckPassword()
     m_levelIndex = 0;
     m_password = PasswordText();
     if (m_port == nullptr || m_port->SendPassword(m_password) == 0) {
-        IHost::Current().AskMessage(kRefusedPasswordMessage, 0, {});
+        IHost::Current().AskMessage(kMsgIncorrectPassword, 0, {});
         m_failed = true;
         return -1;
     }

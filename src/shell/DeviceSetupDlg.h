@@ -71,7 +71,6 @@ public:
     static constexpr uint32_t kStartWaitMs = 16000;
     static constexpr int kLastWrittenSelection = 35;
     static constexpr size_t kLongestPassword = 510;
-    static constexpr int kRefusedPasswordMessage = 27;
 
     CDeviceSetupDlg();
 

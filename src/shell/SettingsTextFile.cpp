@@ -3,6 +3,7 @@
 #include "shell/SettingsDocText.h"
 
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "common/Utf8.h"
 
 #include <QBuffer>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kFileProblemMessage = 34;
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kReadChunk = 64 * 1024;
 
@@ -219,7 +219,7 @@ void CSettingsTextFile::ReportProblem()
     if (m_problemShown)
         return;
     m_problemShown = true;
-    IHost::Current().AskMessage(kFileProblemMessage, 0, {});
+    IHost::Current().AskMessage(kMsgFileCorrupted, 0, {});
 }
 
 bool CSettingsTextFile::WriteRecord()

@@ -6,6 +6,7 @@
 #include "app/ScriptFileChooser.h"
 
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "platform/ProgramFiles.h"
 
 #include <QDir>
@@ -276,8 +277,8 @@ TEST_F(SclWriter, ABrokenOrMissingSourceLeavesNoFileBehind)
         size_t messages;
         size_t dialogs;
     } cases[] = {
-        {"not well-formed", broken, {{CSclModel::kFileCorruptedMessage, 0, {}}}, 0, 1},
-        {"an undefined entity", "<SCL><Header id=\"&nope;\"/></SCL>", {{CSclModel::kFileCorruptedMessage, 0, {}}}, 0, 1},
+        {"not well-formed", broken, {{kMsgFileCorrupted, 0, {}}}, 0, 1},
+        {"an undefined entity", "<SCL><Header id=\"&nope;\"/></SCL>", {{kMsgFileCorrupted, 0, {}}}, 0, 1},
         {"missing", std::nullopt, {}, 1, 0},
     };
     for (const Case& c : cases) {
@@ -359,7 +360,7 @@ TEST_F(SclWriter, ATargetThatCannotBeWrittenIsTold)
     model->SetReceivedFiles(Bytes(FixtureTemplate()), {});
     EXPECT_FALSE(model->SaveFromDevice());
     ASSERT_EQ(m_host.Questions().size(), 1u);
-    EXPECT_EQ(m_host.Questions()[0].code, CSclModel::kCannotOpenFileMessage);
+    EXPECT_EQ(m_host.Questions()[0].code, kMsgCannotOpenFile);
 }
 
 TEST_F(SclWriter, TheSclElementGetsTheVersionOfTheEdition)

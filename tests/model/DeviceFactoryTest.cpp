@@ -4,6 +4,7 @@
 
 #include "DeviceTestSupport.h"
 
+#include "model/GroupType.h"
 #include "model/SubGroup.h"
 
 #include <typeinfo>
@@ -32,6 +33,29 @@ TEST(GroupTypeRegistry, TheModelsClassesByTypeAndByName)
     EXPECT_EQ(CGroupTypeRegistry::SubclassOf(16), "COutputMatrixGroup");
     EXPECT_EQ(CGroupTypeRegistry::SubclassOf(34), std::nullopt);
     registry.Clear();
+}
+
+// The one group-type table answers each question that the menu reading, the old archive and the
+// lookups ask of a type, with the types the relay's documentation lists.
+TEST(GroupTypeRegistry, TheTypeTableAnswersEveryQuestionOfAType)
+{
+    std::vector<int32_t> readLater, ownArchiveLayout, replacedAfterHeader, matrix;
+    for (int32_t type = -1; type <= 1001; ++type) {
+        if (IsGroupReadLater(type))
+            readLater.push_back(type);
+        if (HasArchiveLayoutOfItsOwn(type))
+            ownArchiveLayout.push_back(type);
+        const std::optional<GroupTypeClass> entry = FindGroupTypeClass(type);
+        if (entry.has_value() && entry->archiveReplacedAfterHeader)
+            replacedAfterHeader.push_back(type);
+        if (IsOutputMatrixType(type))
+            matrix.push_back(type);
+    }
+    EXPECT_EQ(readLater, (std::vector<int32_t>{4, 5, 6, 10, 16, 19, 26, 28, 31, 33, 53}));
+    EXPECT_EQ(ownArchiveLayout, (std::vector<int32_t>{4, 5, 6, 10, 16, 19, 26, 28, 31, 53}));
+    EXPECT_EQ(replacedAfterHeader, (std::vector<int32_t>{4, 5, 6, 10, 16, 19}));
+    EXPECT_EQ(matrix, (std::vector<int32_t>{4, 5, 16}));
+    EXPECT_EQ(FindGroupTypeClass(1000)->className, "CCompareResultGroup");
 }
 
 // A special class as subsystem 4 will register one: it records how the model drives it.

@@ -4,10 +4,11 @@
 
 #include "RelayTestSupport.h"
 
+#include "common/MessageCatalog.h"
 #include "common/Utf8.h"
 #include "shell/DeviceSetupDlg.h"
 
-#include "commands/EnumChoices.h"
+#include "device/EnumChoices.h"
 
 #include <algorithm>
 #include <set>
@@ -355,7 +356,7 @@ TEST_F(DeviceSetupDlgThreads, ARefusedPasswordEndsOkAtOnceAndIsReported)
     EXPECT_TRUE(Writes(sent).empty());
     ASSERT_EQ(host.Questions().size(), 2u);
     for (const auto& question : host.Questions())
-        EXPECT_EQ(question.code, Dlg::kRefusedPasswordMessage);
+        EXPECT_EQ(question.code, kMsgIncorrectPassword);
     std::string password;
     EXPECT_EQ(dlg.GetPassword(password), -1);
     EXPECT_EQ(dlg.GetLevel(), kAccessUser);

@@ -1,7 +1,7 @@
 #include "commands/AccessCommands.h"
 
-#include "commands/EnumChoices.h"
 #include "commands/ItemCommands.h"
+#include "device/EnumChoices.h"
 
 #include <string>
 #include <vector>

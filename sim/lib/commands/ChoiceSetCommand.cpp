@@ -1,7 +1,7 @@
 #include "commands/ChoiceSetCommand.h"
 
-#include "commands/EnumChoices.h"
 #include "commands/ItemCommands.h"
+#include "device/EnumChoices.h"
 
 #include <charconv>
 #include <optional>

@@ -1,11 +1,12 @@
 #include "device/SimItem.h"
 
+#include "device/EnumChoices.h"
+
 #include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 namespace sim {
 
@@ -73,24 +74,7 @@ bool CSimItem::IsCommand() const
 
 std::vector<std::string> CSimItem::Choices() const
 {
-    std::vector<std::string> choices;
-    const std::string_view text = range.has_value() ? std::string_view(*range) : std::string_view();
-    const size_t start = text.find(' ');
-    std::string current;
-    bool quoted = false;
-    for (const char c : start == std::string_view::npos ? std::string_view() : text.substr(start + 1)) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ' ' && !quoted) {
-            if (!current.empty())
-                choices.push_back(std::exchange(current, {}));
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        choices.push_back(current);
-    return choices;
+    return EnumChoices(range.value_or(""));
 }
 
 bool CSimItem::Accepts(const std::string& value) const

@@ -1,4 +1,4 @@
-#include "commands/EnumChoices.h"
+#include "device/EnumChoices.h"
 
 #include <utility>
 
