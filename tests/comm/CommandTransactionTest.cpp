@@ -1,6 +1,7 @@
 // The command transaction alone on a scripted line, reading its replies with the real reply
 // reader: retries and their log lines, the device's error replies, the liveness check that tells
-// a device that does not answer this command from one that answers nothing, and what goes out.
+// a device that does not answer this command from one that answers nothing, and what goes out,
+// over the text protocol and through the SPA-bus framing.
 
 #include "ScriptedLine.h"
 
@@ -9,6 +10,7 @@
 #include "comm/TransactionResult.h"
 #include "common/Host.h"
 #include "common/ProgressLogDlg.h"
+#include "platform/Clock.h"
 
 #include "FakeHost.h"
 
@@ -170,5 +172,65 @@ TEST_F(CommandTransaction, TheLoggedCommandHidesThePassword)
     EXPECT_EQ(transaction.LoggedCommand().find("secret"), std::string::npos);
     EXPECT_FALSE(Logged("secret"));
 }
+
+// SPA-bus frames by hand: the checksum is the XOR of the characters, 7 bits.
+//   ">1W0M1:g Mode:" 70   ">1R0M1:" 2B   "<1D:On:" 68   "<1D:[END]:" 00   "<1A:" 76   "<1N:" 79
+constexpr const char* kWriteGMode = ">1W0M1:g Mode:70\r";
+constexpr const char* kReadText = ">1R0M1:2B\r";
+
+class CommandTransactionSpaBus : public CommandTransaction {
+protected:
+    void SetUp() override
+    {
+        CommandTransaction::SetUp();
+        line.spaBusMode = true;
+    }
+    // The pause after a refused frame is a second on the program's clock.
+    platform::ScopedClockSpeed fast{50};
+};
+
+TEST_F(CommandTransactionSpaBus, TheCommandIsWrittenIntoTheTextItemAndItsReplyReadBack)
+{
+    line.Answer("\n<1A:76\r\n");
+    line.Answer("\n<1D:On:68\r\n");
+    line.Answer("\n<1D:[END]:00\r\n");
+    std::string reply;
+    EXPECT_EQ(Run("g Mode", &reply), kTransactDone);
+    EXPECT_EQ(reply, "On");
+    EXPECT_EQ(line.Written(), (std::vector<std::string>{kWriteGMode, kReadText, kReadText}));
+}
+
+struct SpaFailureCase {
+    const char* name;
+    std::string answer;  // to each written frame
+    int result;
+    bool notResponding;
+};
+
+void PrintTo(const SpaFailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CommandTransactionSpaFailures : public CommandTransactionSpaBus,
+                                      public ::testing::WithParamInterface<SpaFailureCase> {};
+
+// A refused frame is an answer: the device is there, but takes no such command.
+TEST_P(CommandTransactionSpaFailures, RefusedFramesAreAnAnswerAndSilenceIsNot)
+{
+    const SpaFailureCase& c = GetParam();
+    for (int i = 0; i < 5; ++i)
+        line.Answer(c.answer);
+    EXPECT_EQ(Run("g Mode"), c.result);
+    EXPECT_EQ(NotResponding(), c.notResponding);
+    EXPECT_EQ(std::vector<std::string>(line.Written().begin(), line.Written().begin() + 4),
+              std::vector<std::string>(4, kWriteGMode));
+    EXPECT_TRUE(Logged("NACK -> RETRYING (3/3)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SpaFailures, CommandTransactionSpaFailures,
+                         ::testing::Values(SpaFailureCase{"Refused", "\n<1N:79\r\n", kTransactRefused, false},
+                                           SpaFailureCase{"Silent", "", kTransactNoResponse, true}),
+                         [](const ::testing::TestParamInfo<SpaFailureCase>& info) { return std::string(info.param.name); });
 
 } // namespace
