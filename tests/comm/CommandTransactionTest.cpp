@@ -18,6 +18,15 @@
 
 namespace {
 
+// A table's cases name their tests by their names.
+struct ByName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
+};
+
 class CommandTransaction : public ::testing::Test {
 protected:
     void SetUp() override
@@ -83,10 +92,7 @@ struct DeviceErrorCase {
     bool remembered;      // the command is refused unsent from then on
 };
 
-void PrintTo(const DeviceErrorCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const DeviceErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class CommandTransactionErrors : public CommandTransaction,
                                  public ::testing::WithParamInterface<DeviceErrorCase> {};
@@ -113,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceErrorCase{"CannotWrite", "!!  #Error: Cannot write value to parameter", 1, false},
                       DeviceErrorCase{"TooLongLine", "!! Too long command line", 1, false},
                       DeviceErrorCase{"OtherErrorRetried", "!!  #Error: Busy", 4, false}),
-    [](const ::testing::TestParamInfo<DeviceErrorCase>& info) { return std::string(info.param.name); });
+    ByName{});
 
 TEST_F(CommandTransaction, ADeviceThatAnswersNothingIsLeftNotResponding)
 {
@@ -207,10 +213,7 @@ struct SpaFailureCase {
     bool notResponding;
 };
 
-void PrintTo(const SpaFailureCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const SpaFailureCase& c, std::ostream* out) { *out << c.name; }
 
 class CommandTransactionSpaFailures : public CommandTransactionSpaBus,
                                       public ::testing::WithParamInterface<SpaFailureCase> {};
@@ -231,6 +234,6 @@ TEST_P(CommandTransactionSpaFailures, RefusedFramesAreAnAnswerAndSilenceIsNot)
 INSTANTIATE_TEST_SUITE_P(SpaFailures, CommandTransactionSpaFailures,
                          ::testing::Values(SpaFailureCase{"Refused", "\n<1N:79\r\n", kTransactRefused, false},
                                            SpaFailureCase{"Silent", "", kTransactNoResponse, true}),
-                         [](const ::testing::TestParamInfo<SpaFailureCase>& info) { return std::string(info.param.name); });
+                         ByName{});
 
 } // namespace
