@@ -14,6 +14,9 @@ class CAccessState {
 public:
     static constexpr size_t kLongestPassword = 31;
     static constexpr std::string_view kDefaultPasswordItem = "pwd";
+    // What the login dialogue answers for the user and the application.
+    static constexpr std::string_view kLoginUser = "Zolt";
+    static constexpr std::string_view kLoginApplication = "Zoltcfg 2.2.213";
     // What the operator and configurator passwords hold until the user logs in at that level or
     // a settings document names them.
     static constexpr std::string_view kPasswordPlaceholder = "0";

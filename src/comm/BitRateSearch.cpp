@@ -45,17 +45,19 @@ bool ListsNumber(std::string_view text, std::string_view number)
 
 } // namespace
 
+CBitRateSearch::CBitRateSearch(CComPort& port) : m_port(port), m_line(port) {}
+
 int CBitRateSearch::SetLocalRate(int32_t rate)
 {
     if (!m_port.IsOpen()) {
-        m_port.MarkClosed();
+        m_line.MarkClosed();
         return 0;
     }
     if (m_port.GetPortType() != kPortTypeSerial)
         return m_port.GetPortType();
     platform::PumpFor(kRateSettleMs);
-    m_port.SwitchLineRate(rate != 0 ? rate : m_port.m_settings.bitRate);
-    if (platform::CSerialLine* line = m_port.Line())
+    m_line.SwitchLineRate(rate != 0 ? rate : m_port.Settings().bitRate);
+    if (platform::CSerialLine* line = m_line.SerialLine())
         line->SetDtr(true);
     platform::PumpFor(kRateSettleMs);
     m_port.Purge();
@@ -65,10 +67,10 @@ int CBitRateSearch::SetLocalRate(int32_t rate)
 
 void CBitRateSearch::SetBootLine(int32_t rate, CProgressLogDlg* /*progress*/)
 {
-    platform::CSerialLine* line = m_port.Line();
+    platform::CSerialLine* line = m_line.SerialLine();
     if (line == nullptr || !line->IsOpen())
         return;
-    m_port.SwitchLineRate(rate != 0 ? rate : m_port.m_settings.bitRate);
+    m_line.SwitchLineRate(rate != 0 ? rate : m_port.Settings().bitRate);
     line->SetDtr(rate == 0);
     m_port.Purge();
 }
@@ -77,7 +79,9 @@ void CBitRateSearch::LogPortAndRate(CProgressLogDlg* progress)
 {
     if (progress == nullptr || m_port.GetPortType() != kPortTypeSerial)
         return;
-    progress->AddLine(m_port.m_portName + " " + std::to_string(m_port.GetBaudRate()) + " bps");
+    std::string name;
+    m_port.GetPortName(name);
+    progress->AddLine(name + " " + std::to_string(m_port.GetBaudRate()) + " bps");
 }
 
 std::vector<int32_t> CBitRateSearch::SearchOrder(int32_t current, int kind)
@@ -95,11 +99,11 @@ std::vector<int32_t> CBitRateSearch::SearchOrder(int32_t current, int kind)
 
 int32_t CBitRateSearch::Detect(int kind, CProgressLogDlg* progress)
 {
-    if (!m_port.IsOpen() || m_port.m_cancel.load())
+    if (!m_port.IsOpen() || m_line.Flags().cancel.load())
         return 0;
     for (const int32_t rate : SearchOrder(m_port.GetBaudRate(), kind)) {
         m_port.SetBaudRate(rate);
-        if (m_port.UserStopped(progress))
+        if (m_line.UserStopped(progress))
             return 0;
         m_port.LogPortAndRate(progress);
         m_port.Purge();
@@ -114,8 +118,8 @@ int32_t CBitRateSearch::Detect(int kind, CProgressLogDlg* progress)
 
 int32_t CBitRateSearch::FindDeviceRate(CProgressLogDlg* progress)
 {
-    if (m_port.GetPortType() == kPortTypeNetwork || m_port.m_spaBusMode || m_port.IsModem())
-        return m_port.m_settings.bitRate;
+    if (m_port.GetPortType() == kPortTypeNetwork || m_port.IsSpaBusMode() || m_port.IsModem())
+        return m_port.Settings().bitRate;
     return Detect(0, progress);
 }
 
@@ -127,10 +131,10 @@ int32_t CBitRateSearch::FamilyRate(CProgressLogDlg* progress)
 
 bool CBitRateSearch::ChangeDeviceRate(CProgressLogDlg* progress, int32_t rate)
 {
-    if (m_port.GetPortType() != kPortTypeSerial || m_port.m_spaBusMode)
+    if (m_port.GetPortType() != kPortTypeSerial || m_port.IsSpaBusMode())
         return false;
     if (rate == 0)
-        rate = m_port.m_settings.bitRate;
+        rate = m_port.Settings().bitRate;
     ItemDescription record;
     if (rate <= 0 || !m_port.ReadItemDescription("LocalPortBitRate", record, progress) ||
         !ListsNumber(record.range, std::to_string(rate)))
@@ -139,7 +143,7 @@ bool CBitRateSearch::ChangeDeviceRate(CProgressLogDlg* progress, int32_t rate)
     m_port.Transact("s LocalPortBitRate=" + std::to_string(rate), nullptr, std::nullopt, false, progress);
     const int32_t oldRate = m_port.GetBaudRate();
     m_port.SetBaudRate(rate);
-    m_port.PumpWhileWaiting(kDeviceRateSettleMs, progress);
+    m_line.PumpWhileWaiting(kDeviceRateSettleMs, progress);
     if (m_port.IdentifyFamily(progress) != 0) {
         LogLine(progress, FormatText("Bitrate changed to %ld bps", static_cast<long>(rate)));
         return true;
@@ -165,16 +169,16 @@ int32_t CBitRateSearch::DetectRunningProgram(CProgressLogDlg* progress, int& mod
     const uint32_t start = TickCount();
     uint32_t pause = kFirstProbePauseMs;
     for (size_t i = 0;; i = (i + 1) % candidates.size()) {
-        if (TicksElapsed(start, kFirmwareSearchMs) || m_port.CheckStop(progress) != CComPort::Stop::None)
+        if (TicksElapsed(start, kFirmwareSearchMs) || m_line.CheckStop(progress) != CPortLine::Stop::None)
             return 0;
         const int32_t rate = candidates[i];
         if (m_port.GetBaudRate() != rate) {
-            m_port.SwitchLineRate(rate);
-            m_port.PumpWhileWaiting(pause, progress);
+            m_line.SwitchLineRate(rate);
+            m_line.PumpWhileWaiting(pause, progress);
             m_port.Purge();
         }
         m_port.WriteRaw("\r\n", 2);
-        m_port.PumpWhileWaiting(pause, progress);
+        m_line.PumpWhileWaiting(pause, progress);
         char answer[kProbeAnswerBytes + 1] = {};
         m_port.ReadBytes(answer, kProbeAnswerBytes, kShortestProbeReadMs, progress);
         const std::string_view text(answer, std::min<uint32_t>(m_port.BytesRead(), kProbeAnswerBytes));
@@ -195,7 +199,7 @@ int32_t CBitRateSearch::DetectRunningProgram(CProgressLogDlg* progress, int& mod
 
 int32_t CBitRateSearch::AutoBaudWithBreak(CProgressLogDlg* progress, uint32_t timeLimitMs)
 {
-    platform::CSerialLine* line = m_port.Line();
+    platform::CSerialLine* line = m_line.SerialLine();
     if (m_port.GetPortType() == kPortTypeNetwork || !m_port.IsOpen() || line == nullptr)
         return 0;
     const int32_t current = m_port.GetBaudRate();
@@ -206,18 +210,18 @@ int32_t CBitRateSearch::AutoBaudWithBreak(CProgressLogDlg* progress, uint32_t ti
     }
     int32_t result = current;
     {
-        const CScopedReadTimeouts timeouts(m_port.m_silenceTimeout, m_port.m_messageTimeout, kBreakSearchTimeoutMs);
+        const CScopedReadTimeouts timeouts(m_line.Timeouts(), kBreakSearchTimeoutMs);
         const uint32_t start = TickCount();
         size_t i = 0;
         while (!TicksElapsed(start, timeLimitMs)) {
-            if (m_port.CheckStop(progress) != CComPort::Stop::None)
+            if (m_line.CheckStop(progress) != CPortLine::Stop::None)
                 break;
             const int32_t rate = candidates[i];
             if (m_port.GetBaudRate() != rate) {
                 // The break makes a starting device or its loader look at the line afresh.
                 line->SetBreak(true);
                 line->Purge(platform::PurgeWhich::Both);
-                m_port.SwitchLineRate(rate);
+                m_line.SwitchLineRate(rate);
                 line->Purge(platform::PurgeWhich::Both);
                 line->SetBreak(false);
             }
@@ -242,7 +246,7 @@ int32_t CBitRateSearch::AutoBaudWithBreak(CProgressLogDlg* progress, uint32_t ti
         }
     }
     if (result != m_port.GetBaudRate()) {
-        m_port.SwitchLineRate(result);
+        m_line.SwitchLineRate(result);
         m_port.Purge();
     }
     return result;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CComPort;
+class CPortLine;
 class CProgressLogDlg;
 
 class CBitRateSearch {
@@ -18,7 +19,7 @@ public:
     static constexpr int32_t kRate187500 = 187500;
     static constexpr int32_t kRate250000 = 250000;
 
-    explicit CBitRateSearch(CComPort& port) : m_port(port) {}
+    explicit CBitRateSearch(CComPort& port);
 
     // The local line's rate between pauses that let the line settle, then purged: 1, 0 on a
     // closed port, the PortType on a port that is no serial line.
@@ -41,4 +42,5 @@ public:
 
 private:
     CComPort& m_port;
+    CPortLine& m_line;
 };

@@ -1,6 +1,5 @@
 #include "comm/ComPort.h"
 
-#include "comm/DescriptionParser.h"
 #include "comm/SerialTransport.h"
 #include "common/DeviceCharset.h"
 #include "common/FormatText.h"
@@ -108,28 +107,9 @@ bool CComPort::LineIsOpen() const
     return m_transport->IsOpen();
 }
 
-platform::CSerialLine* CComPort::Line()
+platform::CSerialLine* CComPort::SerialLine()
 {
     return m_transport->SerialLine();
-}
-
-void CComPort::MarkClosed()
-{
-    m_error.store(true);
-    m_responding.store(false);
-}
-
-bool CComPort::FailClosed()
-{
-    if (IsOpen())
-        return false;
-    MarkClosed();
-    return true;
-}
-
-bool CComPort::CanRepeat() const
-{
-    return !m_cancel.load() && !(m_error.load() && !m_responding.load());
 }
 
 void CComPort::ResumeAfterAbort()
@@ -137,37 +117,37 @@ void CComPort::ResumeAfterAbort()
     // Only a port whose line is still there counts as open again.
     if (LineIsOpen())
         m_openMarker.store(kOpenMarker);
-    m_abort.store(false);
-    m_silenceTimeout = m_settings.silenceTimeoutMs;
-    if (m_responding.load() && !m_failure.load()) {
-        m_cancel.store(false);
-        m_userAbort.store(false);
+    m_flags.abort.store(false);
+    m_timeouts.silence = m_settings.silenceTimeoutMs;
+    if (m_flags.responding.load() && !m_flags.failure.load()) {
+        m_flags.cancel.store(false);
+        m_flags.userAbort.store(false);
     }
 }
 
 void CComPort::RestoreTimeouts()
 {
-    m_messageTimeout = m_settings.messageTimeoutMs;
-    m_silenceTimeout = m_settings.silenceTimeoutMs;
-    m_responseTimeout = m_settings.responseTimeoutMs;
+    m_timeouts.message = m_settings.messageTimeoutMs;
+    m_timeouts.silence = m_settings.silenceTimeoutMs;
+    m_timeouts.response = m_settings.responseTimeoutMs;
 }
 
 void CComPort::ResetStatistics()
 {
-    m_longestResponse = 0;
-    m_longestSilence = 0;
-    m_longestMessage = 0;
+    m_statistics.longestResponse = 0;
+    m_statistics.longestSilence = 0;
+    m_statistics.longestMessage = 0;
 }
 
 void CComPort::ResetErrorFlags()
 {
-    m_responding.store(true);
-    m_error.store(false);
-    m_cancel.store(false);
-    m_failure.store(false);
-    m_userAbort.store(false);
-    m_timeoutAbort.store(false);
-    m_deviceLost.store(false);
+    m_flags.responding.store(true);
+    m_flags.error.store(false);
+    m_flags.cancel.store(false);
+    m_flags.failure.store(false);
+    m_flags.userAbort.store(false);
+    m_flags.timeoutAbort.store(false);
+    m_flags.deviceLost.store(false);
 }
 
 char* CComPort::ClearBuffer(std::vector<char>& buffer, uint32_t tag)
@@ -205,18 +185,17 @@ size_t CComPort::GetLastReceivedBytes(std::string& out) const
 void CComPort::SetModem(bool on, std::string_view initString, std::string_view dialCommand, std::string_view phoneNumber)
 {
     m_modemMarker = on ? kModemMarker : 0;
-    m_modemInit = CutToWidth(initString, kModemInitWidth);
-    m_dialCommand = CutToWidth(dialCommand, kDialCommandWidth);
-    m_phoneNumber = CutToWidth(phoneNumber, kPhoneNumberWidth);
+    m_modem.SetNumber(CutToWidth(initString, kModemInitWidth), CutToWidth(dialCommand, kDialCommandWidth),
+                      CutToWidth(phoneNumber, kPhoneNumberWidth));
 }
 
 void CComPort::SetSpaBusMode(int32_t slaveAddress, uint32_t timeoutMs)
 {
     m_spaBusMode = true;
     m_spaAddress = slaveAddress;
-    m_silenceTimeout = timeoutMs;
-    m_messageTimeout = timeoutMs * 50;
-    m_responseTimeout = m_settings.responseTimeoutMs;
+    m_timeouts.silence = timeoutMs;
+    m_timeouts.message = timeoutMs * 50;
+    m_timeouts.response = m_settings.responseTimeoutMs;
 }
 
 std::string_view CComPort::RxText() const
@@ -239,35 +218,16 @@ void CComPort::EmptyRxBuffer()
         m_rxBuffer[0] = '\0';
 }
 
-CComPort::Stop CComPort::CheckStop(CProgressLogDlg* progress)
+std::span<char> CComPort::ReceiveArea()
 {
-    if (m_abort.load()) {
-        if (IsOpen()) {
-            m_cancel.store(true);
-            m_silenceTimeout = 0;
-        }
-        return Stop::Aborted;
-    }
-    return UserStopped(progress) ? Stop::Cancelled : Stop::None;
+    if (m_rxTag != kBufferTag || m_rxBuffer.empty())
+        return {};
+    return {m_rxBuffer.data(), kRxAreaSize};
 }
 
-bool CComPort::UserStopped(CProgressLogDlg* progress)
+void CComPort::NoteTraffic()
 {
-    if (progress == nullptr || !progress->IsCancelled())
-        return false;
-    m_cancel.store(true);
-    m_userAbort.store(true);
-    return true;
-}
-
-CComPort::PumpEnd CComPort::PumpUntil(uint32_t ms, CProgressLogDlg* progress, const std::function<bool()>& ready)
-{
-    return platform::PumpUntil(ms, [&] { return CheckStop(progress) != Stop::None; }, ready);
-}
-
-bool CComPort::PumpWhileWaiting(uint32_t ms, CProgressLogDlg* progress)
-{
-    return PumpUntil(ms, progress, nullptr) != PumpEnd::Stopped;
+    m_lastTransmission = TickCount();
 }
 
 // --- Opening and closing --------------------------------------------------------------------
@@ -276,8 +236,8 @@ bool CComPort::Open(std::u16string_view portName, int32_t bitRate, CProgressLogD
 {
     if (IsOpen())
         Close();
-    m_abort.store(false);
-    platform::CSerialLine* line = Line();
+    m_flags.abort.store(false);
+    platform::CSerialLine* line = SerialLine();
     if (m_rxTag != kBufferTag || m_txTag != kBufferTag || line == nullptr)
         return false;
     if (!portName.empty()) {
@@ -310,7 +270,7 @@ bool CComPort::Open(std::u16string_view portName, int32_t bitRate, CProgressLogD
     // Received data and an empty transmit queue are watched with poll: no SetCommMask().
 
     RestoreTimeouts();
-    m_transmitDelay = m_settings.transmitDelayMs;
+    m_timeouts.transmitDelay = m_settings.transmitDelayMs;
     ResetStatistics();
     m_settings.bitRate = rate;
 
@@ -321,12 +281,12 @@ bool CComPort::Open(std::u16string_view portName, int32_t bitRate, CProgressLogD
 
     if (!IsModem())
         return OpenTraceFile();
-    return CModemDialogue(*this).Dial(progress);
+    return m_modem.Dial(progress);
 }
 
 bool CComPort::ConfigureLine(bool rtsToggle)
 {
-    platform::CSerialLine* line = Line();
+    platform::CSerialLine* line = SerialLine();
     if (line == nullptr || m_lineSettings.bitRate == 0 || line->Configure(m_lineSettings) != platform::SerialError::None ||
         line->SetDtr(true) != platform::SerialError::None)
         return false;
@@ -339,19 +299,19 @@ bool CComPort::ConfigureLine(bool rtsToggle)
 bool CComPort::FailOpen(CProgressLogDlg* progress, const char* step)
 {
     LogLine(progress, step);
-    if (platform::CSerialLine* line = Line())
+    if (platform::CSerialLine* line = SerialLine())
         line->Close();
     return false;
 }
 
 void CComPort::Close()
 {
-    m_abort.store(false);
-    m_checksumVerified.store(false);
+    m_flags.abort.store(false);
+    m_flags.checksumVerified.store(false);
     if (IsOpen()) {
         if (IsModem())
-            CModemDialogue(*this).HangUp();
-        if (platform::CSerialLine* line = Line())
+            m_modem.HangUp();
+        if (platform::CSerialLine* line = SerialLine())
             line->Close();
         m_openMarker.store(0);
         m_lastTransmission = 0;
@@ -359,7 +319,7 @@ void CComPort::Close()
     }
     m_trace.Close();
     // Every wait on a closed port returns at once until it is opened again.
-    m_abort.store(true);
+    m_flags.abort.store(true);
 }
 
 // --- Raw operations -------------------------------------------------------------------------
@@ -370,9 +330,9 @@ void CComPort::Purge()
         MarkClosed();
         return;
     }
-    if (m_abort.load()) {
-        m_cancel.store(true);
-        m_silenceTimeout = 0;
+    if (m_flags.abort.load()) {
+        m_flags.cancel.store(true);
+        m_timeouts.silence = 0;
         return;
     }
     PumpUntil(m_transport->PurgeMs(), nullptr, [this] {
@@ -394,7 +354,7 @@ bool CComPort::WriteRaw(const void* bytes, size_t count)
         std::memmove(m_txBuffer.data(), bytes, count);
     m_txBuffer[count] = '\0';
     m_passwordMask.NoteSent({m_txBuffer.data(), count});
-    const bool written = m_transport->Send(m_txBuffer.data(), count, m_messageTimeout,
+    const bool written = m_transport->Send(m_txBuffer.data(), count, m_timeouts.message,
                                            [this] { return CheckStop(nullptr) != Stop::None; });
     PumpOneMessage();
     if (!written)
@@ -459,8 +419,8 @@ int CComPort::ReadBytes(void* buffer, uint32_t count, uint32_t minTimeoutMs, CPr
     }
     if (buffer == nullptr)
         return 0;
-    const uint32_t silence = std::max(m_silenceTimeout.load(), minTimeoutMs);
-    const uint32_t message = std::max(m_messageTimeout, minTimeoutMs);
+    const uint32_t silence = std::max(m_timeouts.silence.load(), minTimeoutMs);
+    const uint32_t message = std::max(m_timeouts.message, minTimeoutMs);
     char* out = static_cast<char*>(buffer);
     const uint32_t start = TickCount();
     uint32_t last = start;
@@ -474,17 +434,17 @@ int CComPort::ReadBytes(void* buffer, uint32_t count, uint32_t minTimeoutMs, CPr
         const int n = ReadSome(out + got, count - got, std::min(left, kPollSliceMs));
         PumpOneMessage();
         if (n > 0) {
-            RecordLongest(got == 0 ? m_longestResponse : m_longestSilence, TicksSince(last));
+            RecordLongest(got == 0 ? m_statistics.longestResponse : m_statistics.longestSilence, TicksSince(last));
             got += static_cast<uint32_t>(n);
             last = TickCount();
         } else if (TicksElapsed(last, silence) || TicksElapsed(start, message)) {
-            m_error.store(true);
+            m_flags.error.store(true);
             KeepLastReceived(out, got, true);
             m_bytesRead = got;
             return 0;
         }
     }
-    RecordLongest(m_longestMessage, TicksSince(start));
+    RecordLongest(m_statistics.longestMessage, TicksSince(start));
     m_bytesRead = count;
     return static_cast<int>(count);
 }
@@ -507,7 +467,7 @@ CComPort::LineResult CComPort::ReadLineInto(char* buffer, size_t size, CProgress
             buffer[0] = '\0';
             return LineResult::Cancelled;
         }
-        const uint32_t left = std::min(Remaining(last, m_silenceTimeout), Remaining(start, m_messageTimeout));
+        const uint32_t left = std::min(Remaining(last, m_timeouts.silence), Remaining(start, m_timeouts.message));
         char c = '\0';
         const int n = ReadSome(&c, 1, std::min(left, kPollSliceMs));
         PumpOneMessage();
@@ -521,15 +481,15 @@ CComPort::LineResult CComPort::ReadLineInto(char* buffer, size_t size, CProgress
             }
             if (length + 1 >= size) {
                 buffer[length] = '\0';
-                m_error.store(true);
+                m_flags.error.store(true);
                 return LineResult::Overflow;
             }
             buffer[length++] = c;
             continue;
         }
-        if (TicksElapsed(last, m_silenceTimeout) || TicksElapsed(start, m_messageTimeout)) {
+        if (TicksElapsed(last, m_timeouts.silence) || TicksElapsed(start, m_timeouts.message)) {
             buffer[length] = '\0';
-            m_error.store(true);
+            m_flags.error.store(true);
             KeepLastReceived(buffer, length, false);
             length = 0;
             return LineResult::TimedOut;
@@ -570,8 +530,8 @@ bool CComPort::ReadUntilQuiet(char* buffer, size_t size, std::optional<uint32_t>
     }
     if (buffer == nullptr || size == 0)
         return true;
-    const uint32_t firstWait = firstWaitMs.value_or(m_responseTimeout);
-    const uint32_t gap = gapMs.value_or(m_silenceTimeout);
+    const uint32_t firstWait = firstWaitMs.value_or(m_timeouts.response);
+    const uint32_t gap = gapMs.value_or(m_timeouts.silence);
     const size_t max = size - 1;
     const uint32_t start = TickCount();
     uint32_t last = start;
@@ -626,7 +586,7 @@ bool CComPort::WaitForData(std::optional<uint32_t> timeoutMs, CProgressLogDlg* p
         return false;
     }
     const uint32_t start = TickCount();
-    if (PumpUntil(timeoutMs.value_or(m_silenceTimeout), progress, [this] { return BytesWaiting() > 0; }) !=
+    if (PumpUntil(timeoutMs.value_or(m_timeouts.silence), progress, [this] { return BytesWaiting() > 0; }) !=
         PumpEnd::Ready)
         return false;
     AdaptTimeouts(start, progress);
@@ -671,19 +631,13 @@ void CComPort::AdaptTimeouts(uint32_t startTick, CProgressLogDlg* progress)
         current = timeout;
         return true;
     };
-    const bool silenceRaised = raise(m_silenceTimeout);
-    const bool responseRaised = raise(m_responseTimeout);
+    const bool silenceRaised = raise(m_timeouts.silence);
+    const bool responseRaised = raise(m_timeouts.response);
     if ((silenceRaised || responseRaised) && progress != nullptr)
         progress->AddLine(FormatText("Timeout changed to %u.%us", timeout / 1000, timeout % 1000 / 100));
 }
 
 // --- Reading a reply ------------------------------------------------------------------------
-
-bool CComPort::IsEmptyCommand() const
-{
-    const std::string_view sent = TxText();
-    return sent.empty() || sent == "\r\n";
-}
 
 int CComPort::ReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
 {
@@ -691,7 +645,7 @@ int CComPort::ReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
         const int length = ReadLineRaw(buffer, size, progress);
         return length > 0 ? length : 0;
     }
-    return SpaReadLine(buffer, size, progress);
+    return m_spaBus.ReadLine(buffer, size, progress);
 }
 
 // --- Command transactions -------------------------------------------------------------------
@@ -712,24 +666,7 @@ int CComPort::Command(std::string_view command, std::u16string* reply, std::opti
     return result;
 }
 
-std::string CComPort::LoggedCommand() const
-{
-    std::string command = m_command;
-    m_passwordMask.Apply(command);
-    return command;
-}
-
 // --- Descriptions and bit rates ------------------------------------------------------------
-
-bool CComPort::ParseItemDescription(std::string_view name, std::string_view reply, ItemDescription& record,
-                                    CProgressLogDlg* progress)
-{
-    CDescriptionParser parser(name, progress);
-    const bool parsed = parser.Parse(reply, record);
-    if (parser.Failed())
-        m_failure.store(true);
-    return parsed;
-}
 
 bool CComPort::DetectLegacyCharset(CProgressLogDlg* progress)
 {
@@ -739,7 +676,7 @@ bool CComPort::DetectLegacyCharset(CProgressLogDlg* progress)
 
 void CComPort::SwitchLineRate(int32_t rate)
 {
-    platform::CSerialLine* line = Line();
+    platform::CSerialLine* line = SerialLine();
     if (rate <= 0 || line == nullptr)
         return;
     m_lineSettings.bitRate = static_cast<uint32_t>(rate);

@@ -1,6 +1,11 @@
 #include "comm/CommandTransaction.h"
 
-#include "comm/ComPort.h"
+#include "comm/CommandEscapes.h"
+#include "comm/PasswordMask.h"
+#include "comm/PortLine.h"
+#include "comm/ReplyReader.h"
+#include "comm/SpaBus.h"
+#include "comm/TransactionResult.h"
 #include "common/FormatText.h"
 #include "common/Host.h"
 #include "common/LogText.h"
@@ -17,7 +22,6 @@ constexpr int kRetryAttempts = 4;
 constexpr size_t kLongestLoggedErrorLine = 400;
 constexpr uint32_t kBusyLookMs = 300;
 constexpr size_t kAliveReplyLimit = 255;
-constexpr uint32_t kKeepAliveIdleMs = 20000;
 
 constexpr std::string_view kIllegalParameter = "!!  #Error: Illegal parameter";
 constexpr std::string_view kCannotWrite = "!!  #Error: Cannot write value to parameter";
@@ -61,39 +65,39 @@ int CCommandTransaction::TextAttempt(std::string_view command, std::string_view&
                                      size_t maxLength, std::string& retryText)
 {
     reply = {};
-    if (!m_port.WriteCommand(command)) {
-        if (!m_port.IsOpen())
+    if (!m_line.WriteCommand(command)) {
+        if (!m_line.IsOpen())
             return kTransactNotOpen;
         retryText = TextOf(kWriteErrorRetry, progress);
         return kAttemptNotWritten;
     }
     if (!prompt) {
-        m_port.m_error.store(false);
+        m_line.Flags().error.store(false);
         return kTransactDone;
     }
-    reply = m_port.ReadReply(false, progress, maxLength, *prompt);
-    m_port.TraceLine("RX", reply);
-    const bool userStopped = m_port.UserStopped(progress);
-    if (m_port.m_abort.load() || !m_port.IsOpen() || m_port.m_cancel.load() || userStopped) {
-        if (m_port.m_abort.load())
-            m_port.m_cancel.store(true);
+    reply = m_line.ReadReply(false, progress, maxLength, *prompt);
+    m_line.TraceLine("RX", reply);
+    const bool userStopped = m_line.UserStopped(progress);
+    if (m_line.Flags().abort.load() || !m_line.IsOpen() || m_line.Flags().cancel.load() || userStopped) {
+        if (m_line.Flags().abort.load())
+            m_line.Flags().cancel.store(true);
         return kTransactCancelled;
     }
-    if (!m_port.m_error.load())
+    if (!m_line.Flags().error.load())
         return kTransactDone;
-    if (m_port.m_lastRxBytes.empty()) {
+    if (m_line.LastReceived().empty()) {
         retryText = TextOf(kNoResponseRetry, progress);
         return kTransactNoResponse;
     }
-    if (m_port.IsVerboseTrace() && progress != nullptr) {
+    if (m_line.IsVerboseTrace() && progress != nullptr) {
         std::string sent(command);
-        m_port.PasswordMask().ApplyToOutgoing(sent);
+        m_line.PasswordMask().ApplyToOutgoing(sent);
         progress->AddLine("Tx:" + Visible(sent));
     }
     if (progress != nullptr) {
         progress->AddLine(TextOf(kTimeout, progress));
         progress->AddLine(TextOf(kLastReceived, progress));
-        progress->AddLine("\"" + Visible(m_port.m_lastRxBytes) + "\"");
+        progress->AddLine("\"" + Visible(m_line.LastReceived()) + "\"");
     }
     retryText = TextOf(kRetry, progress);
     return kTransactNoResponse;
@@ -102,69 +106,75 @@ int CCommandTransaction::TextAttempt(std::string_view command, std::string_view&
 int CCommandTransaction::Run(std::string_view command, std::string* reply, std::optional<std::string_view> prompt,
                              bool retry, CProgressLogDlg* progress, size_t maxLength)
 {
+    return Run(command, reply, prompt, retry, progress, maxLength, false);
+}
+
+int CCommandTransaction::Run(std::string_view command, std::string* reply, std::optional<std::string_view> prompt,
+                             bool retry, CProgressLogDlg* progress, size_t maxLength, bool quiet)
+{
     if (reply != nullptr)
         reply->clear();
-    if (!m_port.IsOpen()) {
-        m_port.MarkClosed();
+    if (!m_line.IsOpen()) {
+        m_line.MarkClosed();
         return kTransactNotOpen;
     }
-    if (m_port.IsUnavailableItem(command))
+    if (m_refused.Contains(command))
         return kTransactRefused;
-    if ((m_port.m_error.load() && !m_port.m_responding.load()) || m_port.m_cancel.load())
+    if ((m_line.Flags().error.load() && !m_line.Flags().responding.load()) || m_line.Flags().cancel.load())
         return kTransactNoResponse;
-    if (m_port.m_abort.load()) {
-        m_port.m_cancel.store(true);
-        m_port.m_silenceTimeout = 0;
+    if (m_line.Flags().abort.load()) {
+        m_line.Flags().cancel.store(true);
+        m_line.Timeouts().silence = 0;
         return kTransactCancelled;
     }
-    m_port.m_failure.store(false);
-    m_port.m_error.store(false);
-    m_port.m_responding.store(true);
+    m_line.Flags().failure.store(false);
+    m_line.Flags().error.store(false);
+    m_line.Flags().responding.store(true);
 
-    std::string& sent = m_port.m_command;
+    std::string& sent = m_command;
     sent.assign(command);
     if (sent.find('$') != std::string::npos) {
-        // No caller sends longer escaped commands; one that did would go out half-unescaped.
-        if (sent.size() > CComPort::kLongestEscapedCommand)
+        if (sent.size() > kLongestEscapedCommand)
             return kTransactRefused;
-        CComPort::UnescapeHex(sent);
+        CCommandEscapes::Unescape(sent);
     }
     const int attempts = retry ? kRetryAttempts : kOneAttempt;
-    m_port.TraceLine("TX", sent);
+    m_line.TraceLine("TX", sent);
 
     Last last = Last::None;
     std::string retryText;
     std::string_view answer;
     int attempt = 0;
     for (; attempt < attempts; ++attempt) {
-        if (m_port.m_abort.load() || m_port.m_cancel.load() || !m_port.IsOpen())
+        if (m_line.Flags().abort.load() || m_line.Flags().cancel.load() || !m_line.IsOpen())
             return kTransactCancelled;
-        if (m_port.UserStopped(progress))
+        if (m_line.UserStopped(progress))
             return kTransactCancelled;
         if (attempt > 0 && progress != nullptr && !retryText.empty()) {
-            m_port.Purge();
+            m_line.Purge();
             progress->AddLine(retryText + FormatText(" (%d/%d)", attempt, kRetryAttempts - 1));
         }
         retryText.clear();
         last = Last::None;
-        m_port.m_attemptAnswered = false;
-        const int result = m_port.m_spaBusMode ? m_port.SpaTransact(sent, answer, prompt, progress, maxLength, retryText)
-                                               : TextAttempt(sent, answer, prompt, progress, maxLength, retryText);
+        bool answered = false;
+        const int result = m_line.IsSpaBusMode()
+                               ? m_spaBus.Transact(sent, answer, prompt, progress, maxLength, retryText, answered)
+                               : TextAttempt(sent, answer, prompt, progress, maxLength, retryText);
         if (result == kTransactCancelled || result == kTransactNotOpen)
             return result;
         if (result == kAttemptTooLong) {
             answer = {};
-            m_port.m_failure.store(true);
+            m_line.Flags().failure.store(true);
             last = Last::TooLong;
             continue;
         }
         if (result != kTransactDone) {
-            if (m_port.m_attemptAnswered)
+            if (answered)
                 last = Last::NotThisCommand;
             continue;
         }
-        if (answer.find("!! ") == std::string_view::npos || m_port.IsEmptyCommand()) {
-            if (m_port.IsEmptyCommand() && answer.find("!! ") != std::string_view::npos)
+        if (answer.find("!! ") == std::string_view::npos || m_line.IsEmptyCommand()) {
+            if (m_line.IsEmptyCommand() && answer.find("!! ") != std::string_view::npos)
                 answer = {};
             break;
         }
@@ -174,10 +184,10 @@ int CCommandTransaction::Run(std::string_view command, std::string* reply, std::
     }
 
     if (attempt == attempts)
-        return AttemptsUsedUp(last, progress);
+        return AttemptsUsedUp(last, progress, quiet);
     if (reply != nullptr) {
         reply->assign(answer);
-        CComPort::StripInfoLines(*reply);
+        CReplyReader::StripInfoLines(*reply);
     }
     if (attempt == 0)
         return kTransactDone;
@@ -191,12 +201,12 @@ int CCommandTransaction::Run(std::string_view command, std::string* reply, std::
 std::optional<int> CCommandTransaction::DeviceError(std::string_view command, std::string_view answer,
                                                     CProgressLogDlg* progress, std::string& retryText)
 {
-    m_port.Purge();
-    m_port.m_failure.store(true);
+    m_line.Purge();
+    m_line.Flags().failure.store(true);
     const std::string_view error = answer.substr(0, answer.find_last_not_of("\r\n") + 1);
     if (error == kIllegalParameter) {
-        m_port.AddUnavailableItem(command);
-        LogLine(progress, Quoted(m_port.LoggedCommand(), " not available"));
+        m_refused.Add(command);
+        LogLine(progress, Quoted(LoggedCommand(), " not available"));
         return kTransactRefused;
     }
     if (answer.find(kTooLongLine) != std::string_view::npos) {
@@ -204,7 +214,7 @@ std::optional<int> CCommandTransaction::DeviceError(std::string_view command, st
         return kTransactRefused;
     }
     if (error == kCannotWrite) {
-        LogLine(progress, Quoted(m_port.LoggedCommand(), TextOf(kFailed, progress)));
+        LogLine(progress, Quoted(LoggedCommand(), TextOf(kFailed, progress)));
         return kTransactRefused;
     }
     LogErrorLines(answer, progress);
@@ -212,34 +222,34 @@ std::optional<int> CCommandTransaction::DeviceError(std::string_view command, st
     return std::nullopt;
 }
 
-int CCommandTransaction::AttemptsUsedUp(Last last, CProgressLogDlg* progress)
+int CCommandTransaction::AttemptsUsedUp(Last last, CProgressLogDlg* progress, bool quiet)
 {
     switch (last) {
     case Last::DeviceError:
     case Last::NotThisCommand:
-        m_port.m_failure.store(true);
-        LogLine(progress, Quoted(m_port.LoggedCommand(), TextOf(kFailed, progress)));
+        m_line.Flags().failure.store(true);
+        LogLine(progress, Quoted(LoggedCommand(), TextOf(kFailed, progress)));
         return kTransactRefused;
     case Last::TooLong:
         // The device did answer: it stays responding, as after an over-long reply on the serial
         // line, so that the next command is sent rather than refused as to a silent port.
-        m_port.m_failure.store(true);
-        m_port.m_error.store(true);
-        LogLine(progress, Quoted(m_port.LoggedCommand(), TextOf(kFailed, progress)));
+        m_line.Flags().failure.store(true);
+        m_line.Flags().error.store(true);
+        LogLine(progress, Quoted(LoggedCommand(), TextOf(kFailed, progress)));
         return kTransactRefused;
     case Last::None:
         break;
     }
-    if (!m_port.m_error.load()) {
-        m_port.m_responding.store(false);
+    if (!m_line.Flags().error.load()) {
+        m_line.Flags().responding.store(false);
         return kTransactNotOpen;
     }
-    if (progress != nullptr && !m_quiet)
+    if (progress != nullptr && !quiet)
         progress->AddStatusLine(ProgressStatus::kCommError);
-    if (m_port.IsEmptyCommand())
+    if (m_line.IsEmptyCommand())
         return kTransactNoResponse;
-    const bool alive = CCommandTransaction(m_port, true).CheckAlive(false, progress);
-    m_port.m_responding.store(alive);
+    const bool alive = CheckAlive(false, progress, true);
+    m_line.Flags().responding.store(alive);
     return alive ? kTransactRefused : kTransactNoResponse;
 }
 
@@ -252,7 +262,7 @@ void CCommandTransaction::LogErrorLines(std::string_view reply, CProgressLogDlg*
         if (end - at < kLongestLoggedErrorLine) {
             // A device may quote the value it refused, and that value may be a password.
             std::string line(reply.substr(at, end - at));
-            m_port.PasswordMask().Apply(line);
+            m_line.PasswordMask().Apply(line);
             progress->AddLine(line);
         }
     }
@@ -262,71 +272,68 @@ bool CCommandTransaction::WaitUntilQuiet(CProgressLogDlg* progress)
 {
     const uint32_t start = TickCount();
     do {
-        m_port.Purge();
-        if (!m_port.PumpWhileWaiting(kBusyLookMs, progress))
+        m_line.Purge();
+        if (!m_line.PumpWhileWaiting(kBusyLookMs, progress))
             return false;
-    } while (m_port.BytesWaiting() > 0 && !TicksElapsed(start, m_port.m_messageTimeout));
+    } while (m_line.BytesWaiting() > 0 && !TicksElapsed(start, m_line.Timeouts().message));
     return true;
 }
 
-bool CCommandTransaction::CheckAlive(bool showMessage, CProgressLogDlg* progress)
+bool CCommandTransaction::CheckAlive(bool showMessage, CProgressLogDlg* progress, bool quiet)
 {
-    if (m_port.m_abort.load()) {
-        m_port.m_cancel.store(true);
+    if (m_line.Flags().abort.load()) {
+        m_line.Flags().cancel.store(true);
         return false;
     }
-    if (!m_port.IsOpen())
+    if (!m_line.IsOpen())
         return false;
-    if (m_port.BytesWaiting() > 0) {
+    if (m_line.BytesWaiting() > 0) {
         const bool quiet = WaitUntilQuiet(progress);
         if (quiet)
-            m_port.m_deviceLost.store(false);
+            m_line.Flags().deviceLost.store(false);
         return quiet;
     }
-    m_port.Purge();
-    if (m_port.m_settings.presumeAlive)
+    m_line.Purge();
+    if (m_line.Settings().presumeAlive)
         return true;
-    m_port.m_failure.store(false);
-    m_port.m_error.store(false);
-    m_port.m_responding.store(true);
-    if (m_port.m_spaBusMode) {
+    m_line.Flags().failure.store(false);
+    m_line.Flags().error.store(false);
+    m_line.Flags().responding.store(true);
+    if (m_line.IsSpaBusMode()) {
         std::string type;
-        const bool alive = m_port.SpaRead(type, progress, 0, "F", 1) && !type.empty();
-        m_port.m_deviceLost.store(!alive && !m_port.m_cancel.load());
+        const bool alive = m_spaBus.Read(type, progress, 0, "F", 1) && !type.empty();
+        m_line.Flags().deviceLost.store(!alive && !m_line.Flags().cancel.load());
         return alive;
     }
 
     std::string reply;
-    const int result = Run("", &reply, kStandardPrompt, false, progress, kAliveReplyLimit);
+    const int result = Run("", &reply, kStandardPrompt, false, progress, kAliveReplyLimit, quiet);
     const bool marked = reply.find("** ") != std::string::npos || reply.find("!! ") != std::string::npos;
     const auto tell = [&](const char* text) {
         if (showMessage)
             IHost::Current().ShowSystemMessage(text, "Communication failure", SystemIcon::Warning);
     };
     // A busy device and a cancelled check have not lost the device.
-    m_port.m_deviceLost.store(false);
+    m_line.Flags().deviceLost.store(false);
     if (result == kTransactDone || result == kTransactRetried) {
         if (reply.empty() || marked)
             return true;
         tell("Device is busy");
-        m_port.Purge();
+        m_line.Purge();
         return false;
     }
     if (result == kTransactCancelled)
         return false;
     if (marked)
         return true;
-    m_port.m_deviceLost.store(true);
+    m_line.Flags().deviceLost.store(true);
     tell("Device is not responding");
     return false;
 }
 
-int CCommandTransaction::KeepAlive()
+std::string CCommandTransaction::LoggedCommand() const
 {
-    if (m_port.GetIdleTime() <= kKeepAliveIdleMs)
-        return 1;
-    if (!CheckAlive(true, nullptr))
-        return 0;
-    m_port.SendPassword();
-    return 1;
+    std::string command = m_command;
+    m_line.PasswordMask().Apply(command);
+    return command;
 }

@@ -3,6 +3,7 @@
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
 #include "comm/ItemCommands.h"
+#include "comm/SpaBus.h"
 #include "common/FormatText.h"
 #include "common/HexDigit.h"
 #include "common/Host.h"
@@ -36,6 +37,7 @@ constexpr int kDumpChunk = 16;
 constexpr int kMemoryChunk = 26;
 constexpr int kMemoryWordChunk = 256;
 constexpr size_t kMemoryReplyLimit = 60;
+constexpr uint32_t kKeepAliveIdleMs = 20000;
 
 constexpr MessageCode kWrongSerialCode = 11;
 constexpr MessageCode kWrongDeviceCode = 12;
@@ -65,9 +67,14 @@ std::string CurrentOrDefaultPassword()
 
 } // namespace
 
+CDeviceCommands::CDeviceCommands(CComPort& port, CSpaBus& spaBus, CItemCommands& items)
+    : m_port(port), m_line(port), m_spaBus(spaBus), m_items(items)
+{
+}
+
 int CDeviceCommands::IdentifyFamily(CProgressLogDlg* progress, std::string* code)
 {
-    if (m_port.FailClosed())
+    if (m_line.FailClosed())
         return 0;
     std::string reply;
     if (!TransactionSucceeded(m_port.Transact("v", &reply, kStandardPrompt, false, progress, kIdentifyReplyLimit)))
@@ -84,7 +91,7 @@ int CDeviceCommands::IdentifyFamily(CProgressLogDlg* progress, std::string* code
 
 bool CDeviceCommands::Login(std::optional<std::string_view> password, CProgressLogDlg* progress)
 {
-    if (m_port.FailClosed())
+    if (m_line.FailClosed())
         return false;
     if (password)
         CAccessState::Current().SetPassword(*password);
@@ -97,8 +104,8 @@ bool CDeviceCommands::Login(std::optional<std::string_view> password, CProgressL
             std::ranges::any_of(kNoLoginVersions, [&](std::string_view v) { return version.starts_with(v); }))
             return true;
     }
-    if (m_port.m_spaBusMode)
-        return m_port.SpaLogin(progress);
+    if (m_port.IsSpaBusMode())
+        return m_spaBus.Login(progress);
 
     std::string reply;
     const int result = m_port.Transact("login", &reply, kLoginPrompt, false, progress);
@@ -117,14 +124,14 @@ bool CDeviceCommands::AnswerLoginQuestions(std::string_view firstQuestion, CProg
         std::string answer;
         if (question == "User") {
             step = 0;
-            answer = CComPort::kLoginUser;
+            answer = CAccessState::kLoginUser;
         } else if (question == "Password") {
             step = 1;
             answer = CurrentOrDefaultPassword();
             m_port.MarkNextLineAsPassword();
         } else if (question == "Application") {
             step = 2;
-            answer = CComPort::kLoginApplication;
+            answer = CAccessState::kLoginApplication;
         }
         if (step < 0 || asked[step])
             return false;
@@ -151,7 +158,7 @@ bool CDeviceCommands::SendPasswordTo(std::string_view password)
 
 int CDeviceCommands::SendPassword(std::optional<std::string_view> password)
 {
-    if (m_port.FailClosed())
+    if (m_line.FailClosed())
         return 0;
     if (password && password->size() <= CAccessState::kLongestPassword)
         CAccessState::Current().SetPassword(*password);
@@ -163,7 +170,7 @@ int CDeviceCommands::SendPassword(std::optional<std::string_view> password)
 
 int CDeviceCommands::SendDefaultPassword()
 {
-    if (m_port.FailClosed())
+    if (m_line.FailClosed())
         return 0;
     return SendPasswordTo(CAccessState::DefaultDevicePassword()) ? 1 : 0;
 }
@@ -193,7 +200,7 @@ bool CDeviceCommands::EnsureAccessLevel(CProgressLogDlg* progress)
 {
     if (CheckAccessLevel())
         return true;
-    if (m_port.m_spaBusMode && !m_port.SpaFlushText(progress))
+    if (m_port.IsSpaBusMode() && !m_port.SpaFlushText(progress))
         return false;
     m_port.Purge();
     // A serial device that does not take the password may have come back at another rate.
@@ -211,19 +218,19 @@ bool CDeviceCommands::EnsureAccessLevel(CProgressLogDlg* progress)
 void CDeviceCommands::SetDocumentIdentity(std::u16string_view deviceType, std::u16string_view serialNumber,
                                           std::string_view typeItem, std::string_view serialItem)
 {
-    m_port.m_docDeviceType.assign(deviceType.substr(0, std::min(deviceType.size(), kDocTypeWidth)));
-    m_port.m_docSerialNumber.assign(serialNumber.substr(0, std::min(serialNumber.size(), kDocSerialWidth)));
-    m_port.m_typeItemName.assign(typeItem.substr(0, std::min(typeItem.size(), kIdentityItemWidth)));
-    m_port.m_serialItemName.assign(serialItem.substr(0, std::min(serialItem.size(), kIdentityItemWidth)));
+    m_docDeviceType.assign(deviceType.substr(0, std::min(deviceType.size(), kDocTypeWidth)));
+    m_docSerialNumber.assign(serialNumber.substr(0, std::min(serialNumber.size(), kDocSerialWidth)));
+    m_typeItemName.assign(typeItem.substr(0, std::min(typeItem.size(), kIdentityItemWidth)));
+    m_serialItemName.assign(serialItem.substr(0, std::min(serialItem.size(), kIdentityItemWidth)));
 }
 
 void CDeviceCommands::ClearDeviceIdentity()
 {
-    m_port.m_docDeviceType.clear();
-    m_port.m_docSerialNumber.clear();
-    m_port.m_typeItemName.clear();
-    m_port.m_serialItemName.clear();
-    m_port.m_identityConfirmed = false;
+    m_docDeviceType.clear();
+    m_docSerialNumber.clear();
+    m_typeItemName.clear();
+    m_serialItemName.clear();
+    m_identityConfirmed = false;
 }
 
 int CDeviceCommands::ReadIdentityItem(const std::string& item, std::string& value, size_t limit,
@@ -237,39 +244,39 @@ bool CDeviceCommands::ConfirmOtherDevice(int code, const std::vector<std::u16str
 {
     const std::vector<MessageArg> args(texts.begin(), texts.end());
     if (IHost::Current().AskMessage(code, 0, args) == kResultYes) {
-        m_port.m_identityConfirmed = true;
+        m_identityConfirmed = true;
         return true;
     }
-    m_port.MarkClosed();
+    m_line.MarkClosed();
     return false;
 }
 
 int CDeviceCommands::CheckDeviceIdentity(CProgressLogDlg* progress)
 {
-    if (m_port.m_identityConfirmed)
+    if (m_identityConfirmed)
         return 1;
-    if (m_port.FailClosed())
+    if (m_line.FailClosed())
         return 0;
-    m_port.m_identityMismatch = false;
-    const std::u16string& docType = m_port.m_docDeviceType;
-    const std::u16string& docSerial = m_port.m_docSerialNumber;
-    if (!m_port.m_typeItemName.empty() && !docType.empty()) {
+    m_identityMismatch = false;
+    const std::u16string& docType = m_docDeviceType;
+    const std::u16string& docSerial = m_docSerialNumber;
+    if (!m_typeItemName.empty() && !docType.empty()) {
         std::string type;
-        if (!TransactionSucceeded(ReadIdentityItem(m_port.m_typeItemName, type, kTypeReplyLimit, progress)))
+        if (!TransactionSucceeded(ReadIdentityItem(m_typeItemName, type, kTypeReplyLimit, progress)))
             return 0;
         const std::u16string deviceType = Utf8ToUtf16(type);
         if (deviceType != docType) {
-            m_port.m_identityMismatch = true;
+            m_identityMismatch = true;
             return ConfirmOtherDevice(kWrongDeviceCode, {docType, deviceType}) ? 1 : 0;
         }
     }
-    if (!m_port.m_serialItemName.empty() && !docSerial.empty()) {
+    if (!m_serialItemName.empty() && !docSerial.empty()) {
         std::string serial;
-        if (!TransactionSucceeded(ReadIdentityItem(m_port.m_serialItemName, serial, kSerialReplyLimit, progress)))
+        if (!TransactionSucceeded(ReadIdentityItem(m_serialItemName, serial, kSerialReplyLimit, progress)))
             return 0;
         const std::u16string deviceSerial = Utf8ToUtf16(serial);
         if (deviceSerial != docSerial) {
-            m_port.m_identityMismatch = true;
+            m_identityMismatch = true;
             return ConfirmOtherDevice(kWrongSerialCode, {docType, docSerial, docType, deviceSerial}) ? 1 : 0;
         }
     }
@@ -282,7 +289,7 @@ int CDeviceCommands::ResetDevice(CProgressLogDlg* progress)
     if (m_port.GetPortType() == kPortTypeNetwork) {
         platform::PumpFor(kNetworkResetPumpMs);
     } else {
-        if (platform::CSerialLine* line = m_port.Line(); line != nullptr && m_port.IsOpen())
+        if (platform::CSerialLine* line = m_line.SerialLine(); line != nullptr && m_port.IsOpen())
             line->Drain();
         platform::PumpFor(kSerialResetPumpMs);
     }
@@ -298,7 +305,7 @@ void CDeviceCommands::SendEmptyLine()
 
 int CDeviceCommands::DumpMemory(uint8_t* buffer, uint32_t address, int count, CProgressLogDlg* progress)
 {
-    if (m_port.FailClosed() || address >= kLargestAddress || count < 1 || count > kLargestDump || buffer == nullptr)
+    if (m_line.FailClosed() || address >= kLargestAddress || count < 1 || count > kLargestDump || buffer == nullptr)
         return 0;
     while (count > 0) {
         const int chunk = std::min(count, kDumpChunk);
@@ -306,7 +313,7 @@ int CDeviceCommands::DumpMemory(uint8_t* buffer, uint32_t address, int count, CP
         std::string reply;
         if (!TransactionSucceeded(m_port.Transact(command, &reply, kStandardPrompt, true, progress)))
             return 0;
-        if (m_port.UserStopped(progress))
+        if (m_line.UserStopped(progress))
             return 0;
         // "AAAAAA: hh hh ...": the bytes three characters apart behind the ": ".
         const size_t colon = reply.find(": ", 3);
@@ -330,7 +337,7 @@ int CDeviceCommands::DumpMemory(uint8_t* buffer, uint32_t address, int count, CP
 int CDeviceCommands::WriteMemory(int space, uint32_t address, const uint8_t* bytes, int count,
                                  CProgressLogDlg* progress, bool logCommands)
 {
-    if (m_port.FailClosed() || bytes == nullptr || address >= kLargestAddress || count < 1)
+    if (m_line.FailClosed() || bytes == nullptr || address >= kLargestAddress || count < 1)
         return 0;
     while (count > 0) {
         const int chunk = std::min(count, kMemoryChunk);
@@ -340,7 +347,7 @@ int CDeviceCommands::WriteMemory(int space, uint32_t address, const uint8_t* byt
             command += FormatText(" %02X", bytes[i]);
         if (logCommands)
             LogLine(progress, command);
-        if (!CItemCommands(m_port).SendWithRepeat(command, kMemoryReplyLimit, progress))
+        if (!m_items.SendWithRepeat(command, kMemoryReplyLimit, progress))
             return 0;
         address += static_cast<uint32_t>(chunk);
         bytes += chunk;
@@ -352,7 +359,7 @@ int CDeviceCommands::WriteMemory(int space, uint32_t address, const uint8_t* byt
 int CDeviceCommands::WriteMemoryWords(int space, uint32_t address, const uint16_t* words, int count,
                                       CProgressLogDlg* progress)
 {
-    if (m_port.FailClosed() || words == nullptr || count < 1)
+    if (m_line.FailClosed() || words == nullptr || count < 1)
         return 0;
     std::vector<uint8_t> bytes;
     while (count > 0) {
@@ -368,5 +375,15 @@ int CDeviceCommands::WriteMemoryWords(int space, uint32_t address, const uint16_
         words += chunk;
         count -= chunk;
     }
+    return 1;
+}
+
+int CDeviceCommands::KeepAlive()
+{
+    if (m_port.GetIdleTime() <= kKeepAliveIdleMs)
+        return 1;
+    if (!m_port.CheckAlive(true, nullptr))
+        return 0;
+    SendPassword(std::nullopt);
     return 1;
 }

@@ -2,7 +2,8 @@
 // The device commands of a device port: identifying the model ("v"), the login dialogue and the
 // passwords, the device's access level, the check that the connected device is the one the
 // settings document was read from, restarting ("reset") and the device memory ("dump bytes",
-// "mem"). Every one fails at once on a closed port.
+// "mem"), and the keep-alive of a port that may have been idle. Every one fails at once on a closed
+// port. They keep what the document says of its device and whether the user took another one.
 
 #include <cstdint>
 #include <optional>
@@ -11,11 +12,14 @@
 #include <vector>
 
 class CComPort;
+class CItemCommands;
+class CPortLine;
 class CProgressLogDlg;
+class CSpaBus;
 
 class CDeviceCommands {
 public:
-    explicit CDeviceCommands(CComPort& port) : m_port(port) {}
+    CDeviceCommands(CComPort& port, CSpaBus& spaBus, CItemCommands& items);
 
     int IdentifyFamily(CProgressLogDlg* progress, std::string* code);
     bool Login(std::optional<std::string_view> password, CProgressLogDlg* progress);
@@ -28,8 +32,11 @@ public:
     void SetDocumentIdentity(std::u16string_view deviceType, std::u16string_view serialNumber,
                              std::string_view typeItem, std::string_view serialItem);
     void ClearDeviceIdentity();
+    bool IsIdentityMismatch() const { return m_identityMismatch; }
+    bool IsIdentityConfirmed() const { return m_identityConfirmed; }
     int ResetDevice(CProgressLogDlg* progress);
     void SendEmptyLine();
+    int KeepAlive();
     int DumpMemory(uint8_t* buffer, uint32_t address, int count, CProgressLogDlg* progress);
     int WriteMemory(int space, uint32_t address, const uint8_t* bytes, int count, CProgressLogDlg* progress,
                     bool logCommands);
@@ -44,4 +51,13 @@ private:
     bool ConfirmOtherDevice(int code, const std::vector<std::u16string>& texts);
 
     CComPort& m_port;
+    CPortLine& m_line;
+    CSpaBus& m_spaBus;
+    CItemCommands& m_items;
+    std::u16string m_docSerialNumber;
+    std::u16string m_docDeviceType;
+    std::string m_serialItemName;
+    std::string m_typeItemName;
+    bool m_identityMismatch = false;
+    bool m_identityConfirmed = false;
 };

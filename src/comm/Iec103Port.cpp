@@ -15,8 +15,8 @@ constexpr size_t kLongestPortName = 127;
 
 // The link waits as long for an answer as the port does for a byte, and stops with the port.
 CIec103Port::CIec103Port()
-    : CComPort(std::make_unique<CFt12Link>([this] { return m_silenceTimeout.load(); },
-                                           [this] { return m_abort.load(); })),
+    : CComPort(std::make_unique<CFt12Link>([this] { return m_timeouts.silence.load(); },
+                                           [this] { return m_flags.abort.load(); })),
       m_link(static_cast<CFt12Link&>(Transport()))
 {
 }
@@ -25,7 +25,7 @@ bool CIec103Port::Open(std::u16string_view portName, int32_t bitRate, CProgressL
 {
     if (IsOpen())
         Close();
-    m_abort.store(false);
+    m_flags.abort.store(false);
     if (!portName.empty())
         m_portName = Utf16ToUtf8(portName).substr(0, kLongestPortName);
     m_link.SetLinkAddress(static_cast<uint8_t>(m_spaAddress & 0xFF));
@@ -75,7 +75,7 @@ int CIec103Port::ReadLineRaw(char* buffer, size_t size, CProgressLogDlg* progres
         if (end != CFt12Link::PollEnd::Frame) {
             // A device that never answered the poll is no device that had nothing more to say.
             if (end == CFt12Link::PollEnd::NoAnswer)
-                m_error.store(true);
+                m_flags.error.store(true);
             break;
         }
         append(m_link.TakeReceived());

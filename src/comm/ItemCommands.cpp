@@ -1,7 +1,9 @@
 #include "comm/ItemCommands.h"
 
-#include "comm/ComPort.h"
+#include "comm/CommandTransaction.h"
 #include "comm/DescriptionParser.h"
+#include "comm/PortLine.h"
+#include "comm/TransactionResult.h"
 #include "common/StringTools.h"
 #include "common/Utf8.h"
 
@@ -41,26 +43,26 @@ std::vector<std::string> CItemCommands::EnumChoices(std::string_view range)
 
 bool CItemCommands::SendWithRepeat(const std::string& command, size_t maxLength, CProgressLogDlg* progress)
 {
-    if (TransactionSucceeded(m_port.Transact(command, nullptr, kStandardPrompt, false, progress, maxLength)))
+    if (TransactionSucceeded(m_transaction.Run(command, nullptr, kStandardPrompt, false, progress, maxLength)))
         return true;
-    if (!m_port.CanRepeat())
+    if (!m_line.CanRepeat())
         return false;
-    m_port.m_error.store(false);
-    return TransactionSucceeded(m_port.Transact(command, nullptr, kStandardPrompt, false, progress, maxLength));
+    m_line.Flags().error.store(false);
+    return TransactionSucceeded(m_transaction.Run(command, nullptr, kStandardPrompt, false, progress, maxLength));
 }
 
 int CItemCommands::GetItem(std::string_view name, std::string& value, size_t size, CProgressLogDlg* progress)
 {
     value.clear();
-    if (m_port.FailClosed() || size < kSmallestItemBuffer || name.size() > kLongestGetName)
+    if (m_line.FailClosed() || size < kSmallestItemBuffer || name.size() > kLongestGetName)
         return 0;
-    const int result = m_port.Transact("g " + std::string(name), &value, kStandardPrompt, false, progress, size - 3);
+    const int result = m_transaction.Run("g " + std::string(name), &value, kStandardPrompt, false, progress, size - 3);
     return TransactionSucceeded(result) ? 1 : 0;
 }
 
 int CItemCommands::SetItem(std::string_view name, std::string_view value, CProgressLogDlg* progress)
 {
-    if (m_port.FailClosed() || name.size() + value.size() >= kLongestSetCommand)
+    if (m_line.FailClosed() || name.size() + value.size() >= kLongestSetCommand)
         return 0;
     std::string text = value.empty() ? std::string(" ") : std::string(value);
     QuoteIfNeededA(text);
@@ -69,16 +71,16 @@ int CItemCommands::SetItem(std::string_view name, std::string_view value, CProgr
 
 int CItemCommands::SetItemVerified(std::string_view name, std::string_view value, CProgressLogDlg* progress)
 {
-    if (m_port.FailClosed())
+    if (m_line.FailClosed())
         return 0;
     const bool numberFormat = value.find('.') != std::string_view::npos;
     int writes = 0;
     for (;;) {
         std::string current;
         if (GetItem(name, current, kVerifyReadSize, progress) == 0) {
-            if (!m_port.CanRepeat())
+            if (!m_line.CanRepeat())
                 return 0;
-            m_port.m_error.store(false);
+            m_line.Flags().error.store(false);
             if (GetItem(name, current, kVerifyReadSize, progress) == 0)
                 return 0;
         }
@@ -96,7 +98,7 @@ int CItemCommands::SetItemVerified(std::string_view name, std::string_view value
 int CItemCommands::SetItemW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress)
 {
     const std::string text = Utf16ToUtf8(value);
-    if (m_port.FailClosed() || text.size() >= kLongestWideValue)
+    if (m_line.FailClosed() || text.size() >= kLongestWideValue)
         return 0;
     return SetItem(name, text, progress);
 }
@@ -104,7 +106,7 @@ int CItemCommands::SetItemW(std::string_view name, std::u16string_view value, CP
 int CItemCommands::SetItemVerifiedW(std::string_view name, std::u16string_view value, CProgressLogDlg* progress)
 {
     const std::string text = Utf16ToUtf8(value);
-    if (m_port.FailClosed() || text.size() >= kLongestWideValue)
+    if (m_line.FailClosed() || text.size() >= kLongestWideValue)
         return 0;
     return SetItemVerified(name, text, progress);
 }
@@ -112,7 +114,7 @@ int CItemCommands::SetItemVerifiedW(std::string_view name, std::u16string_view v
 int CItemCommands::SetMultiple(std::string_view name, int first, const std::vector<std::string>& values,
                                CProgressLogDlg* progress)
 {
-    if (m_port.FailClosed() || name.empty() || values.empty() || !m_port.m_multiSetSupported)
+    if (m_line.FailClosed() || name.empty() || values.empty() || !m_multiSetSupported)
         return 0;
     std::string line = "sm " + std::string(name) + "[" + std::to_string(first) + "]=";
     int count = 0;
@@ -131,10 +133,10 @@ int CItemCommands::SetMultiple(std::string_view name, int first, const std::vect
     if (count == 0)
         return 0;
     std::string reply;
-    int result = m_port.Transact(line, &reply, kStandardPrompt, false, progress, kMultiSetReplyLimit);
+    int result = m_transaction.Run(line, &reply, kStandardPrompt, false, progress, kMultiSetReplyLimit);
     if (!TransactionSucceeded(result)) {
-        m_port.m_error.store(false);
-        result = m_port.Transact(line, &reply, kStandardPrompt, false, progress, kMultiSetReplyLimit);
+        m_line.Flags().error.store(false);
+        result = m_transaction.Run(line, &reply, kStandardPrompt, false, progress, kMultiSetReplyLimit);
         if (!TransactionSucceeded(result))
             return 0;
     }
@@ -145,29 +147,27 @@ int CItemCommands::SetMultiple(std::string_view name, int first, const std::vect
 
 bool CItemCommands::DetectSetMultiple()
 {
-    m_port.m_multiSetSupported = true;
-    m_port.m_multiSetSupportedCopy = true;
+    m_multiSetSupported = true;
     if (SetMultiple(kMultiSetProbeItem, 0, {"0"}, nullptr) != 0)
         return true;
-    m_port.m_multiSetSupported = false;
-    m_port.m_multiSetSupportedCopy = false;
+    m_multiSetSupported = false;
     // A device without "sm" is no failing device.
-    m_port.m_responding.store(true);
-    m_port.m_error.store(false);
-    m_port.m_failure.store(false);
+    m_line.Flags().responding.store(true);
+    m_line.Flags().error.store(false);
+    m_line.Flags().failure.store(false);
     return false;
 }
 
 bool CItemCommands::ReadItemDescription(std::string_view name, ItemDescription& record, CProgressLogDlg* progress)
 {
-    if (m_port.FailClosed())
+    if (m_line.FailClosed())
         return false;
     std::string reply;
     const int result =
-        m_port.Transact("? " + std::string(name), &reply, kStandardPrompt, true, progress, CComPort::kRxAreaSize);
+        m_transaction.Run("? " + std::string(name), &reply, kStandardPrompt, true, progress, m_line.ReceiveArea().size());
     if (!TransactionSucceeded(result))
         return false;
-    return m_port.ParseItemDescription(name, reply, record, progress);
+    return ParseItemDescription(name, reply, record, progress);
 }
 
 int CItemCommands::GetEnumIndex(std::string_view name, CProgressLogDlg* progress)
@@ -181,4 +181,14 @@ int CItemCommands::GetEnumIndex(std::string_view name, CProgressLogDlg* progress
     const std::vector<std::string> choices = EnumChoices(record.range);
     const auto it = std::ranges::find(choices, value);
     return it == choices.end() ? -1 : static_cast<int>(it - choices.begin());
+}
+
+bool CItemCommands::ParseItemDescription(std::string_view name, std::string_view reply, ItemDescription& record,
+                                         CProgressLogDlg* progress)
+{
+    CDescriptionParser parser(name, progress);
+    const bool parsed = parser.Parse(reply, record);
+    if (parser.Failed())
+        m_line.Flags().failure.store(true);
+    return parsed;
 }

@@ -1,7 +1,6 @@
 #include "comm/ModemDialogue.h"
 
-#include "comm/ComPort.h"
-#include "comm/PortTransport.h"
+#include "comm/PortLine.h"
 #include "common/FormatText.h"
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
@@ -19,27 +18,34 @@ constexpr uint32_t kQuietS = 2;
 
 } // namespace
 
+void CModemDialogue::SetNumber(std::string initString, std::string dialCommand, std::string phoneNumber)
+{
+    m_initString = std::move(initString);
+    m_dialCommand = std::move(dialCommand);
+    m_phoneNumber = std::move(phoneNumber);
+}
+
 size_t CModemDialogue::Command(std::string_view command, std::string& answer, size_t size, CProgressLogDlg* progress)
 {
     answer.clear();
-    if (m_port.UserStopped(progress))
+    if (m_line.UserStopped(progress))
         return 0;
     LogLine(progress, command);
-    if (!m_port.PumpWhileWaiting(kSettleMs, progress)) {
+    if (!m_line.PumpWhileWaiting(kSettleMs, progress)) {
         LogLine(progress, "<CANCELLED>");
         return 0;
     }
-    m_port.Purge();
-    m_port.WriteCommand(command);
+    m_line.Purge();
+    m_line.WriteCommand(command);
 
     char line[kLineSize];
     size_t length = 0;
-    const CComPort::LineResult result = m_port.ReadLineInto(line, sizeof line, progress, length);
-    if (result == CComPort::LineResult::Cancelled) {
+    const CPortLine::LineResult result = m_line.ReadLineInto(line, sizeof line, progress, length);
+    if (result == CPortLine::LineResult::Cancelled) {
         LogLine(progress, "<CANCELLED>");
         return 0;
     }
-    if (result != CComPort::LineResult::Line) {
+    if (result != CPortLine::LineResult::Line) {
         LogLine(progress, "<NO RESPONSE>");
         return 0;
     }
@@ -76,7 +82,7 @@ size_t CModemDialogue::Command(std::string_view command, std::string& answer, si
 
 bool CModemDialogue::ReadAnswer(char* line, size_t size, size_t& length, CProgressLogDlg* progress)
 {
-    return m_port.ReadLineInto(line, size, progress, length) == CComPort::LineResult::Line;
+    return m_line.ReadLineInto(line, size, progress, length) == CPortLine::LineResult::Line;
 }
 
 bool CModemDialogue::AnswersOk(std::string_view command, bool retry, CProgressLogDlg* progress)
@@ -91,29 +97,29 @@ bool CModemDialogue::AnswersOk(std::string_view command, bool retry, CProgressLo
 bool CModemDialogue::Dial(CProgressLogDlg* progress)
 {
     if (!AnswersOk("AT", true, progress) ||
-        (!m_port.m_modemInit.empty() && !AnswersOk(m_port.m_modemInit, false, progress))) {
-        m_port.Close();
+        (!m_initString.empty() && !AnswersOk(m_initString, false, progress))) {
+        m_line.Close();
         return false;
     }
     // Dialling and the carrier take as long as a whole reply may.
-    const uint32_t silence = m_port.m_silenceTimeout;
-    m_port.m_silenceTimeout = m_port.m_messageTimeout;
+    const uint32_t silence = m_line.Timeouts().silence;
+    m_line.Timeouts().silence = m_line.Timeouts().message;
     std::string answer;
-    Command(m_port.m_dialCommand + m_port.m_phoneNumber, answer, kLineSize, progress);
-    m_port.m_silenceTimeout = silence;
+    Command(m_dialCommand + m_phoneNumber, answer, kLineSize, progress);
+    m_line.Timeouts().silence = silence;
 
     if (answer.starts_with("CONNECT")) {
-        m_port.Purge();
-        m_port.WaitForQuiet(kQuietWithinS, kQuietS, progress);
+        m_line.Purge();
+        m_line.WaitForQuiet(kQuietWithinS, kQuietS, progress);
         return true;
     }
     if (answer.starts_with("OK")) {
-        m_port.WaitForData(kDataWaitMs, progress);
-        m_port.WaitForQuiet(kQuietWithinS, kQuietS, progress);
-        m_port.Purge();
+        m_line.WaitForData(kDataWaitMs, progress);
+        m_line.WaitForQuiet(kQuietWithinS, kQuietS, progress);
+        m_line.Purge();
         return true;
     }
-    m_port.Close();
+    m_line.Close();
     return false;
 }
 
@@ -123,9 +129,9 @@ bool CModemDialogue::Dial(CProgressLogDlg* progress)
 void CModemDialogue::HangUp()
 {
     platform::PumpFor(kGuardMs);
-    m_port.WriteRaw("+++", 3);
+    m_line.WriteRaw("+++", 3);
     platform::PumpFor(kGuardMs);
-    m_port.PumpUntil(kGuardMs, nullptr, [this] { return m_port.Transport().BytesWaiting() > 0; });
-    m_port.WriteCommand("ATH0");
-    m_port.Purge();
+    m_line.PumpUntil(kGuardMs, nullptr, [this] { return m_line.BytesWaiting() > 0; });
+    m_line.WriteCommand("ATH0");
+    m_line.Purge();
 }

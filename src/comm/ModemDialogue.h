@@ -1,18 +1,21 @@
 #pragma once
 // The Hayes modem dialogue of a serial device port: a command line and the modem's answer, the
 // call made when the port opens ("AT", the init string, the dial command and number, then CONNECT
-// or OK) and the hang-up when it closes ("+++" between guard times, then "ATH0").
+// or OK) and the hang-up when it closes ("+++" between guard times, then "ATH0"). It keeps the
+// modem's init string, dial command and phone number.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-class CComPort;
+class CPortLine;
 class CProgressLogDlg;
 
 class CModemDialogue {
 public:
-    explicit CModemDialogue(CComPort& port) : m_port(port) {}
+    explicit CModemDialogue(CPortLine& line) : m_line(line) {}
+
+    void SetNumber(std::string initString, std::string dialCommand, std::string phoneNumber);
 
     // One step: the length of the modem's answer (at most `size` bytes kept in `answer`), or 0.
     size_t Command(std::string_view command, std::string& answer, size_t size, CProgressLogDlg* progress);
@@ -26,5 +29,8 @@ private:
     // One more line of the modem's; false when none came.
     bool ReadAnswer(char* line, size_t size, size_t& length, CProgressLogDlg* progress);
 
-    CComPort& m_port;
+    CPortLine& m_line;
+    std::string m_initString;
+    std::string m_dialCommand;
+    std::string m_phoneNumber;
 };

@@ -1,6 +1,6 @@
 #include "comm/ReplyReader.h"
 
-#include "comm/ComPort.h"
+#include "comm/PortLine.h"
 #include "common/DeviceCharset.h"
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8Check.h"
@@ -23,31 +23,37 @@ constexpr size_t kSocketChunk = 512;
 
 bool CReplyReader::Begin()
 {
-    m_port.m_reply.clear();
-    if (!m_port.IsOpen() || m_port.m_rxTag != CComPort::kBufferTag) {
-        m_port.MarkClosed();
+    m_reply.clear();
+    if (!m_line.IsOpen() || m_line.ReceiveArea().empty()) {
+        m_line.MarkClosed();
         return false;
     }
-    m_port.m_error.store(false);
-    m_port.m_responding.store(true);
-    m_port.EmptyRxBuffer();
-    m_port.m_lastRxBytes.clear();
+    m_line.Flags().error.store(false);
+    m_line.Flags().responding.store(true);
+    EmptyReceiveArea();
+    m_line.ClearLastReceived();
     return true;
+}
+
+void CReplyReader::EmptyReceiveArea()
+{
+    if (const std::span<char> area = m_line.ReceiveArea(); !area.empty())
+        area[0] = '\0';
 }
 
 void CReplyReader::Search(CReplyScanner& scanner, size_t received)
 {
-    scanner.Scan(m_port.m_rxBuffer.data(), received);
+    scanner.Scan(m_line.ReceiveArea().data(), received);
     if (!scanner.EchoFound())
         return;
-    m_port.m_replyStart = scanner.ReplyStart();
-    m_port.m_replyEnd = scanner.ReplyEnd();
-    m_port.m_checksumVerified.store(scanner.ChecksumVerified());
+    m_replyStart = scanner.ReplyStart();
+    m_replyEnd = scanner.ReplyEnd();
+    m_line.Flags().checksumVerified.store(scanner.ChecksumVerified());
 }
 
 bool CReplyReader::Stopped(CProgressLogDlg* progress)
 {
-    return m_port.CheckStop(progress) != CComPort::Stop::None;
+    return m_line.CheckStop(progress) != CPortLine::Stop::None;
 }
 
 std::string_view CReplyReader::ReadFromLine(bool tolerant, CProgressLogDlg* progress, size_t maxLength,
@@ -55,10 +61,10 @@ std::string_view CReplyReader::ReadFromLine(bool tolerant, CProgressLogDlg* prog
 {
     if (!Begin())
         return {};
-    const bool directLine = !m_port.IsModem() && !m_port.m_spaBusMode;
-    const bool emptyCommand = m_port.IsEmptyCommand();
+    const bool directLine = !m_line.IsModem() && !m_line.IsSpaBusMode();
+    const bool emptyCommand = m_line.IsEmptyCommand();
     const uint32_t limit =
-        emptyCommand && directLine ? m_port.m_responseTimeout + kEmptyCommandExtraMs : m_port.m_messageTimeout;
+        emptyCommand && directLine ? m_line.Timeouts().response + kEmptyCommandExtraMs : m_line.Timeouts().message;
 
     if (progress != nullptr) {
         progress->SetSubRange(0, 100);
@@ -66,26 +72,27 @@ std::string_view CReplyReader::ReadFromLine(bool tolerant, CProgressLogDlg* prog
     }
 
     const uint32_t start = TickCount();
-    if (!m_port.WaitForData(m_port.m_responseTimeout, progress)) {
+    if (!m_line.WaitForData(m_line.Timeouts().response, progress)) {
         if (!tolerant)
-            m_port.m_error.store(true);
+            m_line.Flags().error.store(true);
         return {};
     }
-    CComPort::RecordLongest(m_port.m_longestResponse, TicksSince(start));
+    CPortLine::RecordLongest(m_line.Statistics().longestResponse, TicksSince(start));
 
-    CReplyScanner scanner(m_port.TxText(), prompt);
-    char* const buffer = m_port.m_rxBuffer.data();
+    CReplyScanner scanner(m_line.TxText(), prompt);
+    const std::span<char> area = m_line.ReceiveArea();
+    char* const buffer = area.data();
     size_t received = 0;
     uint32_t last = TickCount();
     while (!(scanner.EchoFound() && scanner.PromptFound())) {
         if (Stopped(progress))
             return {};
-        if (!m_port.IsOpen() || TicksElapsed(start, limit) || TicksElapsed(last, m_port.m_silenceTimeout))
+        if (!m_line.IsOpen() || TicksElapsed(start, limit) || TicksElapsed(last, m_line.Timeouts().silence))
             break;
-        const size_t room = CComPort::kRxAreaSize - received;
+        const size_t room = area.size() - received;
         if (room == 0)
             break;
-        const int n = m_port.ReadSome(buffer + received, room, CComPort::kPollSliceMs);
+        const int n = m_line.ReadSome(buffer + received, room, CPortLine::kPollSliceMs);
         if (n <= 0) {
             PumpOneMessage();
             continue;
@@ -93,14 +100,14 @@ std::string_view CReplyReader::ReadFromLine(bool tolerant, CProgressLogDlg* prog
         received += static_cast<size_t>(n);
         buffer[received] = '\0';
         Search(scanner, received);
-        CComPort::RecordLongest(m_port.m_longestSilence, TicksSince(last));
+        CPortLine::RecordLongest(m_line.Statistics().longestSilence, TicksSince(last));
         last = TickCount();
         if (progress != nullptr && limit > 0)
             progress->SetSubPos(static_cast<int>(std::min<uint64_t>(100, uint64_t{TicksSince(start)} * 100 / limit)));
     }
-    CComPort::RecordLongest(m_port.m_longestMessage, TicksSince(start));
+    CPortLine::RecordLongest(m_line.Statistics().longestMessage, TicksSince(start));
     if (emptyCommand && scanner.PromptFound()) {
-        m_port.EmptyRxBuffer();
+        EmptyReceiveArea();
         return {};
     }
     return Finish(tolerant, progress, maxLength, received, scanner, true);
@@ -111,8 +118,9 @@ std::string_view CReplyReader::ReadFromSocket(bool tolerant, CProgressLogDlg* pr
 {
     if (!Begin())
         return {};
-    CReplyScanner scanner(m_port.TxText(), prompt);
-    char* const buffer = m_port.m_rxBuffer.data();
+    CReplyScanner scanner(m_line.TxText(), prompt);
+    const std::span<char> area = m_line.ReceiveArea();
+    char* const buffer = area.data();
     bool first = true;
     size_t received = 0;
     const uint32_t start = TickCount();
@@ -120,20 +128,20 @@ std::string_view CReplyReader::ReadFromSocket(bool tolerant, CProgressLogDlg* pr
     while (!(scanner.EchoFound() && scanner.PromptFound())) {
         if (Stopped(progress))
             return {};
-        if (!m_port.IsOpen() || TicksElapsed(start, m_port.m_messageTimeout) ||
-            TicksElapsed(last, m_port.m_silenceTimeout))
+        if (!m_line.IsOpen() || TicksElapsed(start, m_line.Timeouts().message) ||
+            TicksElapsed(last, m_line.Timeouts().silence))
             break;
-        const size_t room = CComPort::kRxAreaSize - received;
+        const size_t room = area.size() - received;
         if (room == 0)
             break;
         char* const into = buffer + received;
-        const int n = m_port.ReadSome(into, std::min(room, kSocketChunk), CComPort::kPollSliceMs);
+        const int n = m_line.ReadSome(into, std::min(room, kSocketChunk), CPortLine::kPollSliceMs);
         if (n <= 0) {
             PumpOneMessage();
             continue;
         }
-        m_port.m_lastTransmission = TickCount();
-        CComPort::RecordLongest(first ? m_port.m_longestResponse : m_port.m_longestSilence, TicksSince(last));
+        m_line.NoteTraffic();
+        CPortLine::RecordLongest(first ? m_line.Statistics().longestResponse : m_line.Statistics().longestSilence, TicksSince(last));
         first = false;
         last = TickCount();
         // A NUL would end the reply early for every reader after this one.
@@ -141,7 +149,7 @@ std::string_view CReplyReader::ReadFromSocket(bool tolerant, CProgressLogDlg* pr
         buffer[received] = '\0';
         Search(scanner, received);
     }
-    CComPort::RecordLongest(m_port.m_longestMessage, TicksSince(start));
+    CPortLine::RecordLongest(m_line.Statistics().longestMessage, TicksSince(start));
     return Finish(tolerant, progress, maxLength, received, scanner, false);
 }
 
@@ -150,31 +158,31 @@ std::string_view CReplyReader::Finish(bool tolerant, CProgressLogDlg* progress, 
 {
     const bool echoFound = scanner.EchoFound();
     const bool promptFound = scanner.PromptFound();
-    m_port.SaveLastRxBytes(received);
-    if ((!echoFound || !promptFound) && m_port.m_settings.dumpsEnabled)
-        m_port.WriteDumpFile(progress, promptFound,
-                             echoFound ? std::optional<size_t>(m_port.m_replyStart + 2) : std::nullopt);
+    m_line.SaveLastRxBytes(received);
+    if ((!echoFound || !promptFound) && m_line.Settings().dumpsEnabled)
+        m_line.WriteDumpFile(progress, promptFound,
+                             echoFound ? std::optional<size_t>(m_replyStart + 2) : std::nullopt);
 
-    std::string& reply = m_port.m_reply;
-    const size_t from = echoFound ? m_port.m_replyStart : 0;
-    const size_t to = promptFound ? m_port.m_replyEnd : received;
-    reply.assign(m_port.m_rxBuffer.data() + from, to - from);
+    std::string& reply = m_reply;
+    const size_t from = echoFound ? m_replyStart : 0;
+    const size_t to = promptFound ? m_replyEnd : received;
+    reply.assign(m_line.ReceiveArea().data() + from, to - from);
     if (maxLength > 0 && reply.size() >= maxLength) {
         reply.resize(maxLength - 1);
         if (cutIsError)
-            m_port.m_error.store(true);
+            m_line.Flags().error.store(true);
     }
     bool usable = echoFound && promptFound;
     if (usable) {
         reply.erase(0, std::min(reply.find_first_not_of("\r\n"), reply.size()));
-        if (m_port.m_legacyCharset)
+        if (m_line.IsLegacyCharset())
             DeviceTextToUtf8(reply);
         RepairUtf8(reply);
         usable = IsPrintableReply(reply, false);
     }
     if (!usable && !tolerant) {
-        m_port.m_error.store(true);
-        m_port.Purge();
+        m_line.Flags().error.store(true);
+        m_line.Purge();
         reply.clear();
         return {};
     }

@@ -4,18 +4,19 @@
 // limit, converted and checked. A reply that lacks its echo or prompt is dumped when dumps are on.
 // The serial line waits for a first byte and gives an empty command a shorter limit; the socket
 // reads in chunks as they come, drops NUL bytes and cuts an over-long reply without an error.
+// The reader keeps the last reply it gave, and where it lay in the receive buffer.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-class CComPort;
+class CPortLine;
 class CProgressLogDlg;
 class CReplyScanner;
 
 class CReplyReader {
 public:
-    explicit CReplyReader(CComPort& port) : m_port(port) {}
+    explicit CReplyReader(CPortLine& line) : m_line(line) {}
 
     std::string_view ReadFromLine(bool tolerant, CProgressLogDlg* progress, size_t maxLength, std::string_view prompt);
     std::string_view ReadFromSocket(bool tolerant, CProgressLogDlg* progress, size_t maxLength, std::string_view prompt);
@@ -36,6 +37,10 @@ private:
                             const CReplyScanner& scanner, bool cutIsError);
     // Cancel or abort ended the read.
     bool Stopped(CProgressLogDlg* progress);
+    void EmptyReceiveArea();
 
-    CComPort& m_port;
+    CPortLine& m_line;
+    std::string m_reply;        // the last reply given; valid until the next read
+    size_t m_replyStart = 0;    // of the reply being read, in the receive buffer
+    size_t m_replyEnd = 0;
 };

@@ -71,6 +71,11 @@ bool Reached(uint32_t tick)
 
 } // namespace
 
+CRestartWatch::CRestartWatch(CComPort& port, CCommandTransaction& transaction)
+    : m_port(port), m_line(port), m_transaction(transaction)
+{
+}
+
 CRestartWatch::StartupLine CRestartWatch::Classify(std::string_view line)
 {
     if (line.starts_with(">") || ContainsAny(line, kFinishedTexts))
@@ -82,11 +87,11 @@ CRestartWatch::StartupLine CRestartWatch::Classify(std::string_view line)
 
 bool CRestartWatch::ScanStartupLines(CProgressLogDlg* progress, uint32_t deadlineTick, bool& linesSeen, bool& finished)
 {
-    const CScopedReadTimeouts timeouts(m_port.m_silenceTimeout, m_port.m_messageTimeout, kStartupLineTimeoutMs);
+    const CScopedReadTimeouts timeouts(m_line.Timeouts(), kStartupLineTimeoutMs);
     char line[kStartupLineSize] = {};
     for (;;) {
         const int length = m_port.ReadLine(line, sizeof line, progress);
-        if (m_port.UserStopped(progress))
+        if (m_line.UserStopped(progress))
             return false;
         if (length <= 0)
             return false;
@@ -114,26 +119,26 @@ std::optional<bool> CRestartWatch::FollowStartup(CProgressLogDlg* progress, bool
     uint32_t waitEnd = TickIn(kRestartFirstWaitMs);
     bool linesSeen = false;  // of the first scan; later scans keep their own
     bool startingSeen = false;
-    if (!m_port.m_spaBusMode) {
+    if (!m_port.IsSpaBusMode()) {
         if (ScanStartupLines(progress, waitEnd, linesSeen, finished)) {
             startingSeen = !finished;
             waitEnd = TickIn(finished ? kAfterFinishedLineMs : kAfterStartingLineMs);
-        } else if (m_port.m_cancel.load()) {
+        } else if (m_line.Flags().cancel.load()) {
             return std::nullopt;
         } else if (m_port.IsResetAllowed(progress) == 0) {
             waitEnd = TickIn(kResetRefusedWaitMs);
         }
     }
     while (!Reached(waitEnd) && !TicksElapsed(start, kRestartLongestMs)) {
-        if (m_port.CheckStop(progress) != CComPort::Stop::None)
+        if (m_line.CheckStop(progress) != CPortLine::Stop::None)
             return std::nullopt;
-        if (m_port.m_spaBusMode) {
+        if (m_port.IsSpaBusMode()) {
             if (m_port.CheckAlive(false, progress))
                 return true;
             continue;
         }
         if (finished) {
-            m_port.PumpWhileWaiting(CComPort::kPollSliceMs, progress);
+            m_line.PumpWhileWaiting(CPortLine::kPollSliceMs, progress);
             continue;
         }
         // Lines of this scan alone: a device still printing lines it does not classify is
@@ -145,7 +150,7 @@ std::optional<bool> CRestartWatch::FollowStartup(CProgressLogDlg* progress, bool
             else
                 waitEnd = startingSeen ? TickCount() : TickIn(kAfterStartingLineMs);
             startingSeen = true;
-        } else if (m_port.m_cancel.load()) {
+        } else if (m_line.Flags().cancel.load()) {
             return std::nullopt;
         } else if (seenNow && !startingSeen) {
             waitEnd = TickIn(kAfterStartingLineMs);
@@ -163,11 +168,11 @@ bool CRestartWatch::Wait(CProgressLogDlg* progress, bool lateSearch)
         return m_port.Reopen(kNetworkReopenMs, progress);
     }
     if (!m_port.IsOpen()) {
-        m_port.MarkClosed();
+        m_line.MarkClosed();
         return false;
     }
-    const bool searchLate = lateSearch && !m_port.m_settings.fixedBitRate;
-    if (!lateSearch && !m_port.m_settings.fixedBitRate) {
+    const bool searchLate = lateSearch && !m_port.Settings().fixedBitRate;
+    if (!lateSearch && !m_port.Settings().fixedBitRate) {
         m_port.AutoBaudWithBreak(progress, kBreakSearchOnRestartMs);
         m_port.LogPortAndRate(progress);
     }
@@ -178,7 +183,7 @@ bool CRestartWatch::Wait(CProgressLogDlg* progress, bool lateSearch)
         if (!seen)
             return false;
         running = *seen;
-        if (!m_port.m_spaBusMode) {
+        if (!m_port.IsSpaBusMode()) {
             m_port.WriteCommand("");
             platform::PumpFor(finished ? kSettleAfterFinishedMs : kSettleAfterRestartMs);
             m_port.WaitForQuiet(kRestartQuietWithinS, kRestartQuietS, progress);
@@ -196,7 +201,7 @@ bool CRestartWatch::Wait(CProgressLogDlg* progress, bool lateSearch)
         return true;
     }
     // Silence to the end of every wait is no restart: only a device that answers now runs.
-    running = searchLate ? rate != 0 : CCommandTransaction(m_port, true).CheckAlive(false, progress);
+    running = searchLate ? rate != 0 : m_transaction.CheckAliveQuietly(progress);
     if (progress != nullptr) {
         if (running)
             progress->AddLine("DEVICE RUNNING");

@@ -8,14 +8,16 @@
 #include <optional>
 #include <string_view>
 
+class CCommandTransaction;
 class CComPort;
+class CPortLine;
 class CProgressLogDlg;
 
 class CRestartWatch {
 public:
     enum class StartupLine { Other, Starting, Finished };
 
-    explicit CRestartWatch(CComPort& port) : m_port(port) {}
+    CRestartWatch(CComPort& port, CCommandTransaction& transaction);
 
     bool Wait(CProgressLogDlg* progress, bool lateSearch);
     // Reads start-up lines until one tells that the device is starting or has finished (true;
@@ -30,4 +32,6 @@ private:
     std::optional<bool> FollowStartup(CProgressLogDlg* progress, bool& finished);
 
     CComPort& m_port;
+    CPortLine& m_line;
+    CCommandTransaction& m_transaction;
 };

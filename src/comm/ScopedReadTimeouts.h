@@ -1,28 +1,28 @@
 #pragma once
 // The silence and message time-outs of a port set for a search and given back when it ends.
 
-#include <atomic>
+#include "comm/PortLine.h"
+
 #include <cstdint>
 
 class CScopedReadTimeouts {
 public:
-    CScopedReadTimeouts(std::atomic<uint32_t>& silence, uint32_t& message, uint32_t ms)
-        : m_silence(silence), m_message(message), m_oldSilence(silence.load()), m_oldMessage(message)
+    CScopedReadTimeouts(CPortLine::LineTimeouts& timeouts, uint32_t ms)
+        : m_timeouts(timeouts), m_oldSilence(timeouts.silence.load()), m_oldMessage(timeouts.message)
     {
-        m_silence = ms;
-        m_message = ms;
+        m_timeouts.silence = ms;
+        m_timeouts.message = ms;
     }
     ~CScopedReadTimeouts()
     {
-        m_silence = m_oldSilence;
-        m_message = m_oldMessage;
+        m_timeouts.silence = m_oldSilence;
+        m_timeouts.message = m_oldMessage;
     }
     CScopedReadTimeouts(const CScopedReadTimeouts&) = delete;
     CScopedReadTimeouts& operator=(const CScopedReadTimeouts&) = delete;
 
 private:
-    std::atomic<uint32_t>& m_silence;
-    uint32_t& m_message;
+    CPortLine::LineTimeouts& m_timeouts;
     uint32_t m_oldSilence;
     uint32_t m_oldMessage;
 };

@@ -1,7 +1,10 @@
 #include "comm/SpaBus.h"
 
 #include "comm/AccessState.h"
-#include "comm/ComPort.h"
+#include "comm/CommandEscapes.h"
+#include "comm/PasswordMask.h"
+#include "comm/PortLine.h"
+#include "comm/TransactionResult.h"
 #include "comm/SpaMessage.h"
 #include "common/DeviceCharset.h"
 #include "common/LogText.h"
@@ -37,7 +40,7 @@ constexpr Twin kTimeout{"TIMEOUT!", "AIKAKATKO!"};
 bool CSpaBus::ReadRawLine(std::string& line, CProgressLogDlg* progress, size_t size)
 {
     line.resize(size);
-    const int length = m_port.ReadLineRaw(line.data(), size, progress);
+    const int length = m_line.ReadLineRaw(line.data(), size, progress);
     line.resize(length > 0 ? static_cast<size_t>(length) : 0);
     return length > 0;
 }
@@ -45,24 +48,24 @@ bool CSpaBus::ReadRawLine(std::string& line, CProgressLogDlg* progress, size_t s
 bool CSpaBus::Read(std::string& data, CProgressLogDlg* progress, int channel, std::string_view category, int number)
 {
     data.clear();
-    if (!m_port.IsOpen()) {
-        m_port.MarkClosed();
+    if (!m_line.IsOpen()) {
+        m_line.MarkClosed();
         return false;
     }
-    if (!m_port.m_spaBusMode)
+    if (!m_line.IsSpaBusMode())
         return false;
-    if (!m_port.PumpWhileWaiting(m_port.m_transmitDelay, progress))
+    if (!m_line.PumpWhileWaiting(m_line.Timeouts().transmitDelay, progress))
         return false;
-    const std::string request = CSpaMessage::ReadRequest(m_port.m_spaAddress, channel, category, number);
-    if (!m_port.WriteRaw(request.data(), request.size()))
+    const std::string request = CSpaMessage::ReadRequest(m_line.SpaAddress(), channel, category, number);
+    if (!m_line.WriteRaw(request.data(), request.size()))
         return false;
 
     const auto fail = [this] {
-        m_port.m_error.store(true);
+        m_line.Flags().error.store(true);
         return false;
     };
     char first = '\0';
-    if (m_port.ReadBytes(&first, 1, 0, progress) != 1)
+    if (m_line.ReadBytes(&first, 1, 0, progress) != 1)
         return fail();
     std::string line;
     if (first == '>' && !ReadRawLine(line, progress, kDataLineSize))  // our request, echoed by the bus
@@ -72,14 +75,14 @@ bool CSpaBus::Read(std::string& data, CProgressLogDlg* progress, int channel, st
     if (!ReadRawLine(line, progress, kDataLineSize))
         return fail();
 
-    CSpaMessage::DataReply reply = CSpaMessage::ParseDataReply(line, m_port.m_spaAddress);
+    CSpaMessage::DataReply reply = CSpaMessage::ParseDataReply(line, m_line.SpaAddress());
     if (reply.kind == CSpaMessage::ReplyKind::BadChecksum && progress != nullptr)
         progress->AddError("CRC ERROR");
     if (reply.kind != CSpaMessage::ReplyKind::Data)
         return fail();
     if (reply.data.empty())
-        m_port.PumpWhileWaiting(kEmptyDataPumpMs, progress);
-    CComPort::UnescapeHex(reply.data);
+        m_line.PumpWhileWaiting(kEmptyDataPumpMs, progress);
+    CCommandEscapes::Unescape(reply.data);
     data = std::move(reply.data);
     return true;
 }
@@ -92,23 +95,23 @@ bool CSpaBus::Write(std::string_view data, CProgressLogDlg* progress, int channe
 CSpaBus::WriteEnd CSpaBus::WriteRequest(std::string_view data, CProgressLogDlg* progress, int channel,
                                         std::string_view category, int number)
 {
-    m_port.Purge();
-    if (!m_port.IsOpen() || !m_port.PumpWhileWaiting(m_port.m_transmitDelay, progress))
+    m_line.Purge();
+    if (!m_line.IsOpen() || !m_line.PumpWhileWaiting(m_line.Timeouts().transmitDelay, progress))
         return WriteEnd::Failed;
-    const std::string request = CSpaMessage::WriteRequest(m_port.m_spaAddress, channel, category, number, data);
-    m_port.Purge();
-    if (!m_port.WriteRaw(request.data(), request.size()))
+    const std::string request = CSpaMessage::WriteRequest(m_line.SpaAddress(), channel, category, number, data);
+    m_line.Purge();
+    if (!m_line.WriteRaw(request.data(), request.size()))
         return WriteEnd::Failed;
-    m_port.TraceLine("", request);
+    m_line.TraceLine("", request);
 
     // The answer begins with a line feed, so the first line read is usually empty.
     std::string answer;
     if (!ReadRawLine(answer, progress, kAnswerLineSize) &&
-        (m_port.m_cancel.load() || !ReadRawLine(answer, progress, kAnswerLineSize)))
+        (m_line.Flags().cancel.load() || !ReadRawLine(answer, progress, kAnswerLineSize)))
         return WriteEnd::Failed;
     if (answer.starts_with(">") && !ReadRawLine(answer, progress, kAnswerLineSize))
         return WriteEnd::Failed;
-    m_port.TraceLine("", answer);
+    m_line.TraceLine("", answer);
     return answer.find("A:") != std::string::npos ? WriteEnd::Acknowledged : WriteEnd::Refused;
 }
 
@@ -116,7 +119,7 @@ bool CSpaBus::ReadText(std::string& line, CProgressLogDlg* progress)
 {
     if (Read(line, progress, 0, "M", 1))
         return true;
-    m_port.m_error.store(false);
+    m_line.Flags().error.store(false);
     return Read(line, progress, 0, "M", 2);
 }
 
@@ -124,8 +127,8 @@ bool CSpaBus::FlushText(CProgressLogDlg* progress, std::vector<std::string>* lin
 {
     const uint32_t start = TickCount();
     std::string line;
-    while (!TicksElapsed(start, m_port.m_settings.silenceTimeoutMs)) {
-        if (m_port.CheckStop(progress) != CComPort::Stop::None || !m_port.IsOpen() || m_port.m_cancel.load())
+    while (!TicksElapsed(start, m_line.Settings().silenceTimeoutMs)) {
+        if (m_line.CheckStop(progress) != CPortLine::Stop::None || !m_line.IsOpen() || m_line.Flags().cancel.load())
             return false;
         if (!ReadText(line, progress))
             continue;
@@ -139,21 +142,21 @@ bool CSpaBus::FlushText(CProgressLogDlg* progress, std::vector<std::string>* lin
 
 int CSpaBus::ReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
 {
-    if (m_port.m_abort.load()) {
-        m_port.m_cancel.store(true);
+    if (m_line.Flags().abort.load()) {
+        m_line.Flags().cancel.store(true);
         return 0;
     }
-    if (!m_port.IsOpen() || buffer == nullptr || size == 0)
+    if (!m_line.IsOpen() || buffer == nullptr || size == 0)
         return 0;
     buffer[0] = '\0';
     const auto stopped = [this] {
-        return m_port.m_failure.load() || m_port.m_error.load() || m_port.m_abort.load() || m_port.m_cancel.load();
+        return m_line.Flags().failure.load() || m_line.Flags().error.load() || m_line.Flags().abort.load() || m_line.Flags().cancel.load();
     };
     std::string line;
     for (int empty = 0;; ++empty) {
         if (empty >= kEmptyLinesBeforeFailure) {
-            m_port.m_failure.store(true);
-            m_port.m_timeoutAbort.store(true);
+            m_line.Flags().failure.store(true);
+            m_line.Flags().timeoutAbort.store(true);
         }
         if (stopped())
             return 0;
@@ -163,10 +166,10 @@ int CSpaBus::ReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
         if (!line.empty())
             break;
     }
-    if (m_port.m_legacyCharset)
+    if (m_line.IsLegacyCharset())
         DeviceTextToUtf8(line);
     if (line.size() >= size) {
-        m_port.m_failure.store(true);
+        m_line.Flags().failure.store(true);
         return 0;
     }
     std::memcpy(buffer, line.data(), line.size());
@@ -175,29 +178,30 @@ int CSpaBus::ReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
 }
 
 int CSpaBus::Transact(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
-                      CProgressLogDlg* progress, size_t maxLength, std::string& retryText)
+                      CProgressLogDlg* progress, size_t maxLength, std::string& retryText, bool& answered)
 {
     reply = {};
-    std::string& assembled = m_port.m_spaReply;
+    answered = false;
+    std::string& assembled = m_reply;
     assembled.clear();
-    if (!m_port.IsOpen())
+    if (!m_line.IsOpen())
         return kTransactNotOpen;
     std::string sent(command);
     if (sent.starts_with("s")) {
         if (sent.size() >= kLongestSetCommand)
             return kTransactNoResponse;
-        m_port.EscapeSpecialChars(sent);
+        CCommandEscapes::EscapeSpecial(sent, m_line.IsSpaBusMode());
     }
     if (const WriteEnd written = WriteRequest(sent, progress, 0, "M", 1); written != WriteEnd::Acknowledged) {
         // A refusal is an answer: the device is there, but takes no such frame.
-        m_port.m_attemptAnswered = written == WriteEnd::Refused;
-        if (m_port.m_cancel.load())
+        answered = written == WriteEnd::Refused;
+        if (m_line.Flags().cancel.load())
             return kTransactCancelled;
-        if (m_port.CheckStop(progress) != CComPort::Stop::None)
+        if (m_line.CheckStop(progress) != CPortLine::Stop::None)
             return kTransactCancelled;
         retryText = TextOf(kNackRetry, progress);
         FlushText(progress, nullptr);
-        m_port.PumpWhileWaiting(kNackPauseMs, progress);
+        m_line.PumpWhileWaiting(kNackPauseMs, progress);
         return kAttemptNotWritten;
     }
     if (!prompt)
@@ -208,10 +212,10 @@ int CSpaBus::Transact(std::string_view command, std::string_view& reply, std::op
     for (;;) {
         ReadText(line, progress);
         if (!line.empty())
-            m_port.TraceLine("", line);
-        if (m_port.CheckStop(progress) != CComPort::Stop::None || !m_port.IsOpen())
+            m_line.TraceLine("", line);
+        if (m_line.CheckStop(progress) != CPortLine::Stop::None || !m_line.IsOpen())
             return kTransactCancelled;
-        if (m_port.m_failure.load() || m_port.m_error.load()) {
+        if (m_line.Flags().failure.load() || m_line.Flags().error.load()) {
             retryText = TextOf(kTransferErrorRetry, progress);
             FlushText(progress, nullptr);
             return kTransactNoResponse;
@@ -220,8 +224,8 @@ int CSpaBus::Transact(std::string_view command, std::string_view& reply, std::op
             if (--emptyLeft > 0)
                 continue;
             LogLine(progress, TextOf(kTimeout, progress));
-            m_port.m_failure.store(true);
-            m_port.m_attemptAnswered = true;
+            m_line.Flags().failure.store(true);
+            answered = true;
             return kTransactRefused;
         }
         emptyLeft = kLaterEmptyReads;
@@ -231,11 +235,11 @@ int CSpaBus::Transact(std::string_view command, std::string_view& reply, std::op
             assembled += "\r\n";
         assembled += line;
     }
-    if (m_port.m_legacyCharset)
+    if (m_line.IsLegacyCharset())
         DeviceTextToUtf8(assembled);
     if (maxLength > 0 && assembled.size() >= maxLength) {
         assembled.resize(maxLength - 1);
-        m_port.m_error.store(true);
+        m_line.Flags().error.store(true);
         reply = assembled;
         return kAttemptTooLong;
     }
@@ -252,19 +256,19 @@ bool CSpaBus::Login(CProgressLogDlg* progress)
     if (!write("logout"))
         return false;
     FlushText(progress, nullptr);
-    if (!write("login") || !m_port.PumpWhileWaiting(kLoginPauseMs, progress))
+    if (!write("login") || !m_line.PumpWhileWaiting(kLoginPauseMs, progress))
         return false;
-    if (!write(CComPort::kLoginUser))
+    if (!write(CAccessState::kLoginUser))
         return false;
     FlushText(progress, nullptr);
     std::string password = CAccessState::Current().Password();
     if (password.empty())
         password = CAccessState::DefaultDevicePassword();
-    m_port.MarkNextLineAsPassword();
+    m_line.PasswordMask().MarkNextLineAsPassword();
     if (!write(password))
         return false;
     FlushText(progress, nullptr);
-    if (!write(CComPort::kLoginApplication))
+    if (!write(CAccessState::kLoginApplication))
         return false;
     // No text is read after "login", so each answer is read one line later: first the question
     // that followed the password, then the device's answer to the application.

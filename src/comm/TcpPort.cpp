@@ -36,7 +36,7 @@ bool CTcpPort::Open(std::u16string_view portName, int32_t, CProgressLogDlg* prog
 {
     // A port aborted before it was closed would otherwise refuse every transaction of the new
     // connection: Close leaves the flag alone here, so Open clears it as on the serial port.
-    m_abort.store(false);
+    m_flags.abort.store(false);
     if (m_rxTag != kBufferTag || m_txTag != kBufferTag)
         return false;
     if (!portName.empty()) {
@@ -56,7 +56,7 @@ bool CTcpPort::Reopen(uint32_t withinMs, CProgressLogDlg* progress)
         return Open();
     const uint32_t start = TickCount();
     for (;;) {
-        m_abort.store(false);
+        m_flags.abort.store(false);
         m_slots.CloseStaleSlots();
         const uint32_t spent = TicksSince(start);
         const uint32_t left = spent < withinMs ? withinMs - spent : 0;
@@ -172,8 +172,8 @@ int CTcpPort::ReadLineRaw(char* buffer, size_t size, CProgressLogDlg* progress)
     size_t length = 0;
     const uint32_t start = TickCount();
     uint32_t last = start;
-    while (IsOpen() && CheckStop(progress) == Stop::None && !TicksElapsed(start, m_messageTimeout) &&
-           !TicksElapsed(last, m_silenceTimeout)) {
+    while (IsOpen() && CheckStop(progress) == Stop::None && !TicksElapsed(start, m_timeouts.message) &&
+           !TicksElapsed(last, m_timeouts.silence)) {
         char c = '\0';
         if (ReadSome(&c, 1, kPollSliceMs) <= 0) {
             PumpOneMessage();
@@ -208,5 +208,5 @@ size_t CTcpPort::GetPortName(std::string& out) const
 
 std::string_view CTcpPort::ReadReply(bool tolerant, CProgressLogDlg* progress, size_t maxLength, std::string_view prompt)
 {
-    return CReplyReader(*this).ReadFromSocket(tolerant, progress, maxLength, prompt);
+    return m_replyReader.ReadFromSocket(tolerant, progress, maxLength, prompt);
 }

@@ -83,14 +83,14 @@ public:
 private:
     bool InSpaProbeTiming() const
     {
-        return IsSpaBusMode() && m_silenceTimeout.load() == CDeviceSearch::kSpaProbeTimeoutMs;
+        return IsSpaBusMode() && m_timeouts.silence.load() == CDeviceSearch::kSpaProbeTimeoutMs;
     }
     template <class F>
     int WithLongerSilence(F read)
     {
-        m_silenceTimeout = 2000;
+        m_timeouts.silence = 2000;
         const int n = read();
-        m_silenceTimeout = CDeviceSearch::kSpaProbeTimeoutMs;
+        m_timeouts.silence = CDeviceSearch::kSpaProbeTimeoutMs;
         return n;
     }
 };
