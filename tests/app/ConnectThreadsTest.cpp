@@ -3,10 +3,10 @@
 // with the progress window, polls, a write through the worker, a cancelled connect, a relay that
 // stops answering, many connect cycles and the window's responsiveness while the worker reads.
 
-#include "app/CommThread.h"
-#include "app/MainFrame.h"
-#include "app/Morvex3App.h"
-#include "app/Morvex3Doc.h"
+#include "app/connection/CommThread.h"
+#include "app/frame/MainFrame.h"
+#include "app/application/Morvex3App.h"
+#include "app/document/Morvex3Doc.h"
 #include "comm/AccessState.h"
 #include "comm/CommSettings.h"
 #include "common/AccessLevelCode.h"

@@ -2,8 +2,8 @@
 // The frame with its real worker against the relay simulator on 127.0.0.1: a relay loaded from a
 // fixture, the frame connected to it, its window loop with the timers, and what the relay got.
 
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"

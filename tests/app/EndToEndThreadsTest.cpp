@@ -10,9 +10,9 @@
 #include "DeviceFrameFixture.h"
 #include "DocumentTestSupport.h"
 
-#include "app/FrameEditorLink.h"
-#include "app/ParamViewCore.h"
-#include "app/ParamViewEditor.h"
+#include "app/frame/FrameEditorLink.h"
+#include "app/view/ParamViewCore.h"
+#include "app/view/ParamViewEditor.h"
 #include "model/CompareResultGroup.h"
 #include "shell/ProgramOptions.h"
 

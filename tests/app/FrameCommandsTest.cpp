@@ -2,8 +2,8 @@
 // handler stay disabled whatever the state, what the frame gathers for the rules, and that
 // running a command goes through its rule.
 
-#include "app/FrameCommands.h"
-#include "app/Morvex3App.h"
+#include "app/frame/FrameCommands.h"
+#include "app/application/Morvex3App.h"
 
 #include "FrameFixture.h"
 

@@ -1,7 +1,7 @@
 // The device library's Open Device from Project as the frame carries it out: the current file's
 // save question first, then the chosen document opened as File Open opens one.
 
-#include "app/AppServices.h"
+#include "app/application/AppServices.h"
 
 #include "FrameFixture.h"
 

@@ -1,9 +1,9 @@
 // The connection timers driven by hand: which timers each regime runs, the idle-disconnect
 // countdown, and what a view-refresh tick tells in the status bar before it asks for a poll.
 
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
-#include "app/PluginDriver.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
+#include "app/plugins/PluginDriver.h"
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"
 #include "model/ParamGroup.h"

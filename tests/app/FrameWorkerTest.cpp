@@ -1,8 +1,8 @@
 // The frame's side of the worker without a relay: choosing the port, the poll hold-off, what the
 // timers' ticks ask for, and the port-lock wait of the user's commands.
 
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
 #include "comm/CommSettings.h"
 #include "model/ParamGroup.h"
 #include "platform/Clock.h"

@@ -2,8 +2,8 @@
 // rows it lists, unfolding by selection, the selection marks, show-only-selected, and the folder
 // lists that the caption pane's folder buttons choose.
 
-#include "app/CaptionViewCore.h"
-#include "app/GroupViewCore.h"
+#include "app/view/CaptionViewCore.h"
+#include "app/view/GroupViewCore.h"
 
 #include "FrameFixture.h"
 

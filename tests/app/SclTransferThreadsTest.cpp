@@ -7,7 +7,7 @@
 #include "RecordingFrame.h"
 #include "ScriptFileChooser.h"
 
-#include "app/SclConfigureJob.h"
+#include "app/iec61850/SclConfigureJob.h"
 #include "comm/ComPort.h"
 
 #include <QFile>

@@ -2,11 +2,11 @@
 // fills, the parameter page shows, the session timers tick on their own, and a picture of it is
 // kept beside the test programs (screenshots/connected-window.png).
 
-#include "app/ui/MainFrameWindow.h"
-#include "app/FrameCommands.h"
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
-#include "app/ui/GroupView.h"
+#include "app/frame/ui/MainFrameWindow.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
+#include "app/view/ui/GroupView.h"
 #include "comm/AccessState.h"
 #include "comm/CommSettings.h"
 #include "common/ProgramContext.h"

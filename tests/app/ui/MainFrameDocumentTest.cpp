@@ -2,13 +2,13 @@
 // through the frame shows its groups in the list, its first group in the parameter pane and its
 // name in the title; Close empties them again.
 
-#include "app/ui/MainFrameWindow.h"
+#include "app/frame/ui/MainFrameWindow.h"
 
-#include "app/FrameCommands.h"
-#include "app/MainFrame.h"
-#include "app/Morvex3App.h"
-#include "app/ui/GroupView.h"
-#include "app/ui/ParamView.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrame.h"
+#include "app/application/Morvex3App.h"
+#include "app/view/ui/GroupView.h"
+#include "app/view/ui/ParamView.h"
 
 #include "../DocumentOnlyServices.h"
 #include "../DocumentTestSupport.h"
