@@ -3,6 +3,7 @@
 // running a command goes through its rule.
 
 #include "app/frame/FrameCommands.h"
+#include "app/application/FrameFeatures.h"
 #include "app/application/Morvex3App.h"
 
 #include "FrameFixture.h"
@@ -140,7 +141,12 @@ TEST(CommandTable, EveryIdOnceAndCommandsNotBuiltStayDisabled)
     ready.accessLevel = kAccessConfigurator;
     const FrameCommand* connect = FindFrameCommand(kImportXRio);
     ASSERT_TRUE(FrameCommandRuleAllows(*connect, ready));
-    EXPECT_EQ(IsFrameCommandEnabled(*connect, ready), connect->handler != nullptr);
+    // Every feature registered, and still no handler for it.
+    CMorvex3Doc document;
+    CMainFrame frame(document);
+    CFrameFeatures features(frame);
+    EXPECT_FALSE(frame.Commands().Has(kImportXRio));
+    EXPECT_FALSE(IsFrameCommandEnabled(*connect, ready, frame.Commands()));
     EXPECT_EQ(FindFrameCommand(1), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The frame's file, export, script, shortcut and help commands: what each does to the document
 // and asks of the views, and what the help commands start outside.
 
+#include "app/application/FrameFeatures.h"
 #include "app/frame/FrameCommands.h"
 #include "app/application/Morvex3App.h"
 
@@ -70,6 +71,7 @@ protected:
 
     CMorvex3Doc document;
     CMainFrame frame{document};
+    CFrameFeatures features{frame};
     ProgramOptions options;
     RecordingFrameView view;
     ScriptFileChooser chooser;

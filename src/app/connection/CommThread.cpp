@@ -4,6 +4,7 @@
 
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
+#include "app/writing/SettingsWrite.h"
 #include "comm/ComPort.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
@@ -153,15 +154,15 @@ bool CCommThread::ServeJob(int event, CParamGroup& group, CComPort& port)
     case EVT_VIRTUAL_MEAS:
         return ServeVirtualMeasurement(port);
     case EVT_WRITE_ALL:
-        return Write(group, port, CMainFrame::kWriteAll, false);
+        return Write(group, port, CSettingsWrite::kWriteAll, false);
     case EVT_WRITE_CHANGED:
-        return Write(group, port, CMainFrame::kWriteChanged, false);
+        return Write(group, port, CSettingsWrite::kWriteChanged, false);
     case EVT_WRITE_VIEW:
-        return Write(group, port, CMainFrame::kWriteView, false);
+        return Write(group, port, CSettingsWrite::kWriteView, false);
     case EVT_WRITE_CHANGED_SILENT:
-        return Write(group, port, CMainFrame::kWriteChanged, true);
+        return Write(group, port, CSettingsWrite::kWriteChanged, true);
     case EVT_SYNC_TIME:
-        return m_frame.SyncTimeToDevice(&port, m_document.Device());
+        return m_frame.SettingsWrite().SyncTimeToDevice(&port, m_document.Device());
     case EVT_REFRESH_GROUP:
         return RefreshGroup(group, port);
     case EVT_RELOGIN:

@@ -5,6 +5,7 @@
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/view/VirtualMeasPane.h"
+#include "app/writing/SettingsWrite.h"
 #include "comm/ComPort.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
@@ -223,6 +224,6 @@ bool CCommThread::ServeVirtualMeasurement(CComPort& port)
 
 bool CCommThread::Write(CParamGroup& group, CComPort& port, int kind, bool silent)
 {
-    return m_frame.WriteSettingsLocked(port, m_document, &group, silent ? nullptr : &m_progress, m_askRebootNow,
-                                       m_rebootNeeded, kind);
+    return m_frame.SettingsWrite().WriteSettingsLocked(port, m_document, &group, silent ? nullptr : &m_progress,
+                                                       m_askRebootNow, m_rebootNeeded, kind);
 }

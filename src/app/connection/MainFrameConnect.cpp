@@ -5,6 +5,7 @@
 #include "app/frame/MainFrame.h"
 #include "app/application/Morvex3App.h"
 #include "app/document/Morvex3Doc.h"
+#include "app/writing/SettingsWrite.h"
 #include "comm/AccessState.h"
 #include "comm/CommSettings.h"
 #include "comm/ComPort.h"
@@ -280,7 +281,7 @@ bool CMainFrame::CanQuickConnect() const
     return CanConnect() && m_document.IsEmpty();
 }
 
-void CMainFrame::OnConnectDevice()
+void CMainFrame::ConnectForUser()
 {
     m_busy = true;
     if (ConnectDevice(false, false)) {
@@ -304,7 +305,7 @@ bool CMainFrame::ConnectDevice(bool quick, bool forSaving)
     CComPort& port = *SelectActivePort(m_commSettings->GetPortName());
     // A write of this connection logs to the file the settings name now, or nowhere.
     const ProgramOptions& options = ProgramOptions::Current();
-    SetChangeLogPath(options.changesLogEnable != 0 ? options.changesLogPath : QString());
+    m_settingsWrite->SetChangeLogPath(options.changesLogEnable != 0 ? options.changesLogPath : QString());
     Timers().SetTimer(IFrameTimers::kConnectProgress, kProgressStepMs);
     port.ClearDeviceIdentity();
     if (!OpenPortAndCheckDevice(false, false, false)) {
@@ -559,7 +560,7 @@ bool CMainFrame::FailConnect()
     m_progress.EnableStop(false);
     if (m_progress.GetErrorCount() == 0)
         m_progress.DestroyWindow();
-    OnDisconnectDevice();
+    DisconnectDevice();
     if (m_document.IsEmpty())
         m_document.ClearDocument();
     platform::PumpUntil(platform::kInfinite, {}, [this] { return !m_progress.IsCreated(); });
@@ -602,4 +603,18 @@ void CMainFrame::DisconnectDevice()
     m_disconnecting = false;
     View().UpdateFrameTitle();
     View().SetWaitCursor(false);
+}
+
+bool CMainFrame::ReadDeviceToFile(const std::u16string& path)
+{
+    if (path.empty() || !m_document.IsEmpty())
+        return false;
+    if (ConnectDevice(false, true)) {
+        m_document.SetPathName(QString::fromStdU16String(path));
+        // Bound to the named file, so that Save writes there without asking for a name.
+        m_document.SetSavedAndUntitled(false);
+        m_document.OnFileSave();
+        DisconnectDevice();
+    }
+    return true;
 }

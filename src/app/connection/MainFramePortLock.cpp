@@ -47,7 +47,7 @@ bool CMainFrame::WaitForPortLock(CComPort& port, platform::CSingleLock& lock, bo
 CComPort* CMainFrame::GetOnlinePort()
 {
     if (!m_connected)
-        OnConnectDevice();
+        ConnectForUser();
     return m_connected ? m_document.ActivePort() : nullptr;
 }
 

@@ -3,6 +3,7 @@
 // idle link, tell the worker's poll time and ask the worker for the periodic device work.
 
 #include "app/frame/MainFrame.h"
+#include "app/service/MenuRefresh.h"
 #include "app/application/Morvex3App.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/plugins/PluginDriver.h"
@@ -131,30 +132,6 @@ void CMainFrame::LoadContUpdateSetting()
     m_contUpdate = options.contUpdate != 0;
 }
 
-void CMainFrame::EnableContUpdate()
-{
-    m_contUpdate = true;
-    if (m_connected)
-        StartSessionTimers();
-}
-
-void CMainFrame::DisableContUpdate()
-{
-    m_contUpdate = false;
-    if (m_connected)
-        StartSessionTimers();
-    CBasicMeanList& list = m_document.Device().GetBasicMeanList();
-    if (DocumentHasModel() && list.HasData()) {
-        list.Reset();
-        View().RepaintParamView();
-    }
-}
-
-void CMainFrame::OnCommSettings()
-{
-    View().RunCommSettings(*m_commSettings);
-}
-
 // --- The status bar ------------------------------------------------------------------------------
 
 std::string CMainFrame::StatusText(int kind) const
@@ -275,7 +252,8 @@ void CMainFrame::ServicePlugins()
 
 void CMainFrame::BootDeviceFromTimer()
 {
-    OnBootDevice();
+    // The boot is the writing feature's command, run here without its menu rule.
+    m_handlers.Run(FrameCmd::kBootDevice);
 }
 
 void CMainFrame::RefreshViewTick(CComPort& port, CParamGroup& group)
@@ -363,4 +341,27 @@ void CMainFrame::OnRecorderPollTick()
     }
     CheckAutoReadRecords(m_document.Device());
     Signal(EVT_RECORDER_STATUS);
+}
+
+int CMainFrame::RefreshMenuFromDevice()
+{
+    CComPort* port = SelectActivePort(m_commSettings->GetPortName());
+    CDevice& device = m_document.Device();
+    const CParamGroup* current = GetCurrentGroup();
+    const std::string currentName = current != nullptr ? current->GetName() : std::string();
+    const CMenuRefresh::Frame calls{
+        [this](CParamGroup* group) {
+            if (group != nullptr)
+                m_document.SetCurrentGroup(group->GetIndex());
+        },
+        [this] { View().FillGroupList(); }};
+    const CMenuRefresh::Result result =
+        CMenuRefresh::RefreshMenuFromDevice(device, *port, m_progress, m_language, currentName, calls);
+    if (result.current != nullptr) {
+        m_document.SetCurrentGroup(result.current->GetIndex());
+        View().SelectGroup(result.current->GetIndex());
+    }
+    if (result.repaint)
+        View().RepaintFrame();
+    return result.result;
 }

@@ -1,15 +1,17 @@
 #pragma once
 // The main frame's one command table: every menu, toolbar and accelerator command of the window,
-// with its text, its tool tip, the rule that enables it, its check mark and its handler in the
-// frame's logic. The window builds its actions from the table and asks it again each time a menu
-// opens, after every command and on an idle timer. A command whose handler is not built yet is
-// listed all the same and stays disabled; where its enabling rule is known it stands here already,
-// so that the handler is all that later work adds.
+// with its text, its tool tip, the rule that enables it and its check mark, all pure. The features
+// own the handlers: each feature's command class registers its own in a CFrameCommandHandlers
+// through its Register...Commands function, which the program (and each test) calls. The window
+// builds its actions from the table and asks it again each time a menu opens, after every command
+// and on an idle timer. A command whose handler is not built yet is listed all the same and stays
+// disabled; where its enabling rule is known it stands here already, so that the handler is all
+// that later work adds.
 
 #include <cstdint>
+#include <functional>
 #include <span>
-
-class CMainFrame;
+#include <unordered_map>
 
 namespace FrameCmd {
 // File
@@ -169,7 +171,6 @@ struct FrameCommandState {
 
 struct FrameCommand {
     using Rule = bool (*)(const FrameCommandState&);
-    using Handler = void (CMainFrame::*)();
 
     uint32_t id;
     // The menu text, the system's own (for a toolbar-only command its tool tip); "&" marks the
@@ -181,14 +182,38 @@ struct FrameCommand {
     Rule enabled;
     // Null: the command carries no check mark.
     Rule checked;
-    // Null: not built yet, so the command stays disabled.
-    Handler handler;
+};
+
+// The handlers the features registered, by command id. A command without one is not built yet.
+class CFrameCommandHandlers {
+public:
+    using Handler = std::function<void()>;
+    // Asked besides the table's rule where the feature must look further (a file on disk, say).
+    using Available = std::function<bool()>;
+
+    // `id` must be a command of the table; a second registration of an id replaces the first.
+    void Register(uint32_t id, Handler handler, Available available = {});
+    bool Has(uint32_t id) const { return m_entries.count(id) != 0; }
+    // False without a handler; true where the feature asks nothing further.
+    bool IsAvailable(uint32_t id) const;
+    // Runs the handler; false when there is none.
+    bool Run(uint32_t id) const;
+    // Every handler dropped, when the features that own them go.
+    void Clear() { m_entries.clear(); }
+
+private:
+    struct Entry {
+        Handler handler;
+        Available available;
+    };
+    std::unordered_map<uint32_t, Entry> m_entries;
 };
 
 std::span<const FrameCommand> FrameCommandTable();
 // The command of that id; none for an id the table does not hold.
 const FrameCommand* FindFrameCommand(uint32_t id);
-// Whether the command may run now: a handler is there and its rule allows it.
-bool IsFrameCommandEnabled(const FrameCommand& command, const FrameCommandState& state);
+// Whether the command may run now: a handler is registered and its rule allows it.
+bool IsFrameCommandEnabled(const FrameCommand& command, const FrameCommandState& state,
+                           const CFrameCommandHandlers& handlers);
 // Whether its rule alone allows it (the rules of the commands still without a handler hold too).
 bool FrameCommandRuleAllows(const FrameCommand& command, const FrameCommandState& state);

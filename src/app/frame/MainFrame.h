@@ -1,9 +1,10 @@
 #pragma once
 // The main frame's logic, headless: the state flags every command consults, the connection to the
-// one device, the worker thread, the timers and the command handlers. The window
+// one device, the worker thread, the timers, and the command table's handlers, which the features'
+// command classes register (app/application/FrameFeatures). The window
 // (app/frame/ui/MainFrameWindow) shows it and binds its commands; it reaches its window only through
 // IFrameView. Its concerns live in files of their own (MainFrameConnect.cpp, MainFrameCommands.cpp,
-// MainFrameTimers.cpp, ...).
+// MainFrameTicks.cpp, ...).
 
 #include "app/frame/FrameTimers.h"
 #include "app/frame/FrameView.h"
@@ -12,9 +13,7 @@
 
 // --- Frame window, commands, group list and caption ----------------------------------------------
 #include "app/view/CaptionViewCore.h"
-#include "app/service/DeviceDiagnostics.h"
 #include "app/frame/FrameCommands.h"
-#include "app/frame/PortLockWait.h"
 #include "app/view/GroupViewCore.h"
 #include "records/RecorderOptions.h"
 #include "shell/FrameServices.h"
@@ -22,7 +21,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class CMorvex3App;
@@ -35,11 +33,9 @@ struct ProgramOptions;
 // --- end of the frame window's block -------------------------------------------------------------
 
 #include <memory>
-#include <mutex>
 #include <string>
 
-class CChangeLog;
-class CCompareResultGroup;
+class CSettingsWrite;
 class CCommSettings;
 class CCommThread;
 class CComPort;
@@ -51,10 +47,6 @@ namespace platform {
 class CSingleLock;
 }
 class IGroupPrinterWindow;
-class ISclConfigureJob;
-class CSclConfigurator;
-class CSclModel;
-struct CSclOptionFlags;
 
 // --- File, help, export and script commands -------------------------------------------------------
 class IFileChooser;
@@ -96,6 +88,8 @@ public:
     void SetAppServices(IAppServices* services) { m_services = services; }
     void SetPluginDriver(CPluginDriver* driver) { m_plugins = driver; }
     void SetPluginServices(IPluginServices* services) { m_pluginServices = services; }
+    CMorvex3App* App() const { return m_app; }
+    IAppServices* AppServices() const { return m_services; }
     // The options the folder view follows; the profile's (read on each use) while none is set.
     void SetProgramOptions(const ProgramOptions* options) { m_options = options; }
 
@@ -115,6 +109,8 @@ public:
     bool IsProductionMode() const { return m_production; }
     bool OptionsFileExists() const { return m_optionsFile; }
     bool IsContUpdate() const { return m_contUpdate; }
+    // Continuous updating on or off; a connection's timers follow at once.
+    void SetContUpdate(bool on);
     bool HasUnsavedRecord() const { return m_unsavedRecord; }
     int HelpContext() const { return m_helpContext; }
     void SetHelpContext(int context) { m_helpContext = context; }
@@ -153,27 +149,12 @@ public:
     // Runs a command of the table, a recent file or a plugin's entry; false when nothing took it
     // (unknown, disabled or not built yet).
     bool OnCommand(uint32_t id);
+    // The handlers the features registered for the table's commands.
+    CFrameCommandHandlers& Commands() { return m_handlers; }
 
-    // Command handlers of the table.
-    void OnFileNew();
-    void OnFileOpen();
     // The frame's part of closing a file: the group list emptied, back to folder 1, the folder
     // buttons off and their rows forgotten.
     void OnFileClose();
-    void OnFilePrintSetup();
-    void OnAppAbout();
-    void OnAppExit();
-    void OnProgramSettings();
-    void OnQuickHelp();
-    void OnSelectGroups();
-    void OnUnselectGroups();
-    void OnShowSelectedGroups();
-    void OnShowUsedSignals();
-    void OnViewGroups() { ShowParameterView(); }
-    void OnViewRecord() { ShowRecordView(); }
-    void OnToggleViewMode();
-    void OnNextPane();
-    void OnPrevPane();
     // The recent file at that place of the list (0 the newest).
     void OnOpenRecentFile(int index);
 
@@ -184,10 +165,6 @@ public:
     // --- end of the frame window's block ---------------------------------------------------------
     // --- Connecting, the worker thread and the port lock (MainFrameConnect.cpp, MainFrameWorker.cpp,
     // MainFramePortLock.cpp, MainFrameTicks.cpp) -------------------------------------------------
-    // The kinds of WriteSettingsLocked.
-    static constexpr int kWriteChanged = 0;
-    static constexpr int kWriteAll = 1;
-    static constexpr int kWriteView = 2;
     // Progress operations: reading the settings, refreshing, opening the port.
     static constexpr int kReadOperation = 2;
     static constexpr int kRefreshOperation = 8;
@@ -220,12 +197,8 @@ public:
     bool OpenPortAndCheckDevice(bool skipChecks, bool rawMode, bool skipLogin);
     bool ConnectDevice(bool quick, bool forSaving);
     void DisconnectDevice() override;
-    void OnConnectDevice();
-    void OnQuickConnect() { ConnectDevice(true, false); }
-    void OnDisconnectDevice() { DisconnectDevice(); }
-    // Read all settings from Device: the document read again from the connected device, keeping
-    // the file it was bound to (not saved yet).
-    void OnReadAllSettings();
+    // Connect Device: busy while it connects; the current group is read again soon after.
+    void ConnectForUser();
     // shell::IFrameServices: an empty document is read from the device (no dialogs, configurator
     // level), saved to `path` and the link closed. True when it tried.
     bool ReadDeviceToFile(const std::u16string& path) override;
@@ -255,9 +228,8 @@ public:
     static uint32_t GetPollHoldOff(CMorvex3Doc& document, const CParamGroup& group);
     void RefreshGroupFromDevice(CParamGroup& group, CMorvex3Doc& document, CComPort& port, CProgressLogDlg* progress,
                                 bool skipChanged);
-    bool WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, CParamGroup* group, CProgressLogDlg* progress,
-                             bool& askRebootNow, bool& rebootNeeded, int kind);
-    bool SyncTimeToDevice(CComPort* port, CDevice& device);
+    // The settings written on the worker, with their change log.
+    CSettingsWrite& SettingsWrite() { return *m_settingsWrite; }
 
     bool WaitForPortLock(CComPort& port, platform::CSingleLock& lock, bool disconnectOnFailure, uint32_t timeoutMs);
     CComPort* GetOnlinePort();
@@ -289,199 +261,49 @@ public:
     void ClearAutoReadRecordsFlag();
     bool CheckAutoReadRecords(CDevice& device);
     void LoadContUpdateSetting();
-    void EnableContUpdate();
-    void DisableContUpdate();
-    void OnCommSettings();
     std::string StatusText(int kind) const;
     void ShowBusyStatus(int kind);
     bool IsInTimerDialog() const { return m_inTimerDialog; }
 
-    // --- Printing (MainFrame.cpp) ----------------------------------------------------------------
+    // --- What the window gives the features' commands -------------------------------------------
     // The window's printing; none leaves the print commands without effect.
     void SetPrintWindow(IGroupPrinterWindow* window) { m_printWindow = window; }
-    // Print and preview of the active view: in the parameter row the current group page. The
-    // record row's chart pane is not there yet, so there they do nothing.
-    void OnFilePrint();
-    void OnFilePrintPreview();
-    void OnPrintAllGroups();
-    void OnPrintSelectedGroups();
-    // --- end of printing -------------------------------------------------------------------------
-
-    // --- Device library (MainFrameLibrary.cpp) ---------------------------------------------------
-    void OnNewProject();
-    void OnAddDeviceToProject();
-    void OnOpenDeviceFromProject();
-    // Closes the current file (with its save question) and opens `path` as the document; false
-    // when the user kept the old one or the file could not be read.
-    bool OpenLibraryDocument(const QString& path);
-    // --- end of the device library ---------------------------------------------------------------
-
-    // --- File, help, export and script commands (MainFrameFile.cpp, MainFrameHelp.cpp) ----------
+    IGroupPrinterWindow* PrintWindow() const { return m_printWindow; }
     // The file dialogs and what the help commands start outside; both stay owned by the caller.
     // Without a chooser Open asks the window and the export and script commands do nothing;
     // without a launcher the help commands do nothing.
     // The chooser also serves the document's Save As dialog, and Save As adds to the recent files.
     void SetFileChooser(IFileChooser* chooser);
     void SetShellLauncher(IShellLauncher* launcher) { m_launcher = launcher; }
+    IFileChooser* FileChooser() const { return m_chooser; }
+    IShellLauncher* ShellLauncher() const { return m_launcher; }
+
+    // --- The document in the window (MainFrameFile.cpp) -------------------------------------------
 
     // The document's name in the title: its file's name, else the file Open showed last, else
     // "Untitled".
     QString DocumentTitle() const;
 
+    // The file that Open showed or ran without making it the document's (a log, a record, a job).
+    void SetShownFileName(const QString& name) { m_shownFileName = name; }
     // "Close": the document's save question, its reset and the frame's share (OnFileClose).
-    void OnCloseDocument();
-    void OnFileSave();
-    void OnFileSaveAs();
-    void OnExportAscii();
-    // Writes every writable setting of the selected groups; the outcome shows in the status bar.
-    void OnGenerateScript();
-    void OnShowOutputMatrix();
-    void OnShowPhasorDiagram();
-
-    void OnHelpTopics();
-    void OnVersionInfo();
-    void OnCableManual();
-    void OnHomepage();
-    void OnSupport();
-    void OnDeviceManual();
-    // The current group has a manual in the "Manuals" folder (asked once per group).
-    bool DeviceManualAvailable();
+    void CloseDocument();
+    // Ends an in-place edit and empties the document and the shown file before another is opened.
+    void EmptyDocumentForOpen();
 
     // shell::IFrameServices
     void EmptyDocumentViews() override;
     void DocumentOpened() override;
     void MarkDocumentUntitled(CDevice& device) override;
-    // --- end of the file and help commands' block -------------------------------------------------
-    // --- Device commands: writing, refreshing, the clock, booting and comparing (MainFrameWrite.cpp,
-    // MainFrameDeviceCommands.cpp) ------------------------------------------------------------------
-    // The results of WriteSettingsToDevice: done; stopped because an item that needs a boot was
-    // written; done with a boot pending.
-    static constexpr int kWriteDone = 1;
-    static constexpr int kWriteStoppedForBoot = 2;
-    static constexpr int kWriteDoneBootPending = 3;
-    static constexpr const char* kWriteNotDoneText =
-        "The settings were not written: the device stayed busy. The changes are kept for a later write.";
-    static constexpr const char* kWriteNotDoneCaption = "Write settings";
-    static constexpr const char* kCompareNotDoneText = "The settings were not compared: the device stayed busy.";
-    static constexpr const char* kCompareNotDoneCaption = "Compare settings";
-    // A relay lost during the comparison, in the words of the port's own alive check.
-    static constexpr const char* kCompareLostText = "Device is not responding";
-    static constexpr const char* kCompareLostCaption = "Communication failure";
-    // The group of the comparison's results.
-    static constexpr int32_t kCompareGroupType = 1000;
-
-    void OnWriteAll();
-    void OnWriteChanged();
-    void OnWriteView();
-    int WriteSettingsToDevice(CParamGroup* group, CMorvex3Doc& document, CComPort& port, CProgressLogDlg* progress,
-                              int kind);
-    // The change log of the next write; empty for none.
-    QString ChangeLogPath() const;
-    void SetChangeLogPath(const QString& path);
-    void OnRefreshGroup();
-    void OnSyncTime();
-    void OnBootDevice();
-    void BootDevice();
-    void CompareWithDevice();
-    // --- Service commands: scripts, the terminal and the TCP/IP tester (MainFrameService.cpp) -------
-    static constexpr int kScriptOperation = 6;
-    void OnRunScript();
-    // Runs a script file on the connected device or on a port opened for it; true when the script
-    // ran to its end.
-    bool RunScriptFile(const QString& path);
-    void OnTerminal();
-    void OnTcpTester();
-    // --- end of the device commands' block ----------------------------------------------------------
-    // --- Commands on the relay outside its settings, and the device search
-    // (MainFrameServiceCommands.cpp) -------------------------------------------------------------
-    void OnReleaseLatches();
-    void OnDetectExternalIo();
-    void OnRefreshMenu();
-    // The device's menu read again over the model; 1 when it was, 0 when the port was taken or the
-    // read failed (also when the progress window is open).
+    // --- end of the document's block ----------------------------------------------------------------
+    // The device's menu read again over the model (the command, and the tick after a write that
+    // changed it); 1 when it was, 0 when the port was taken or the read failed (also when the
+    // progress window is open).
     int RefreshMenuFromDevice();
-    void OnSearchDevices();
-    // --- end of the service commands' block ---------------------------------------------------------
-    // --- Device diagnostics (MainFrameDiagnostics.cpp) ----------------------------------------------
-    void OnDeviceDiagnostics();
-    // The diagnostics' waits; the relay's own by default.
-    void SetDiagnosticsTiming(const CDeviceDiagnostics::Timing& timing) { m_diagnosticsTiming = timing; }
-    // --- end of the diagnostics' block --------------------------------------------------------------
-
-    // --- IEC 61850 and fieldbus description files (MainFrameSclCommands.cpp) ----------------------
-    static constexpr int kDrainOperation = 10;
-    static constexpr int kIcdOperation = 31;
-    static constexpr int kEdsOperation = 32;
-    static constexpr int kIidOperation = 33;
-    void OnGetIcdFile() { GetIcdFile(false); }
-    void OnGetCidIidFile() { GetIcdFile(true); }
-    void GetIcdFile(bool iidMode);
-    void OnGetDeviceNetEds() { GetEdsFile(true); }
-    void OnGetEtherNetIpEds() { GetEdsFile(false); }
-    void GetEdsFile(bool deviceNet);
-    void OnCreateIcdFile();
-    void OnConfigureScl();
-    // What Configure with SCD/CID/IID file runs; the configurator while none is set.
-    using SclConfigureFactory = std::function<std::unique_ptr<ISclConfigureJob>()>;
-    void SetSclConfigureFactory(SclConfigureFactory factory) { m_sclConfigureFactory = std::move(factory); }
-    // The windows the IEC 61850 objects ask through: the "SCL Generation Options" dialog, and the
-    // configurator's file and IED choice. None answers as Cancel.
-    void SetSclOptionsChooser(std::function<bool(CSclOptionFlags&)> choose) { m_chooseSclOptions = std::move(choose); }
-    void SetSclConfiguratorDialogs(std::function<void(CSclConfigurator&)> install)
-    {
-        m_installSclConfiguratorDialogs = std::move(install);
-    }
-    // --- end of the description files' block --------------------------------------------------------
+    // A text in the user's language: Finnish for language 1, else English.
+    std::string Text(const char* english, const char* finnish) const;
 
 private:
-    // Ends an in-place edit and empties the document and the shown file before another is opened.
-    void EmptyDocumentForOpen();
-    // --- Description files ----------------------------------------------------------------------------
-    // The frame of the guarded device transfers: `transfer` runs with the port locked and the idle
-    // disconnection stopped; `afterReady` once the status shows "Ready", before the device is
-    // checked. False when the command did not run (it runs already, no port, no lock).
-    bool RunGuardedTransfer(platform::CSemaphore& guard, const std::function<void(CComPort&)>& transfer,
-                            const std::function<void()>& afterReady = {});
-    // A failed transfer: a disconnection after errors or a cancel, else the relay's remaining lines dropped.
-    void EndFailedTransfer(CComPort& port);
-    void OpenTransferProgress(CComPort& port, int operation);
-    void RereadIec61850Groups(CComPort& port);
-    // The frame's choosers handed to a model of the IEC 61850 commands.
-    void PrepareSclModel(CSclModel& model);
-    SclConfigureFactory m_sclConfigureFactory;
-    std::function<bool(CSclOptionFlags&)> m_chooseSclOptions;
-    std::function<void(CSclConfigurator&)> m_installSclConfiguratorDialogs;
-    // --- Service commands ---------------------------------------------------------------------------
-    // The frame's pumping wait for the port lock, as the commands take it.
-    PortLockWait PumpingPortLockWait();
-    // The port of the connection, none offline.
-    CComPort* ConnectedPort() const;
-    // --- Device commands ----------------------------------------------------------------------------
-    void RequestWrite(int event, bool resetPolls);
-    void WriteCurrentView(CParamGroup* group, CDevice& device, CComPort& port, CProgressLogDlg* progress,
-                          CChangeLog* changeLog);
-    bool WriteSpecialGroups(CDevice& device, CComPort& port, CProgressLogDlg& progress, int kind, CChangeLog* changeLog);
-    void WriteEveryGroup(CDevice& device, CComPort& port, CProgressLogDlg* progress, int kind, CChangeLog* changeLog);
-    void OpenCommandProgress(CComPort& port, int operation);
-    // How a step of the boot ended: go on, ended by the user (or a cancelled reset), failed.
-    static constexpr int kBootAllowed = 0;
-    static constexpr int kBootDone = 1;
-    static constexpr int kBootEnded = 2;
-    static constexpr int kBootFailed = 3;
-    int AskBootPermission(CComPort& port, int needed);
-    int SendBootReset(CComPort& port);
-    void EndBoot(CComPort& port, bool failed);
-    static constexpr int kCompareNoDifferences = 0;
-    static constexpr int kCompareFoundDifferences = 1;
-    static constexpr int kCompareLost = 2;
-    int CompareGroups(CComPort& port, CCompareResultGroup& result);
-    void ShowCompareResults();
-    bool RunScriptOnPort(CComPort& port, const QString& path, bool keepWindowOnSuccess);
-    mutable std::mutex m_changeLogMutex;
-    QString m_changeLogPath;
-    platform::CSemaphore m_bootGuard;
-    platform::CSemaphore m_compareGuard;
-    // --- end of the device commands' block ----------------------------------------------------------
     bool CountDownIdleLink();
     void RefreshViewTick(CComPort& port, CParamGroup& group);
     bool PortStillPresent(CComPort& port);
@@ -508,7 +330,6 @@ private:
     bool CheckConnection(CComPort& port, platform::CSingleLock& lock);
     void TakePortSettings(CComPort& port);
     bool WaitForThreadEnd(uint32_t ms);
-    std::string Text(const char* english, const char* finnish) const;
 
     CNoFrameTimers m_noTimers;
     IFrameTimers* m_timers = &m_noTimers;
@@ -524,16 +345,13 @@ private:
     bool m_iec103Option = false;
     bool m_portFromCommandLine = false;
     bool m_inOperation = false;
-    // --- File, help, export and script commands ---------------------------------------------------
-    // Brings up each group in turn in `folder`, so that the last one stays current.
-    void ShowGroupsInFolder(const std::vector<CParamGroup*>& groups, int folder);
-    void OpenHelpFile(const QString& name);
+    // --- What the window gives the features' commands -------------------------------------------
     IFileChooser* m_chooser = nullptr;
     IShellLauncher* m_launcher = nullptr;
     // The name of a file that Open showed or ran without making it the document's (a log, a
     // record, a job): the title names it, a later Save does not write to it.
     QString m_shownFileName;
-    // --- end of the file and help commands' block -------------------------------------------------
+    // --- end of the window's block ----------------------------------------------------------------
 
     CMorvex3Doc& m_document;
     CNoFrameView m_noView;
@@ -564,8 +382,6 @@ private:
     // --- end of the frame window's block ---------------------------------------------------------
 
     IGroupPrinterWindow* m_printWindow = nullptr;
-
-    // --- Device diagnostics -------------------------------------------------------------------------
-    CDeviceDiagnostics::Timing m_diagnosticsTiming;
-    platform::CSemaphore m_diagnosticsGuard{1, 1};
+    CFrameCommandHandlers m_handlers;
+    std::unique_ptr<CSettingsWrite> m_settingsWrite;
 };

@@ -1,9 +1,8 @@
-// The frame's state for its window, its command table's enabling and dispatch, and the command
-// handlers that need nothing of the connection.
+// The frame's state for its window, and its command table's enabling and dispatch to the handlers
+// the features registered.
 
 #include "app/frame/MainFrame.h"
 
-#include "app/application/AppServices.h"
 #include "app/application/Morvex3App.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/plugins/PluginDriver.h"
@@ -99,6 +98,13 @@ void CMainFrame::EnableFolderButtons(bool enable)
     View().RepaintCaption();
 }
 
+void CMainFrame::SetContUpdate(bool on)
+{
+    m_contUpdate = on;
+    if (m_connected)
+        StartSessionTimers();
+}
+
 void CMainFrame::ShowRecordView()
 {
     m_viewMode = kViewRecord;
@@ -156,10 +162,10 @@ bool CMainFrame::IsCommandEnabled(uint32_t id) const
     if (id >= FrameCmd::kFileMru1 && id <= FrameCmd::kFileMruLast)
         return m_app != nullptr && !m_busy;
     const FrameCommand* command = FindFrameCommand(id);
-    if (command == nullptr || !IsFrameCommandEnabled(*command, CommandState()))
+    if (command == nullptr || !IsFrameCommandEnabled(*command, CommandState(), m_handlers))
         return false;
-    // Whether the group has a manual is asked of the folder once and kept in the group.
-    return id != FrameCmd::kDeviceManual || const_cast<CMainFrame*>(this)->DeviceManualAvailable();
+    // A feature may ask further (the device manual asks its folder once and keeps it in the group).
+    return m_handlers.IsAvailable(id);
 }
 
 bool CMainFrame::IsCommandChecked(uint32_t id) const
@@ -177,10 +183,8 @@ bool CMainFrame::OnCommand(uint32_t id)
             taken = true;
         }
     } else if (const FrameCommand* command = FindFrameCommand(id)) {
-        if (IsCommandEnabled(id)) {
-            (this->*command->handler)();
-            taken = true;
-        }
+        if (IsCommandEnabled(id))
+            taken = m_handlers.Run(command->id);
     } else if ((id >> 16) == kPluginCommandTag && m_plugins != nullptr) {
         m_plugins->NotifyPluginsCommand(id);
         m_plugins->UpdatePlugins(m_pluginServices);
@@ -193,12 +197,6 @@ bool CMainFrame::OnCommand(uint32_t id)
 
 // --- Handlers --------------------------------------------------------------------------------------
 
-void CMainFrame::OnFileNew()
-{
-    if (m_services != nullptr && m_services->SaveModified())
-        m_services->FileNew();
-}
-
 void CMainFrame::OnFileClose()
 {
     m_groupList.ClearList();
@@ -206,77 +204,6 @@ void CMainFrame::OnFileClose()
     m_caption.ResetFolderRows();
     EnableFolderButtons(false);
     View().RepaintParamView();
-}
-
-void CMainFrame::OnFilePrintSetup()
-{
-    View().RunPrintSetup();
-}
-
-void CMainFrame::OnAppAbout()
-{
-    View().RunAboutDialog();
-}
-
-void CMainFrame::OnAppExit()
-{
-    View().CloseWindow();
-}
-
-void CMainFrame::OnProgramSettings()
-{
-    View().RunProgramSettings();
-}
-
-void CMainFrame::OnQuickHelp()
-{
-    View().RunQuickHelp();
-}
-
-void CMainFrame::OnSelectGroups()
-{
-    m_groupList.MarkSelected(true);
-}
-
-void CMainFrame::OnUnselectGroups()
-{
-    m_groupList.MarkSelected(false);
-    if (m_document.Device().GetShowOnlySelGrp())
-        m_groupList.FillGroupList(true);
-    View().RepaintParamView();
-}
-
-void CMainFrame::OnShowSelectedGroups()
-{
-    CDevice& device = m_document.Device();
-    device.SetShowOnlySelGrp(!device.GetShowOnlySelGrp());
-    m_groupList.FillGroupList(device.GetShowOnlySelGrp());
-    View().RepaintParamView();
-}
-
-void CMainFrame::OnShowUsedSignals()
-{
-    CDevice& device = m_document.Device();
-    device.SetShowOnlyUsedSg(!device.GetShowOnlyUsedSg());
-    View().RepaintParamView();
-}
-
-void CMainFrame::OnToggleViewMode()
-{
-    if (m_viewMode == kViewParameters)
-        ShowRecordView();
-    else
-        ShowParameterView();
-}
-
-void CMainFrame::OnNextPane()
-{
-    View().ActivatePane(1);
-}
-
-void CMainFrame::OnPrevPane()
-{
-    View().ActivatePane(-1);
 }
 
 void CMainFrame::OnOpenRecentFile(int index)

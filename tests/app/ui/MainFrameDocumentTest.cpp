@@ -2,6 +2,7 @@
 // through the frame shows its groups in the list, its first group in the parameter pane and its
 // name in the title; Close empties them again.
 
+#include "app/application/FrameFeatures.h"
 #include "app/frame/ui/MainFrameWindow.h"
 
 #include "app/frame/FrameCommands.h"
@@ -50,6 +51,7 @@ protected:
 
     CMorvex3Doc document;
     CMainFrame frame{document};
+    CFrameFeatures features{frame};
     CMorvex3App app{temp.File("bin/Zoltcfg"), {}};
     DocumentOnlyServices services{document};
     ScriptFileChooser chooser;

@@ -1,8 +1,9 @@
-// CMainFrame: the device commands besides writing — refreshing the current group, sending the
-// PC clock, booting the device with its permission and comparing the settings with the device.
+#include "app/writing/WriteCompareCommands.h"
 
-#include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrame.h"
+#include "app/writing/SettingsWrite.h"
 #include "comm/ComPort.h"
 #include "common/Host.h"
 #include "model/CompareResultGroup.h"
@@ -14,10 +15,10 @@
 #include "platform/SingleLock.h"
 #include "shell/ComThreadMailbox.h"
 #include "shell/CommEvents.h"
+#include "shell/ProgramOptions.h"
 
 namespace {
 
-constexpr int kMessageClockSent = 22;
 constexpr int kBootOperation = 13;
 constexpr int kCompareOperation = 7;
 constexpr uint32_t kBootLockWaitMs = 6000;
@@ -40,34 +41,63 @@ constexpr const char* kCompareGroupTitle = "CMP RESULTS";
 
 } // namespace
 
-void CMainFrame::OnRefreshGroup()
+CWriteCompareCommands::CWriteCompareCommands(CMainFrame& frame)
+    : m_frame(frame), m_document(frame.Document()), m_progress(frame.Progress())
 {
-    GetOnlinePort();
+}
+
+void RegisterWriteCompareCommands(CFrameCommandHandlers& handlers, CWriteCompareCommands& commands)
+{
+    CWriteCompareCommands* c = &commands;
+    handlers.Register(FrameCmd::kWriteAll, [c] { c->OnWriteAll(); });
+    handlers.Register(FrameCmd::kWriteChanged, [c] { c->OnWriteChanged(); });
+    handlers.Register(FrameCmd::kWriteView, [c] { c->OnWriteView(); });
+    handlers.Register(FrameCmd::kRefreshGroup, [c] { c->OnRefreshGroup(); });
+    handlers.Register(FrameCmd::kBootDevice, [c] { c->OnBootDevice(); });
+    handlers.Register(FrameCmd::kSyncTime, [c] { c->OnSyncTime(); });
+    handlers.Register(FrameCmd::kCompare, [c] { c->CompareWithDevice(); });
+}
+
+void CWriteCompareCommands::RequestWrite(int event, bool resetPolls)
+{
+    if (m_frame.GetOnlinePort() == nullptr)
+        return;
+    const ProgramOptions& options = ProgramOptions::Current();
+    m_frame.SettingsWrite().SetChangeLogPath(options.changesLogEnable != 0 ? options.changesLogPath : QString());
+    if (resetPolls)
+        CMainFrame::ResetPollEvents();
+    shell::CCommEvents::Current().Signal(static_cast<CommEvent>(event));
+}
+
+void CWriteCompareCommands::OnWriteAll()
+{
+    RequestWrite(EVT_WRITE_ALL, false);
+}
+
+void CWriteCompareCommands::OnWriteChanged()
+{
+    RequestWrite(EVT_WRITE_CHANGED, true);
+}
+
+void CWriteCompareCommands::OnWriteView()
+{
+    RequestWrite(EVT_WRITE_VIEW, true);
+}
+
+void CWriteCompareCommands::OnRefreshGroup()
+{
+    m_frame.GetOnlinePort();
     shell::CCommEvents::Current().Signal(EVT_REFRESH_GROUP);
 }
 
-void CMainFrame::OnSyncTime()
+void CWriteCompareCommands::OnSyncTime()
 {
-    ResetPollEvents();
+    CMainFrame::ResetPollEvents();
     shell::CCommEvents::Current().Signal(EVT_SYNC_TIME);
     shell::Mailbox().LastActivityTick.store(platform::TickCount());
 }
 
-bool CMainFrame::SyncTimeToDevice(CComPort* port, CDevice& device)
-{
-    if (port == nullptr)
-        return false;
-    platform::CSingleLock lock(&port->PortLock());
-    if (!lock.Lock(0))
-        return false;
-    if (!device.SyncDeviceClock(*port))
-        return false;
-    lock.Unlock();
-    IHost::Current().AskMessage(kMessageClockSent, 0, {});
-    return true;
-}
-
-void CMainFrame::OpenCommandProgress(CComPort& port, int operation)
+void CWriteCompareCommands::OpenCommandProgress(CComPort& port, int operation)
 {
     if (!m_progress.IsCreated()) {
         m_progress.Create();
@@ -79,36 +109,36 @@ void CMainFrame::OpenCommandProgress(CComPort& port, int operation)
     m_progress.SetOperation(operation, name);
 }
 
-void CMainFrame::OnBootDevice()
+void CWriteCompareCommands::OnBootDevice()
 {
     shell::ComThreadMailbox& mailbox = shell::Mailbox();
     mailbox.RebootNeeded.store(false);
     mailbox.RebootQuestionShown.store(false);
-    Timers().KillTimer(IFrameTimers::kViewRefresh);
+    m_frame.Timers().KillTimer(IFrameTimers::kViewRefresh);
     BootDevice();
-    if (!m_connected)
+    if (!m_frame.IsConnected())
         return;
-    StartSessionTimers();
-    if (!IsCommThreadRunning())
-        StartCommThread();
+    m_frame.StartSessionTimers();
+    if (!m_frame.IsCommThreadRunning())
+        m_frame.StartCommThread();
     const int resume = mailbox.ResumeWriteEvent.load();
-    if (resume != kNoResumeEvent) {
+    if (resume != CMainFrame::kNoResumeEvent) {
         // The write the boot interrupted goes on.
         platform::PumpFor(kResumeWriteDelayMs);
         shell::CCommEvents::Current().Signal(static_cast<CommEvent>(resume));
     }
 }
 
-void CMainFrame::BootDevice()
+void CWriteCompareCommands::BootDevice()
 {
     platform::CSingleLock guard(&m_bootGuard);
     if (!guard.Lock(0))
         return;
-    CComPort* port = GetOnlinePort();
+    CComPort* port = m_frame.GetOnlinePort();
     if (port == nullptr)
         return;
     platform::CSingleLock lock(&port->PortLock());
-    if (!WaitForPortLock(*port, lock, false, kBootLockWaitMs))
+    if (!m_frame.WaitForPortLock(*port, lock, false, kBootLockWaitMs))
         return;
     OpenCommandProgress(*port, kBootOperation);
     m_progress.SetRange(0, kBootSteps);
@@ -116,7 +146,7 @@ void CMainFrame::BootDevice()
     int needed = kAnswersOtherFamily;
     if (port->IdentifyFamily(&m_progress) == kFamilyKnown) {
         needed = kAnswersKnownFamily;
-        StopVirtualMeas(port, &m_progress);
+        m_frame.StopVirtualMeas(port, &m_progress);
     }
     int outcome = AskBootPermission(*port, needed);
     if (outcome == kBootAllowed)
@@ -129,7 +159,7 @@ void CMainFrame::BootDevice()
     EndBoot(*port, outcome == kBootFailed);
 }
 
-int CMainFrame::AskBootPermission(CComPort& port, int needed)
+int CWriteCompareCommands::AskBootPermission(CComPort& port, int needed)
 {
     int budget = kBootBudgetMs;
     int allowed = 0;
@@ -144,16 +174,16 @@ int CMainFrame::AskBootPermission(CComPort& port, int needed)
         }
         if (!port.CheckAlive(true, nullptr))
             return port.IsCancelled() ? kBootEnded : kBootFailed;
-        m_progress.AddLine(Text("REQUESTING PERMISSION TO BOOT", "PYYDETÄÄN LUPAA UUDELLEENKÄYNNISTYKSELLE"));
+        m_progress.AddLine(m_frame.Text("REQUESTING PERMISSION TO BOOT", "PYYDETÄÄN LUPAA UUDELLEENKÄYNNISTYKSELLE"));
         const int answer = port.IsResetAllowed(&m_progress);
         if (answer == 0) {
-            m_progress.AddLine(Text("..........Denied", "..........Kielletty"));
+            m_progress.AddLine(m_frame.Text("..........Denied", "..........Kielletty"));
             allowed = 0;
             budget += static_cast<int>(kBootAskPeriodMs);
         } else if (answer == 1) {
             ++allowed;
             const std::string line =
-                Text("..........Booting Allowed(", "..........Uudelleenkäynnistys sallittu(") +
+                m_frame.Text("..........Booting Allowed(", "..........Uudelleenkäynnistys sallittu(") +
                 std::to_string(allowed) + "/" + std::to_string(needed) + ")";
             m_progress.AddLine(line);
         } else if (m_progress.IsCancelled()) {
@@ -168,9 +198,9 @@ int CMainFrame::AskBootPermission(CComPort& port, int needed)
     return kBootAllowed;
 }
 
-int CMainFrame::SendBootReset(CComPort& port)
+int CWriteCompareCommands::SendBootReset(CComPort& port)
 {
-    m_progress.AddLine(Text("SENDING RESET COMMAND TO DEVICE", "LÄHETETÄÄN UUDELLEENKÄYNNISTYSKOMENTO LAITTEELLE"));
+    m_progress.AddLine(m_frame.Text("SENDING RESET COMMAND TO DEVICE", "LÄHETETÄÄN UUDELLEENKÄYNNISTYSKOMENTO LAITTEELLE"));
     platform::SleepMs(kBeforeResetMs);
     const int result = port.ResetDevice(&m_progress);
     if (result == kTransactDone || result == kTransactRetried) {
@@ -186,7 +216,7 @@ int CMainFrame::SendBootReset(CComPort& port)
     return kBootFailed;
 }
 
-void CMainFrame::EndBoot(CComPort& port, bool failed)
+void CWriteCompareCommands::EndBoot(CComPort& port, bool failed)
 {
     if (port.IsCancelled())
         port.ResetErrorFlags();
@@ -200,16 +230,16 @@ void CMainFrame::EndBoot(CComPort& port, bool failed)
         shell::Mailbox().DisconnectRequest.store(true);
 }
 
-void CMainFrame::CompareWithDevice()
+void CWriteCompareCommands::CompareWithDevice()
 {
     platform::CSingleLock guard(&m_compareGuard);
-    if (!guard.Lock(0) || !DocumentHasModel())
+    if (!guard.Lock(0) || !m_frame.DocumentHasModel())
         return;
     CComPort* port = m_document.ActivePort();
     if (port == nullptr)
         return;
     platform::CSingleLock lock(&port->PortLock());
-    if (!WaitForPortLock(*port, lock, false, kCompareLockWaitMs)) {
+    if (!m_frame.WaitForPortLock(*port, lock, false, kCompareLockWaitMs)) {
         // Without a word the user would take the missing results for agreement.
         IHost::Current().ShowSystemMessage(kCompareNotDoneText, kCompareNotDoneCaption, SystemIcon::Warning);
         return;
@@ -226,7 +256,7 @@ void CMainFrame::CompareWithDevice()
             change.Lock(platform::kInfinite);
             found = device.FindOrCreateCompareGroup(kCompareGroupTitle, kCompareGroupType);
         }
-        View().FillGroupList();
+        m_frame.View().FillGroupList();
     }
     auto* result = dynamic_cast<CCompareResultGroup*>(found);
     if (result == nullptr) {
@@ -237,7 +267,7 @@ void CMainFrame::CompareWithDevice()
     const int compared = CompareGroups(*port, *result);
     if (compared == kCompareLost) {
         lock.Unlock();
-        DisconnectDevice();
+        m_frame.DisconnectDevice();
         // The comparison asks its alive checks quietly; the lost connection is told once here.
         IHost::Current().ShowSystemMessage(kCompareLostText, kCompareLostCaption, SystemIcon::Warning);
         return;
@@ -249,7 +279,7 @@ void CMainFrame::CompareWithDevice()
         result->AddNoDifferences();
 }
 
-int CMainFrame::CompareGroups(CComPort& port, CCompareResultGroup& result)
+int CWriteCompareCommands::CompareGroups(CComPort& port, CCompareResultGroup& result)
 {
     CDevice& device = m_document.Device();
     bool differences = false;
@@ -286,16 +316,16 @@ int CMainFrame::CompareGroups(CComPort& port, CCompareResultGroup& result)
     return differences || incomplete ? kCompareFoundDifferences : kCompareNoDifferences;
 }
 
-void CMainFrame::ShowCompareResults()
+void CWriteCompareCommands::ShowCompareResults()
 {
     CDevice& device = m_document.Device();
     for (int i = 1; i < device.GetGroupCount(); ++i) {
         CParamGroup* group = device.GetGroup(i);
         if (group != nullptr && group->GetGroupType() == kCompareGroupType) {
             m_document.SetCurrentGroup(i);
-            View().SelectGroup(i);
+            m_frame.View().SelectGroup(i);
             break;
         }
     }
-    View().RepaintParamView();
+    m_frame.View().RepaintParamView();
 }

@@ -1,9 +1,8 @@
-// CMainFrame: writing the settings to the device — the commands that ask the worker for a write,
-// and the write itself with its change log, special groups first and the boot it may call for.
+#include "app/writing/SettingsWrite.h"
 
 #include "app/connection/CommThread.h"
-#include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
+#include "app/frame/MainFrame.h"
 #include "comm/ComPort.h"
 #include "common/Host.h"
 #include "model/ChangeLog.h"
@@ -19,6 +18,8 @@
 #include <QFile>
 
 namespace {
+
+constexpr int kMessageClockSent = 22;
 
 constexpr const char* kScalingGroup = "ZC_Scaling";
 constexpr const char* kVoltageModeItem = "VoltageMeasMode";
@@ -39,8 +40,8 @@ struct WriteHeading {
 WriteHeading HeadingOf(int kind)
 {
     switch (kind) {
-    case CMainFrame::kWriteChanged: return {3, "WRITING CHANGED SETTINGS", "KIRJOITETAAN MUUTTUNEET ASETUKSET"};
-    case CMainFrame::kWriteAll: return {4, "WRITING ALL SETTINGS TO DEVICE", "PÄIVITETÄÄN KAIKKI LAITTEEN ASETUKSET"};
+    case CSettingsWrite::kWriteChanged: return {3, "WRITING CHANGED SETTINGS", "KIRJOITETAAN MUUTTUNEET ASETUKSET"};
+    case CSettingsWrite::kWriteAll: return {4, "WRITING ALL SETTINGS TO DEVICE", "PÄIVITETÄÄN KAIKKI LAITTEEN ASETUKSET"};
     default: return {28, "WRITING CURRENT GROUP", "KIRJOITETAAN AKTIIVINEN NÄYTTÖ"};
     }
 }
@@ -48,8 +49,8 @@ WriteHeading HeadingOf(int kind)
 int ResumeEventOf(int kind)
 {
     switch (kind) {
-    case CMainFrame::kWriteChanged: return EVT_WRITE_CHANGED;
-    case CMainFrame::kWriteAll: return EVT_WRITE_ALL;
+    case CSettingsWrite::kWriteChanged: return EVT_WRITE_CHANGED;
+    case CSettingsWrite::kWriteAll: return EVT_WRITE_ALL;
     default: return EVT_WRITE_VIEW;
     }
 }
@@ -73,45 +74,19 @@ bool BootPending()
 
 } // namespace
 
-QString CMainFrame::ChangeLogPath() const
+QString CSettingsWrite::ChangeLogPath() const
 {
     std::lock_guard<std::mutex> hold(m_changeLogMutex);
     return m_changeLogPath;
 }
 
-void CMainFrame::SetChangeLogPath(const QString& path)
+void CSettingsWrite::SetChangeLogPath(const QString& path)
 {
     std::lock_guard<std::mutex> hold(m_changeLogMutex);
     m_changeLogPath = path;
 }
 
-void CMainFrame::RequestWrite(int event, bool resetPolls)
-{
-    if (GetOnlinePort() == nullptr)
-        return;
-    const ProgramOptions& options = ProgramOptions::Current();
-    SetChangeLogPath(options.changesLogEnable != 0 ? options.changesLogPath : QString());
-    if (resetPolls)
-        ResetPollEvents();
-    shell::CCommEvents::Current().Signal(static_cast<CommEvent>(event));
-}
-
-void CMainFrame::OnWriteAll()
-{
-    RequestWrite(EVT_WRITE_ALL, false);
-}
-
-void CMainFrame::OnWriteChanged()
-{
-    RequestWrite(EVT_WRITE_CHANGED, true);
-}
-
-void CMainFrame::OnWriteView()
-{
-    RequestWrite(EVT_WRITE_VIEW, true);
-}
-
-bool CMainFrame::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, CParamGroup* group,
+bool CSettingsWrite::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, CParamGroup* group,
                                      CProgressLogDlg* progress, bool& askRebootNow, bool& rebootNeeded, int kind)
 {
     platform::CSingleLock lock(&port.PortLock());
@@ -135,10 +110,10 @@ bool CMainFrame::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, CPar
         mailbox.ResumeWriteEvent.store(ResumeEventOf(kind));
         askRebootNow = true;
     } else if (result == kWriteDoneBootPending) {
-        mailbox.ResumeWriteEvent.store(marked ? EVT_REFRESH_AFTER_WRITE : kNoResumeEvent);
+        mailbox.ResumeWriteEvent.store(marked ? EVT_REFRESH_AFTER_WRITE : CMainFrame::kNoResumeEvent);
         (kind == kWriteAll ? askRebootNow : rebootNeeded) = true;
     } else {
-        mailbox.ResumeWriteEvent.store(kNoResumeEvent);
+        mailbox.ResumeWriteEvent.store(CMainFrame::kNoResumeEvent);
         if (marked)
             events.Signal(EVT_REFRESH_AFTER_WRITE);
     }
@@ -146,7 +121,7 @@ bool CMainFrame::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, CPar
         progress->EnableClose(true);
         if (progress->IsCancelled() || port.HasError() || progress->GetErrorCount() > 0) {
             // The window stays for the user to read what went wrong; nothing goes on by itself.
-            mailbox.ResumeWriteEvent.store(kNoResumeEvent);
+            mailbox.ResumeWriteEvent.store(CMainFrame::kNoResumeEvent);
             events.Reset(EVT_REFRESH_AFTER_WRITE);
         } else {
             progress->DestroyWindow();
@@ -162,7 +137,7 @@ bool CMainFrame::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, CPar
     return true;
 }
 
-int CMainFrame::WriteSettingsToDevice(CParamGroup* group, CMorvex3Doc& document, CComPort& port,
+int CSettingsWrite::WriteSettingsToDevice(CParamGroup* group, CMorvex3Doc& document, CComPort& port,
                                       CProgressLogDlg* progress, int kind)
 {
     const QString path = ChangeLogPath();
@@ -193,7 +168,7 @@ int CMainFrame::WriteSettingsToDevice(CParamGroup* group, CMorvex3Doc& document,
     return BootPending() ? kWriteDoneBootPending : kWriteDone;
 }
 
-void CMainFrame::WriteCurrentView(CParamGroup* group, CDevice& device, CComPort& port, CProgressLogDlg* progress,
+void CSettingsWrite::WriteCurrentView(CParamGroup* group, CDevice& device, CComPort& port, CProgressLogDlg* progress,
                                   CChangeLog* changeLog)
 {
     if (group == nullptr)
@@ -206,7 +181,7 @@ void CMainFrame::WriteCurrentView(CParamGroup* group, CDevice& device, CComPort&
     }
 }
 
-bool CMainFrame::WriteSpecialGroups(CDevice& device, CComPort& port, CProgressLogDlg& progress, int kind,
+bool CSettingsWrite::WriteSpecialGroups(CDevice& device, CComPort& port, CProgressLogDlg& progress, int kind,
                                     CChangeLog* changeLog)
 {
     const int mode = kind == kWriteChanged ? kWriteModeSilent : kWriteModeLinked;
@@ -235,7 +210,7 @@ bool CMainFrame::WriteSpecialGroups(CDevice& device, CComPort& port, CProgressLo
     return true;
 }
 
-void CMainFrame::WriteEveryGroup(CDevice& device, CComPort& port, CProgressLogDlg* progress, int kind,
+void CSettingsWrite::WriteEveryGroup(CDevice& device, CComPort& port, CProgressLogDlg* progress, int kind,
                                  CChangeLog* changeLog)
 {
     for (int i = 0; i < device.GetGroupCount(); ++i) {
@@ -244,4 +219,18 @@ void CMainFrame::WriteEveryGroup(CDevice& device, CComPort& port, CProgressLogDl
         if (!device.WriteGroup(&port, i, kind, changeLog, progress))
             break;
     }
+}
+
+bool CSettingsWrite::SyncTimeToDevice(CComPort* port, CDevice& device)
+{
+    if (port == nullptr)
+        return false;
+    platform::CSingleLock lock(&port->PortLock());
+    if (!lock.Lock(0))
+        return false;
+    if (!device.SyncDeviceClock(*port))
+        return false;
+    lock.Unlock();
+    IHost::Current().AskMessage(kMessageClockSent, 0, {});
+    return true;
 }

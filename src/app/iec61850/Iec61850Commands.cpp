@@ -1,8 +1,12 @@
-// CMainFrame: the IEC 61850 and fieldbus description files. The transfers from the relay share one
-// frame: a guard against a second start while the first pumps messages, the port lock, the idle
-// disconnection held off, and a check afterwards that the relay still answers.
+// The transfers from the relay share one frame: a guard against a second start while the first
+// pumps messages, the port lock, the idle disconnection held off, and a check afterwards that the
+// relay still answers.
 
+#include "app/iec61850/Iec61850Commands.h"
+
+#include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
+#include "app/writing/WriteCompareCommands.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/iec61850/SclConfigureJob.h"
 #include "comm/CommSettings.h"
@@ -17,6 +21,7 @@
 #include "shell/ComThreadMailbox.h"
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -33,19 +38,6 @@ bool IsIec61850Group(const CParamGroup& group)
     return caption.starts_with("IEC 61850") || caption.starts_with("GOOSE") || group.GetName() == "ZC_Protocol";
 }
 
-enum GuardedCommand { kGuardIcd, kGuardConfigure, kGuardDeviceNet, kGuardEtherNetIp };
-
-// A long transfer's own semaphore, tried without waiting.
-platform::CSemaphore& Guard(GuardedCommand command)
-{
-    static platform::CSemaphore icd(1, 1);
-    static platform::CSemaphore configure(1, 1);
-    static platform::CSemaphore deviceNet(1, 1);
-    static platform::CSemaphore etherNetIp(1, 1);
-    static const std::array<platform::CSemaphore*, 4> guards{&icd, &configure, &deviceNet, &etherNetIp};
-    return *guards[static_cast<size_t>(command)];
-}
-
 std::string NameOf(const CComPort& port)
 {
     std::string name;
@@ -55,43 +47,60 @@ std::string NameOf(const CComPort& port)
 
 } // namespace
 
-bool CMainFrame::RunGuardedTransfer(platform::CSemaphore& guard, const std::function<void(CComPort&)>& transfer,
+CIec61850Commands::CIec61850Commands(CMainFrame& frame, CWriteCompareCommands& writing)
+    : m_frame(frame), m_document(frame.Document()), m_progress(frame.Progress()), m_writing(writing)
+{
+}
+
+void RegisterIec61850Commands(CFrameCommandHandlers& handlers, CIec61850Commands& commands)
+{
+    using namespace FrameCmd;
+    CIec61850Commands* c = &commands;
+    handlers.Register(kGetIcd, [c] { c->OnGetIcdFile(); });
+    handlers.Register(kGetCidIid, [c] { c->OnGetCidIidFile(); });
+    handlers.Register(kCreateIcd, [c] { c->OnCreateIcdFile(); });
+    handlers.Register(kConfigureScl, [c] { c->OnConfigureScl(); });
+    handlers.Register(kGetDeviceNetEds, [c] { c->OnGetDeviceNetEds(); });
+    handlers.Register(kGetEtherNetIpEds, [c] { c->OnGetEtherNetIpEds(); });
+}
+
+bool CIec61850Commands::RunGuardedTransfer(platform::CSemaphore& guard, const std::function<void(CComPort&)>& transfer,
                                     const std::function<void()>& afterReady)
 {
     platform::CSingleLock running(&guard);
     if (!running.Lock(0))
         return false;
     platform::PumpFor(kSettleMs);
-    View().SetWaitCursor(true);
+    m_frame.View().SetWaitCursor(true);
     struct WaitCursorEnd {
         IFrameView& view;
         ~WaitCursorEnd() { view.SetWaitCursor(false); }
-    } waitCursor{View()};
+    } waitCursor{m_frame.View()};
 
-    CComPort* port = GetOnlinePort();
+    CComPort* port = m_frame.GetOnlinePort();
     if (port == nullptr)
         return false;
     shell::Mailbox().LastActivityTick.store(platform::TickCount());
     platform::CSingleLock lock(&port->PortLock());
-    if (!WaitForPortLock(*port, lock, false, kTransferPortLockWaitMs))
+    if (!m_frame.WaitForPortLock(*port, lock, false, kTransferPortLockWaitMs))
         return false;
-    Timers().KillTimer(IFrameTimers::kIdleDisconnect);
+    m_frame.Timers().KillTimer(IFrameTimers::kIdleDisconnect);
 
     transfer(*port);
 
-    if (m_commSettings->Settings().enableDisConTimeout != 0 && !m_contUpdate) {
-        Timers().SetTimer(IFrameTimers::kIdleDisconnect, kIdleDisconnectMs);
+    if (m_frame.CommSettings().Settings().enableDisConTimeout != 0 && !m_frame.IsContUpdate()) {
+        m_frame.Timers().SetTimer(IFrameTimers::kIdleDisconnect, kIdleDisconnectMs);
         shell::Mailbox().LastActivityTick.store(platform::TickCount());
     }
-    ShowReadyStatus();
+    m_frame.ShowReadyStatus();
     if (afterReady)
         afterReady();
-    if (m_connected && !shell::Mailbox().DisconnectRequest.load() && !port->CheckAlive(true, nullptr))
+    if (m_frame.IsConnected() && !shell::Mailbox().DisconnectRequest.load() && !port->CheckAlive(true, nullptr))
         shell::Mailbox().DisconnectRequest.store(true);
     return true;
 }
 
-void CMainFrame::EndFailedTransfer(CComPort& port)
+void CIec61850Commands::EndFailedTransfer(CComPort& port)
 {
     if (m_progress.GetErrorCount() > 0 || m_progress.IsCancelled()) {
         shell::Mailbox().DisconnectRequest.store(true);
@@ -106,17 +115,17 @@ void CMainFrame::EndFailedTransfer(CComPort& port)
         m_progress.StepIt();
 }
 
-void CMainFrame::OpenTransferProgress(CComPort& port, int operation)
+void CIec61850Commands::OpenTransferProgress(CComPort& port, int operation)
 {
     if (!m_progress.IsCreated())
         m_progress.Create();
-    m_progress.SetLanguage(m_language);
+    m_progress.SetLanguage(m_frame.Language());
     m_progress.ClearLog();
     m_progress.EnableStop(true);
     m_progress.SetOperation(operation, NameOf(port));
 }
 
-void CMainFrame::RereadIec61850Groups(CComPort& port)
+void CIec61850Commands::RereadIec61850Groups(CComPort& port)
 {
     m_progress.AddLine("/     REFRESHING IEC 61850 CONFIGURATION:   ");
     CDevice& device = m_document.Device();
@@ -132,10 +141,10 @@ void CMainFrame::RereadIec61850Groups(CComPort& port)
     }
 }
 
-void CMainFrame::GetIcdFile(bool iidMode)
+void CIec61850Commands::GetIcdFile(bool iidMode)
 {
-    RunGuardedTransfer(Guard(kGuardIcd), [this, iidMode](CComPort& port) {
-        OpenTransferProgress(port, kRefreshOperation);
+    RunGuardedTransfer(m_icdGuard, [this, iidMode](CComPort& port) {
+        OpenTransferProgress(port, CMainFrame::kRefreshOperation);
         // The window stays for the user: it can be closed once nothing runs in it any more.
         struct CloseWhenDone {
             CProgressLogDlg& progress;
@@ -151,7 +160,7 @@ void CMainFrame::GetIcdFile(bool iidMode)
         if (!model.RunOptionsDialog(iidMode))
             return;
         m_progress.SetOperation(iidMode ? kIidOperation : kIcdOperation, NameOf(port));
-        ShowBusyStatus(kBusyTransfer);
+        m_frame.ShowBusyStatus(kBusyTransfer);
         if (model.ReadIcdFromDevice(port, &m_progress))
             model.SaveFromDevice();
         else
@@ -159,15 +168,15 @@ void CMainFrame::GetIcdFile(bool iidMode)
     });
 }
 
-void CMainFrame::GetEdsFile(bool deviceNet)
+void CIec61850Commands::GetEdsFile(bool deviceNet)
 {
     RunGuardedTransfer(
-        Guard(deviceNet ? kGuardDeviceNet : kGuardEtherNetIp),
+        deviceNet ? m_deviceNetGuard : m_etherNetIpGuard,
         [this, deviceNet](CComPort& port) {
             CEdsFileBuffer eds;
-            eds.SetFileChooser(m_chooser);
+            eds.SetFileChooser(m_frame.FileChooser());
             OpenTransferProgress(port, kEdsOperation);
-            ShowBusyStatus(kBusyTransfer);
+            m_frame.ShowBusyStatus(kBusyTransfer);
             if (eds.ReadEdsFile(port, &m_progress, deviceNet))
                 eds.SaveAs();
             else
@@ -179,13 +188,13 @@ void CMainFrame::GetEdsFile(bool deviceNet)
         });
 }
 
-void CMainFrame::PrepareSclModel(CSclModel& model)
+void CIec61850Commands::PrepareSclModel(CSclModel& model)
 {
     model.SetOptionsChooser(m_chooseSclOptions);
-    model.SetFileChooser(m_chooser);
+    model.SetFileChooser(m_frame.FileChooser());
 }
 
-void CMainFrame::OnCreateIcdFile()
+void CIec61850Commands::OnCreateIcdFile()
 {
     CSclModel model(&m_document.Device());
     PrepareSclModel(model);
@@ -193,7 +202,7 @@ void CMainFrame::OnCreateIcdFile()
         model.CreateIcdFromTemplate();
 }
 
-void CMainFrame::OnConfigureScl()
+void CIec61850Commands::OnConfigureScl()
 {
     const std::unique_ptr<ISclConfigureJob> job =
         m_sclConfigureFactory ? m_sclConfigureFactory()
@@ -203,10 +212,10 @@ void CMainFrame::OnConfigureScl()
     bool changed = false;
     bool datasetsWritten = false;
     const bool ran = RunGuardedTransfer(
-        Guard(kGuardConfigure),
+        m_configureGuard,
         [&](CComPort& port) {
-            ShowBusyStatus(kBusyTransfer);
-            job->SetPort(&port, &m_progress, m_language);
+            m_frame.ShowBusyStatus(kBusyTransfer);
+            job->SetPort(&port, &m_progress, m_frame.Language());
             changed = job->Run(datasetsWritten);
         },
         [this] {
@@ -216,7 +225,7 @@ void CMainFrame::OnConfigureScl()
     if (!ran)
         return;
     if (changed)
-        OnWriteChanged();
+        m_writing.OnWriteChanged();
     if (datasetsWritten && !shell::Mailbox().BootPending.load())
         shell::Mailbox().BootPending.store(true);
 }
