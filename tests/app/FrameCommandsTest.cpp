@@ -150,6 +150,35 @@ TEST(CommandTable, EveryIdOnceAndCommandsNotBuiltStayDisabled)
     EXPECT_EQ(FindFrameCommand(1), nullptr);
 }
 
+// A command runs only through the feature that registered it, and a feature that goes takes its
+// handlers with it.
+TEST(CommandTable, AFeaturesCommandsRunOnlyWhileItIsRegistered)
+{
+    CMorvex3Doc document;
+    CCountingFrameView view;
+    CMainFrame frame(document);
+    frame.SetView(&view);
+    EXPECT_FALSE(frame.IsCommandEnabled(kAppAbout));
+    EXPECT_FALSE(frame.OnCommand(kAppAbout));
+    {
+        CHelpCommands help(frame);
+        RegisterHelpCommands(frame.Commands(), help);
+        EXPECT_TRUE(frame.OnCommand(kAppAbout));
+        EXPECT_EQ(view.aboutRuns, 1);
+        // Another feature's command is still not there.
+        EXPECT_FALSE(frame.OnCommand(kAppExit));
+        frame.Commands().Clear();
+    }
+    {
+        CFrameFeatures features(frame);
+        EXPECT_TRUE(frame.OnCommand(kAppAbout));
+        EXPECT_EQ(view.aboutRuns, 2);
+    }
+    EXPECT_FALSE(frame.Commands().Has(kAppAbout));
+    EXPECT_FALSE(frame.OnCommand(kAppAbout));
+    EXPECT_EQ(view.aboutRuns, 2);
+}
+
 class FrameCommandTest : public ::testing::Test, protected CFrameFixture {};
 
 TEST_F(FrameCommandTest, TheFrameGathersTheGroupsSelectionForTheRules)

@@ -278,7 +278,7 @@ public:
     IFileChooser* FileChooser() const { return m_chooser; }
     IShellLauncher* ShellLauncher() const { return m_launcher; }
 
-    // --- The document in the window (MainFrameFile.cpp) -------------------------------------------
+    // --- The document in the window (MainFrameDocument.cpp) ---------------------------------------
 
     // The document's name in the title: its file's name, else the file Open showed last, else
     // "Untitled".
