@@ -45,10 +45,15 @@ function(zolt_layer name)
   zolt_library(zolt_${name} "${sources}" "${L_LINKS}")
 endfunction()
 
-# The widgets of a layer, in its ui/ folder; they link the layer itself.
+# The widgets of a layer, in its ui/ folder (or the ui/ folders of its features); they link the
+# layer itself.
 function(zolt_ui_layer name)
-  cmake_parse_arguments(L "" "" "LINKS" ${ARGN})
-  zolt_glob_sources(sources ${name}/ui)
+  cmake_parse_arguments(L "" "" "FOLDERS;LINKS" ${ARGN})
+  if(NOT L_FOLDERS)
+    set(L_FOLDERS ${name})
+  endif()
+  list(TRANSFORM L_FOLDERS APPEND /ui)
+  zolt_glob_sources(sources ${L_FOLDERS})
   zolt_library(zolt_${name}_ui "${sources}" "zolt_${name};Qt6::Widgets;${L_LINKS}")
 endfunction()
 

@@ -7,7 +7,7 @@
 
 #include "../shell/LineLoop.h"
 
-#include "app/Morvex3Doc.h"
+#include "app/document/Morvex3Doc.h"
 #include "model/ParamGroup.h"
 #include "shell/SettingsTextFile.h"
 

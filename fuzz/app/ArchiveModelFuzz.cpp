@@ -4,7 +4,7 @@
 
 #include "../FuzzSupport.h"
 
-#include "app/Morvex3Doc.h"
+#include "app/document/Morvex3Doc.h"
 #include "model/ParamGroup.h"
 #include "shell/ArchiveReader.h"
 

@@ -3,7 +3,7 @@
 
 #include "../FuzzSupport.h"
 
-#include "app/Morvex3Doc.h"
+#include "app/document/Morvex3Doc.h"
 #include "shell/SettingsTextFile.h"
 
 #include <QBuffer>

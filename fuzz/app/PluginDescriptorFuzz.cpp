@@ -1,7 +1,7 @@
 // Plugin descriptor texts: the tag reader, the values and the menu on any input.
 
-#include "app/PluginDescriptor.h"
-#include "app/PluginTagReader.h"
+#include "app/plugins/PluginDescriptor.h"
+#include "app/plugins/PluginTagReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The plugin frame reader on any byte stream, cut into chunks where the input's first byte says:
 // every frame it gives must re-encode to bytes with the same check value and fit the limits.
 
-#include "app/PluginFrame.h"
-#include "app/PluginFrameReader.h"
+#include "app/plugins/PluginFrame.h"
+#include "app/plugins/PluginFrameReader.h"
 
 #include <cstddef>
 #include <cstdint>

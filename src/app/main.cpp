@@ -1,26 +1,27 @@
-#include "app/AppServices.h"
-#include "app/DesktopLauncher.h"
-#include "app/DocumentPluginServices.h"
-#include "app/DocumentServices.h"
-#include "app/FrameEditorLink.h"
-#include "app/KeyringSecretStore.h"
-#include "app/MainFrame.h"
-#include "app/Morvex3App.h"
-#include "app/Morvex3Doc.h"
-#include "app/PluginDriver.h"
-#include "app/ui/AppWindowAdapter.h"
-#include "app/ui/ConnectionDialogViews.h"
-#include "app/ui/DeviceLibraryViews.h"
-#include "app/ui/LogViewDlg.h"
-#include "app/ui/GroupView.h"
-#include "app/ui/MainFrameWindow.h"
-#include "app/ui/ParamView.h"
-#include "app/ui/PluginMenuBar.h"
+#include "app/application/AppServices.h"
+#include "app/application/FrameFeatures.h"
+#include "app/help/DesktopLauncher.h"
+#include "app/plugins/DocumentPluginServices.h"
+#include "app/document/DocumentServices.h"
+#include "app/frame/FrameEditorLink.h"
+#include "app/settings/KeyringSecretStore.h"
+#include "app/frame/MainFrame.h"
+#include "app/application/Morvex3App.h"
+#include "app/document/Morvex3Doc.h"
+#include "app/plugins/PluginDriver.h"
+#include "app/application/ui/AppWindowAdapter.h"
+#include "app/connection/ui/ConnectionDialogViews.h"
+#include "app/library/ui/DeviceLibraryViews.h"
+#include "app/view/ui/LogViewDlg.h"
+#include "app/view/ui/GroupView.h"
+#include "app/frame/ui/MainFrameWindow.h"
+#include "app/view/ui/ParamView.h"
+#include "app/plugins/ui/PluginMenuBar.h"
 #include "common/ui/QtFileChooser.h"
 #include "iec61850/ui/SclConfiguratorDialogs.h"
 #include "iec61850/ui/SclOptionsDlg.h"
-#include "app/ui/SettingsDlg.h"
-#include "app/ui/SplashWindow.h"
+#include "app/settings/ui/SettingsDlg.h"
+#include "app/application/ui/SplashWindow.h"
 #include "common/Host.h"
 #include "common/ProgressLogDlg.h"
 #include "common/ProgressLogState.h"
@@ -56,8 +57,8 @@ namespace {
 // With ZOLT_SCREENSHOT set to a file name, the window is saved there as a picture before it closes.
 class CStartHooks {
 public:
-    CStartHooks(CMainFrame& frame, CMainFrameWindow& window)
-        : m_frame(frame), m_window(window), m_connect(!qEnvironmentVariableIsEmpty("ZOLT_CONNECT_AT_START")),
+    CStartHooks(CMainFrame& frame, CConnectionCommands& connection, CMainFrameWindow& window)
+        : m_frame(frame), m_connection(connection), m_window(window), m_connect(!qEnvironmentVariableIsEmpty("ZOLT_CONNECT_AT_START")),
           m_close(!qEnvironmentVariableIsEmpty("ZOLT_CLOSE_AFTER_START")),
           m_password(qEnvironmentVariable("ZOLT_CONNECT_PASSWORD"))
     {
@@ -80,7 +81,7 @@ public:
 private:
     void Connect()
     {
-        m_frame.OnConnectDevice();
+        m_connection.OnConnectDevice();
         if (m_frame.IsConnected())
             qInfo("Connected to the relay: %d groups in the group list", m_window.GroupView()->count());
         else
@@ -127,6 +128,7 @@ private:
     }
 
     CMainFrame& m_frame;
+    CConnectionCommands& m_connection;
     CMainFrameWindow& m_window;
     QTimer m_timer;
     bool m_connect;
@@ -140,14 +142,14 @@ private:
 // window and the plugins; the tools' jobs still tell that they are not available.
 class CProgramServices : public CDocumentServices {
 public:
-    CProgramServices(CMorvex3Doc& document, const CMorvex3App& app, CPluginDriver& plugins, CMainFrame& frame)
+    CProgramServices(CMorvex3Doc& document, const CMorvex3App& app, CPluginDriver& plugins, CServiceCommands& service)
         : CDocumentServices(document, [&app] { return app.HasSettingsFileArgument(); }), m_plugins(plugins),
-          m_frame(frame)
+          m_service(service)
     {
     }
     void EnableSplash(bool enable) override { CSplashWindow::EnableSplash(enable); }
     void ReleasePlugins() override { m_plugins.ReleasePlugins(); }
-    bool RunScriptFile(const QString& path) override { return m_frame.RunScriptFile(path); }
+    bool RunScriptFile(const QString& path) override { return m_service.RunScriptFile(path); }
     // A ".log" file opened from the command line or the window: the numbered log view.
     void ShowLogFile(const QString& path) override
     {
@@ -163,7 +165,7 @@ public:
 
 private:
     CPluginDriver& m_plugins;
-    CMainFrame& m_frame;
+    CServiceCommands& m_service;
     QWidget* m_window = nullptr;
 };
 
@@ -181,9 +183,11 @@ int main(int argc, char* argv[])
     CMorvex3Doc document;
     CMainFrame frame(document);
     frame.SetApplication(&app);
+    // Each feature registers its commands in the frame's table.
+    CFrameFeatures features(frame);
     CPluginDriver plugins;
     frame.SetPluginDriver(&plugins);
-    CProgramServices services(document, app, plugins, frame);
+    CProgramServices services(document, app, plugins, features.service);
     // The frame reads its communication settings once the application has chosen the profile.
     services.SetFrameCreation([&frame] { frame.OnCreateClient(); });
     app.SetServices(&services);
@@ -194,8 +198,8 @@ int main(int argc, char* argv[])
     frame.SetShellLauncher(&launcher);
     CQtFileChooser chooser(&window);
     frame.SetFileChooser(&chooser);
-    frame.SetSclOptionsChooser(&CSclOptionsDlg::Choose);
-    frame.SetSclConfiguratorDialogs(&InstallSclConfiguratorDialogs);
+    features.iec61850.SetSclOptionsChooser(&CSclOptionsDlg::Choose);
+    features.iec61850.SetSclConfiguratorDialogs(&InstallSclConfiguratorDialogs);
     plugins.SetMenus(&window.PluginMenus());
     // The editor writes through the frame's connection; plugins set values as the editor does.
     CFrameEditorLink editorLink(frame);
@@ -215,7 +219,7 @@ int main(int argc, char* argv[])
     pump.Install(&window);
     CAppWindowAdapter windowAdapter(window);
     app.SetWindow(&windowAdapter);
-    CStartHooks startHooks(frame, window);
+    CStartHooks startHooks(frame, features.connection, window);
 
     if (app.InitInstance()) {
         // Built with the frame: the program options, whose passwords live in the keyring.

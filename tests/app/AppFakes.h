@@ -2,8 +2,8 @@
 // A main window and program services for the application object's tests: they record what the
 // application asks and answer from fields the test sets.
 
-#include "app/AppServices.h"
-#include "app/AppWindow.h"
+#include "app/application/AppServices.h"
+#include "app/application/AppWindow.h"
 
 #include <QString>
 #include <QStringList>

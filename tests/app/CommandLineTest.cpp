@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "app/application/CommandLine.h"
 
 #include <QProcess>
 

@@ -3,10 +3,11 @@
 // with the progress window, polls, a write through the worker, a cancelled connect, a relay that
 // stops answering, many connect cycles and the window's responsiveness while the worker reads.
 
-#include "app/CommThread.h"
-#include "app/MainFrame.h"
-#include "app/Morvex3App.h"
-#include "app/Morvex3Doc.h"
+#include "app/connection/CommThread.h"
+#include "app/application/FrameFeatures.h"
+#include "app/frame/MainFrame.h"
+#include "app/application/Morvex3App.h"
+#include "app/document/Morvex3Doc.h"
 #include "comm/AccessState.h"
 #include "comm/CommSettings.h"
 #include "common/AccessLevelCode.h"
@@ -472,7 +473,7 @@ TEST_F(ConnectThreads, ReadAllSettingsReadsTheDeviceAgainForTheFileTheDocumentCa
 
     // The Device Setup dialog is left as it opens (user level); the level check then asks.
     ExpectAccessLevelDialog();
-    frame.OnReadAllSettings();
+    features.connection.OnReadAllSettings();
     ASSERT_TRUE(frame.IsConnected()) << Diagnostics();
     CParameter* pickup = Group("Prot") != nullptr ? Group("Prot")->FindParam("Stage1Pickup") : nullptr;
     ASSERT_NE(pickup, nullptr);
@@ -486,10 +487,11 @@ TEST_F(ConnectThreads, ReadAllSettingsReadsTheDeviceAgainForTheFileTheDocumentCa
     // An empty document is only connected: it stays without a file.
     CMorvex3Doc fresh;
     CMainFrame second(fresh);
+    CFrameFeatures secondFeatures(second);
     second.SetView(&view);
     second.CommSettings().SetValues(frame.CommSettings().Settings());
     ExpectAccessLevelDialog();
-    second.OnReadAllSettings();
+    secondFeatures.connection.OnReadAllSettings();
     EXPECT_TRUE(second.IsConnected()) << Diagnostics();
     EXPECT_FALSE(fresh.IsEmpty());
     EXPECT_TRUE(fresh.GetPathName().isEmpty());

@@ -1,4 +1,4 @@
-#include "app/FileKind.h"
+#include "app/document/FileKind.h"
 
 #include "TempFolder.h"
 

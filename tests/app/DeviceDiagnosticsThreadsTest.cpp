@@ -81,7 +81,7 @@ protected:
         quick.afterDeviceBusy = 10;
         quick.afterReboot = 0;
         quick.shortPause = quick.notice = quick.readyPause = 10;
-        frame.SetDiagnosticsTiming(quick);
+        features.service.SetDiagnosticsTiming(quick);
     }
 
     // The reboot question's Yes, then `answers` for the steps in order.
@@ -90,7 +90,7 @@ protected:
         host.Answer({kResultYes});
         for (const int answer : answers)
             host.Answer({answer});
-        frame.OnDeviceDiagnostics();
+        features.service.OnDeviceDiagnostics();
     }
 
     // The destructive commands the relay got, in order.
@@ -185,7 +185,7 @@ TEST_F(DeviceDiagnosticsThreads, AllYesSendsEveryRepairInOrderAndLeavesTheGuarde
 TEST_F(DeviceDiagnosticsThreads, OfflineThePortIsOpenedForTheRunAndClosedAfterIt)
 {
     host.Answer({kResultNo});
-    frame.OnDeviceDiagnostics();
+    features.service.OnDeviceDiagnostics();
     EXPECT_EQ(host.PreparedQuestions().size(), 1u) << Log();
     EXPECT_GT(relay->Transcript().CommandCount(), 0); // the relay was reached
     EXPECT_FALSE(frame.IsConnected());
@@ -228,7 +228,7 @@ TEST_F(DeviceDiagnosticsThreads, NoToTheRebootSendsNothing)
 {
     Connect();
     host.Answer({kResultNo});
-    frame.OnDeviceDiagnostics();
+    features.service.OnDeviceDiagnostics();
     EXPECT_TRUE(relay->Transcript().Commands().empty()) << Log();
     EXPECT_EQ(host.PreparedQuestions().size(), 1u);
 }

@@ -2,8 +2,9 @@
 // The frame with its real worker against the relay simulator on 127.0.0.1: a relay loaded from a
 // fixture, the frame connected to it, its window loop with the timers, and what the relay got.
 
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
+#include "app/application/FrameFeatures.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"
@@ -246,6 +247,7 @@ protected:
     std::unique_ptr<sim::CSimulator> relay;
     CMorvex3Doc document;
     CMainFrame frame{document};
+    CFrameFeatures features{frame};
     CommandsView view;
     std::function<void()> onPump;
 };

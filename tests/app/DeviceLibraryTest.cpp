@@ -4,10 +4,10 @@
 #include "DocumentTestSupport.h"
 #include "FakeHost.h"
 
-#include "app/AddDeviceDlg.h"
-#include "app/DeviceLibrary.h"
-#include "app/DeviceLibraryDlg.h"
-#include "app/NewProjectDlg.h"
+#include "app/library/AddDeviceDlg.h"
+#include "app/library/DeviceLibrary.h"
+#include "app/library/DeviceLibraryDlg.h"
+#include "app/library/NewProjectDlg.h"
 #include "platform/Profile.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 // (and nothing more), the write that stops for a boot and goes on after it, a relay that keeps
 // denying the boot, the comparison with and without differences and the clock.
 
+#include "app/writing/SettingsWrite.h"
 #include "common/FileChooser.h"
 
 #include "DeviceFrameFixture.h"
@@ -36,7 +37,7 @@ TEST_F(DeviceMenuThreads, WriteChangedSendsOnlyTheChange)
 {
     Connect();
     Edit("Prot", "Stage1Pickup", u"2.50");
-    frame.OnWriteChanged();
+    features.writing.OnWriteChanged();
     ASSERT_TRUE(RunWindow(8000, [&] { return RelayHas("Stage1Pickup", "2.50") && !frame.Progress().IsCreated(); }))
         << Log();
     EXPECT_EQ(SetCommands(), std::vector<std::string>{"s Stage1Pickup=2.50"}) << Log();
@@ -56,7 +57,7 @@ TEST_F(DeviceMenuThreads, WriteChangedWhileNotConnectedConnectsFirstThenWrites)
         dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
         dlg.UserClick(CAccessLevelDlg::kIdApply);
     });
-    frame.OnWriteChanged();
+    features.writing.OnWriteChanged();
     ASSERT_TRUE(frame.IsConnected()) << Log();
     ASSERT_TRUE(RunWindow(8000, [&] { return RelayHas("Stage1Pickup", "2.50") && !frame.Progress().IsCreated(); }))
         << Log();
@@ -71,7 +72,7 @@ TEST_F(DeviceMenuThreads, AVoltageModeThatNeedsABootStopsWriteAllWhichGoesOnAfte
     Connect();
     Edit("ZC_Scaling", "VoltageMeasMode", u"1LL");
     Edit("Prot", "Stage1Pickup", u"2.50");
-    frame.OnWriteAll();
+    features.writing.OnWriteAll();
     // The worker asks for the reboot question, which the next mailbox tick puts to the user at once.
     const auto rebootAsked = [&] {
         for (const FakeHost::Question& q : host.Questions()) {
@@ -89,7 +90,7 @@ TEST_F(DeviceMenuThreads, AVoltageModeThatNeedsABootStopsWriteAllWhichGoesOnAfte
 
     relay->Transcript().Clear();
     const platform::ScopedClockSpeed fast(4.0);
-    frame.OnBootDevice();
+    features.writing.OnBootDevice();
     EXPECT_EQ(CountCommands("reset"), 1) << Log();
     EXPECT_FALSE(shell::Mailbox().BootPending.load());
     ASSERT_TRUE(frame.IsConnected()) << Log();
@@ -112,7 +113,7 @@ TEST_F(DeviceMenuThreads, ARelayThatKeepsDenyingTheBootIsAskedEveryPeriodUntilSt
         if (denials.size() >= 9)
             frame.Progress().State()->PressStop();
     };
-    frame.BootDevice();
+    features.writing.BootDevice();
     onPump = {};
     ASSERT_GE(denials.size(), 9u) << Log();
     for (size_t i = 1; i < denials.size(); ++i) {
@@ -141,9 +142,9 @@ TEST_F(DeviceMenuThreads, CompareShowsTheDifferencesOrKeepsTheCurrentGroup)
         document.SetCurrentGroup(current);
         view.selected.clear();
         relay->Transcript().Clear();
-        frame.CompareWithDevice();
+        features.writing.CompareWithDevice();
         EXPECT_TRUE(SetCommands().empty()) << "a comparison sets nothing";
-        CParamGroup* result = document.Device().FindGroupByType(CMainFrame::kCompareGroupType);
+        CParamGroup* result = document.Device().FindGroupByType(CWriteCompareCommands::kCompareGroupType);
         ASSERT_NE(result, nullptr);
         EXPECT_GT(result->GetItemCount(), 0);
         if (c.differs) {
@@ -163,14 +164,14 @@ TEST_F(DeviceMenuThreads, ARelayLostDuringTheComparisonEndsItAndTheConnectionWit
     // From now on every answer stops short and the relay hangs up.
     relay->Faults().OnCommand(1, {.kind = sim::FaultKind::CutConnection}, 0);
     const uint32_t start = platform::TickCount();
-    frame.CompareWithDevice();
+    features.writing.CompareWithDevice();
     const uint32_t took = platform::TickCount() - start;
     EXPECT_FALSE(frame.IsConnected()) << Log();
     // One group's alive check and its retries, not one for every group of the device.
     EXPECT_LT(took, 20000u) << Log();
     const auto m = host.Messages();
     EXPECT_TRUE(std::any_of(m.begin(), m.end(),
-                            [](const FakeHost::Message& x) { return x.text == CMainFrame::kCompareLostText; }))
+                            [](const FakeHost::Message& x) { return x.text == CWriteCompareCommands::kCompareLostText; }))
         << "the user is told why the connection ended";
 }
 
@@ -191,14 +192,14 @@ TEST_F(DeviceMenuThreads, ACompareThePortKeepsOutIsToldAndComparesNothing)
     while (!holding.load())
         platform::SleepMs(1);
     relay->Transcript().Clear();
-    frame.CompareWithDevice();
+    features.writing.CompareWithDevice();
     release.store(true);
     job.join();
     const auto m = host.Messages();
     EXPECT_TRUE(std::any_of(m.begin(), m.end(),
-                            [](const FakeHost::Message& x) { return x.text == CMainFrame::kCompareNotDoneText; }))
+                            [](const FakeHost::Message& x) { return x.text == CWriteCompareCommands::kCompareNotDoneText; }))
         << Log();
-    EXPECT_EQ(document.Device().FindGroupByType(CMainFrame::kCompareGroupType), nullptr);
+    EXPECT_EQ(document.Device().FindGroupByType(CWriteCompareCommands::kCompareGroupType), nullptr);
     EXPECT_TRUE(frame.IsConnected());
 }
 
@@ -208,7 +209,7 @@ TEST_F(DeviceMenuThreads, SyncTimeSetsTheClockAndSaysSo)
     // The worker drops clock requests from before it started.
     ASSERT_TRUE(RunWindow(3000, [&] { return !relay->Transcript().Commands().empty(); }));
     relay->Transcript().Clear();
-    frame.OnSyncTime();
+    features.writing.OnSyncTime();
     ASSERT_TRUE(RunWindow(5000, [&] {
         const auto q = host.Questions();
         return std::any_of(q.begin(), q.end(), [](const FakeHost::Question& x) { return x.code == 22; });
@@ -229,16 +230,16 @@ TEST_F(DeviceMenuThreads, AWriteThePortKeepsOutIsToldAndTheEditStaysChanged)
         // The user-interface thread holds the port past the worker's wait.
         platform::CSingleLock held(&port.PortLock());
         ASSERT_TRUE(held.Lock(1000));
-        frame.OnWriteChanged();
+        features.writing.OnWriteChanged();
         RunWindow(7000, [&] {
             const auto m = host.Messages();
             return std::any_of(m.begin(), m.end(),
-                               [](const FakeHost::Message& x) { return x.text == CMainFrame::kWriteNotDoneText; });
+                               [](const FakeHost::Message& x) { return x.text == CSettingsWrite::kWriteNotDoneText; });
         });
     }
     const auto m = host.Messages();
     EXPECT_TRUE(std::any_of(m.begin(), m.end(),
-                            [](const FakeHost::Message& x) { return x.text == CMainFrame::kWriteNotDoneText; }))
+                            [](const FakeHost::Message& x) { return x.text == CSettingsWrite::kWriteNotDoneText; }))
         << Log();
     EXPECT_TRUE(SetCommands().empty());
     EXPECT_TRUE(RelayHas("Stage1Pickup", "1.20"));
@@ -254,7 +255,7 @@ TEST_F(DeviceMenuThreads, AScriptFileSetsWhatItSaysConnectedOrOnAPortOpenedForIt
         if (connectFirst)
             Connect();
         relay->Transcript().Clear();
-        EXPECT_TRUE(frame.RunScriptFile(path)) << Log();
+        EXPECT_TRUE(features.service.RunScriptFile(path)) << Log();
         EXPECT_TRUE(RelayHas("Stage1Pickup", "2.50")) << Log();
         EXPECT_EQ(SetCommands(), std::vector<std::string>{"s Stage1Pickup=2.50"});
         EXPECT_FALSE(frame.Progress().IsCreated()) << "a script that ran to its end closes its window";
@@ -288,7 +289,7 @@ TEST_F(DeviceMenuThreads, AScriptFileDoesNotWaitForAPortThatIsTaken)
     platform::CSingleLock held(&port.PortLock());
     ASSERT_TRUE(held.Lock(3000));
     const uint32_t start = platform::TickCount();
-    EXPECT_FALSE(frame.RunScriptFile(WriteScript("(send 's Stage1Pickup=2.50')\n")));
+    EXPECT_FALSE(features.service.RunScriptFile(WriteScript("(send 's Stage1Pickup=2.50')\n")));
     EXPECT_LT(platform::TickCount() - start, 2000u);
     held.Unlock();
     EXPECT_TRUE(SetCommands().empty()) << Log();
@@ -340,8 +341,8 @@ protected:
 TEST_F(CompareRefusedThreads, AnItemThatCouldNotBeComparedIsShownFailedAndNoAgreementIsClaimed)
 {
     Connect();
-    frame.CompareWithDevice();
-    CParamGroup* result = document.Device().FindGroupByType(CMainFrame::kCompareGroupType);
+    features.writing.CompareWithDevice();
+    CParamGroup* result = document.Device().FindGroupByType(CWriteCompareCommands::kCompareGroupType);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(document.CurrentGroup(), result->GetIndex()) << Log();
     bool failedRow = false;

@@ -1,6 +1,6 @@
 // What the relay's start-up lines mark for the diagnostics, and the log lines they give.
 
-#include "app/DiagnosticFindings.h"
+#include "app/service/DiagnosticFindings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The application's services of a settings document's open and nothing else: no splash, no
 // plugins.
 
-#include "app/DocumentServices.h"
+#include "app/document/DocumentServices.h"
 
 class DocumentOnlyServices : public CDocumentServices {
 public:

@@ -1,12 +1,12 @@
 // A plugin's set request in the running program: committed through the parameter view's editor
 // against the settings document, with the frame's connection deciding what is written at once.
 
-#include "app/DocumentPluginServices.h"
-#include "app/FrameEditorLink.h"
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
-#include "app/ParamViewCore.h"
-#include "app/ParamViewEditor.h"
+#include "app/plugins/DocumentPluginServices.h"
+#include "app/frame/FrameEditorLink.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
+#include "app/view/ParamViewCore.h"
+#include "app/view/ParamViewEditor.h"
 
 #include "../model/PageFixtures.h"
 #include "EditorTestSupport.h"

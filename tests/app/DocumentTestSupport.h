@@ -4,7 +4,7 @@
 
 #include "TempFolder.h"
 
-#include "app/Morvex3Doc.h"
+#include "app/document/Morvex3Doc.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
 #include "shell/AccessLevelDlg.h"

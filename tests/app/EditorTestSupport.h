@@ -2,7 +2,7 @@
 // What the in-place editor's tests share: a frame that records what the editor asks of it, a
 // worker that counts its requests, and items of each kind of value.
 
-#include "app/ParamViewEditorFrame.h"
+#include "app/view/ParamViewEditorFrame.h"
 #include "model/Parameter.h"
 #include "shell/WorkerRequests.h"
 

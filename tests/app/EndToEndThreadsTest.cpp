@@ -10,9 +10,9 @@
 #include "DeviceFrameFixture.h"
 #include "DocumentTestSupport.h"
 
-#include "app/FrameEditorLink.h"
-#include "app/ParamViewCore.h"
-#include "app/ParamViewEditor.h"
+#include "app/frame/FrameEditorLink.h"
+#include "app/view/ParamViewCore.h"
+#include "app/view/ParamViewEditor.h"
 #include "model/CompareResultGroup.h"
 #include "shell/ProgramOptions.h"
 
@@ -416,7 +416,7 @@ protected:
 
         if (std::string why = EditAll(kOnlineEdits, stepMs); !why.empty())
             return stop("edit in place, " + why);
-        frame.OnWriteChanged();
+        features.writing.OnWriteChanged();
         if (!WaitForWrite(kOnlineEdits, stepMs))
             return stop("write changed");
         mark("edit and write changed");
@@ -424,17 +424,17 @@ protected:
         // Refresh the shown group, then compare after a change on the relay's side.
         PickGroup("ProtIL1", stepMs);
         relay->Transcript().Clear();
-        frame.OnRefreshGroup();
+        features.writing.OnRefreshGroup();
         RunWindow(stepMs, [&] { return relay->Transcript().Commands().size() > 2 && !frame.Progress().IsCreated(); });
         if (!frame.IsConnected())
             return stop("refresh");
         relay->SetValue(kRelaySideItem, 0, kRelaySideValue);
         changedOnRelay.insert(kRelaySideItem);
         mark("refresh");
-        frame.CompareWithDevice();
+        features.writing.CompareWithDevice();
         if (!frame.IsConnected())
             return stop("compare");
-        CParamGroup* result = document.Device().FindGroupByType(CMainFrame::kCompareGroupType);
+        CParamGroup* result = document.Device().FindGroupByType(CWriteCompareCommands::kCompareGroupType);
         if (result == nullptr || document.CurrentGroup() != result->GetIndex())
             return stop("compare shows no difference");
         std::string row;
@@ -450,7 +450,7 @@ protected:
         // The changed value is read again.
         if (!PickGroup(kRelaySideGroup, stepMs))
             return stop("pick group");
-        frame.OnRefreshGroup();
+        features.writing.OnRefreshGroup();
         RunWindow(stepMs, [&] {
             return ShowsValue(kRelaySideGroup, kRelaySideItem, kRelaySideValue) ||
                    !frame.IsConnected();
@@ -467,7 +467,7 @@ protected:
             return stop("save");
         document.SetPathName(path, false);
         frame.DisconnectDevice();
-        frame.OnCloseDocument();
+        features.document.OnCloseDocument();
         if (!document.IsEmpty())
             return stop("close");
         mark("save and close");
@@ -495,7 +495,7 @@ protected:
                 return stop("offline edit kept");
         }
         mark("connect again");
-        frame.OnWriteAll();
+        features.writing.OnWriteAll();
         if (!WaitForWrite(kOfflineEdits, plan.boundMs / 2))
             return stop("write all");
         frame.DisconnectDevice();

@@ -3,7 +3,7 @@
 
 #include "../model/GroupTestSupport.h"
 
-#include "app/ExternalIoDetection.h"
+#include "app/service/ExternalIoDetection.h"
 #include "shell/ComThreadMailbox.h"
 
 #include <algorithm>

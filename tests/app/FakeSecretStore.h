@@ -1,7 +1,7 @@
 #pragma once
 // A keyring for tests: entries in memory, or no keyring at all.
 
-#include "app/SecretStore.h"
+#include "app/settings/SecretStore.h"
 
 #include <map>
 

@@ -2,7 +2,7 @@
 // there: only settings documents that opened.
 
 #include "common/FileChooser.h"
-#include "app/FileOpenCommand.h"
+#include "app/document/FileOpenCommand.h"
 
 #include <gtest/gtest.h>
 

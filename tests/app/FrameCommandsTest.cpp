@@ -2,8 +2,9 @@
 // handler stay disabled whatever the state, what the frame gathers for the rules, and that
 // running a command goes through its rule.
 
-#include "app/FrameCommands.h"
-#include "app/Morvex3App.h"
+#include "app/frame/FrameCommands.h"
+#include "app/application/FrameFeatures.h"
+#include "app/application/Morvex3App.h"
 
 #include "FrameFixture.h"
 
@@ -140,8 +141,42 @@ TEST(CommandTable, EveryIdOnceAndCommandsNotBuiltStayDisabled)
     ready.accessLevel = kAccessConfigurator;
     const FrameCommand* connect = FindFrameCommand(kImportXRio);
     ASSERT_TRUE(FrameCommandRuleAllows(*connect, ready));
-    EXPECT_EQ(IsFrameCommandEnabled(*connect, ready), connect->handler != nullptr);
+    // Every feature registered, and still no handler for it.
+    CMorvex3Doc document;
+    CMainFrame frame(document);
+    CFrameFeatures features(frame);
+    EXPECT_FALSE(frame.Commands().Has(kImportXRio));
+    EXPECT_FALSE(IsFrameCommandEnabled(*connect, ready, frame.Commands()));
     EXPECT_EQ(FindFrameCommand(1), nullptr);
+}
+
+// A command runs only through the feature that registered it, and a feature that goes takes its
+// handlers with it.
+TEST(CommandTable, AFeaturesCommandsRunOnlyWhileItIsRegistered)
+{
+    CMorvex3Doc document;
+    CCountingFrameView view;
+    CMainFrame frame(document);
+    frame.SetView(&view);
+    EXPECT_FALSE(frame.IsCommandEnabled(kAppAbout));
+    EXPECT_FALSE(frame.OnCommand(kAppAbout));
+    {
+        CHelpCommands help(frame);
+        RegisterHelpCommands(frame.Commands(), help);
+        EXPECT_TRUE(frame.OnCommand(kAppAbout));
+        EXPECT_EQ(view.aboutRuns, 1);
+        // Another feature's command is still not there.
+        EXPECT_FALSE(frame.OnCommand(kAppExit));
+        frame.Commands().Clear();
+    }
+    {
+        CFrameFeatures features(frame);
+        EXPECT_TRUE(frame.OnCommand(kAppAbout));
+        EXPECT_EQ(view.aboutRuns, 2);
+    }
+    EXPECT_FALSE(frame.Commands().Has(kAppAbout));
+    EXPECT_FALSE(frame.OnCommand(kAppAbout));
+    EXPECT_EQ(view.aboutRuns, 2);
 }
 
 class FrameCommandTest : public ::testing::Test, protected CFrameFixture {};

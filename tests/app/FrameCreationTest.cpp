@@ -1,10 +1,10 @@
 // The frame's client made with the first document: the communication settings come from the
 // profile the program chose, then the command line's port options change them.
 
-#include "app/DocumentServices.h"
-#include "app/MainFrame.h"
-#include "app/Morvex3App.h"
-#include "app/Morvex3Doc.h"
+#include "app/document/DocumentServices.h"
+#include "app/frame/MainFrame.h"
+#include "app/application/Morvex3App.h"
+#include "app/document/Morvex3Doc.h"
 #include "comm/CommSettings.h"
 #include "platform/Profile.h"
 

@@ -2,8 +2,9 @@
 // A document with a device of named groups, its frame and a view that counts what the frame
 // asks of its window, for the tests of the frame's commands, the group list and the caption.
 
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
+#include "app/application/FrameFeatures.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
 #include "model/ParamGroup.h"
 #include "shell/ProgramOptions.h"
 
@@ -65,6 +66,7 @@ public:
     ProgramOptions options;
     CCountingFrameView view;
     CMainFrame frame{document};
+    CFrameFeatures features{frame};
 
 private:
     void Add(const TestGroup& wanted)

@@ -1,7 +1,7 @@
 // The device library's Open Device from Project as the frame carries it out: the current file's
 // save question first, then the chosen document opened as File Open opens one.
 
-#include "app/AppServices.h"
+#include "app/application/AppServices.h"
 
 #include "FrameFixture.h"
 
@@ -49,7 +49,7 @@ TEST(FrameLibrary, AChosenDocumentOpensOnlyWhenTheOldOneMayGo)
         f.frame.SetAppServices(&services);
         f.document.SetPathName("/old/feeder.zf2", false);
         const QString chosen = "/library/Plant/Bay 1/feeder-0.zf2";
-        EXPECT_EQ(f.frame.OpenLibraryDocument(chosen), c.opened);
+        EXPECT_EQ(f.features.library.OpenLibraryDocument(chosen), c.opened);
         EXPECT_EQ(services.opened.size(), c.reads);
         EXPECT_EQ(f.document.GetPathName(), c.opened ? chosen : (c.keepGoing ? QString() : "/old/feeder.zf2"));
         // An in-place editor on the old groups is closed before they are freed, and only then.

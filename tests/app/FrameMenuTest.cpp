@@ -1,8 +1,8 @@
 // Pruning the frame's menu by program mode, edition and the files present, on a plain model of
 // the menu: which top menus and items stay, and how the separators around removed items go.
 
-#include "app/FrameCommands.h"
-#include "app/FrameMenu.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/FrameMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "DeviceFrameFixture.h"
 
-#include "app/LatchRelease.h"
+#include "app/service/LatchRelease.h"
 #include "comm/DeviceSearch.h"
 #include "common/Host.h"
 #include "model/Device.h"

@@ -1,9 +1,9 @@
 // The connection timers driven by hand: which timers each regime runs, the idle-disconnect
 // countdown, and what a view-refresh tick tells in the status bar before it asks for a poll.
 
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
-#include "app/PluginDriver.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
+#include "app/plugins/PluginDriver.h"
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"
 #include "model/ParamGroup.h"
@@ -77,10 +77,10 @@ TEST_F(FrameTimers, EachRegimeRunsItsOwnTimers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A restart in the other regime first: it must stop what this one does not run.
-        c.contUpdate ? frame.DisableContUpdate() : frame.EnableContUpdate();
+        c.contUpdate ? features.connection.DisableContUpdate() : features.connection.EnableContUpdate();
         SetIdleDisconnect(1, 15);
         frame.StartSessionTimers();
-        c.contUpdate ? frame.EnableContUpdate() : frame.DisableContUpdate();
+        c.contUpdate ? features.connection.EnableContUpdate() : features.connection.DisableContUpdate();
         frame.SelectActivePort(c.port);
         SetIdleDisconnect(c.idleDisconnect, 15);
         options.readDrAutom = c.readRecords;

@@ -1,8 +1,9 @@
 // The frame's side of the worker without a relay: choosing the port, the poll hold-off, what the
 // timers' ticks ask for, and the port-lock wait of the user's commands.
 
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
+#include "app/application/FrameFeatures.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
 #include "comm/CommSettings.h"
 #include "model/ParamGroup.h"
 #include "platform/Clock.h"
@@ -47,6 +48,7 @@ protected:
     ScopedFakeHost host;
     CMorvex3Doc document;
     CMainFrame frame{document};
+    CFrameFeatures features{frame};
     RecordingTimers timers;
     StatusView view;
 };

@@ -2,7 +2,7 @@
 // the page line, the Print All question, the job's name, and the current group given back after
 // the job, a cancel or a refused sheet; a job that cannot start prints nothing.
 
-#include "app/GroupPrinter.h"
+#include "app/printing/GroupPrinter.h"
 
 #include "FakeHost.h"
 #include "FrameFixture.h"

@@ -2,7 +2,7 @@
 
 #include "../model/PageFixtures.h"
 
-#include "app/GroupShortcuts.h"
+#include "app/view/GroupShortcuts.h"
 #include "model/Device.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // rows it lists, unfolding by selection, the selection marks, show-only-selected, and the folder
 // lists that the caption pane's folder buttons choose.
 
-#include "app/CaptionViewCore.h"
-#include "app/GroupViewCore.h"
+#include "app/view/CaptionViewCore.h"
+#include "app/view/GroupViewCore.h"
 
 #include "FrameFixture.h"
 
@@ -122,7 +122,7 @@ TEST_F(GroupListTest, ShowOnlySelectedListsTheMarkedGroupsAndSwitchesOffWithoutA
 
     // Unselecting the marked groups while the mode is on lists every group again.
     List().SetUserSelection({0, 1});
-    frame.OnUnselectGroups();
+    features.window.OnUnselectGroups();
     EXPECT_FALSE(document.Device().GetShowOnlySelGrp());
     EXPECT_FALSE(List().IsShowSelectedChecked());
     EXPECT_EQ(List().RowCount(), 3);  // General, the folded stages, Clock
@@ -134,7 +134,7 @@ TEST_F(GroupListTest, MarkingChangesTheMarkOfTheSelectedRowsOnly)
     document.SetCurrentGroup(1);
     List().FillGroupList(false);
     List().SetUserSelection({1, 2});
-    frame.OnSelectGroups();
+    features.window.OnSelectGroups();
     EXPECT_EQ(RowTexts(), (std::vector<QString>{"  General", bullet + " Clock", bullet + " Events"}));
     EXPECT_FALSE(document.Device().GetGroup(1)->IsSelected());
     EXPECT_TRUE(document.Device().GetGroup(2)->IsSelected());

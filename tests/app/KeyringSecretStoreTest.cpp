@@ -1,4 +1,4 @@
-#include "app/KeyringSecretStore.h"
+#include "app/settings/KeyringSecretStore.h"
 
 #include <QElapsedTimer>
 

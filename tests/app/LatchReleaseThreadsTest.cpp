@@ -3,7 +3,7 @@
 
 #include "../model/GroupTestSupport.h"
 
-#include "app/LatchRelease.h"
+#include "app/service/LatchRelease.h"
 
 #include "FakeHost.h"
 

@@ -1,8 +1,9 @@
 // The frame's file, export, script, shortcut and help commands: what each does to the document
 // and asks of the views, and what the help commands start outside.
 
-#include "app/FrameCommands.h"
-#include "app/Morvex3App.h"
+#include "app/application/FrameFeatures.h"
+#include "app/frame/FrameCommands.h"
+#include "app/application/Morvex3App.h"
 
 #include "AppFakes.h"
 #include "DocumentOnlyServices.h"
@@ -11,8 +12,8 @@
 #include "RecordingLauncher.h"
 #include "ScriptFileChooser.h"
 
-#include "app/HelpTopics.h"
-#include "app/SupportLinks.h"
+#include "app/help/HelpTopics.h"
+#include "app/help/SupportLinks.h"
 #include "common/AccessLevelCode.h"
 #include "platform/ProgramFiles.h"
 
@@ -70,6 +71,7 @@ protected:
 
     CMorvex3Doc document;
     CMainFrame frame{document};
+    CFrameFeatures features{frame};
     ProgramOptions options;
     RecordingFrameView view;
     ScriptFileChooser chooser;

@@ -4,8 +4,8 @@
 #include "RecordingLauncher.h"
 #include "../model/PageFixtures.h"
 
-#include "app/HelpTopics.h"
-#include "app/ManualLauncher.h"
+#include "app/help/HelpTopics.h"
+#include "app/help/ManualLauncher.h"
 #include "model/Device.h"
 
 #include "TempFolder.h"

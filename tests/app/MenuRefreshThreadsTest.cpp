@@ -4,7 +4,7 @@
 
 #include "../model/DeviceTestSupport.h"
 
-#include "app/MenuRefresh.h"
+#include "app/service/MenuRefresh.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "app/Morvex3App.h"
+#include "app/application/Morvex3App.h"
 
 #include "AppFakes.h"
 #include "FakeHost.h"

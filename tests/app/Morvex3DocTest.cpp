@@ -5,7 +5,7 @@
 #include "DocumentTestSupport.h"
 #include "FakeHost.h"
 
-#include "app/DocumentServices.h"
+#include "app/document/DocumentServices.h"
 #include "comm/AccessState.h"
 #include "model/DeviceModelState.h"
 #include "model/GroupTypeRegistry.h"

@@ -2,9 +2,9 @@
 // the wheel and the right-button drag, a click on the plain rows, the page drawn scrolled into
 // the off-screen page, and the printed sheets with their scale.
 
-#include "app/PageScroll.h"
-#include "app/ParamViewCore.h"
-#include "app/RightDrag.h"
+#include "app/view/PageScroll.h"
+#include "app/view/ParamViewCore.h"
+#include "app/view/RightDrag.h"
 
 #include "../model/GoldenCalls.h"
 #include "../model/PageFixtures.h"

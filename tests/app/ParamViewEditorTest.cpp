@@ -2,8 +2,8 @@
 // list and the bit-list entries, the keys, the commit of a typed or chosen value with its marks,
 // the two-choice switch, moving on after Enter, the device's names and the Undo button.
 
-#include "app/ParamViewCore.h"
-#include "app/ParamViewEditor.h"
+#include "app/view/ParamViewCore.h"
+#include "app/view/ParamViewEditor.h"
 
 #include "../model/PageFixtures.h"
 #include "EditorTestSupport.h"

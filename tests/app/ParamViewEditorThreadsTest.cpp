@@ -3,8 +3,8 @@
 // the new password among them; a value the relay refuses, a port the worker holds, and a
 // confirmation the user cancels.
 
-#include "app/ParamViewCore.h"
-#include "app/ParamViewEditor.h"
+#include "app/view/ParamViewCore.h"
+#include "app/view/ParamViewEditor.h"
 
 #include "../model/GroupTestSupport.h"
 #include "EditorTestSupport.h"

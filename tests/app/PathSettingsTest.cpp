@@ -1,7 +1,7 @@
-#include "app/PathSettings.h"
+#include "app/settings/PathSettings.h"
 
 #include "TempFolder.h"
-#include "app/ProgramName.h"
+#include "app/application/ProgramName.h"
 #include "common/ProgramContext.h"
 #include "platform/ProgramFiles.h"
 #include "platform/Profile.h"

@@ -1,8 +1,8 @@
 // Plugin descriptor files: the values a descriptor must have, the tag reader's rules, where its
 // program is found, and the menu its elements make.
 
-#include "app/PluginDescriptor.h"
-#include "app/PluginTagReader.h"
+#include "app/plugins/PluginDescriptor.h"
+#include "app/plugins/PluginTagReader.h"
 
 #include "PluginTestSupport.h"
 #include "TempFolder.h"

@@ -1,8 +1,8 @@
 // The application's plugin driver: loading the hosts from the plugin folder, its five cases of
 // servicing, menu commands, and releasing the hosts, also from inside a request.
 
-#include "app/PluginDriver.h"
-#include "app/PluginMenus.h"
+#include "app/plugins/PluginDriver.h"
+#include "app/plugins/PluginMenus.h"
 
 #include "PluginTestSupport.h"
 #include "TempFolder.h"

@@ -1,8 +1,8 @@
 // Frames of the plugin protocol against bytes worked out by hand from the rule, and the reader
 // that takes them from the stream whatever the chunks it arrives in.
 
-#include "app/PluginFrame.h"
-#include "app/PluginFrameReader.h"
+#include "app/plugins/PluginFrame.h"
+#include "app/plugins/PluginFrameReader.h"
 
 #include <gtest/gtest.h>
 

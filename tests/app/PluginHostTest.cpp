@@ -1,7 +1,7 @@
 // One plugin host against a plugin's end of the connection played by the test: loading and
 // launching, the requests, the keep-alive, who may connect, menu commands and group names.
 
-#include "app/PluginHost.h"
+#include "app/plugins/PluginHost.h"
 
 #include "PluginTestSupport.h"
 #include "TempFolder.h"

@@ -2,7 +2,7 @@
 // simulator: every request of the protocol, split and joined frames, a menu command that runs,
 // and other local processes that try to connect.
 
-#include "app/PluginDriver.h"
+#include "app/plugins/PluginDriver.h"
 
 #include "PluginTestSupport.h"
 #include "comm/PortTestSupport.h"

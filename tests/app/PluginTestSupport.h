@@ -2,10 +2,10 @@
 // What the plugin host's tests share: a document with a handful of items, a launcher that starts
 // nothing, descriptor texts, and a plugin's end of the connection driven from the test itself.
 
-#include "app/PluginFrame.h"
-#include "app/PluginFrameReader.h"
-#include "app/PluginLauncher.h"
-#include "app/PluginServices.h"
+#include "app/plugins/PluginFrame.h"
+#include "app/plugins/PluginFrameReader.h"
+#include "app/plugins/PluginLauncher.h"
+#include "app/plugins/PluginServices.h"
 #include "common/Utf8.h"
 #include "model/Parameter.h"
 #include "platform/Clock.h"

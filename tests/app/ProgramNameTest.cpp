@@ -1,4 +1,4 @@
-#include "app/ProgramName.h"
+#include "app/application/ProgramName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ProgramSettings.h"
+#include "app/settings/ProgramSettings.h"
 
 #include "FakeHost.h"
 #include "FakeSecretStore.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The frame's timers and status bar as tests record them.
 
-#include "app/FrameTimers.h"
-#include "app/FrameView.h"
+#include "app/frame/FrameTimers.h"
+#include "app/frame/FrameView.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 // A shell launcher for tests: it records what would have been opened or started.
 
-#include "app/ShellLauncher.h"
+#include "app/help/ShellLauncher.h"
 
 class RecordingLauncher : public IShellLauncher {
 public:

@@ -7,7 +7,7 @@
 #include "RecordingFrame.h"
 #include "ScriptFileChooser.h"
 
-#include "app/SclConfigureJob.h"
+#include "app/iec61850/SclConfigureJob.h"
 #include "comm/ComPort.h"
 
 #include <QFile>
@@ -119,9 +119,9 @@ TEST_F(SclTransferThreads, IdleDisconnectionRestartsOnlyWhenTheSettingsAskForIt)
         v.enableDisConTimeout = c.enable;
         frame.CommSettings().SetValues(v);
         if (c.contUpdate)
-            frame.EnableContUpdate();
+            features.connection.EnableContUpdate();
         else
-            frame.DisableContUpdate();
+            features.connection.DisableContUpdate();
         timers.SetTimer(IFrameTimers::kIdleDisconnect, 1);
         chooser.answers = {temp.File("relay.eds")};
         relay->Transcript().Clear();
@@ -130,7 +130,7 @@ TEST_F(SclTransferThreads, IdleDisconnectionRestartsOnlyWhenTheSettingsAskForIt)
             if (frame.IsInOperation() && RelayWasAsked("g EDSFileDNET"))
                 idleDuringTransfer = idleDuringTransfer || timers.running.count(IFrameTimers::kIdleDisconnect) == 1;
         };
-        frame.GetEdsFile(true);
+        features.iec61850.GetEdsFile(true);
         onPump = {};
         ASSERT_TRUE(RelayWasAsked("g EDSFileDNET")) << Log();
         EXPECT_FALSE(idleDuringTransfer);
@@ -169,7 +169,7 @@ TEST_F(SclTransferThreads, FailedEdsTransferDropsTheRestOrAsksForDisconnection)
         EXPECT_EQ(ReadAll(temp.File("user") + "/Temp/EDSFileDump.txt"), std::string("$ EDS\r\n\0\0", 9));
         EXPECT_TRUE(chooser.requests.empty());
         const CProgressLogState::Window window = frame.Progress().State()->WindowState();
-        EXPECT_EQ(window.title == CProgressLogDlg::BuiltInTitle(CMainFrame::kDrainOperation, 0), !withErrors);
+        EXPECT_EQ(window.title == CProgressLogDlg::BuiltInTitle(CIec61850Commands::kDrainOperation, 0), !withErrors);
         EXPECT_EQ(shell::Mailbox().DisconnectRequest.load(), withErrors);
         EXPECT_EQ(frame.Progress().IsCreated(), withErrors);
         if (withErrors) {
@@ -223,10 +223,10 @@ TEST_F(SclTransferThreads, SecondStartWhileOneRunsDoesNothing)
     onPump = [&] {
         if (!startedAgain && RelayWasAsked("g EDSFileDNET")) {
             startedAgain = true;
-            frame.GetEdsFile(true);
+            features.iec61850.GetEdsFile(true);
         }
     };
-    frame.GetEdsFile(true);
+    features.iec61850.GetEdsFile(true);
     onPump = {};
     EXPECT_TRUE(startedAgain);
     EXPECT_EQ(CountCommands("g EDSFileDNET"), 1);
@@ -240,7 +240,7 @@ TEST_F(SclTransferThreads, PortLockHeldElsewhereSendsNothing)
     platform::ScopedClockSpeed fast(30);
     platform::CSingleLock held(&document.ActivePort()->PortLock());
     ASSERT_TRUE(held.Lock(5000));
-    frame.GetEdsFile(true);
+    features.iec61850.GetEdsFile(true);
     held.Unlock();
     EXPECT_FALSE(RelayWasAsked("g EDSFileDNET"));
     EXPECT_TRUE(chooser.requests.empty());
@@ -274,7 +274,7 @@ TEST_F(SclTransferThreads, GetIcdFileWritesTheRelaysMasterFileOnceTheOptionsAreC
 {
     ConnectAsConfigurator();
     int optionRuns = 0;
-    frame.SetSclOptionsChooser([&optionRuns](CSclOptionFlags&) { return ++optionRuns, true; });
+    features.iec61850.SetSclOptionsChooser([&optionRuns](CSclOptionFlags&) { return ++optionRuns, true; });
     struct Case {
         uint32_t command;
         const char* target;
@@ -342,7 +342,7 @@ TEST_F(SclTransferThreads, ConfigureWritesTheChangesAndAsksForTheRestart)
         relay->SetValue("Stage1Pickup", 0, "1.20");
         Edit("Prot", "Stage1Pickup", u"1.50");
         StandInConfiguration::Calls calls;
-        frame.SetSclConfigureFactory([&] { return std::make_unique<StandInConfiguration>(calls, c.changed, c.datasets); });
+        features.iec61850.SetSclConfigureFactory([&] { return std::make_unique<StandInConfiguration>(calls, c.changed, c.datasets); });
         ASSERT_TRUE(frame.OnCommand(FrameCmd::kConfigureScl));
         EXPECT_EQ(calls.runs, 1);
         EXPECT_EQ(calls.port, document.ActivePort());

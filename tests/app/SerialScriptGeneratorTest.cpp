@@ -4,9 +4,9 @@
 #include "ScriptFileChooser.h"
 #include "../model/PageFixtures.h"
 
-#include "app/AsciiExportCommand.h"
-#include "app/ScriptFileDialog.h"
-#include "app/SerialScriptGenerator.h"
+#include "app/document/AsciiExportCommand.h"
+#include "app/service/ScriptFileDialog.h"
+#include "app/service/SerialScriptGenerator.h"
 #include "comm/AccessState.h"
 #include "common/ProgressLogDlg.h"
 #include "model/Device.h"

@@ -4,7 +4,7 @@
 #include "ScriptFileChooser.h"
 #include "../model/GroupTestSupport.h"
 
-#include "app/SerialScriptGenerator.h"
+#include "app/service/SerialScriptGenerator.h"
 #include "comm/ScriptRunner.h"
 
 #include "FakeHost.h"

@@ -1,9 +1,9 @@
 // What the Quick Help, Log View and splash windows show, without their windows: the help lines,
 // the numbered log lines and where the splash pictures go.
 
-#include "app/LogViewText.h"
-#include "app/QuickHelpList.h"
-#include "app/SplashLayout.h"
+#include "app/view/LogViewText.h"
+#include "app/help/QuickHelpList.h"
+#include "app/application/SplashLayout.h"
 
 #include "PluginTestSupport.h"
 #include "TempFolder.h"

@@ -3,7 +3,7 @@
 
 #include "RecordingLauncher.h"
 
-#include "app/SupportLinks.h"
+#include "app/help/SupportLinks.h"
 #include "model/Device.h"
 
 #include "TempFolder.h"

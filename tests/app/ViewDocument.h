@@ -2,7 +2,7 @@
 // A document for the parameter view's tests: a device model, the current group and the marks an
 // edit leaves.
 
-#include "app/ParamViewDocument.h"
+#include "app/view/ParamViewDocument.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
 

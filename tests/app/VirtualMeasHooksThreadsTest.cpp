@@ -5,7 +5,7 @@
 
 #include "DeviceFrameFixture.h"
 
-#include "app/VirtualMeasPane.h"
+#include "app/view/VirtualMeasPane.h"
 
 #include <mutex>
 #include <thread>
@@ -172,7 +172,7 @@ TEST_F(VirtualMeasBootThreads, ABootStopsTheRunningPaneFirstAndWakesItAgain)
     pane.enabled = true;
     pane.Clear();
     const platform::ScopedClockSpeed fast(4.0);
-    frame.OnBootDevice();
+    features.writing.OnBootDevice();
     ASSERT_EQ(CountCommands("reset"), 1) << Log();
     const Calls calls = pane.Calls();
     ASSERT_GE(calls.size(), 3u) << Log();

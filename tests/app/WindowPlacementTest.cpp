@@ -1,4 +1,4 @@
-#include "app/WindowPlacement.h"
+#include "app/application/WindowPlacement.h"
 
 #include "TempFolder.h"
 

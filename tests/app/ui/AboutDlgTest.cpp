@@ -1,4 +1,4 @@
-#include "app/ui/AboutDlg.h"
+#include "app/help/ui/AboutDlg.h"
 
 #include "TempFolder.h"
 #include "platform/ProgramFiles.h"

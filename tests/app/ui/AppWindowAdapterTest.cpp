@@ -1,4 +1,4 @@
-#include "app/ui/AppWindowAdapter.h"
+#include "app/application/ui/AppWindowAdapter.h"
 
 #include <QDropEvent>
 #include <QGuiApplication>

@@ -2,11 +2,12 @@
 // fills, the parameter page shows, the session timers tick on their own, and a picture of it is
 // kept beside the test programs (screenshots/connected-window.png).
 
-#include "app/ui/MainFrameWindow.h"
-#include "app/FrameCommands.h"
-#include "app/MainFrame.h"
-#include "app/Morvex3Doc.h"
-#include "app/ui/GroupView.h"
+#include "app/application/FrameFeatures.h"
+#include "app/frame/ui/MainFrameWindow.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
+#include "app/view/ui/GroupView.h"
 #include "comm/AccessState.h"
 #include "comm/CommSettings.h"
 #include "common/ProgramContext.h"
@@ -60,6 +61,7 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
         ASSERT_TRUE(relay.StartTcp(0));
         CMorvex3Doc document;
         CMainFrame frame(document);
+        CFrameFeatures features(frame);
         CMainFrameWindow window(frame, nullptr, nullptr);
         CCommSettings::Values v = frame.CommSettings().Settings();
         v.port = "Network";

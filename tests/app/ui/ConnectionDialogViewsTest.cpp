@@ -2,7 +2,7 @@
 // a dialog has its widget with its template id, password edits are masked, texts are translated,
 // and the boot question's window shrinks towards the toolbar before it closes.
 
-#include "app/ui/ConnectionDialogViews.h"
+#include "app/connection/ui/ConnectionDialogViews.h"
 
 #include "comm/AccessState.h"
 #include "common/LanguageTable.h"

@@ -2,11 +2,11 @@
 // visible control has its widget with its template id, the device's name cannot be typed over, and
 // a choice made in the window reaches the dialog object.
 
-#include "app/ui/DeviceLibraryViews.h"
+#include "app/library/ui/DeviceLibraryViews.h"
 
-#include "app/AddDeviceDlg.h"
-#include "app/DeviceLibraryDlg.h"
-#include "app/NewProjectDlg.h"
+#include "app/library/AddDeviceDlg.h"
+#include "app/library/DeviceLibraryDlg.h"
+#include "app/library/NewProjectDlg.h"
 #include "common/ui/DialogView.h"
 #include "common/ui/UiDialogHost.h"
 #include "platform/Profile.h"

@@ -2,9 +2,9 @@
 // a PDF file, read back with the PDF tools (pages and texts); the progress window while the job
 // runs, its Cancel, a job that cannot start, the active view's print and its preview.
 
-#include "app/ui/GroupPrintWindow.h"
-#include "app/ui/MainFrameWindow.h"
-#include "app/ui/GroupPrintProgress.h"
+#include "app/printing/ui/GroupPrintWindow.h"
+#include "app/frame/ui/MainFrameWindow.h"
+#include "app/printing/ui/GroupPrintProgress.h"
 
 #include "../../model/PageFixtures.h"
 #include "../FrameFixture.h"

@@ -2,13 +2,14 @@
 // through the frame shows its groups in the list, its first group in the parameter pane and its
 // name in the title; Close empties them again.
 
-#include "app/ui/MainFrameWindow.h"
+#include "app/application/FrameFeatures.h"
+#include "app/frame/ui/MainFrameWindow.h"
 
-#include "app/FrameCommands.h"
-#include "app/MainFrame.h"
-#include "app/Morvex3App.h"
-#include "app/ui/GroupView.h"
-#include "app/ui/ParamView.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrame.h"
+#include "app/application/Morvex3App.h"
+#include "app/view/ui/GroupView.h"
+#include "app/view/ui/ParamView.h"
 
 #include "../DocumentOnlyServices.h"
 #include "../DocumentTestSupport.h"
@@ -50,6 +51,7 @@ protected:
 
     CMorvex3Doc document;
     CMainFrame frame{document};
+    CFrameFeatures features{frame};
     CMorvex3App app{temp.File("bin/Zoltcfg"), {}};
     DocumentOnlyServices services{document};
     ScriptFileChooser chooser;

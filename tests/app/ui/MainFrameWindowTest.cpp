@@ -2,15 +2,15 @@
 // following the frame's state, the view modes with their rows and toolbars, the status text, the
 // group list showing the folded rows, and the folder buttons.
 
-#include "app/ui/MainFrameWindow.h"
+#include "app/frame/ui/MainFrameWindow.h"
 
-#include "app/CaptionViewCore.h"
-#include "app/FrameCommands.h"
-#include "app/FrameMenu.h"
-#include "app/ui/CaptionView.h"
-#include "app/ui/FolderButton.h"
-#include "app/ui/GroupView.h"
-#include "app/ui/ParamView.h"
+#include "app/view/CaptionViewCore.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/FrameMenu.h"
+#include "app/view/ui/CaptionView.h"
+#include "app/view/ui/FolderButton.h"
+#include "app/view/ui/GroupView.h"
+#include "app/view/ui/ParamView.h"
 
 #include "../FrameFixture.h"
 

@@ -2,8 +2,8 @@
 // editing logic says, taking Enter and Escape, losing their text with the focus, and the view
 // installed as the page's editor while it exists.
 
-#include "app/ui/EditorList.h"
-#include "app/ui/ParamView.h"
+#include "app/view/ui/EditorList.h"
+#include "app/view/ui/ParamView.h"
 
 #include "../../model/PageFixtures.h"
 #include "../EditorTestSupport.h"

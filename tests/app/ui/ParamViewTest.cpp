@@ -2,7 +2,7 @@
 // wheel, the bars and a right-button drag, and clicked into with simulated input; the input a
 // page kind takes; the keys; and a group printed into a PDF file, read back with the PDF tools.
 
-#include "app/ui/ParamView.h"
+#include "app/view/ui/ParamView.h"
 
 #include "../../model/GroupTestSupport.h"
 #include "../../model/PageFixtures.h"

@@ -1,7 +1,7 @@
 // The plugins' popup in a menu bar: where it goes, the entries' commands, and that the entries
 // go with the hosts.
 
-#include "app/ui/PluginMenuBar.h"
+#include "app/plugins/ui/PluginMenuBar.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 // The dialog's filters from a request's pairs: a text that names its patterns stays, one that
 // does not gets them, so that the dialog does not read the text itself as a pattern.
 
-#include "app/FileOpenCommand.h"
+#include "app/document/FileOpenCommand.h"
 #include "common/ui/QtFileChooser.h"
 
 #include <gtest/gtest.h>

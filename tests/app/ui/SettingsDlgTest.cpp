@@ -1,4 +1,4 @@
-#include "app/ui/SettingsDlg.h"
+#include "app/settings/ui/SettingsDlg.h"
 
 #include "FakeHost.h"
 #include "FakeSecretStore.h"

@@ -1,9 +1,9 @@
 // The Quick Help, Log View and splash windows on the offscreen platform: what they show, and
 // how the splash goes.
 
-#include "app/ui/LogViewDlg.h"
-#include "app/ui/QuickHelpDlg.h"
-#include "app/ui/SplashWindow.h"
+#include "app/view/ui/LogViewDlg.h"
+#include "app/help/ui/QuickHelpDlg.h"
+#include "app/application/ui/SplashWindow.h"
 
 #include "FakeHost.h"
 #include "PluginTestSupport.h"

@@ -1,9 +1,9 @@
 // The splash, Quick Help and Log View windows on a real X server: this test runs itself once
 // more under xvfb-run on the xcb platform, where the windows must be mapped and drawn on screen.
 
-#include "app/ui/LogViewDlg.h"
-#include "app/ui/QuickHelpDlg.h"
-#include "app/ui/SplashWindow.h"
+#include "app/view/ui/LogViewDlg.h"
+#include "app/help/ui/QuickHelpDlg.h"
+#include "app/application/ui/SplashWindow.h"
 
 #include "FakeHost.h"
 #include "PluginTestSupport.h"

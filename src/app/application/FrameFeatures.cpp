@@ -1,0 +1,23 @@
+#include "app/application/FrameFeatures.h"
+
+#include "app/frame/MainFrame.h"
+
+CFrameFeatures::CFrameFeatures(CMainFrame& frame)
+    : window(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame),
+      iec61850(frame, writing), m_frame(frame)
+{
+    CFrameCommandHandlers& handlers = frame.Commands();
+    RegisterWindowCommands(handlers, window);
+    RegisterHelpCommands(handlers, help);
+    RegisterDocumentCommands(handlers, document);
+    RegisterLibraryCommands(handlers, library);
+    RegisterConnectionCommands(handlers, connection);
+    RegisterWriteCompareCommands(handlers, writing);
+    RegisterServiceCommands(handlers, service);
+    RegisterIec61850Commands(handlers, iec61850);
+}
+
+CFrameFeatures::~CFrameFeatures()
+{
+    m_frame.Commands().Clear();
+}

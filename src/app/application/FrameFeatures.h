@@ -1,0 +1,35 @@
+#pragma once
+// The frame's features, each with its command class, registered in the frame's command table
+// one by one. The program builds one beside its frame, and so does every test that runs the
+// frame's commands; it outlives no frame and leaves the table empty when it goes.
+
+#include "app/connection/ConnectionCommands.h"
+#include "app/document/DocumentCommands.h"
+#include "app/frame/WindowCommands.h"
+#include "app/help/HelpCommands.h"
+#include "app/iec61850/Iec61850Commands.h"
+#include "app/library/LibraryCommands.h"
+#include "app/service/ServiceCommands.h"
+#include "app/writing/WriteCompareCommands.h"
+
+class CMainFrame;
+
+class CFrameFeatures {
+public:
+    explicit CFrameFeatures(CMainFrame& frame);
+    ~CFrameFeatures();
+    CFrameFeatures(const CFrameFeatures&) = delete;
+    CFrameFeatures& operator=(const CFrameFeatures&) = delete;
+
+    CWindowCommands window;
+    CHelpCommands help;
+    CDocumentCommands document;
+    CLibraryCommands library;
+    CConnectionCommands connection;
+    CWriteCompareCommands writing;
+    CServiceCommands service;
+    CIec61850Commands iec61850;
+
+private:
+    CMainFrame& m_frame;
+};

@@ -1,0 +1,42 @@
+// CMainFrame: the virtual measurement pane woken at the end of a connect, stopped before a boot and
+// while disconnecting. The worker serves it (CCommThread) through the pane the document keeps.
+
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
+#include "app/view/VirtualMeasPane.h"
+#include "comm/AccessState.h"
+#include "common/AccessLevelCode.h"
+#include "shell/CommEvents.h"
+
+IVirtualMeasPane* CMainFrame::GetVirtualMeasPane(const CMorvex3Doc* document) const
+{
+    if (m_virtualMeas == nullptr || document == nullptr || !m_virtualMeas->SupportsDevice(document->Device()))
+        return nullptr;
+    return CAccessState::Current().Level() >= kAccessConfigurator ? m_virtualMeas : nullptr;
+}
+
+void CMainFrame::HookVirtualMeas(CMorvex3Doc& document)
+{
+    IVirtualMeasPane* pane = GetVirtualMeasPane(&document);
+    document.SetVirtualMeas(pane);
+    if (pane == nullptr)
+        return;
+    pane->Enable(shell::CCommEvents::Current().Event(EVT_VIRTUAL_MEAS), &m_progress);
+    pane->FitPaneWidth();
+}
+
+void CMainFrame::StopVirtualMeas(CComPort* port, CProgressLogDlg* progress)
+{
+    if (IVirtualMeasPane* pane = GetVirtualMeasPane(&m_document); pane != nullptr && pane->IsEnabled())
+        pane->Stop(port, progress);
+    HookVirtualMeas(m_document);
+}
+
+void CMainFrame::DisconnectVirtualMeas(CComPort* port)
+{
+    if (m_virtualMeas == nullptr || !m_virtualMeas->SupportsDevice(m_document.Device()))
+        return;
+    if (m_virtualMeas->IsEnabled())
+        m_virtualMeas->Stop(port, nullptr);
+    m_virtualMeas->OnDisconnect();
+}

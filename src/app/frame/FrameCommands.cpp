@@ -1,0 +1,269 @@
+#include "app/frame/FrameCommands.h"
+
+#include "common/AccessLevelCode.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+
+namespace {
+
+using S = FrameCommandState;
+
+// --- Enabling rules, each with the commands that use it ---------------------------------------
+
+bool NotBusy(const S& s) { return !s.busy; }
+bool NotBusyNorLocked(const S& s) { return !s.busy && !s.locked; }
+bool CloseRule(const S& s) { return !s.busy && s.hasModel; }
+bool SaveRule(const S& s) { return s.accessLevel >= kAccessOperator && s.hasModel; }
+// Communication Settings; Print Setup is the same without the connection.
+bool CommSettingsRule(const S& s) { return !s.connected && NotBusyNorLocked(s); }
+bool WriteChangedRule(const S& s)
+{
+    return !s.busy && !(s.accessLevel <= kAccessUser && s.locked) && s.hasModel;
+}
+// Write All and Write current view: also not while the connected relay holds its write lock.
+bool WriteAllRule(const S& s)
+{
+    return !s.busy && (s.accessLevel > kAccessUser || !s.locked) && s.hasModel &&
+           !(s.connected && s.writeLevelCap == kAccessReadOnly);
+}
+bool RefreshGroupRule(const S& s) { return !s.busy && s.hasModel; }
+bool RefreshMenuRule(const S& s) { return s.connected && WriteChangedRule(s); }
+bool BootRule(const S& s) { return !s.busy && s.bootPending; }
+bool SyncTimeRule(const S& s) { return !s.busy && s.accessLevel >= kAccessOperator && s.connected; }
+bool CompareRule(const S& s) { return s.accessLevel > kAccessUser && !s.busy && s.connected; }
+bool ConnectRule(const S& s) { return !s.busy && !s.connected; }
+bool DisconnectRule(const S& s) { return s.connected && !s.disconnecting; }
+bool QuickConnectRule(const S& s) { return ConnectRule(s) && !s.hasModel; }
+bool EnableContUpdateRule(const S& s) { return !s.busy && !s.contUpdate; }
+bool DisableContUpdateRule(const S& s) { return !s.busy && s.contUpdate; }
+bool ConfiguratorModelRule(const S& s) { return s.accessLevel == kAccessConfigurator && s.hasModel; }
+bool ConnectedConfiguratorRule(const S& s) { return s.connected && s.accessLevel == kAccessConfigurator; }
+// The relay transfers that need configurator rights: ICD, EDS, XRio.
+bool ConfiguratorTransferRule(const S& s) { return ConnectedConfiguratorRule(s) && !s.busy; }
+bool ConnectedNotBusy(const S& s) { return s.connected && !s.busy; }
+// The device library: a new project above operator level, the open document added from
+// configurator level on.
+bool NewProjectRule(const S& s) { return s.accessLevel > kAccessOperator; }
+bool AddDeviceRule(const S& s) { return s.hasModel && s.accessLevel >= kAccessConfigurator; }
+bool ListFilledRule(const S& s) { return !s.busy && s.groupListFilled; }
+bool ClearMatrixRule(const S& s)
+{
+    return s.accessLevel == kAccessConfigurator && s.groupListFilled && s.currentGroupType == 4;
+}
+bool ReleaseLatchesRule(const S& s) { return s.connected && s.hasModel && !s.spaBusMode; }
+bool CreateIcdRule(const S& s) { return s.hasPrgVersion; }
+bool OptionsFileRule(const S& s) { return s.optionsFile; }
+bool GenerateScriptRule(const S& s) { return s.accessLevel >= kAccessConfigurator && s.groupListFilled; }
+bool CurrentGroupRule(const S& s) { return s.currentGroupType != -1; }
+bool SelectGroupsRule(const S& s) { return s.hasModel && s.anyGroupUnselected; }
+bool UnselectGroupsRule(const S& s) { return s.hasModel && s.anyGroupSelected; }
+// Print and preview of the active view: a record to print, or groups listed.
+bool PrintActiveViewRule(const S& s) { return s.recordLoaded || s.groupListFilled; }
+bool PrintAllGroupsRule(const S& s) { return s.groupListFilled; }
+bool PrintSelectedGroupsRule(const S& s) { return s.anyGroupSelected; }
+
+// --- Check marks ---------------------------------------------------------------------------------
+
+bool ShowSelectedChecked(const S& s) { return s.showSelectedChecked; }
+bool ShowUsedChecked(const S& s) { return s.showUsedSignals; }
+bool AvgChecked(const S& s) { return s.showAvg; }
+bool RmsChecked(const S& s) { return s.showRms; }
+bool MinMaxChecked(const S& s) { return s.showMinMax; }
+bool VectorsChecked(const S& s) { return s.showVectors; }
+
+using namespace FrameCmd;
+
+constexpr FrameCommand kCommands[] = {
+    // File
+    {kFileNew, "&New", nullptr, nullptr, nullptr},
+    {kFileOpen, "&Open...", nullptr, NotBusy, nullptr},
+    {kFileClose, "Close", nullptr, CloseRule, nullptr},
+    {kFileSave, "&Save", nullptr, SaveRule, nullptr},
+    {kFileSaveAs, "Save &As...", nullptr, SaveRule, nullptr},
+    {kFileCreate, "Create...", nullptr, OptionsFileRule, nullptr},
+    {kExportAscii, "Export to ASCII", nullptr, ConfiguratorModelRule, nullptr},
+    {kGenerateScript, "Generate Telrun-file From Selected Groups", nullptr, GenerateScriptRule, nullptr},
+    {kPrintAllGroups, "Print All Groups...", nullptr, PrintAllGroupsRule, nullptr},
+    {kPrintSelectedGroups, "Print Selected Groups...", nullptr, PrintSelectedGroupsRule, nullptr},
+    {kFilePrint, "&Print Active View...", nullptr, PrintActiveViewRule, nullptr},
+    {kFilePrintPreview, "Pre&view Active View", nullptr, PrintActiveViewRule, nullptr},
+    {kFilePrintSetup, "P&rint Setup...", nullptr, NotBusyNorLocked, nullptr},
+    {kImportXRio, "Import XRio file...", nullptr, ConfiguratorTransferRule, nullptr},
+    {kExportXRio, "Export XRio file...", nullptr, ConfiguratorTransferRule, nullptr},
+    {kAppExit, "E&xit", nullptr, nullptr, nullptr},
+    // Edit
+    {kSelectGroups, "Select Group(s)", nullptr, SelectGroupsRule, nullptr},
+    {kUnselectGroups, "Unselect Group(s)", nullptr, UnselectGroupsRule, nullptr},
+    {kClearMatrix, "Clear Matrix Connections", nullptr, ClearMatrixRule, nullptr},
+    {kClearEventBuffer, "Clear Eventbuffer", nullptr, nullptr, nullptr},
+    {kUndo, "Undo", nullptr, nullptr, nullptr},
+    // View
+    {kViewGroups, "Groups and Parameters", nullptr, nullptr, nullptr},
+    {kViewRecord, "Disturbance Record", nullptr, nullptr, nullptr},
+    {kToggleViewMode, "", nullptr, nullptr, nullptr},
+    {kShowSelectedGroups, "Show only selected groups", nullptr, nullptr, ShowSelectedChecked},
+    {kShowUsedSignals, "Show only used matrix signals", nullptr, nullptr, ShowUsedChecked},
+    {kShowOutputMatrix, "Show Output Matrix", nullptr, ListFilledRule, nullptr},
+    {kShowPhasorDiagram, "Show phasor diagram", nullptr, ListFilledRule, nullptr},
+    {kNextPane, "Next Pane", nullptr, nullptr, nullptr},
+    {kPrevPane, "Prev Pane", nullptr, nullptr, nullptr},
+    // Settings
+    {kProgramSettings, "Program Settings...", nullptr, NotBusyNorLocked, nullptr},
+    {kCommSettings, "Communication Settings...", nullptr, CommSettingsRule, nullptr},
+    {kCommSettingsTool, "Communication settings", nullptr, CommSettingsRule, nullptr},
+    // Communication
+    {kConnect, "Connect Device...", nullptr, ConnectRule, nullptr},
+    {kQuickConnect, "Quick connect...", nullptr, QuickConnectRule, nullptr},
+    {kDisconnect, "Disconnect Device", nullptr, DisconnectRule, nullptr},
+    {kEnableContUpdate, "Enable continuous updating", nullptr, EnableContUpdateRule, nullptr},
+    {kDisableContUpdate, "Disable continuous updating", nullptr, DisableContUpdateRule, nullptr},
+    {kWriteAll, "Write All Settings To Device", nullptr, WriteAllRule, nullptr},
+    {kWriteChanged, "Write Changed Settings To Device", nullptr, WriteChangedRule, nullptr},
+    {kWriteView, "Write current view to device", nullptr, WriteAllRule, nullptr},
+    {kReadAllSettings, "Read all settings from Device", nullptr, NotBusy, nullptr},
+    {kRefreshGroup, "Refresh Current Group From Device", nullptr, RefreshGroupRule, nullptr},
+    {kRefreshMenu, "Refresh Menu From Device", nullptr, RefreshMenuRule, nullptr},
+    {kBootDevice, "Boot Device", nullptr, BootRule, nullptr},
+    {kSyncTime, "Sync time and date from computer", nullptr, SyncTimeRule, nullptr},
+    {kCompare, "Compare settings between setting tool and connected Device", nullptr, CompareRule, nullptr},
+    {kDiagnostics, "Device diagnostics", nullptr, NotBusy, nullptr},
+    {kRunScript, "Run script-file", nullptr, NotBusy, nullptr},
+    {kTerminal, "Terminal", nullptr, NotBusy, nullptr},
+    {kTcpTester, "TCP/IP connection tester", nullptr, nullptr, nullptr},
+    {kSearchDevices, "Search and Select Devices", nullptr, NotBusy, nullptr},
+    {kDetectExternalIo, "Detect External IO", nullptr, ConnectedConfiguratorRule, nullptr},
+    {kReleaseLatches, "Release all latches", nullptr, ReleaseLatchesRule, nullptr},
+    {kGetIcd, "Get ICD File...", nullptr, ConfiguratorTransferRule, nullptr},
+    {kGetCidIid, "Get CID/IID File...", nullptr, ConnectedNotBusy, nullptr},
+    {kCreateIcd, "Create ICD File...", nullptr, CreateIcdRule, nullptr},
+    {kConfigureScl, "Configure with SCD/CID/IID file...", nullptr, ConnectedConfiguratorRule, nullptr},
+    {kGetDeviceNetEds, "Get DeviceNet EDS...", nullptr, ConfiguratorTransferRule, nullptr},
+    {kGetEtherNetIpEds, "Get EtherNetIP EDS...", nullptr, ConfiguratorTransferRule, nullptr},
+    // Maintenance
+    {kUpdateFirmware, "Update Firmware", nullptr, nullptr, nullptr},
+    {kUpdateLanguage, "Update Language", nullptr, nullptr, nullptr},
+    {kUpdateBootCode, "Update Boot-code", nullptr, nullptr, nullptr},
+    {kSendFont, "Send Font To Device", nullptr, nullptr, nullptr},
+    {kSendFile, "Send File To Device", nullptr, nullptr, nullptr},
+    {kGetFiles, "Get files from device", nullptr, nullptr, nullptr},
+    {kEditBootHeader, "Edit Boot-header", nullptr, nullptr, nullptr},
+    {kUpdateDefaults, "Update defaults", nullptr, nullptr, nullptr},
+    {kRemoveLanguagePackets, "Remove language packets and fonts", nullptr, nullptr, nullptr},
+    {kReadAllDbTexts, "Read all DB texts from device", nullptr, nullptr, nullptr},
+    {kReadEnglishDbTexts, "Read English DB texts from device", nullptr, nullptr, nullptr},
+    {kBackupDb, "Backup Device DB", nullptr, nullptr, nullptr},
+    {kRestoreDb, "Restore Device DB", nullptr, nullptr, nullptr},
+    {kGenerateLanguagePacket, "Generate Language Packet From Settings", nullptr, nullptr, nullptr},
+    {kConvertLanguagePacket, "Convert ASCII file to Language Packet", nullptr, nullptr, nullptr},
+    {kFontConverter, "Font converter", nullptr, nullptr, nullptr},
+    {kFlashDump, "Flash dump", nullptr, nullptr, nullptr},
+    {kFlashInfo, "Flash Info", nullptr, nullptr, nullptr},
+    {kEraseExternalFlash, "Erase External FLASH", nullptr, nullptr, nullptr},
+    {kEraseInternalFlash, "Erase Internal FLASH", nullptr, nullptr, nullptr},
+    {kGenerateStageDb, "Generate stage DB file", nullptr, nullptr, nullptr},
+    // Disturbance records
+    {kReadRecord, "Read from device", nullptr, nullptr, nullptr},
+    {kReadAnyRecord, "Read any from device", nullptr, nullptr, nullptr},
+    {kReadAllRecords, "Read all from device", nullptr, nullptr, nullptr},
+    {kOpenRecord, "Open...", nullptr, nullptr, nullptr},
+    {kOpenRawRecord, "Open raw...", nullptr, nullptr, nullptr},
+    {kImportRecord, "Import ...", nullptr, nullptr, nullptr},
+    {kSaveRecordAs, "Save As...", nullptr, nullptr, nullptr},
+    {kTrigRecording, "Trig new recording", nullptr, nullptr, nullptr},
+    {kTrigReadSaveClear, "Trig, read, save and clear recording", nullptr, nullptr, nullptr},
+    {kReadSaveClearAll, "Read, save and clear all disturbance recordings", nullptr, nullptr, nullptr},
+    {kSendRecordToDevice, "Send record data to device", nullptr, nullptr, nullptr},
+    {kClearOldestRecord, "Clear oldest record", nullptr, nullptr, nullptr},
+    {kClearAllRecords, "Clear all records", nullptr, nullptr, nullptr},
+    {kShowAvg, "Show AVG", nullptr, nullptr, AvgChecked},
+    {kShowRms, "Show RMS", nullptr, nullptr, RmsChecked},
+    {kShowMinMax, "Show MIN MAX", nullptr, nullptr, MinMaxChecked},
+    {kShowVectors, "Show Vectors", nullptr, nullptr, VectorsChecked},
+    // The record chart's own toolbar commands
+    {32834, "Add new display to upper window", nullptr, nullptr, nullptr},
+    {32835, "Add new display to lower window", nullptr, nullptr, nullptr},
+    {32836, "Delete selected displays", nullptr, nullptr, nullptr},
+    {32837, "Spread displays", nullptr, nullptr, nullptr},
+    {32838, "Shrink displays", nullptr, nullptr, nullptr},
+    {32839, "Zoom in selected displays", nullptr, nullptr, nullptr},
+    {32863, "Zoom out selected displays", nullptr, nullptr, nullptr},
+    {32840, "Add new cursor", nullptr, nullptr, nullptr},
+    {32841, "Delete cursors", nullptr, nullptr, nullptr},
+    {32842, "Goto trig point", nullptr, nullptr, nullptr},
+    {32843, "Show all", nullptr, nullptr, nullptr},
+    {32845, "Reset all displays", nullptr, nullptr, nullptr},
+    {32846, "Clear all displays", nullptr, nullptr, nullptr},
+    {32847, "Scale to fit", nullptr, nullptr, nullptr},
+    {kLockCursors, "Lock cursor distances", nullptr, nullptr, nullptr},
+    {kUnlockCursors, "Unlock cursors", nullptr, nullptr, nullptr},
+    // Device library
+    {kNewProject, "New Project", nullptr, NewProjectRule, nullptr},
+    {kAddDeviceToProject, "Add Device to Project", nullptr, AddDeviceRule, nullptr},
+    {kOpenDeviceFromProject, "Open Device from Project", nullptr, nullptr, nullptr},
+    // Help
+    {kHelpTopics, "Help Topics", nullptr, nullptr, nullptr},
+    {kQuickHelp, "Morvex Help", nullptr, nullptr, nullptr},
+    {kVersionInfo, "Version info", nullptr, nullptr, nullptr},
+    {kCableManual, "ZK-417 Cable", nullptr, nullptr, nullptr},
+    // Also only when the group has a manual, which the help commands ask of the folder.
+    {kDeviceManual, "Browse Device Manual", nullptr, CurrentGroupRule, nullptr},
+    {kHomepage, "Homepage", nullptr, nullptr, nullptr},
+    {kSupport, "Support", nullptr, nullptr, nullptr},
+    {kAppAbout, "&About...", nullptr, nullptr, nullptr},
+    // Keys of the accelerator table that no window handles
+    {32805, "", nullptr, nullptr, nullptr},
+    {32785, "", nullptr, nullptr, nullptr},
+    {32786, "", nullptr, nullptr, nullptr},
+    {57634, "", nullptr, nullptr, nullptr},
+    {57635, "", nullptr, nullptr, nullptr},
+    {57637, "", nullptr, nullptr, nullptr},
+    {57643, "", nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+std::span<const FrameCommand> FrameCommandTable()
+{
+    return kCommands;
+}
+
+const FrameCommand* FindFrameCommand(uint32_t id)
+{
+    const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [id](const FrameCommand& c) { return c.id == id; });
+    return found != std::end(kCommands) ? found : nullptr;
+}
+
+bool FrameCommandRuleAllows(const FrameCommand& command, const FrameCommandState& state)
+{
+    return command.enabled == nullptr || command.enabled(state);
+}
+
+bool IsFrameCommandEnabled(const FrameCommand& command, const FrameCommandState& state,
+                           const CFrameCommandHandlers& handlers)
+{
+    return handlers.Has(command.id) && FrameCommandRuleAllows(command, state);
+}
+
+void CFrameCommandHandlers::Register(uint32_t id, Handler handler, Available available)
+{
+    assert(FindFrameCommand(id) != nullptr);
+    m_entries[id] = Entry{std::move(handler), std::move(available)};
+}
+
+bool CFrameCommandHandlers::IsAvailable(uint32_t id) const
+{
+    const auto found = m_entries.find(id);
+    return found != m_entries.end() && (!found->second.available || found->second.available());
+}
+
+bool CFrameCommandHandlers::Run(uint32_t id) const
+{
+    const auto found = m_entries.find(id);
+    if (found == m_entries.end())
+        return false;
+    found->second.handler();
+    return true;
+}

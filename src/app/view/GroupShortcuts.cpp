@@ -1,0 +1,33 @@
+#include "app/view/GroupShortcuts.h"
+
+#include "model/Device.h"
+#include "model/ParamGroup.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int kOutputMatrixType = 4;
+
+std::vector<CParamGroup*> GroupsWhere(const CDevice& device, const std::function<bool(const CParamGroup&)>& match)
+{
+    std::vector<CParamGroup*> found;
+    const auto& groups = device.Groups();
+    for (std::size_t g = 1; g < groups.size(); ++g) {
+        if (match(*groups[g]))
+            found.push_back(groups[g].get());
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<CParamGroup*> CGroupShortcuts::OutputMatrixGroups(const CDevice& device)
+{
+    return GroupsWhere(device, [](const CParamGroup& g) { return g.GetValueInt(0) == kOutputMatrixType; });
+}
+
+std::vector<CParamGroup*> CGroupShortcuts::PhasorGroups(const CDevice& device)
+{
+    return GroupsWhere(device, [](const CParamGroup& g) { return g.GetName().starts_with("ZC_DiagBuff"); });
+}
