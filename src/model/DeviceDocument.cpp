@@ -6,6 +6,7 @@
 #include "common/LineTools.h"
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
+#include "model/CompareResultGroup.h"
 #include "model/GroupTypeRegistry.h"
 #include "model/ParamGroup.h"
 #include "model/DocumentRecord.h"
@@ -36,6 +37,9 @@ bool CDevice::SaveDeviceToDocument(CSettingsTextFile& file, CProgressLogDlg* pro
             progress->StepIt();
             progress->AddLine(group->GetDescription());
         }
+        // The comparison's page shows one comparison, it is no setting of the relay.
+        if (group->GetGroupType() == CCompareResultGroup::kGroupType)
+            continue;
         // A group not read yet is written too (its record says so): leaving it out lost it.
         if (!group->SaveToDocument(file))
             return false;

@@ -3,6 +3,7 @@
 #include "model/Device.h"
 
 #include "comm/ComPort.h"
+#include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
 #include "model/ParamGroup.h"
 
@@ -14,7 +15,17 @@ bool CDevice::WriteGroup(CComPort* port, int index, int mode, CChangeLog* change
             progress->AddLine(" " + std::string(43, '_'));
             progress->AddLine("/     " + group.GetDescription() + ":");
         }
-        group.WriteChanges(port, progress, mode, changeLog);
+        if (!group.WriteChanges(port, progress, mode, changeLog) && port != nullptr) {
+            // The relay was lost on the way: what was not written stays changed, and the write
+            // is not reported as done.
+            if (progress != nullptr) {
+                progress->AddError(group.GetName() + " " +
+                                   std::string(LogText(progress, "NOT WRITTEN: THE DEVICE IS NOT RESPONDING",
+                                                       "EI KIRJOITETTU: LAITE EI VASTAA")));
+                progress->CountError();
+            }
+            return false;
+        }
     }
     if (port == nullptr)
         return true;

@@ -19,7 +19,7 @@ void CParamFormat::SetDocumentFields(CSettingsTextFile& file, int recordType) co
     file.SetValueUtf8(kDocLabel, GetLabel());
     file.SetValueUtf8(kDocDesc, GetDescription());
     file.SetValue(kDocRange, GetFormatText().GetText());
-    file.SetValue(kDocValue, GetValueList().GetText());
+    file.SetValue(kDocValue, GetUnmarkedValueText());
 }
 
 void CParamFormat::TakeDocumentFields(const CSettingsTextFile& file, int recordType)

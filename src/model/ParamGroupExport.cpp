@@ -110,11 +110,11 @@ int CParamGroup::ExportAscii(std::string& out)
             const int covered = display->GetParamCount();
             i = covered >= count - i ? count : i + covered;
         } else if (item.GetTypeKeyword() == "STRING") {
-            out += DescriptionColumn(item) + " \t" + Utf16ToUtf8(item.GetValue(0)) + "\r\n";
+            out += DescriptionColumn(item) + " \t" + Utf16ToUtf8(item.GetUnmarkedValue(0)) + "\r\n";
         } else if (!item.IsMarker() && !item.GetValueList().GetText().empty() && item.GetLength() <= kLongestExported) {
             out += DescriptionColumn(item) + " ";
             for (int e = 0; e < item.GetLength(); ++e)
-                out += FormatText("\t%5s %-5s", Utf16ToUtf8(item.GetValue(e)).c_str(), item.GetUnit().c_str());
+                out += FormatText("\t%5s %-5s", Utf16ToUtf8(item.GetUnmarkedValue(e)).c_str(), item.GetUnit().c_str());
             out += "\r\n";
         }
     }
@@ -123,7 +123,7 @@ int CParamGroup::ExportAscii(std::string& out)
 
 void CParamGroup::ExportTextList(std::string& out, CParameter& item) const
 {
-    const std::string text = StringToUtf8(item.GetValueList().GetText());
+    const std::string text = StringToUtf8(item.GetUnmarkedValueText());
     const std::vector<std::string_view> lines = SplitLines(text);
     if (lines.empty())
         return;

@@ -150,12 +150,46 @@ void CParamValue::SetErrorMark(int i)
         SetValue(i, std::u16string(kErrorMark) + element);
 }
 
+namespace {
+
+// The element without the mark and whatever came before it.
+std::u16string_view WithoutMark(std::u16string_view element)
+{
+    const std::size_t mark = element.find(CParamValue::kErrorMark);
+    return mark == std::u16string_view::npos ? element : element.substr(mark + CParamValue::kErrorMark.size());
+}
+
+} // namespace
+
 void CParamValue::ClearErrorMark(int i)
 {
     const std::u16string element = GetValue(i);
-    const std::size_t mark = element.find(kErrorMark);
-    if (mark != std::u16string::npos)
-        SetValue(i, std::u16string_view(element).substr(mark + kErrorMark.size()));
+    if (element.find(kErrorMark) != std::u16string::npos)
+        SetValue(i, WithoutMark(element));
+}
+
+std::u16string CParamValue::GetUnmarkedValue(int i) const
+{
+    return std::u16string(WithoutMark(GetValue(i)));
+}
+
+std::u16string CParamValue::GetUnmarkedValueText() const
+{
+    const std::u16string& text = m_values.GetText();
+    if (text.find(kErrorMark) == std::u16string::npos)
+        return text;
+    std::u16string unmarked;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t end = text.find(u"\r\n", pos);
+        const std::u16string_view element =
+            std::u16string_view(text).substr(pos, end == std::u16string::npos ? std::u16string::npos : end - pos);
+        unmarked += WithoutMark(element);
+        if (end == std::u16string::npos)
+            return unmarked;
+        unmarked += u"\r\n";
+        pos = end + 2;
+    }
 }
 
 bool CParamValue::HasErrorMark() const
@@ -211,7 +245,7 @@ std::string CParamValue::FormatCommand(ItemCommandKind kind, int i) const
     case kCommandSet:
         break;
     }
-    std::string value = Utf16ToUtf8(GetValue(i));
+    std::string value = Utf16ToUtf8(GetUnmarkedValue(i));
     if (IsQuotedType(m_typeKeyword)) {
         if (value.empty())
             value = " ";
@@ -300,7 +334,7 @@ void CParamValue::LogTransferFailure(int i, CProgressLogDlg* progress, bool set)
         return;
     std::string text = "\"" + std::string(set ? "s " : "g ") + m_name + "[" + std::to_string(i) + "]";
     if (set) {
-        std::string value = Utf16ToUtf8(GetValue(i));
+        std::string value = Utf16ToUtf8(GetUnmarkedValue(i));
         if (IsPasswordItem())
             value.assign(value.size(), '*');
         text += "=" + value;

@@ -95,6 +95,10 @@ public:
     bool HasErrorMark() const;
     // Whether element i holds the mark; below 0: whether any element does.
     bool HasErrorMarkAt(int i) const;
+    // The mark is what the page shows of a refusal, never a value: what goes to the relay, a
+    // script, a document or an export is the element without it.
+    std::u16string GetUnmarkedValue(int i) const;
+    std::u16string GetUnmarkedValueText() const;
 
     bool IsHarmonics() const;
     // The item is "pwd", "Change_pwd" or the device's password item: its values are never written down in clear.

@@ -58,6 +58,10 @@ int CParamValue::WriteToDevice(CComPort* port, CProgressLogDlg* progress, bool a
         return 0;
     TrimOmcCount();
     const int count = m_elementCount;
+    // A marked element differs from the device's and is written below: the user's value, never
+    // the mark. One that the relay refuses again is marked again.
+    for (int i = 0; i < count; ++i)
+        ClearErrorMark(i);
 
     if (port->IsMultiSetSupported() && count > 2) {
         if (allElements) {

@@ -179,6 +179,7 @@ bool CSettingsTextFile::StoreValue(int index, std::string_view utf8, std::size_t
             scan.noDollar ? (scan.noLineFeed ? kOneLine : kNoDollar) : kAnyText;
     } else {
         ReportProblem();
+        m_recordRefused = true;
     }
     ChooseIndent();
     return stored;
@@ -191,6 +192,7 @@ void CSettingsTextFile::StartRecord(int type)
     m_present.fill(false);
     m_shapes.fill(kAnyText);
     m_recordType = type;
+    m_recordRefused = false;
 }
 
 void CSettingsTextFile::ChooseIndent()
@@ -240,7 +242,10 @@ bool CSettingsTextFile::WriteRecord()
     }
     m_out += kCrLf;
     const auto size = static_cast<qint64>(m_out.size());
-    if (m_file.write(m_out.data(), size) != size) {
+    // A record that lost a value, or a file that the reader would refuse for its size, is not
+    // what the program can read back: the save fails instead.
+    m_written += static_cast<std::size_t>(size);
+    if (m_recordRefused || m_written > kMaxFileSize || m_file.write(m_out.data(), size) != size) {
         m_writeFailed = true;
         return false;
     }
@@ -328,6 +333,10 @@ int CSettingsTextFile::ReadRecord()
     if (start != std::string::npos)
         next = ParseRecord(start);
     if (next == std::string::npos) {
+        // The record that is never parsed must be the end record: a file cut anywhere before it
+        // lost its last record.
+        if (start != std::string::npos)
+            m_endRecordRead = IsEndRecordAt(start);
         Release();
         m_recordType = kDocEnd;
         m_present.fill(false);
@@ -408,6 +417,15 @@ void CSettingsTextFile::Release()
 std::string_view CSettingsTextFile::Buffer() const
 {
     return std::string_view(m_buffer.constData(), std::size_t(m_buffer.size()));
+}
+
+bool CSettingsTextFile::IsEndRecordAt(std::size_t pos) const
+{
+    const std::string_view buffer = Buffer();
+    const std::size_t lf = buffer.find('\n', pos);
+    std::size_t length = 0;
+    const std::string_view line = buffer.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+    return RecordKeyAt(line, length) == kDocEnd;
 }
 
 std::size_t CSettingsTextFile::FindRecordStart(std::size_t pos) const
@@ -563,11 +581,21 @@ bool CSettingsTextFile::GetValueBool(int index) const
     return index >= 0 && index < kDocKeyCount && Slots()[static_cast<std::size_t>(index)] == "TRUE";
 }
 
-bool CSettingsTextFile::IsCompleteDocument() const
+bool CSettingsTextFile::HasDocumentRecords() const
 {
     auto once = [this](int index) { return m_counts[static_cast<std::size_t>(index)] == 1; };
     return once(kDocHeader) && once(kDocDevice) && once(kDocSerNo) && once(kDocMainLocation) &&
            once(kDocCustomName) && m_counts[kDocGroup] >= 1;
+}
+
+bool CSettingsTextFile::IsCompleteDocument() const
+{
+    return HasDocumentRecords() && m_endRecordRead;
+}
+
+bool CSettingsTextFile::IsCutShort() const
+{
+    return HasDocumentRecords() && !m_endRecordRead;
 }
 
 bool CSettingsTextFile::IsSettingsDocument()

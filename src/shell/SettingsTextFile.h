@@ -47,8 +47,10 @@ public:
     // 0 stores nothing, so the field is left out of the file.
     bool SetValueInt(int index, int32_t value);
     bool SetValueBool(int index, bool value);
-    // Writes the current record; false when no record keyword holds a value or when the file
-    // did not take every byte (then HasWriteFailed stays true for the rest of the object's life).
+    // Writes the current record; false when no record keyword holds a value, when a value of the
+    // record was refused, when the file would grow past kMaxFileSize or when the file did not
+    // take every byte (in the last three cases HasWriteFailed stays true for the rest of the
+    // object's life).
     bool WriteRecord();
     bool HasWriteFailed() const { return m_writeFailed; }
 
@@ -69,8 +71,11 @@ public:
     bool HasField(int index) const;
 
     // Over the whole file read so far: the header (either form), "DEVICE:", "SerNo:",
-    // "MainLocation:" and "CustomName:" exactly once each, and at least one group.
+    // "MainLocation:" and "CustomName:" exactly once each, at least one group, and the file read
+    // to its end record.
     bool IsCompleteDocument() const;
+    // Everything of a complete document but its end: the file was cut short.
+    bool IsCutShort() const;
     // Reads from the start of the file up to the first record after the header; true when it is
     // a device record, whose values then stay in the slots. The read buffer is released.
     bool IsSettingsDocument();
@@ -94,6 +99,8 @@ private:
     void Release();
     std::string_view Buffer() const;
     std::size_t FindRecordStart(std::size_t pos) const;
+    bool IsEndRecordAt(std::size_t pos) const;
+    bool HasDocumentRecords() const;
     std::size_t ParseRecord(std::size_t start);
     void ParseLine(std::string_view line, std::size_t blanks, int recordKey, std::size_t keyLength);
     void TakeValue(int index, std::string_view rest);
@@ -109,6 +116,9 @@ private:
     std::array<SlotSet, 2> m_slotSets;
     int m_current = 0;
     std::array<uint16_t, kDocKeyCount> m_counts{};
+    bool m_endRecordRead = false;
+    bool m_recordRefused = false;
+    std::size_t m_written = 0;
     std::array<bool, kDocKeyCount> m_present{};
     int m_recordType = kDocKeyNone;
     std::size_t m_indent = 0;

@@ -7,6 +7,7 @@
 
 #include "app/document/DocumentServices.h"
 #include "comm/AccessState.h"
+#include "model/CompareResultGroup.h"
 #include "model/DeviceModelState.h"
 #include "model/GroupTypeRegistry.h"
 #include "records/Recorder.h"
@@ -186,6 +187,25 @@ TEST_F(Morvex3DocTest, ASavedDocumentHoldsNoPasswordAndOpensAsTheOneItCameFrom)
     EXPECT_EQ(CAccessState::Current().ConfiguratorPassword(), "0");
 }
 
+TEST_F(Morvex3DocTest, TheComparisonsPageIsNotSavedWithTheSettings)
+{
+    CMorvex3Doc doc;
+    ASSERT_TRUE(OpenGolden(doc, Golden()));
+    const int groups = doc.Device().GetGroupCount();
+    auto* result = dynamic_cast<CCompareResultGroup*>(doc.Device().FindOrCreateCompareGroup("CMP RESULTS", CCompareResultGroup::kGroupType));
+    ASSERT_NE(result, nullptr);
+    result->BeginReport();
+    result->AddDifference("Pick-up", "0\t1.20\t1.30");
+    const QString path = temp.File("compared.zf2");
+    ASSERT_TRUE(doc.SaveToPath(path));
+    EXPECT_FALSE(FileBytes(path).contains(QByteArray(CCompareResultGroup::kGroupName.data())));
+
+    CMorvex3Doc reopened;
+    AcceptUserLevel(dialogs);
+    ASSERT_TRUE(ReadDocumentFile(reopened, path));
+    EXPECT_EQ(reopened.Device().GetGroupCount(), groups);
+}
+
 TEST_F(Morvex3DocTest, AGroupAndAnItemWithoutANameAreSavedAndOpenAgain)
 {
     CMorvex3Doc doc;
@@ -324,6 +344,41 @@ TEST_F(Morvex3DocTest, AFailedSaveKeepsTheOldFileAndSaysSo)
     EXPECT_NE(FileBytes(path), old);
 }
 
+TEST_F(Morvex3DocTest, ASaveTheReaderCouldNotTakeBackFailsAndKeepsTheOldFile)
+{
+    const QString path = temp.File("device.zf2");
+    const QByteArray old = "the old document, which must stay whole";
+    const struct {
+        const char* name;
+        std::function<void(CDevice&)> grow;
+    } cases[] = {
+        {"a value over the document's limit",
+         [](CDevice& device) { device.GetGroup(2)->Items()[0]->GetValueList().SetText(std::u16string(204801, u'v')); }},
+        {"more than the reader takes",
+         [](CDevice& device) {
+             // Each value within its limit, the whole past the 20 MiB the reader accepts.
+             for (int i = 0; i < 60; ++i) {
+                 CParameter* item = device.GetGroup(2)->AddNamedItem("Big" + std::to_string(i));
+                 item->GetValueList().SetText(std::u16string(200000, u'v'));
+                 item->GetDeviceValueList().SetText(std::u16string(200000, u'w'));
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMorvex3Doc doc;
+        ASSERT_TRUE(OpenGolden(doc, Golden()));
+        ASSERT_TRUE(WriteBytes(path, old));
+        c.grow(doc.Device());
+        doc.Device().NoteValuesEdited();
+        const std::size_t told = host.Messages().size();
+        EXPECT_FALSE(doc.SaveToPath(path));
+        EXPECT_FALSE(doc.IsSaved());
+        EXPECT_EQ(FileBytes(path), old);
+        EXPECT_EQ(host.Messages().size(), told + 1);
+    }
+}
+
 TEST_F(Morvex3DocTest, SavingAnOldArchiveAsksForANameWithTheNewExtension)
 {
     CMorvex3Doc doc;
@@ -386,6 +441,32 @@ TEST_F(Morvex3DocTest, AnUnreadableDocumentLeavesAnEmptyModel)
         if (!c.cancelLevel) {
             EXPECT_EQ(host.Questions().back().code, CMorvex3Doc::kCannotOpenFile);
         }
+    }
+}
+
+TEST_F(Morvex3DocTest, ADocumentCutShortIsNotOpenedAndSaysSo)
+{
+    const QByteArray golden = Golden();
+    const qsizetype end = golden.indexOf("*** END OF DOCUMENT ***");
+    ASSERT_GT(end, 0);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"no end record", golden.left(end)},
+        {"cut inside the last item", golden.left(end - 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMorvex3Doc doc;
+        const QString path = temp.File("cut.zf2");
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        const std::size_t told = host.Messages().size();
+        EXPECT_FALSE(ReadDocumentFile(doc, path));
+        EXPECT_TRUE(doc.IsEmpty());
+        EXPECT_EQ(doc.Device().GetGroupCount(), 0);
+        ASSERT_EQ(host.Messages().size(), told + 1);
+        EXPECT_NE(host.Messages().back().text.find("incomplete"), std::string::npos);
     }
 }
 

@@ -5,8 +5,11 @@
 #include "GroupTestSupport.h"
 
 #include "model/ChangeLog.h"
+#include "model/DocumentRecord.h"
 #include "shell/ComThreadMailbox.h"
+#include "shell/SettingsTextFile.h"
 
+#include <QBuffer>
 #include <QFile>
 
 namespace {
@@ -336,6 +339,69 @@ TEST_F(GroupWriteThreads, AWriteEndsWhenTheDeviceStopsAnswering)
     EXPECT_TRUE(Item("Prot", "Stage1Pickup").TestWriteFlags(kWriteChanged));
     EXPECT_TRUE(Item("Prot", "Stage1Delay").TestWriteFlags(kWriteChanged));
     EXPECT_EQ(LogFile(), "");
+}
+
+TEST_F(GroupWriteThreads, AGroupWriteThatLostTheRelayIsAFailureWithItsError)
+{
+    QuickTimeouts();
+    Edit(Item("Prot", "Stage1Pickup"), 0, u"2.00");
+    relay->Faults().OnCommand(relay->Transcript().CommandCount() + 1, {.kind = sim::FaultKind::Silence}, 1000);
+    const int prot = device.FindGroup("Prot")->GetIndex();
+    EXPECT_FALSE(device.WriteGroup(&port, prot, kWriteModeChanged, &changeLog, &dlg));
+    EXPECT_GE(dlg.GetErrorCount(), 1);
+    const std::vector<std::string> errors = Errors();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+        return line.ends_with("Prot NOT WRITTEN: THE DEVICE IS NOT RESPONDING");
+    })) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(Item("Prot", "Stage1Pickup").TestWriteFlags(kWriteChanged));
+    EXPECT_EQ(Item("Prot", "Stage1Pickup").GetDeviceValue(0), u"1.20");
+}
+
+TEST_F(GroupWriteThreads, TheMarkOfARefusedElementIsNeverSent)
+{
+    // Element 1 refused: it shows the mark; a later block write with element 2 sends the user's
+    // value again, not the mark.
+    Edit(Item("Prot", "ArTime"), 1, u"999");
+    WriteEveryGroup(kWriteModeChanged);
+    EXPECT_EQ(Item("Prot", "ArTime").GetValue(1), u"ERROR 999");
+    relay->Transcript().Clear();
+    Edit(Item("Prot", "ArTime"), 2, u"31.0");
+    WriteEveryGroup(kWriteModeChanged);
+    for (const std::string& command : SetCommands())
+        EXPECT_EQ(command.find("ERROR"), std::string::npos) << command;
+    EXPECT_EQ(relay->Value("ArTime", 2), "31.0");
+    EXPECT_EQ(relay->Value("ArTime", 1), "15.0");
+    EXPECT_EQ(Item("Prot", "ArTime").GetValue(1), u"ERROR 999");
+
+    relay->Transcript().Clear();
+    WriteEveryGroup(kWriteModeAll);
+    for (const std::string& command : SetCommands())
+        EXPECT_EQ(command.find("ERROR"), std::string::npos) << command;
+    EXPECT_EQ(relay->Value("ArTime", 1), "15.0");
+}
+
+TEST_F(GroupWriteThreads, TheMarkStaysOutOfScriptsDocumentsAndExports)
+{
+    CParameter& item = Item("Prot", "ArTime");
+    Edit(item, 1, u"999");
+    WriteEveryGroup(kWriteModeChanged);
+    ASSERT_TRUE(item.HasErrorMarkAt(1));
+
+    EXPECT_EQ(item.FormatCommand(kCommandSet, 1), "s ArTime[1]=999");
+    std::string script;
+    item.CParamValue::WriteScript(script);
+    EXPECT_EQ(script.find("ERROR"), std::string::npos) << script;
+    EXPECT_EQ(item.GetUnmarkedValueText(), u"0.5\r\n999\r\n30.0");
+    std::string ascii;
+    device.FindGroup("Prot")->ExportAscii(ascii);
+    EXPECT_EQ(ascii.find("ERROR"), std::string::npos) << ascii;
+
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    CSettingsTextFile document(buffer);
+    ASSERT_TRUE(item.SaveToDocument(document));
+    EXPECT_EQ(document.GetValue(kDocValue), u"0.5\r\n999\r\n30.0");
+    EXPECT_EQ(buffer.data().indexOf("ERROR"), -1) << buffer.data().toStdString();
 }
 
 } // namespace

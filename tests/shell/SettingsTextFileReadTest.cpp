@@ -223,8 +223,14 @@ TEST(SettingsTextFileRead, CompleteDocuments)
         const char* name;
         std::string records;
         bool complete;
+        bool endRecord = true;
     } const cases[] = {
         {"one group and one item", header + device + group + item, true},
+        // A file cut anywhere before its end record has lost its last record.
+        {"no end record", header + device + group + item, false, false},
+        {"cut inside the last item", header + device + group + "     PARAMETER:P\n     Value:1", false, false},
+        {"the end record's text inside a value", header + device + group + item +
+             "     Value:*** END OF DOCUMENT ***\n", false, false},
         {"one group without items", header + device + group, true},
         {"the older header", "*** MORVEX DOCUMENT ***\n\n" + device + group, true},
         {"no group", header + device, false},
@@ -238,12 +244,15 @@ TEST(SettingsTextFileRead, CompleteDocuments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray bytes = Document(c.records);
+        QByteArray bytes = c.endRecord ? Document(c.records) : Crlf(c.records);
+        if (bytes.size() < qsizetype(CSettingsTextFile::kMinFileSize))
+            bytes += QByteArray(qsizetype(CSettingsTextFile::kMinFileSize) - bytes.size(), ' ');
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         CSettingsTextFile file(buffer);
         ReadRecords(file);
         EXPECT_EQ(file.IsCompleteDocument(), c.complete);
+        EXPECT_EQ(file.IsCutShort(), !c.endRecord);
     }
 }
 

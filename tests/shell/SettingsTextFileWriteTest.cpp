@@ -212,6 +212,47 @@ TEST(SettingsTextFileWrite, AFailedWriteIsReported)
     EXPECT_FALSE(file.WriteRecord());
 }
 
+TEST(SettingsTextFileWrite, WhatTheReaderCouldNotTakeBackFailsTheWrite)
+{
+    ScopedFakeHost host;
+    {
+        // A value over its limit would be missing from the record.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        CSettingsTextFile file(buffer);
+        file.SetValueUtf8(kDocParameter, "Item");
+        EXPECT_FALSE(file.SetValue(kDocLabel, std::u16string(65, u'x')));
+        EXPECT_FALSE(file.WriteRecord());
+        EXPECT_TRUE(file.HasWriteFailed());
+        EXPECT_TRUE(bytes.isEmpty());
+        // The next record is whole, but the document stays failed.
+        file.SetValueUtf8(kDocParameter, "Next");
+        EXPECT_TRUE(file.WriteRecord());
+        EXPECT_TRUE(file.HasWriteFailed());
+    }
+    {
+        // Past the size the reader takes, however each record fits.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        CSettingsTextFile file(buffer);
+        const std::u16string value(200000, u'v');
+        bool written = true;
+        int records = 0;
+        while (written && records < 200) {
+            file.SetValueUtf8(kDocParameter, "Item");
+            file.SetValue(kDocValue, value);
+            written = file.WriteRecord();
+            ++records;
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(file.HasWriteFailed());
+        EXPECT_LE(bytes.size(), qsizetype(CSettingsTextFile::kMaxFileSize));
+        EXPECT_GT(records, 100);
+    }
+}
+
 TEST(SettingsTextFileWrite, LineBreaksInsideValuesCannotOpenRecordsOrFields)
 {
     // A record value is one line; a continuation line is indented by its keyword, and one that

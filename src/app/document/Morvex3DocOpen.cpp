@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::string_view kArchiveCaption = "ZOLTCFG";
+constexpr std::string_view kIncompleteDocumentText =
+    "The document is incomplete: it ends before \"*** END OF DOCUMENT ***\". It was not opened.";
 
 } // namespace
 
@@ -44,6 +46,11 @@ bool CMorvex3Doc::ReadSettingsDocument(CSettingsTextFile& file, CProgressLogDlg*
         // The level the document names is proposed; without "-locked" the user level may write.
         const bool userWrites = !IProgramCommandLine::Current().HasOption("-locked");
         failed = m_device.ChangeAccessLevel(nullptr, userWrites) == 0;
+    } else if (file.IsCutShort()) {
+        // Cut short: opened, it would lose its last records for good at the next save.
+        IHost::Current().ShowSystemMessage(std::string(kIncompleteDocumentText), "Problem with file",
+                                           SystemIcon::Warning);
+        failed = true;
     } else {
         IHost::Current().AskMessage(kCannotOpenFile, 0, {});
         failed = true;
