@@ -8,6 +8,7 @@
 #include "common/PumpedWait.h"
 #include "loader/LoaderLog.h"
 
+#include <algorithm>
 #include <vector>
 
 using loader_log::Cancelled;
@@ -115,10 +116,12 @@ int CFirmwareLoader::CheckLoaderInRam(CComPort& port, CProgressLogDlg* progress,
     for (uint32_t address = lowest & ~kRamAlign; address <= highest; address += kRamBlock) {
         if (HasImageData(*section, address, kRamBlock) == 0)
             continue;
+        // Below the section the block holds what the device had there before.
+        const uint32_t first = std::max(address, lowest);
         const uint32_t last = address + kRamBlock - 1;
         uint16_t device = 0;
-        const uint16_t file = FileRangeCrc(progress, *section, 0, address, last);
-        if (ReadDeviceCrc(port, progress, address, last, device) == 0 || device != file) {
+        const uint16_t file = FileRangeCrc(progress, *section, 0, first, last);
+        if (ReadDeviceCrc(port, progress, first, last, device) == 0 || device != file) {
             LogError(progress, FormatText("LOADER NOT STARTED: RAM AT 0x%06lX DIFFERS FROM THE FILE", Hex(address)));
             return 0;
         }
