@@ -4,6 +4,7 @@
 loader-gen1.json          a first-generation relay: 2 MB external flash, boot code 5.7 at 38400 bit/s,
                           its database kept as a text of some 200 lines
 loader-gen1-slowboot.json the same relay whose boot code answers only at 9600 bit/s
+loader-gen1-notext.json   the same relay going to its boot code without a database text ("[@@")
 loader-q47.json           a Q47 relay: 1 MB CPU flash, 4 MB external flash, RAM at 0xFEE000, its
                           database sent as text
 loader-q47-flash.json     the Q47 relay that keeps its database in flash
@@ -73,6 +74,9 @@ files = {
     "loader-gen1-slowboot.json": relay("The first-generation relay whose boot code answers only at 9600 bit/s.",
                                        ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5679",
                                        "0", slow),
+    "loader-gen1-notext.json": relay("The first-generation relay that goes to its boot code without sending a "
+                                     "database text.", ["ZOLT 210 Line protection relay", "Firmware V2.1.0"],
+                                     "ZOLT 210", "5680", "0", dict(gen1, bootWithoutText=True, dbText=[])),
     "loader-q47.json": relay("A Q47 feeder relay for maintenance: 1 MB CPU flash, 4 MB external flash.",
                              ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "4711", "0", q47),
     "loader-q47-flash.json": relay("The Q47 feeder relay that keeps its database in flash.",

@@ -253,6 +253,55 @@ TEST_F(LoaderEntry, ALoaderThatIsNotWhatTheFileHoldsIsNeverStarted)
     }
 }
 
+TEST_F(LoaderEntry, ADatabaseTextIsUsedOnlyWhenEveryLineAndCountIsRight)
+{
+    struct Case {
+        const char* what;
+        sim::Fault fault;
+        const char* logged;
+    };
+    // The answer to "!swload!" is its echo, CR LF and the text; its end is
+    // "LINES 200\r\nBAUDRATE 38400\r\n", so the '2' of 200 lies 21 bytes before the end.
+    const std::vector<Case> cases = {
+        {"a line's CRC", {.kind = sim::FaultKind::GarbleByte, .at = 400}, "Errors in DB data!"},
+        {"the LINES count", {.kind = sim::FaultKind::GarbleByte, .at = -21}, "LINES 300, COUNTED 200"},
+        {"a text cut before END", {.kind = sim::FaultKind::CutReply, .at = -60}, "DB TEXT WITHOUT END"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.ClearLog();
+        CFirmwareLoader fresh;
+        fresh.SetWorkFolder(temp.File("work"));
+        ASSERT_EQ(fresh.LoadFirmwareFile(QStringLiteral(ZOLT_TEST_DATA_DIR "/loader/gen1-update.zef")), 1);
+        Start("loader-gen1.json", Line::Pty);
+        relay->Faults().OnCommandText("!swload!", c.fault);
+        CFirmwareLoader::DbTextBuffer text;
+        int mode = 0;
+        EXPECT_EQ(fresh.StartUpdate(port, &dlg, false, false, &text, &mode), 0);
+        EXPECT_TRUE(Logged(c.logged)) << c.logged;
+        EXPECT_TRUE(Logged("  COULD NOT SET DEVICE TO DOWNLOAD STATE"));
+        EXPECT_FALSE(text.has_value());
+        EXPECT_EQ(simLoader->Mode(), kModeFirmware);  // the loader was left again
+        if (c.fault.kind == sim::FaultKind::GarbleByte && c.fault.at == 400) {
+            EXPECT_TRUE(Contents(fresh.MakeDeviceFileName("ws").value_or("")).contains("\r\nERROR: "));
+        }
+        port.Close();
+    }
+}
+
+TEST_F(LoaderEntry, ARelayGoneToItsBootCodeWithoutATextKeepsNone)
+{
+    Load("gen1-update.zef");
+    Start("loader-gen1-notext.json", Line::Pty);
+    CFirmwareLoader::DbTextBuffer text;
+    int mode = 0;
+    ASSERT_EQ(loader.StartUpdate(port, &dlg, false, false, &text, &mode), kDbStorageFile);
+    EXPECT_EQ(mode, kModeLoaderGen1);
+    EXPECT_FALSE(text.has_value());
+    EXPECT_FALSE(Logged("RECEIVING DB"));
+    EXPECT_FALSE(QFile::exists(loader.MakeDeviceFileName("ws").value_or("")));
+}
+
 TEST_F(LoaderEntry, ModeQueryTellsFirmwareByItsEchoAndABusyQ47LoaderByItsFlag)
 {
     Start("loader-q47.json", Line::Pty);
@@ -354,6 +403,15 @@ TEST_F(LoaderEntry, ARelayThatNeverComesBackAsksForAPowerCycleAndEndsOnStop)
     const auto messages = host.Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0].text, "Please switch auxiliary power of the device off and back on, then press ok");
+}
+
+TEST_F(LoaderEntry, ARelayNeverSeenAgainOnTcpIsNoSuccess)
+{
+    platform::ScopedClockSpeed faster{100};
+    Start("loader-gen1.json", Line::Tcp);
+    relay->Stop();  // its network port is gone with it
+    EXPECT_EQ(loader.BootDevice(tcp, &dlg, kModeFirmware), 0);
+    EXPECT_FALSE(host.Messages().empty());
 }
 
 } // namespace
