@@ -4,6 +4,7 @@
 loader-gen1.json          a first-generation relay: 2 MB external flash, boot code 5.7 at 38400 bit/s,
                           its database kept as a text of some 200 lines
 loader-gen1-slowboot.json the same relay whose boot code answers only at 9600 bit/s
+loader-gen1-large.json    the same relay with a database text of some 400 KB
 loader-gen1-notext.json   the same relay going to its boot code without a database text ("[@@")
 loader-q47.json           a Q47 relay: 1 MB CPU flash, 4 MB external flash, RAM at 0xFEE000, its
                           database sent as text
@@ -74,6 +75,9 @@ files = {
     "loader-gen1-slowboot.json": relay("The first-generation relay whose boot code answers only at 9600 bit/s.",
                                        ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5679",
                                        "0", slow),
+    "loader-gen1-large.json": relay("The first-generation relay with a large database: a curve of 16000 points.",
+                                    ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5681", "0",
+                                    dict(gen1, curvePoints=16000)),
     "loader-gen1-notext.json": relay("The first-generation relay that goes to its boot code without sending a "
                                      "database text.", ["ZOLT 210 Line protection relay", "Firmware V2.1.0"],
                                      "ZOLT 210", "5680", "0", dict(gen1, bootWithoutText=True, dbText=[])),

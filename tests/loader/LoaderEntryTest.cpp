@@ -289,6 +289,19 @@ TEST_F(LoaderEntry, ADatabaseTextIsUsedOnlyWhenEveryLineAndCountIsRight)
     }
 }
 
+TEST_F(LoaderEntry, ALargeDatabaseTextIsKeptWhole)
+{
+    Load("gen1-update.zef");
+    Start("loader-gen1-large.json", Line::Pty);
+    CFirmwareLoader::DbTextBuffer text;
+    int mode = 0;
+    ASSERT_EQ(loader.StartUpdate(port, &dlg, false, false, &text, &mode), kDbStorageFile);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_GT(text->size(), 300000u);
+    EXPECT_EQ(QByteArray::fromStdString(*text), SentText());
+    EXPECT_EQ(Contents(loader.MakeDeviceFileName("ws").value_or("")), SentText());
+}
+
 TEST_F(LoaderEntry, ARelayGoneToItsBootCodeWithoutATextKeepsNone)
 {
     Load("gen1-update.zef");

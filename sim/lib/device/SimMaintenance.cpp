@@ -167,7 +167,10 @@ std::string DatabaseText(const MaintenanceConfig& config)
     std::string text;
     int lines = 0;
     int items = 0;
-    for (const std::string& line : config.dbText) {
+    std::vector<std::string> all = config.dbText;
+    for (int i = 0; i < config.curvePoints; ++i)
+        all.push_back("s Curve[" + std::to_string(i) + "]=" + std::to_string(i * 7 % 1000) + ".125;");
+    for (const std::string& line : all) {
         const bool setting = line.starts_with("s ");
         const bool write = line.starts_with("w ");
         if (setting || write) {
@@ -249,6 +252,7 @@ std::optional<MaintenanceConfig> ParseMaintenance(const QByteArray& json, std::s
     for (const QJsonValue& line : o.value("dbText").toArray())
         c.dbText.push_back(line.toString().toStdString());
     c.firmwareBitRate = number("firmwareBitRate", c.firmwareBitRate);
+    c.curvePoints = number("curvePoints", c.curvePoints);
     c.bootBitRate = number("bootBitRate", c.bootBitRate);
     c.ramLoaderBitRate = number("ramLoaderBitRate", c.ramLoaderBitRate);
     c.q47Mode = static_cast<uint8_t>(number("q47Mode", int{c.q47Mode}));

@@ -28,6 +28,7 @@ struct MaintenanceConfig {
     bool databaseInFile = true;      // "!" answers that the text can be had
     bool bootWithoutText = false;    // "!swload!" answers "[@@" and goes to the boot code
     std::vector<std::string> dbText; // lines; "s " and "w " lines without their CRC digits
+    int curvePoints = 0;             // after them "s Curve[i]=..." lines, i from 0: a large database
     uint32_t firmwareBitRate = 38400; // the firmware's line, again after the loader
     uint32_t bootBitRate = 38400;    // the first generation's boot code
     uint32_t ramLoaderBitRate = 0;   // its RAM loader once started (0: the boot code's)
