@@ -48,8 +48,9 @@ protected:
         PortTest::TearDown();
     }
 
-    // The relay of `fixture` on `line`, and the port open to it at 38400 bit/s.
-    void Start(const char* fixture, Line line)
+    // The relay of `fixture` on `line`, and the port open to it at 38400 bit/s; `adjust` may
+    // set the loader's state to begin with.
+    void Start(const char* fixture, Line line, void (*adjust)(sim::LoaderConfig&) = nullptr)
     {
         QFile file(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/") + fixture);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << fixture;
@@ -60,7 +61,10 @@ protected:
         auto maintenance = sim::ParseMaintenance(json, error);
         ASSERT_TRUE(maintenance.has_value()) << error;
         config = *maintenance;
-        simLoader = std::make_shared<sim::CSimLoader>(sim::LoaderConfigFor(config));
+        sim::LoaderConfig loaderConfig = sim::LoaderConfigFor(config);
+        if (adjust != nullptr)
+            adjust(loaderConfig);
+        simLoader = std::make_shared<sim::CSimLoader>(loaderConfig);
         if (relay)
             relay->Stop();
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
@@ -78,6 +82,14 @@ protected:
             ASSERT_TRUE(tcp.Open(u"Network", 0, &dlg));
             active = &tcp;
         }
+    }
+
+    // The first generation's update file loaded and the relay of `fixture` taken into its loader.
+    int EnterLoader(const char* fixture)
+    {
+        Load("gen1-update.zef");
+        Start(fixture, Line::Pty);
+        return loader.StartUpdate(port, &dlg, false, false, &text, &mode);
     }
 
     void Load(const char* zef)
@@ -111,6 +123,8 @@ protected:
     std::unique_ptr<sim::CSimulator> relay;
     CTcpPort tcp;
     CComPort* active = nullptr;
+    CFirmwareLoader::DbTextBuffer text;
+    int mode = 0;
 };
 
 TEST_F(LoaderEntry, FirstGenerationSendsItsTextThenRunsTheCheckedLoaderAndBootsBack)
@@ -153,18 +167,16 @@ TEST_F(LoaderEntry, FirstGenerationSendsItsTextThenRunsTheCheckedLoaderAndBootsB
         ASSERT_EQ(fresh.BootDevice(*active, &dlg, mode), 1);
         EXPECT_EQ(simLoader->Mode(), kModeFirmware);
         EXPECT_TRUE(Contains(Log(), "BOOTING DEVICE"));
-        EXPECT_EQ(active->GetBaudRate(), line == Line::Pty ? 38400 : active->GetBaudRate());
+        if (line == Line::Pty) {
+            EXPECT_EQ(port.GetBaudRate(), 38400);  // the firmware's own rate again
+        }
         active->Close();
     }
 }
 
 TEST_F(LoaderEntry, BootCodeThatAnswersOnlyAt9600IsFoundAndRaisedToTheFilesSpeed)
 {
-    Load("gen1-update.zef");
-    Start("loader-gen1-slowboot.json", Line::Pty);
-    CFirmwareLoader::DbTextBuffer text;
-    int mode = 0;
-    ASSERT_EQ(loader.StartUpdate(port, &dlg, false, false, &text, &mode), kDbStorageFile);
+    ASSERT_EQ(EnterLoader("loader-gen1-slowboot.json"), kDbStorageFile);
     EXPECT_TRUE(Logged("Checking speed 9600 bps"));
     EXPECT_TRUE(Logged("Boot code bitrate=9600 bps"));
     EXPECT_TRUE(Logged("Bitrate changed to 115200 bps"));
@@ -291,11 +303,7 @@ TEST_F(LoaderEntry, ADatabaseTextIsUsedOnlyWhenEveryLineAndCountIsRight)
 
 TEST_F(LoaderEntry, ALargeDatabaseTextIsKeptWhole)
 {
-    Load("gen1-update.zef");
-    Start("loader-gen1-large.json", Line::Pty);
-    CFirmwareLoader::DbTextBuffer text;
-    int mode = 0;
-    ASSERT_EQ(loader.StartUpdate(port, &dlg, false, false, &text, &mode), kDbStorageFile);
+    ASSERT_EQ(EnterLoader("loader-gen1-large.json"), kDbStorageFile);
     ASSERT_TRUE(text.has_value());
     EXPECT_GT(text->size(), 300000u);
     EXPECT_EQ(QByteArray::fromStdString(*text), SentText());
@@ -304,11 +312,7 @@ TEST_F(LoaderEntry, ALargeDatabaseTextIsKeptWhole)
 
 TEST_F(LoaderEntry, ARelayGoneToItsBootCodeWithoutATextKeepsNone)
 {
-    Load("gen1-update.zef");
-    Start("loader-gen1-notext.json", Line::Pty);
-    CFirmwareLoader::DbTextBuffer text;
-    int mode = 0;
-    ASSERT_EQ(loader.StartUpdate(port, &dlg, false, false, &text, &mode), kDbStorageFile);
+    ASSERT_EQ(EnterLoader("loader-gen1-notext.json"), kDbStorageFile);
     EXPECT_EQ(mode, kModeLoaderGen1);
     EXPECT_FALSE(text.has_value());
     EXPECT_FALSE(Logged("RECEIVING DB"));
@@ -322,27 +326,11 @@ TEST_F(LoaderEntry, ModeQueryTellsFirmwareByItsEchoAndABusyQ47LoaderByItsFlag)
     EXPECT_TRUE(Logged("FIRMWARE RUNNING"));
     EXPECT_EQ(loader.Map().generation, kGenerationQ47);  // the "v" answer names a Q47 model
 
-    simLoader->SetMode(0x55);
+    Start("loader-q47.json", Line::Pty, [](sim::LoaderConfig& c) {
+        c.mode = 0x55;
+        c.busyQueries = 3;
+    });
     bool busy = false;
-    {
-        sim::LoaderConfig busyConfig = sim::LoaderConfigFor(config);
-        busyConfig.mode = 0x55;
-        busyConfig.busyQueries = 3;
-        simLoader = std::make_shared<sim::CSimLoader>(busyConfig);
-    }
-    port.Close();
-    relay->Stop();
-    relay.reset();
-    relay = std::make_unique<sim::CSimulator>([&] {
-        QFile file(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/loader-q47.json"));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        std::string error;
-        return *sim::ParseDeviceFixture(file.readAll(), "q47", error);
-    }());
-    relay->AddFrontEnd(sim::MakeLoaderFrontEnd(simLoader));
-    ASSERT_TRUE(relay->StartPty());
-    platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
-    ASSERT_TRUE(port.Open(u"COM7", 38400));
     CFirmwareLoader q47;
     EXPECT_EQ(q47.QueryRunningMode(port, &dlg, &busy, 3), kModeLoaderQ47);  // 0xD5
     EXPECT_TRUE(busy);

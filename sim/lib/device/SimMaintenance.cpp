@@ -1,12 +1,12 @@
 #include "device/SimMaintenance.h"
 
+#include "commands/CommandWords.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <charconv>
 #include <cstdio>
-#include <sstream>
 
 namespace sim {
 namespace {
@@ -16,33 +16,14 @@ constexpr uint8_t kBootCodeMode = 0x11;
 constexpr size_t kLongestDump = 1024;
 constexpr uint32_t kAddressLimit = 0x1000000;
 
-uint16_t Crc16(std::string_view text)
-{
-    uint16_t crc = 0xFFFF;
-    for (char c : text) {
-        crc ^= static_cast<uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) != 0 ? static_cast<uint16_t>(crc >> 1 ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
-    }
-    return crc;
-}
-
 std::optional<uint32_t> Number(std::string_view text, int base)
 {
-    uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return WordNumber(text, base);
 }
 
 std::vector<std::string> Words(const std::string& text)
 {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
+    return ArgumentWords(text);
 }
 
 // The state the firmware's commands share: the loader, and what the fixture set.
@@ -155,7 +136,7 @@ void BootLoaderMarker(CCommandContext& command, const Maintenance& m)
 
 std::string CrcSuffix(std::string_view text)
 {
-    const uint16_t crc = Crc16(text);
+    const uint16_t crc = CSimLoader::ModbusCrc(text);
     char digits[8];
     // Sent low byte first, as the relay's CRC always travels.
     std::snprintf(digits, sizeof digits, "%02X%02X", static_cast<unsigned>(crc & 0xFF), static_cast<unsigned>(crc >> 8));
