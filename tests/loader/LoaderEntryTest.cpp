@@ -146,6 +146,8 @@ TEST_F(LoaderEntry, FirstGenerationSendsItsTextThenRunsTheCheckedLoaderAndBootsB
         EXPECT_EQ(fresh.Identity().deviceType, "ZOLT 210");
         EXPECT_TRUE(Contains(Log(), "  DB DATA STORAGE: FILE"));
         EXPECT_TRUE(Contains(Log(), "  STARTING LOADER (408000)"));
+        for (const std::string& logged : Log())
+            EXPECT_EQ(logged.find("70826"), std::string::npos) << "the calibration password in: " << logged;
 
         // The whole text, "LINES 190" inside it included, in the file and the buffer.
         const std::optional<QString> ws = fresh.MakeDeviceFileName("ws");
@@ -340,6 +342,53 @@ TEST_F(LoaderEntry, ModeQueryTellsFirmwareByItsEchoAndABusyQ47LoaderByItsFlag)
     EXPECT_EQ(q47.WaitDevice(port, &dlg), 1);
     EXPECT_TRUE(Logged("DEVICE IS WRITING FLASH"));
     EXPECT_TRUE(Logged("WAITING DEVICE"));
+}
+
+TEST_F(LoaderEntry, MemorySizeIsFoundWhereTheMemoryRepeatsItself)
+{
+    struct Case {
+        const char* what;
+        const char* fixture;
+        void (*adjust)(sim::LoaderConfig&);
+        uint32_t address;
+        bool written;
+        uint32_t size;
+    };
+    const std::vector<Case> cases = {
+        {"1 MB flash", "loader-gen1.json", [](sim::LoaderConfig& c) { c.regions[0].size = 0x100000; }, 0, true, 0x100000},
+        {"512 KB flash", "loader-gen1.json", [](sim::LoaderConfig& c) { c.regions[0].size = 0x80000; }, 0, true, 0x80000},
+        {"2 MB flash", "loader-gen1.json", nullptr, 0, true, 0x200000},
+        {"erased 2 MB flash", "loader-gen1.json", nullptr, 0, false, 0x200000},
+        {"Q47 4 MB external flash", "loader-q47.json", nullptr, 0x400000, true, 0x400000},
+        {"Q47 2 MB external flash", "loader-q47.json", [](sim::LoaderConfig& c) { c.regions[2].size = 0x200000; },
+         0x400000, true, 0x200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.ClearLog();
+        Start(c.fixture, Line::Pty, c.adjust);
+        simLoader->SetMode(std::string_view(c.fixture).find("q47") != std::string_view::npos ? 0x44 : 0x22);
+        CFirmwareLoader probe;
+        probe.Map().generation = std::string_view(c.fixture).find("q47") != std::string_view::npos ? kGenerationQ47
+                                                                                                : kGenerationFirst;
+        probe.Map().extFlashSize = 0x400000;
+        if (c.written)
+            simLoader->Poke(c.address, "boot header and code of the relay");
+        EXPECT_EQ(probe.IsMemoryErased(port, &dlg, c.address), c.written ? 0 : 1);
+        EXPECT_EQ(probe.ProbeMemorySize(port, &dlg, c.address), c.size);
+        EXPECT_EQ(Logged(QString::asprintf("Memory %06X empty", c.address).toStdString()), !c.written);
+        port.Close();
+    }
+}
+
+TEST_F(LoaderEntry, BootLoaderRateFollowsTheBootCodeVersion)
+{
+    Start("loader-gen1.json", Line::Pty);
+    const std::vector<std::pair<std::string, int32_t>> cases = {{"5.7", 38400}, {"5.9", 9600}, {"5.95", 38400}};
+    for (const auto& [version, rate] : cases) {
+        relay->SetValue("QuibVersion", 0, version);
+        EXPECT_EQ(loader.GetBootLoaderBitRate(port, &dlg), rate) << version;
+    }
 }
 
 TEST_F(LoaderEntry, OnTcpTheBootCodeRateIs38400AndNothingIsRaised)
