@@ -433,6 +433,16 @@ TEST_F(LoaderEntry, ResetWaitsUntilTheDeviceAllowsIt)
     const auto log = Log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Reset not yet allowed"), 1);
     EXPECT_TRUE(Logged("Reset allowed"));
+
+    // Booting the firmware waits the same way, then restarts it and sees it come back.
+    Start("loader-gen1.json", Line::Pty);
+    dlg.ClearLog();
+    EXPECT_EQ(loader.BootDevice(port, &dlg, kModeFirmware), 1);
+    EXPECT_TRUE(Logged("WAITING DEVICE"));
+    EXPECT_TRUE(Logged("BOOTING DEVICE"));
+    const std::vector<std::string> commands = relay->Transcript().Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "reset"), 1);
+    EXPECT_TRUE(host.Messages().empty());
 }
 
 TEST_F(LoaderEntry, ARelayThatNeverComesBackAsksForAPowerCycleAndEndsOnStop)
