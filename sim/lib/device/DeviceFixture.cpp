@@ -318,6 +318,7 @@ CSimDevice ReadDevice(ObjectReader& reader)
             reader.Fail(*problem);
     }
     CheckLevelItem(reader, device, levelItem.has_value());
+    reader.Take("maintenance"); // read by ParseMaintenance
     reader.RejectUnknownKeys();
     return device;
 }
