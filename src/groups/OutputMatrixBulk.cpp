@@ -18,8 +18,9 @@
 
 namespace {
 
-// The reader cuts a reply at the limit less its terminator: a reply this long may have been cut.
-constexpr std::size_t kCutReplySize = COutputMatrixGroup::kBulkReadLimit - 4;
+// The reader cuts a reply at the limit (less its terminator and the line end after the echo): a
+// reply that reaches the offset past which no line is taken may have been cut.
+constexpr std::size_t kCutReplySize = COutputMatrixGroup::kBulkLineStartLimit;
 // The lines are split within the buffer less its last bytes.
 constexpr std::size_t kSplitLimit = 39996;
 constexpr MessageCode kUnknownSignalMessage = 36;
@@ -91,13 +92,13 @@ struct COutputMatrixGroup::BulkRead {
 };
 
 CParameter* COutputMatrixGroup::ResolveFromRead(std::string_view text, std::string& digits, int line,
-                                                const BulkRead& read) const
+                                                const BulkRead& read, bool& stale) const
 {
     CParameter* item = ResolveItemRef(text, digits, line);
-    // A row this read skipped holds old data: it is no source for another row.
-    if (item == nullptr || (item->IsOmcItem() && !read.WasApplied(item)))
-        return nullptr;
-    return item;
+    // A row this read skipped holds old data: it is no source for another row, which is then
+    // read on its own as well.
+    stale = item != nullptr && item->IsOmcItem() && !read.WasApplied(item);
+    return stale ? nullptr : item;
 }
 
 CParameter* COutputMatrixGroup::FindBulkItem(std::string_view field, int line, BulkRead& read)
@@ -136,7 +137,8 @@ COutputMatrixGroup::LineResult COutputMatrixGroup::ApplyBulkLine(std::string_vie
         description.clear();
     } else if (LooksLikeReference(textField)) {
         std::string digits;
-        const CParameter* source = ResolveFromRead(textField, digits, line, read);
+        bool stale = false;
+        const CParameter* source = ResolveFromRead(textField, digits, line, read, stale);
         if (source == nullptr)
             return LineResult::Skipped;
         ApplyRefDigits(description, source->GetDescription(), digits);
@@ -148,9 +150,10 @@ COutputMatrixGroup::LineResult COutputMatrixGroup::ApplyBulkLine(std::string_vie
     const CParameter* valueSource = nullptr;
     if (LooksLikeReference(values)) {
         std::string digits;
-        valueSource = ResolveFromRead(values, digits, line, read);
+        bool stale = false;
+        valueSource = ResolveFromRead(values, digits, line, read, stale);
         if (valueSource == nullptr) {
-            read.linkedValueError = true;
+            read.linkedValueError = read.linkedValueError || !stale;
             return LineResult::Skipped;
         }
     }

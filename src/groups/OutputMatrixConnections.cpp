@@ -58,22 +58,20 @@ int COutputMatrixGroup::SetBitsInRows(const std::vector<CParameter*>& rows, int 
 {
     const bool wide = GetConnectionWordBits() == kWideWordBits;
     for (CParameter* row : rows) {
-        bool changed = false;
+        std::vector<int> changed;
         if (element == kRowLogicInputs && mask > kLowHalf) {
-            if (wide && ChangeBits(*row, kRowLogicInputsHigh, mask >> kHalfBits, true)) {
-                row->PropagateToLinked(kRowLogicInputsHigh);
-                changed = true;
-            }
-            if (ChangeBits(*row, kRowLogicInputs, mask & kLowHalf, true)) {
-                row->PropagateToLinked(kRowLogicInputs);
-                changed = true;
-            }
+            if (wide && ChangeBits(*row, kRowLogicInputsHigh, mask >> kHalfBits, true))
+                changed.push_back(kRowLogicInputsHigh);
+            if (ChangeBits(*row, kRowLogicInputs, mask & kLowHalf, true))
+                changed.push_back(kRowLogicInputs);
         } else if (ChangeBits(*row, element, mask, true)) {
-            row->PropagateToLinked(element);
-            changed = true;
+            changed.push_back(element);
         }
-        if (changed)
-            MarkChanged(*row);
+        if (changed.empty())
+            continue;
+        MarkChanged(*row);
+        for (const int e : changed)
+            row->PropagateToLinked(e);
     }
     return static_cast<int>(rows.size());
 }
@@ -129,20 +127,24 @@ int KindOfName(std::string_view kindName)
 void COutputMatrixGroup::WriteRowMasks(CParameter& row, const std::array<int32_t, kMatrixKindCount>& masks)
 {
     const int32_t length = row.GetLength();
+    std::vector<int> changed;
     for (int kind = 0; kind < kMatrixKindCount; ++kind) {
         const MatrixKindInfo& info = kMatrixKinds[static_cast<std::size_t>(kind)];
         if (!MatrixKindPresent(kind, length))
             continue;
         if (MatrixElementPresent(info.connected, length) && row.GetValueInt(info.connected) != masks[kind]) {
             row.SetValueInt(info.connected, masks[kind]);
-            row.PropagateToLinked(info.connected);
+            changed.push_back(info.connected);
         }
         if (MatrixElementPresent(info.latched, length) && row.GetValueInt(info.latched) != 0) {
             row.SetValueInt(info.latched, 0);
-            row.PropagateToLinked(info.latched);
+            changed.push_back(info.latched);
         }
     }
+    // Marked first, so that the twins take the changed mark with the values.
     MarkChanged(row);
+    for (const int element : changed)
+        row.PropagateToLinked(element);
 }
 
 void COutputMatrixGroup::SetRowConnections(CParameter& row, const std::vector<CParameter*>& chosen)

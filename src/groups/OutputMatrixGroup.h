@@ -134,9 +134,10 @@ private:
     LineResult ApplyBulkLine(std::string_view text, int line, BulkRead& read);
     CParameter* FindBulkItem(std::string_view field, int line, BulkRead& read);
     void ReportUnknownNames(const BulkRead& read);
-    // A reference resolved for a text or the values: none when it names no item or one that
-    // this read did not apply.
-    CParameter* ResolveFromRead(std::string_view text, std::string& digits, int line, const BulkRead& read) const;
+    // A reference resolved for a text or the values: none when it names no item, or (`stale`)
+    // a row that this read did not apply.
+    CParameter* ResolveFromRead(std::string_view text, std::string& digits, int line, const BulkRead& read,
+                                bool& stale) const;
     // The sub-group of item `position`: its item table, else its value lines.
     std::unique_ptr<CSubGroup> MakeSubGroup(int position, CComPort* port, CProgressLogDlg* progress);
     // Reads (with descriptions) the rows the bulk read missed; false when the port stopped.

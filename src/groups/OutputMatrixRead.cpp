@@ -70,10 +70,12 @@ bool COutputMatrixGroup::ReadParamInfos(CComPort* port, CProgressLogDlg* progres
             if (const std::optional<bool> end = DescribeItem(port, progress, item, kDescribeMask))
                 return *end;
         }
-        if (matrix && i == kOutputListItem) {
+        // The lists stand before the rows; an item that is a row is no list.
+        const bool list = matrix && (first < 0 || i < first);
+        if (list && i == kOutputListItem) {
             SetOutputList(MakeSubGroup(i, port, progress));
             code = 0;
-        } else if (matrix && i == kColumnListItem) {
+        } else if (list && i == kColumnListItem) {
             SetColumnList(MakeSubGroup(i, port, progress));
         }
     }
