@@ -3,6 +3,7 @@
 #include "groups/OutputMatrixGroup.h"
 
 #include "model/Device.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -103,19 +104,29 @@ void COutputMatrixGroup::AssignOutputKinds()
     }
 }
 
+void COutputMatrixGroup::ReplaceSubGroup(std::unique_ptr<CSubGroup>& slot, std::unique_ptr<CSubGroup> made)
+{
+    if (made)
+        made->SetDevice(GetDevice());
+    // The pages draw the lists: they change only while no drawing runs, which lasts moments.
+    PageLock lock = TryPageLock();
+    while (!lock.owns_lock()) {
+        platform::SleepMs(1);
+        lock = TryPageLock();
+    }
+    slot = std::move(made);
+    if (&slot == &m_outputs)
+        AssignOutputKinds();
+}
+
 void COutputMatrixGroup::SetOutputList(std::unique_ptr<CSubGroup> outputs)
 {
-    if (outputs)
-        outputs->SetDevice(GetDevice());
-    m_outputs = std::move(outputs);
-    AssignOutputKinds();
+    ReplaceSubGroup(m_outputs, std::move(outputs));
 }
 
 void COutputMatrixGroup::SetColumnList(std::unique_ptr<CSubGroup> columns)
 {
-    if (columns)
-        columns->SetDevice(GetDevice());
-    m_columns = std::move(columns);
+    ReplaceSubGroup(m_columns, std::move(columns));
 }
 
 bool COutputMatrixGroup::RowPassesFilter(const CParameter& row, int32_t pageType) const

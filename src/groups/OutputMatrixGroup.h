@@ -143,6 +143,7 @@ private:
     // Reads (with descriptions) the rows the bulk read missed; false when the port stopped.
     bool ReadMissedRows(CComPort* port, CProgressLogDlg* progress, bool descriptions);
     void RenameColumns(CComPort* port, CProgressLogDlg* progress);
+    void ReplaceSubGroup(std::unique_ptr<CSubGroup>& slot, std::unique_ptr<CSubGroup> made);
     bool RowPassesFilter(const CParameter& row, int32_t pageType) const;
     // Sets or clears bits of one element of one row; true when it changed.
     static bool ChangeBits(CParameter& row, int element, uint32_t mask, bool set);
