@@ -223,7 +223,15 @@ int COutputMatrixGroup::ReadOutputMatrix(CComPort* port, CProgressLogDlg* progre
             progress->AddLine("OutputMatrix[1]: reply too long, reading the items one by one");
         return 0;
     }
-    const std::string_view text = std::string_view(reply).substr(0, kSplitLimit);
+    return ApplyOutputMatrix(port, progress, reply, readDescriptions, onlyIfUnchanged);
+}
+
+int COutputMatrixGroup::ApplyOutputMatrix(CComPort* port, CProgressLogDlg* progress, std::string_view reply,
+                                          bool readDescriptions, bool onlyIfUnchanged)
+{
+    m_missedRows.clear();
+    m_unknownNames.clear();
+    const std::string_view text = reply.substr(0, std::min(reply.size(), kSplitLimit));
     const std::vector<std::string_view> lines = SplitLines(text);
     if (static_cast<int>(lines.size()) < kBulkMinimumLines || FindFirstConnection() < 0 ||
         (onlyIfUnchanged && HasChanges()))

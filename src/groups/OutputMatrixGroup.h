@@ -62,6 +62,9 @@ public:
     // rows take the first row's description as template; with `onlyIfUnchanged` nothing is
     // applied once the group holds unsaved edits.
     int ReadOutputMatrix(CComPort* port, CProgressLogDlg* progress, bool readDescriptions, bool onlyIfUnchanged);
+    // The same for a reply already read; `port` (or none) is used only to describe the template.
+    int ApplyOutputMatrix(CComPort* port, CProgressLogDlg* progress, std::string_view reply, bool readDescriptions,
+                          bool onlyIfUnchanged);
     bool ReadParamInfos(CComPort* port, CProgressLogDlg* progress) override;
     // Mask 199 (the worker's poll): the active signals, never waiting for the port. Otherwise the
     // caller holds the port: the bulk read or the base refresh, "BlockStages" and the second list.
