@@ -27,25 +27,6 @@ constexpr MessageCode kUnknownSignalMessage = 36;
 // Names listed in the one message of a read, at most.
 constexpr std::size_t kListedNames = 20;
 
-class WaitDisplay {
-public:
-    explicit WaitDisplay(CProgressLogDlg* progress) : m_progress(progress)
-    {
-        if (m_progress != nullptr)
-            m_progress->SetWaitDisplay(true);
-    }
-    ~WaitDisplay()
-    {
-        if (m_progress != nullptr)
-            m_progress->SetWaitDisplay(false);
-    }
-    WaitDisplay(const WaitDisplay&) = delete;
-    WaitDisplay& operator=(const WaitDisplay&) = delete;
-
-private:
-    CProgressLogDlg* m_progress;
-};
-
 // "@" and a digit: the field is meant as a reference, whether or not it resolves.
 bool LooksLikeReference(std::string_view field)
 {
@@ -211,11 +192,14 @@ int COutputMatrixGroup::ReadOutputMatrix(CComPort* port, CProgressLogDlg* progre
     if (port == nullptr || !port->IsMultiSetSupported() || GetName() != kBulkGroupName)
         return 0;
     std::string reply;
-    {
-        WaitDisplay wait(progress);
-        if (port->GetItem(kBulkItemName, reply, kBulkReadLimit, progress) != 1)
-            return 0;
-    }
+    // The window shows how long the long reply takes.
+    if (progress != nullptr)
+        progress->SetWaitDisplay(true);
+    const int read = port->GetItem(kBulkItemName, reply, kBulkReadLimit, progress);
+    if (progress != nullptr)
+        progress->SetWaitDisplay(false);
+    if (read != 1)
+        return 0;
     // A reply cut at the limit would leave the rows past the cut as they were while the read
     // reported them read: the rows are then read one by one instead.
     if (reply.size() >= kCutReplySize) {

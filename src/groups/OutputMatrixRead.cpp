@@ -5,6 +5,7 @@
 #include "comm/ComPort.h"
 #include "common/LineTools.h"
 #include "common/ProgressLogDlg.h"
+#include "common/StringTools.h"
 #include "common/Utf8.h"
 #include "model/Device.h"
 #include "platform/SingleLock.h"
@@ -16,12 +17,12 @@ namespace {
 // Item 3's names are taken from at most this many bytes of its value.
 constexpr std::size_t kLongestColumnNames = 4095;
 
-std::string_view TrimmedLine(std::string_view line)
+std::string TrimmedLine(std::string_view line)
 {
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    std::string text(line);
+    TrimLeadingBlanksA(text);
+    TrimTrailingBlanksA(text);
+    return text;
 }
 
 } // namespace

@@ -78,10 +78,7 @@ TEST_P(OutputMatrixFixtureThreads, WholeMatrixInOneReplyAndTheSameItemByItem)
     const std::string dump = MatrixDump(*matrix);
 
     // The relay that takes no "sm": every item described on its own, the same model.
-    tcp.Close();
-    port.Close();
-    relay.reset();
-    StartMatrixRelay(GetParam().file, {}, false);
+    RestartMatrixRelay(GetParam().file, {}, false);
     CDevice itemByItem;
     COutputMatrixGroup* read = ReadModel(itemByItem);
     ASSERT_NE(read, nullptr);
@@ -123,10 +120,7 @@ TEST_F(OutputMatrixFaultThreads, UnusableRepliesFallBackItemByItem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tcp.Close();
-        port.Close();
-        relay.reset();
-        StartMatrixRelay("matrix-10.json", c.faults);
+        RestartMatrixRelay("matrix-10.json", c.faults);
         const std::size_t questions = host.PreparedQuestions().size();
         const std::size_t messages = host.Messages().size();
         CDevice device;
@@ -172,10 +166,7 @@ TEST_F(OutputMatrixFaultThreads, RefreshTakesTheRelaysNewValues)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tcp.Close();
-        port.Close();
-        relay.reset();
-        StartMatrixRelay("matrix-10.json", c.faults);
+        RestartMatrixRelay("matrix-10.json", c.faults);
         CDevice device;
         COutputMatrixGroup* matrix = ReadModel(device);
         ASSERT_NE(matrix, nullptr);

@@ -75,6 +75,15 @@ protected:
         ASSERT_TRUE(OpenTcp());
     }
 
+    // The relay served so far gives way to a new one.
+    void RestartMatrixRelay(const std::string& file, const sim::MatrixFaults& faults = {}, bool multiSet = true)
+    {
+        tcp.Close();
+        port.Close();
+        relay.reset();
+        StartMatrixRelay(file, faults, multiSet);
+    }
+
     // The whole model as connecting reads it, over TCP; the device's type-4 group.
     COutputMatrixGroup* ReadModel(CDevice& device)
     {
