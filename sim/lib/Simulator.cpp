@@ -7,6 +7,7 @@
 #include "commands/FileCommands.h"
 #include "commands/GroupCommands.h"
 #include "commands/ItemCommands.h"
+#include "commands/MatrixCommands.h"
 #include "commands/MenuCommands.h"
 #include "commands/MultiSetCommand.h"
 #include "commands/SclCommands.h"
@@ -27,6 +28,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterBitRateCommand(m_relay->commands);
     RegisterChoiceSetCommand(m_relay->commands);
     RegisterSclCommands(m_relay->commands);
+    RegisterMatrixCommands(m_relay->commands);
 }
 
 CSimulator::~CSimulator()
