@@ -535,8 +535,7 @@ protected:
 TEST_F(SerialTimersThreads, TheNewlyPluggedPortIsChosenAndOnePulledOutDisconnectsOnTheNextTick)
 {
     StartRelay("feeder-815.json");
-    ASSERT_TRUE(relay->StartPty());
-    platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+    ASSERT_TRUE(ServeOnCom(*relay, 7));
     CMorvex3App app(temp.File("bin/Zoltcfg"), {});
     app.SetPortScanner([this] { return std::optional<std::vector<int>>(present); });
     frame.SetApplication(&app);

@@ -25,7 +25,7 @@
 #include "FakeDialogHost.h"
 #include "FakeHost.h"
 #include "TempFolder.h"
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 
 #include <QCoreApplication>
@@ -126,25 +126,23 @@ protected:
     void StartRelay(const std::string& file = "feeder-commands.json", RelayLine line = {},
                     const std::function<void(sim::CSimDevice&)>& prepareDevice = {})
     {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/" + file), error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = ShippedRelayDevice(file);
+        ASSERT_TRUE(device.has_value());
         // The session's level item with every level the client checks against.
         device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
         if (line.pty)
             device->line.bitRate = static_cast<uint32_t>(line.bitRate);
         if (prepareDevice)
             prepareDevice(*device);
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        PrepareRelay(*relay);
+        const RelayPreparation prepare = [this](sim::CSimulator& r) { PrepareRelay(r); };
+        relay = line.pty ? StartRelayOnCom(std::move(*device), kPtyComNumber, prepare)
+                         : StartRelayOnTcp(std::move(*device), prepare);
+        ASSERT_NE(relay, nullptr);
         CCommSettings::Values v = frame.CommSettings().Settings();
         if (line.pty) {
-            ASSERT_TRUE(relay->StartPty());
-            platform::CPortNameMap::Current().SetOverride(kPtyComNumber, relay->PtyPath());
             v.port = "COM" + QString::number(kPtyComNumber);
             v.speed = QString::number(line.bitRate);
         } else {
-            ASSERT_TRUE(relay->StartTcp(0));
             v.port = "Network";
             v.netAddr = "127.0.0.1";
             v.netPort = QString::number(relay->TcpPort());

@@ -5,10 +5,9 @@
 
 #include "comm/AccessState.h"
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "stages/LoaderStage.h"
 #include "device/SimLoader.h"
-#include "Simulator.h"
 
 namespace {
 
@@ -43,15 +42,12 @@ protected:
     void Connect(uint32_t relayRate, int32_t portRate, const std::string& onMismatch = "garbage",
                  const std::string& rateAccess = "R W", std::shared_ptr<sim::CSimLoader> loader = {})
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay(relayRate, onMismatch, rateAccess)),
-                                              "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        if (loader)
-            relay->AddFrontEnd(sim::MakeLoaderFrontEnd(std::move(loader)));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray::fromStdString(Relay(relayRate, onMismatch, rateAccess)), kRelayComNumber,
+                                [&](sim::CSimulator& r) {
+                                    if (loader)
+                                        r.AddFrontEnd(sim::MakeLoaderFrontEnd(std::move(loader)));
+                                });
+        ASSERT_NE(relay, nullptr);
         ASSERT_TRUE(port.Open(u"COM7", portRate));
     }
 

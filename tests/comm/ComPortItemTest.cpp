@@ -5,8 +5,7 @@
 
 #include "comm/AccessState.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
+#include "RelayOnLine.h"
 
 #include <QFile>
 
@@ -61,14 +60,12 @@ protected:
     void Connect(const std::string& identity = "ZOLT 812 Feeder protection relay", const std::string& extra = {},
                  const std::function<void(sim::CCommandTable&)>& commands = {})
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay(identity, extra)), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        if (commands)
-            commands(relay->Commands());
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray::fromStdString(Relay(identity, extra)), kRelayComNumber,
+                                [&](sim::CSimulator& r) {
+                                    if (commands)
+                                        commands(r.Commands());
+                                });
+        ASSERT_NE(relay, nullptr);
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }

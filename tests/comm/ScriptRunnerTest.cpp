@@ -8,8 +8,7 @@
 #include "comm/ScriptRunner.h"
 #include "comm/ScriptVariable.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
+#include "RelayOnLine.h"
 
 #include <QFile>
 
@@ -43,12 +42,8 @@ protected:
 
     void StartRelay()
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray(kRelay), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray(kRelay));
+        ASSERT_NE(relay, nullptr);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
 

@@ -3,8 +3,7 @@
 
 #include "PortTestSupport.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
+#include "RelayOnLine.h"
 
 #include "comm/TcpPort.h"
 #include "platform/ListenSocket.h"
@@ -63,11 +62,8 @@ protected:
     // The relay on a loopback port of its own, and the port aimed at it.
     void StartRelay(const char* prompt = "plain", int maxCommandLength = 255)
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay(prompt, maxCommandLength)), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartTcp(0));
+        relay = StartRelayOnTcp(QByteArray::fromStdString(Relay(prompt, maxCommandLength)));
+        ASSERT_NE(relay, nullptr);
         Aim(u"127.0.0.1", std::to_string(relay->TcpPort()));
     }
 
@@ -265,9 +261,8 @@ TEST_F(TcpPortThreads, AServiceNameConnectsToItsTcpPort)
         const std::optional<uint16_t> port = platform::ResolveTcpService(service);
         if (!port || *port < 1024)
             continue;
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay("plain", 255)), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = RelayDevice(QByteArray::fromStdString(Relay("plain", 255)));
+        ASSERT_TRUE(device.has_value());
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         if (!relay->StartTcp(*port))
             continue;

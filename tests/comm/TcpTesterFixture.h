@@ -4,7 +4,7 @@
 
 #include "PortTestSupport.h"
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "device/ModbusServer.h"
 #include "Simulator.h"
 
@@ -86,11 +86,8 @@ protected:
 
     void StartRelay(const RelayState& state = {}, bool withModbus = true)
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(TesterRelay(state)), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartTcp(0));
+        relay = StartRelayOnTcp(QByteArray::fromStdString(TesterRelay(state)));
+        ASSERT_NE(relay, nullptr);
         modbus = std::make_unique<sim::CModbusServer>(*relay);
         if (withModbus) {
             ASSERT_TRUE(modbus->Start(0));

@@ -22,7 +22,7 @@ protected:
     {
         RelayTest::SetUp();
         CDeviceModelState::Current().Reset();
-        StartRelay(ShippedFixture("feeder-setup.json"), [](sim::CSimDevice& device) {
+        StartRelay(ShippedFixtureText("feeder-setup.json"), [](sim::CSimDevice& device) {
             const auto add = [&device](const char* name, const char* access, const char* range, const char* value) {
                 sim::CSimItem item;
                 item.name = name;

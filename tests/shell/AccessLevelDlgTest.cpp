@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         RelayTest::SetUp();
-        StartRelay(ShippedFixture("feeder-setup.json"));
+        StartRelay(ShippedFixtureText("feeder-setup.json"));
         CAccessState::Current().SetPasswordItem("pwd");
     }
 
@@ -118,7 +118,7 @@ TEST_F(AccessLevelDlgThreads, ARefusedCommandOrALostLinkEndsOrKeepsTheDialogAsTh
 {
     // A relay that answers one password with an error line: refused, the user may try again.
     port.Close();
-    StartRelay(ShippedFixture("feeder-setup.json"), {}, RefusePassword("5555"));
+    StartRelay(ShippedFixtureText("feeder-setup.json"), {}, RefusePassword("5555"));
     dialogs.Expect<Dlg>([this](Dlg& dlg) {
         Choose(Dlg::kIdConfigurator, u"5555")(dlg);
         EXPECT_FALSE(dlg.IsEnded());

@@ -9,10 +9,7 @@
 
 #include "FakeDialogHost.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
-
-#include <QFile>
+#include "RelayOnLine.h"
 
 #include <functional>
 
@@ -32,7 +29,7 @@ inline std::function<void(sim::CCommandTable&)> RefusePassword(std::string refus
 
 class RelayTest : public PortTest {
 protected:
-    static constexpr int kRelayCom = 7;
+    static constexpr int kRelayCom = kRelayComNumber;
 
     void SetUp() override
     {
@@ -49,28 +46,20 @@ protected:
         PortTest::TearDown();
     }
 
-    // A fixture of sim/devices.
-    static QByteArray ShippedFixture(const char* name)
-    {
-        QFile file(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/") + name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     // Starts the relay of `json` (`change` edits it first, `commands` its commands) and opens the
     // port to it.
     void StartRelay(const QByteArray& json, const std::function<void(sim::CSimDevice&)>& change = {},
                     const std::function<void(sim::CCommandTable&)>& commands = {})
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(json, "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = RelayDevice(json);
+        ASSERT_TRUE(device.has_value());
         if (change)
             change(*device);
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        if (commands)
-            commands(relay->Commands());
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
+        relay = StartRelayOnCom(std::move(*device), kRelayCom, [&](sim::CSimulator& r) {
+            if (commands)
+                commands(r.Commands());
+        });
+        ASSERT_NE(relay, nullptr);
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }

@@ -22,7 +22,7 @@
 #include "FakeDialogHost.h"
 #include "FakeHost.h"
 #include "TempFolder.h"
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 
 #include <QAction>
@@ -52,19 +52,18 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
     ScopedFakeHost host;
     ScopedFakeDialogHost dialogs;
     {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QString(ZOLT_SIM_DEVICES_DIR) + "/feeder-815.json", error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = ShippedRelayDevice("feeder-815.json");
+        ASSERT_TRUE(device.has_value());
         device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
-        sim::CSimulator relay(std::move(*device));
-        ASSERT_TRUE(relay.StartTcp(0));
+        const std::unique_ptr<sim::CSimulator> relay = StartRelayOnTcp(std::move(*device));
+        ASSERT_NE(relay, nullptr);
         CMorvex3Doc document;
         CMainFrame frame(document);
         CMainFrameWindow window(frame, nullptr, nullptr);
         CCommSettings::Values v = frame.CommSettings().Settings();
         v.port = "Network";
         v.netAddr = "127.0.0.1";
-        v.netPort = QString::number(relay.TcpPort());
+        v.netPort = QString::number(relay->TcpPort());
         frame.CommSettings().SetValues(v);
         window.show();
         window.UpdateCommands();
@@ -89,11 +88,11 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
         EXPECT_TRUE(window.IsTimerRunning(IFrameTimers::kViewRefresh));
 
         // The view timer asks the worker for polls on its own.
-        const size_t before = relay.Transcript().Commands().size();
+        const size_t before = relay->Transcript().Commands().size();
         const uint32_t start = platform::TickCount();
-        while (relay.Transcript().Commands().size() < before + 3 && !platform::TicksElapsed(start, 5000))
+        while (relay->Transcript().Commands().size() < before + 3 && !platform::TicksElapsed(start, 5000))
             platform::PumpFor(20);
-        EXPECT_GE(relay.Transcript().Commands().size(), before + 3) << "polled by the timers";
+        EXPECT_GE(relay->Transcript().Commands().size(), before + 3) << "polled by the timers";
 
         QDir().mkpath("screenshots");
         QImage image = window.grab().toImage();
