@@ -22,6 +22,7 @@
 #include "shell/CommEvents.h"
 #include "shell/WorkerRequests.h"
 
+#include "FreshModelState.h"
 #include "FakeDialogHost.h"
 #include "FakeHost.h"
 #include "TempFolder.h"
@@ -78,6 +79,8 @@ struct RelayLine {
 
 class DeviceFrameTest : public ::testing::Test {
 protected:
+    FreshModelState freshState;
+
     void SetUp() override
     {
         platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
@@ -86,11 +89,7 @@ protected:
         ProgramContext context;
         context.programName = "Zoltcfg";
         ProgramContext::SetCurrent(context);
-        CAccessState::Current().Reset();
-        CAccessState::Current().SetConfiguratorPassword("2222");
-        CDeviceModelState::Current().Reset();
-        shell::Mailbox().Reset();
-        shell::CCommEvents::Current().ResetAll();
+        StartProgramState();
         frame.SetView(&view);
         platform::InstallPumpHook([this] {
             QCoreApplication::processEvents();
@@ -109,11 +108,19 @@ protected:
         platform::RemovePumpHook();
         relay.reset();
         platform::CPortNameMap::Current().ClearOverrides();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         platform::CProfile::SetCurrent(nullptr);
         platform::CProgramFiles::SetUserDataFolder({});
         ProgramContext::SetCurrent({});
+    }
+
+    // The program-wide state that a run of the program starts with: the configurator's password
+    // known, the worker's mailbox and the communication events cleared.
+    void StartProgramState()
+    {
+        freshState.Renew();
+        CAccessState::Current().SetConfiguratorPassword("2222");
+        shell::Mailbox().Reset();
+        shell::CCommEvents::Current().ResetAll();
     }
 
     // A suite that picks its relay and line in each test starts it itself.

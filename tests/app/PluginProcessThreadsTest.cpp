@@ -4,6 +4,7 @@
 
 #include "app/PluginDriver.h"
 
+#include "FreshModelState.h"
 #include "PluginTestSupport.h"
 #include "comm/PortTestSupport.h"
 
@@ -50,11 +51,11 @@ private:
 
 class PluginProcessThreads : public PortTest {
 protected:
+    FreshModelState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
         relay = StartRelayOnCom(QByteArray(kRelay));
         ASSERT_NE(relay, nullptr);
@@ -76,8 +77,6 @@ protected:
         driver.reset();
         platform::CProgramFiles::SetProgramFolder({});
         relay.reset();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         PortTest::TearDown();
     }
 

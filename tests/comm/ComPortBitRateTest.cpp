@@ -1,6 +1,7 @@
 // Bit rates, restarts and the running program: against the relay simulator on a pseudo-terminal,
 // and the start-up lines as a table on a bare one.
 
+#include "FreshAccessState.h"
 #include "PortTestSupport.h"
 
 #include "comm/AccessState.h"
@@ -25,17 +26,13 @@ std::string Relay(uint32_t bitRate, const std::string& onMismatch = "garbage", c
 
 class ComPortBitRateThreads : public PortTest {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
         SetTimeouts(1000, 1000, 4000);
         dlg.Create();
-    }
-    void TearDown() override
-    {
-        PortTest::TearDown();
-        CAccessState::Current().Reset();
     }
 
     // The relay at `relayRate`, the port open at `portRate`.

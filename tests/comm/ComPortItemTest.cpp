@@ -1,6 +1,7 @@
 // Item and device commands of the port: against the relay simulator on a pseudo-terminal, and the
 // describe parser on replies given as text.
 
+#include "FreshAccessState.h"
 #include "PortTestSupport.h"
 
 #include "comm/AccessState.h"
@@ -44,16 +45,7 @@ std::string Relay(const std::string& identity, const std::string& extra = {})
 
 class ComPortItemThreads : public PortTest {
 protected:
-    void SetUp() override
-    {
-        PortTest::SetUp();
-        CAccessState::Current().Reset();
-    }
-    void TearDown() override
-    {
-        PortTest::TearDown();
-        CAccessState::Current().Reset();
-    }
+    FreshAccessState freshState;
 
     // `commands` changes the relay's commands before it serves; a test that changes an answer on
     // the way does so through state of its own that the handler reads.

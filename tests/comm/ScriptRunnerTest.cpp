@@ -1,6 +1,7 @@
 // The script runner: its text handling on its own, and whole scripts against the relay simulator
 // and line peers on pseudo-terminals.
 
+#include "FreshAccessState.h"
 #include "PortTestSupport.h"
 
 #include "comm/AccessState.h"
@@ -28,16 +29,12 @@ const std::string kDots = "   ..................................................
 
 class ScriptRunnerThreads : public PortTest {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
         dlg.Create();
-    }
-    void TearDown() override
-    {
-        PortTest::TearDown();
-        CAccessState::Current().Reset();
     }
 
     void StartRelay()

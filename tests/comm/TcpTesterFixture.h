@@ -2,6 +2,7 @@
 // A relay simulator on 127.0.0.1 with its Modbus/TCP server, the counters and protocol items the
 // TCP/IP connection tester reads and changes, and the tester's settings pointing at it.
 
+#include "FreshAccessState.h"
 #include "PortTestSupport.h"
 
 #include "RelayOnLine.h"
@@ -68,6 +69,8 @@ public:
 
 class TcpTesterFixture : public PortTest {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
@@ -80,7 +83,6 @@ protected:
     {
         modbus.reset();
         relay.reset();
-        CAccessState::Current().Reset();
         PortTest::TearDown();
     }
 

@@ -13,6 +13,7 @@
 #include "model/ParamGroup.h"
 #include "shell/ModelOptions.h"
 
+#include "FreshModelState.h"
 #include "RelayOnLine.h"
 
 #include <functional>
@@ -75,13 +76,13 @@ struct PortLog : PortTest {
 
 class GroupTest : public PortTest {
 protected:
+    FreshModelState freshState;
+
     static constexpr int kRelayCom = kRelayComNumber;
 
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
         dlg.Create();
     }
@@ -90,8 +91,6 @@ protected:
         tcp.Close();
         PortTest::TearDown();
         relay.reset();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
     }
 
     // The relay of a fixture text, serving on the pty with `port` open on it; `commands` may

@@ -9,6 +9,7 @@
 #include "common/Utf8.h"
 #include "model/DeviceModelState.h"
 
+#include "FreshModelState.h"
 #include "RelayOnLine.h"
 #include "Simulator.h"
 
@@ -87,11 +88,11 @@ void DescribeElementZeroOnly(CCommandContext& command, const CommandHandler& rel
 
 class ParameterReadThreads : public PortTest {
 protected:
+    FreshModelState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
         relay = StartRelayOnCom(QByteArray::fromStdString(Relay()), kRelayComNumber, [this](sim::CSimulator& r) {
             for (const char* word : {"g", "?"}) {
@@ -110,8 +111,6 @@ protected:
     {
         PortTest::TearDown();
         relay.reset();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
     }
 
     std::unique_ptr<CParameter> Described(const std::string& name, uint32_t mask = 0)

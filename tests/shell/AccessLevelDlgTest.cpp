@@ -2,6 +2,7 @@
 // passwords refused with the device let down at once, a lost link; offline, the stored passwords
 // compared as whole numbers.
 
+#include "FreshAccessState.h"
 #include "RelayTestSupport.h"
 
 #include "shell/AccessLevelChange.h"
@@ -200,12 +201,12 @@ TEST_F(AccessLevelDlgThreads, TheFramesChangeNeedsThePortLockAndAPasswordItem)
 // Offline: no device, the stored password of the level decides.
 class AccessLevelDlgOffline : public ::testing::Test {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
-        CAccessState::Current().Reset();
         CAccessState::Current().SetPasswordItem("pwd");
     }
-    void TearDown() override { CAccessState::Current().Reset(); }
 
     ScopedFakeHost host;
     ScopedFakeDialogHost dialogs;

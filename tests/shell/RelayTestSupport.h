@@ -7,6 +7,7 @@
 
 #include "comm/AccessState.h"
 
+#include "FreshAccessState.h"
 #include "FakeDialogHost.h"
 
 #include "RelayOnLine.h"
@@ -29,12 +30,13 @@ inline std::function<void(sim::CCommandTable&)> RefusePassword(std::string refus
 
 class RelayTest : public PortTest {
 protected:
+    FreshAccessState freshState;
+
     static constexpr int kRelayCom = kRelayComNumber;
 
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
         IDialogHost::SetCurrent(&dialogs);
     }
     void TearDown() override
@@ -42,7 +44,6 @@ protected:
         port.Close();
         relay.reset();
         IDialogHost::SetCurrent(nullptr);
-        CAccessState::Current().Reset();
         PortTest::TearDown();
     }
 

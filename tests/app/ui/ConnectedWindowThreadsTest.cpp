@@ -19,6 +19,7 @@
 #include "shell/ComThreadMailbox.h"
 #include "shell/CommEvents.h"
 
+#include "FreshModelState.h"
 #include "FakeDialogHost.h"
 #include "FakeHost.h"
 #include "TempFolder.h"
@@ -43,9 +44,8 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
     ProgramContext context;
     context.programName = "Zoltcfg";
     ProgramContext::SetCurrent(context);
-    CAccessState::Current().Reset();
+    const FreshModelState freshState;
     CAccessState::Current().SetConfiguratorPassword("2222");
-    CDeviceModelState::Current().Reset();
     shell::Mailbox().Reset();
     shell::CCommEvents::Current().ResetAll();
     platform::InstallPumpHook([] { QCoreApplication::processEvents(); });
@@ -108,8 +108,6 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
     }
     EXPECT_FALSE(shell::Mailbox().ThreadRunning.load());
     platform::RemovePumpHook();
-    CAccessState::Current().Reset();
-    CDeviceModelState::Current().Reset();
     platform::CProfile::SetCurrent(nullptr);
     platform::CProgramFiles::SetUserDataFolder({});
     ProgramContext::SetCurrent({});

@@ -1,5 +1,6 @@
 #include "FreshModelState.h"
 
+#include "comm/AccessState.h"
 #include "model/DeviceModelState.h"
 
 FreshDeviceModelState::FreshDeviceModelState()
@@ -9,5 +10,11 @@ FreshDeviceModelState::FreshDeviceModelState()
 
 FreshDeviceModelState::~FreshDeviceModelState()
 {
+    CDeviceModelState::Current().Reset();
+}
+
+void FreshModelState::Renew()
+{
+    CAccessState::Current().Reset();
     CDeviceModelState::Current().Reset();
 }

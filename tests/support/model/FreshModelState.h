@@ -14,6 +14,9 @@ public:
 
 // Both: what a test that reads a relay into a model starts and ends with.
 struct FreshModelState {
+    // Both as a new program has them again, as when a test starts the program's next run.
+    void Renew();
+
     FreshAccessState access;
     FreshDeviceModelState model;
 };
