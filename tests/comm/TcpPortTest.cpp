@@ -242,6 +242,7 @@ TEST_F(TcpPortPendingThreads, WithoutAWindowTheConnectWaitsFiftyMilliseconds)
 
 TEST_F(TcpPortPendingThreads, StopInTheWindowEndsTheConnect)
 {
+    platform::ScopedClockSpeed fast{10};
     std::thread stopper([this] {
         platform::SleepMs(500);
         dlg.State()->PressStop();
@@ -424,6 +425,7 @@ TEST_F(TcpPortThreads, LinesUpToTheLongestCommandGoOutWhole)
 // send would have left the rest of a line unsent.
 TEST_F(TcpPortThreads, AStalledPeerStillGetsEveryByteOfEveryLine)
 {
+    platform::ScopedClockSpeed fast{10};
     platform::CListenSocket listener;
     ASSERT_TRUE(listener.Listen(0));
     Aim(u"127.0.0.1", std::to_string(listener.Port()));
@@ -437,7 +439,7 @@ TEST_F(TcpPortThreads, AStalledPeerStillGetsEveryByteOfEveryLine)
         std::optional<platform::CTcpSocket> socket = listener.Accept(10000);
         if (!socket)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        platform::SleepMs(500);
         char buffer[65536];
         for (int idle = 0; received.size() < expected.size() && idle < 500;) {
             const int n = socket->Receive(buffer, sizeof buffer, 20);
