@@ -4,7 +4,12 @@
 #include "platform/PortNameMap.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +36,25 @@ QByteArray ShippedFixtureText(const std::string& name)
         return {};
     }
     return file.readAll();
+}
+
+std::string ShippedItems(const std::string& fixture, const std::vector<std::string>& names)
+{
+    const QJsonArray items = QJsonDocument::fromJson(ShippedFixtureText(fixture)).object().value("items").toArray();
+    std::string joined;
+    for (const std::string& name : names) {
+        const auto item = std::find_if(items.begin(), items.end(), [&](const QJsonValue& value) {
+            return value.toObject().value("name").toString().toStdString() == name;
+        });
+        if (item == items.end()) {
+            ADD_FAILURE() << "the shipped fixture " << fixture << " has no item " << name;
+            continue;
+        }
+        if (!joined.empty())
+            joined += ",\n";
+        joined += QJsonDocument(item->toObject()).toJson(QJsonDocument::Compact).toStdString();
+    }
+    return joined;
 }
 
 std::optional<sim::CSimDevice> RelayDevice(const QByteArray& json)
