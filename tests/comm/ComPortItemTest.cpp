@@ -53,10 +53,7 @@ protected:
                  const std::function<void(sim::CCommandTable&)>& commands = {})
     {
         relay = StartRelayOnCom(QByteArray::fromStdString(Relay(identity, extra)), kRelayComNumber,
-                                [&](sim::CSimulator& r) {
-                                    if (commands)
-                                        commands(r.Commands());
-                                });
+                                WithCommands(commands));
         ASSERT_NE(relay, nullptr);
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));

@@ -109,10 +109,7 @@ protected:
     }
     void Serve(sim::CSimDevice device, const std::function<void(sim::CCommandTable&)>& commands = {})
     {
-        relay = StartRelayOnTcp(std::move(device), [&](sim::CSimulator& r) {
-            if (commands)
-                commands(r.Commands());
-        });
+        relay = StartRelayOnTcp(std::move(device), WithCommands(commands));
         ASSERT_NE(relay, nullptr);
         ASSERT_TRUE(ServeOnCom(*relay, kRelayCom));
         ASSERT_TRUE(port.Open(u"COM7", 38400));

@@ -56,10 +56,7 @@ protected:
         ASSERT_TRUE(device.has_value());
         if (change)
             change(*device);
-        relay = StartRelayOnCom(std::move(*device), kRelayCom, [&](sim::CSimulator& r) {
-            if (commands)
-                commands(r.Commands());
-        });
+        relay = StartRelayOnCom(std::move(*device), kRelayCom, WithCommands(commands));
         ASSERT_NE(relay, nullptr);
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));

@@ -75,6 +75,14 @@ std::optional<sim::CSimDevice> ShippedRelayDevice(const std::string& name)
     return device;
 }
 
+RelayPreparation WithCommands(std::function<void(sim::CCommandTable&)> commands)
+{
+    return [commands = std::move(commands)](sim::CSimulator& relay) {
+        if (commands)
+            commands(relay.Commands());
+    };
+}
+
 RelayPreparation FrontEnds(std::vector<sim::FrontEndFactory> frontEnds)
 {
     return [frontEnds = std::move(frontEnds)](sim::CSimulator& relay) {

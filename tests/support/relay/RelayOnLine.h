@@ -30,6 +30,8 @@ std::optional<sim::CSimDevice> ShippedRelayDevice(const std::string& name);
 
 // Changes to a relay before it serves: its commands, its front ends.
 using RelayPreparation = std::function<void(sim::CSimulator&)>;
+// The preparation that changes the relay's commands through `commands` (none: no change).
+RelayPreparation WithCommands(std::function<void(sim::CCommandTable&)> commands);
 // The preparation that puts `frontEnds` between the line and the relay, the first outermost.
 RelayPreparation FrontEnds(std::vector<sim::FrontEndFactory> frontEnds);
 
