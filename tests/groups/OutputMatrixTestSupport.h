@@ -66,10 +66,8 @@ protected:
     // it takes "sm".
     void StartMatrixRelay(const std::string& file, const sim::MatrixFaults& faults = {}, bool multiSet = true)
     {
-        std::string error;
-        auto device =
-            sim::LoadDeviceFixture(QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/" + file), error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = ShippedRelayDevice(file);
+        ASSERT_TRUE(device.has_value());
         device->multiSet = multiSet;
         Serve(std::move(*device), [&](sim::CCommandTable& table) { sim::RegisterMatrixCommands(table, faults); });
         ASSERT_TRUE(OpenTcp());
