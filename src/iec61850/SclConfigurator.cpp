@@ -1,6 +1,6 @@
 #include "iec61850/SclConfigurator.h"
+#include "iec61850/SclAttributeText.h"
 #include "iec61850/SclFileInput.h"
-
 
 #include "common/Host.h"
 #include "common/ProgramContext.h"
@@ -127,13 +127,19 @@ void SclImportStartElement(void* user, const xmlChar* localName, const xmlChar* 
         return;
     // Five pointers an attribute: local name, prefix, namespace, value start and value end. A
     // qualified attribute is not one of the schema's own, which carry no prefix.
+    // A value with a reference left in it is decoded into `decoded`, which is sized up front so
+    // that the views into it stay valid.
     Attributes atts;
+    std::vector<std::string> decoded;
+    decoded.reserve(static_cast<size_t>(attributeCount));
     for (int i = 0; i < attributeCount; ++i) {
         const xmlChar* const* a = attributes + 5 * i;
         if (a[1] != nullptr)
             continue;
-        atts.push_back({AsText(a[0]), std::string_view(reinterpret_cast<const char*>(a[3]),
-                                                       static_cast<size_t>(a[4] - a[3]))});
+        std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+        if (HasXmlReference(value))
+            value = decoded.emplace_back(DecodeXmlReferences(value));
+        atts.push_back({AsText(a[0]), value});
     }
     static_cast<CSclConfigurator*>(user)->OnStartElement(AsText(localName), atts);
 }

@@ -259,7 +259,9 @@ TEST_F(SclWriter, ReportBlocksTakeTheirSettingsFromTheModel)
         EXPECT_EQ(scl.Count("//ReportControl[1]/TrgOps/@qchg"), 1u);
         // bufOvfl only with the Edition 2 extensions, whatever the device says.
         EXPECT_EQ(scl.Count("//ReportControl[1]/OptFields/@bufOvfl"), options != 0 ? 1u : 0u);
-        EXPECT_EQ(scl.Count("//ReportControl[1]/OptFields/@segmentation"), 1u);
+        // The source names no version: without the Edition 2 extensions the file is one of the
+        // 2003 schema, which has no segmentation.
+        EXPECT_EQ(scl.Count("//ReportControl[1]/OptFields/@segmentation"), options != 0 ? 1u : 0u);
     }
 }
 
@@ -439,7 +441,8 @@ TEST_F(SclWriter, TypesFollowTheCounterSboAndControlModels)
 {
     const std::string source = "<SCL><DOType id=\"T\"><DA name=\"a\" bType=\"INT128\"/><DA name=\"b\" bType=\"VisString129\"/>"
                                "<DA name=\"c\" bType=\"VisString65\" count=\"16\"/><DA name=\"d\" bType=\"INT32\" count=\"8\"/></DOType>"
-                               "<LNodeType id=\"LLN0_0\"><DO name=\"Pos\" type=\"DPC_1\" desc=\"DPC_1\"/></LNodeType></SCL>";
+                               "<LNodeType id=\"LLN0_0\"><DO name=\"Pos\" type=\"DPC_1\" desc=\"DPC_1\"/></LNodeType>"
+                               "<DOType id=\"DPC_1\" cdc=\"DPC\"/><DOType id=\"DPC_2\" cdc=\"DPC\"/></SCL>";
     struct Case {
         const char* counter;
         const char* sbo;
@@ -450,7 +453,8 @@ TEST_F(SclWriter, TypesFollowTheCounterSboAndControlModels)
         {"INT32", "VisString64", "Direct", {"INT32", "VisString64", "VisString64", "INT32"}, {"DPC_1", "DPC_1"}},
         {"INT64", "VisString65", "Enhanced", {"INT64", "VisString65", "VisString65", "INT32"}, {"DPC_1", "DPC_1"}},
         {"INT128", "VisString129", "SBO", {"INT128", "VisString129", "VisString129", "INT32"}, {"DPC_2", "DPC_2"}},
-        {"X", "X", "SBOEnhanced", {"INT128", "VisString129", "VisString65", "INT32"}, {"DPC_3", "DPC_3"}},
+        // The source has no DPC_3: the DO keeps a type that the output holds.
+        {"X", "X", "SBOEnhanced", {"INT128", "VisString129", "VisString65", "INT32"}, {"DPC_1", "DPC_1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
@@ -488,9 +492,9 @@ TEST_F(SclWriter, AnElementLeftOutTakesAllItsContentWithIt)
     EXPECT_EQ(scl.Count("//LN[@lnClass='GGIO']"), 0u);
     EXPECT_EQ(scl.Count("//DOI[starts-with(@name, 'Ind')]"), 0u);
     EXPECT_EQ(scl.Values("/SCL/LDevice/*/@lnClass"), (Texts{"LLN0", "LPHD", "LLN0"}));
-    // The datasets are written at the first block that is copied, into the LLN0 that holds it.
+    // The datasets open the first LLN0, before its first element that is no dataset.
     EXPECT_EQ(scl.Values("//ReportControl/@name"), Texts{"brcbEV1"});
-    EXPECT_EQ(scl.Values("/SCL/LDevice/LN0[2]/DataSet/@name"), Texts{"DS1"});
+    EXPECT_EQ(scl.Values("/SCL/LDevice/LN0[1]/DataSet/@name"), Texts{"DS1"});
 }
 
 TEST_F(SclWriter, MultipliersAndDescriptionsComeFromTheDevice)
