@@ -169,6 +169,14 @@ TEST_F(SclWriter, InputsAppearOnlyWhenConfiguredOrAskedFor)
         EXPECT_EQ(scl.Values("//Inputs/ExtRef/@intAddr"), c.addresses);
         EXPECT_EQ(scl.Count("//DOI[@name='Beh']"), 1u);
     }
+    // Asked for every row of a relay that has none: no Inputs element without an ExtRef in it.
+    const std::unique_ptr<CDevice> noRows = DeviceWith({});
+    CSclModel model(noRows.get());
+    model.SetOptions(kSclEdition2 | kSclAllGooseInputs);
+    const ParsedScl scl(Transform(model, source));
+    ASSERT_TRUE(scl.WellFormed());
+    EXPECT_EQ(scl.Count("//Inputs"), 0u);
+    EXPECT_EQ(scl.Count("//DOI[@name='Beh']"), 1u);
 }
 
 TEST_F(SclWriter, ReportControlNamesFollowTheModeAndTheOptions)
@@ -236,6 +244,7 @@ TEST_F(SclWriter, ReportBlocksTakeTheirSettingsFromTheModel)
     const std::string source = "<SCL><LN0 lnClass=\"LLN0\" inst=\"\">"
                                "<DataSet name=\"DS1\" desc=\"one\"><FCDA ldInst=\"Relay\" lnClass=\"LLN0\" doName=\"Mod\" fc=\"ST\"/></DataSet>"
                                "<DataSet name=\"DS2\"><FCDA ldInst=\"Relay\" lnClass=\"LLN0\" doName=\"Beh\" fc=\"ST\"/></DataSet>"
+                               "<DataSet name=\"Other\"><FCDA ldInst=\"Relay\" lnClass=\"LLN0\" doName=\"Mod\" fc=\"ST\"/></DataSet>"
                                "<ReportControl name=\"brcbEV101\" rptID=\"x\" datSet=\"DS1\" intgPd=\"0\" confRev=\"9\" buffered=\"true\"><TrgOps dchg=\"true\"/></ReportControl>"
                                "<ReportControl name=\"brcbEV201\" rptID=\"x\" datSet=\"DS2\" intgPd=\"0\" confRev=\"9\" buffered=\"true\"/>"
                                "</LN0></SCL>";
@@ -245,8 +254,9 @@ TEST_F(SclWriter, ReportBlocksTakeTheirSettingsFromTheModel)
         model.SetOptions(options);
         const ParsedScl scl(Transform(model, source));
         ASSERT_TRUE(scl.WellFormed());
-        // DS1 takes every FCDA of LLN0 that the template names; DS2 is in no use: it is not
-        // written, and its block loses its datSet.
+        // DS1 takes every FCDA of LLN0 that the template names, each once, also where the
+        // template repeats one further on; DS2 is in no use: it is not written, and its block
+        // loses its datSet.
         EXPECT_EQ(scl.Values("//DataSet/@name"), Texts{"DS1"});
         EXPECT_EQ(scl.Values("//DataSet/@desc"), Texts{"one"});
         EXPECT_EQ(scl.Values("//DataSet/FCDA/@doName"), (Texts{"Mod", "Beh"}));
