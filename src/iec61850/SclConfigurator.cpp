@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -23,25 +24,80 @@ std::string_view AsText(const unsigned char* text)
     return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
+// An element name against one of the schema's: the first letter settles most comparisons.
+bool Is(std::string_view name, std::string_view element)
+{
+    return name.size() == element.size() && name[0] == element[0] && name == element;
+}
+
 // The value of an attribute, the last one when it occurs twice; empty when missing.
 std::string_view AttrUtf8(const Attributes& atts, std::string_view name)
 {
-    std::string_view value;
-    for (const auto& att : atts) {
-        if (att.name == name)
-            value = att.value;
-    }
-    return value;
+    return atts.Find(name).value_or(std::string_view());
 }
 
 bool HasAttr(const Attributes& atts, std::string_view name)
 {
-    return std::any_of(atts.begin(), atts.end(), [name](const auto& att) { return att.name == name; });
+    return atts.Find(name).has_value();
+}
+
+// Plain ASCII, as nearly every value of an SCL file is, widens byte by byte; anything else goes
+// through the full conversion.
+std::u16string Utf16Of(std::string_view utf8)
+{
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(utf8.begin(), utf8.end());
+    return Utf8ToUtf16(utf8);
 }
 
 std::u16string Attr(const Attributes& atts, std::string_view name)
 {
-    return Utf8ToUtf16(AttrUtf8(atts, name));
+    return Utf16Of(AttrUtf8(atts, name));
+}
+
+// Replaces `out` with the widened value, as Utf16Of would give it, in the storage it has.
+void AssignUtf16(std::u16string& out, std::string_view utf8)
+{
+    out.resize(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+            out = Utf8ToUtf16(utf8);
+            return;
+        }
+        out[i] = static_cast<char16_t>(utf8[i]);
+    }
+}
+
+// Appends the widened value to `out`, as Utf16Of would give it.
+void AppendUtf16(std::u16string& out, std::string_view utf8)
+{
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        out.append(utf8.begin(), utf8.end());
+    else
+        out += Utf8ToUtf16(utf8);
+}
+
+// The fields of a record that take the attribute of their name, in one walk over the attributes
+// (the last one wins when a name occurs twice); a field whose attribute is missing is left alone.
+// At most eleven fields.
+struct AttrField {
+    std::string_view name;
+    std::u16string* target;
+};
+
+void AssignAttrs(const Attributes& atts, std::initializer_list<AttrField> fields)
+{
+    std::string_view names[11];
+    std::u16string* targets[11];
+    size_t n = 0;
+    for (const AttrField& field : fields) {
+        if (n < std::size(names)) {
+            names[n] = field.name;
+            targets[n++] = field.target;
+        }
+    }
+    atts.ForEachOf(std::span<const std::string_view>(names, n),
+                   [&](size_t index, std::string_view value) { AssignUtf16(*targets[index], value); });
 }
 
 bool AttrIsTrue(const Attributes& atts, std::string_view name)
@@ -111,55 +167,52 @@ void AppendCurrent(std::unique_ptr<T>& current, Owner* owner, std::vector<T> Own
     current.reset();
 }
 
+// The parse in progress: the configurator, and the address of the SCL namespace once matched
+// (the parser keeps one copy of each namespace name).
+struct ImportPass {
+    CSclConfigurator* scl;
+    const xmlChar* sclUri = nullptr;
+};
+
 // An element of the SCL namespace, or of none: files of tools that declare no namespace are read
 // as before. Elements of other namespaces (private extensions) are not ours, whatever their name.
-bool IsSclElement(const xmlChar* uri)
+bool IsSclElement(ImportPass& pass, const xmlChar* uri)
 {
-    return uri == nullptr || AsText(uri) == CSclConfigurator::kSclNamespace;
+    if (uri == nullptr || uri == pass.sclUri)
+        return true;
+    if (AsText(uri) != CSclConfigurator::kSclNamespace)
+        return false;
+    pass.sclUri = uri;
+    return true;
 }
 
-// The SAX callbacks hand every event to the configurator that is the parser's user data.
+// The SAX callbacks hand every event to the configurator of the pass that is the parser's user data.
 void SclImportStartElement(void* user, const xmlChar* localName, const xmlChar* /*prefix*/, const xmlChar* uri,
                            int /*namespaceCount*/, const xmlChar** /*namespaces*/, int attributeCount,
                            int /*defaulted*/, const xmlChar** attributes)
 {
-    if (!IsSclElement(uri))
-        return;
-    // Five pointers an attribute: local name, prefix, namespace, value start and value end. A
-    // qualified attribute is not one of the schema's own, which carry no prefix.
-    // A value with a reference left in it is decoded into `decoded`, which is sized up front so
-    // that the views into it stay valid.
-    Attributes atts;
-    std::vector<std::string> decoded;
-    decoded.reserve(static_cast<size_t>(attributeCount));
-    for (int i = 0; i < attributeCount; ++i) {
-        const xmlChar* const* a = attributes + 5 * i;
-        if (a[1] != nullptr)
-            continue;
-        std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
-        if (HasXmlReference(value))
-            value = decoded.emplace_back(DecodeXmlReferences(value));
-        atts.push_back({AsText(a[0]), value});
-    }
-    static_cast<CSclConfigurator*>(user)->OnStartElement(AsText(localName), atts);
+    auto& pass = *static_cast<ImportPass*>(user);
+    if (IsSclElement(pass, uri))
+        pass.scl->OnStartElement(AsText(localName), Attributes(attributes, attributeCount));
 }
 
 void SclImportEndElement(void* user, const xmlChar* localName, const xmlChar* /*prefix*/, const xmlChar* uri)
 {
-    if (IsSclElement(uri))
-        static_cast<CSclConfigurator*>(user)->OnEndElement(AsText(localName));
+    auto& pass = *static_cast<ImportPass*>(user);
+    if (IsSclElement(pass, uri))
+        pass.scl->OnEndElement(AsText(localName));
 }
 
 void SclImportCharacters(void* user, const xmlChar* text, int length)
 {
     if (length > 0)
-        static_cast<CSclConfigurator*>(user)->OnCharacters(
+        static_cast<ImportPass*>(user)->scl->OnCharacters(
             std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length)));
 }
 
 void SclImportReference(void* user, const xmlChar* name)
 {
-    static_cast<CSclConfigurator*>(user)->OnReference(AsText(name));
+    static_cast<ImportPass*>(user)->scl->OnReference(AsText(name));
 }
 
 // Start element, end element and characters, and the reference to an unknown entity; every other
@@ -179,6 +232,50 @@ xmlSAXHandler SclImportHandler()
 
 } // namespace
 
+int CSclConfigurator::Attributes::NextPlain(int index) const
+{
+    while (index < m_count && m_raw[5 * index + 1] != nullptr)
+        ++index;
+    return std::min(index, m_count);
+}
+
+// Compared in place, without measuring the parser's name first.
+bool CSclConfigurator::Attributes::NameIs(int index, std::string_view name) const
+{
+    const unsigned char* const* a = m_raw + 5 * index;
+    const char* raw = reinterpret_cast<const char*>(a[0]);
+    return a[1] == nullptr && !name.empty() && raw[0] == name[0] && std::strncmp(raw, name.data(), name.size()) == 0 &&
+           raw[name.size()] == '\0';
+}
+
+std::string_view CSclConfigurator::Attributes::NameAt(int index) const
+{
+    return AsText(m_raw[5 * index]);
+}
+
+std::string_view CSclConfigurator::Attributes::Value(int index) const
+{
+    const unsigned char* const* a = m_raw + 5 * index;
+    const std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+    if (!HasXmlReference(value))
+        return value;
+    return *m_decoded.emplace_back(std::make_unique<std::string>(DecodeXmlReferences(value)));
+}
+
+CSclConfigurator::Attribute CSclConfigurator::Attributes::At(int index) const
+{
+    return {AsText(m_raw[5 * index]), Value(index)};
+}
+
+std::optional<std::string_view> CSclConfigurator::Attributes::Find(std::string_view name) const
+{
+    for (int i = m_count - 1; i >= 0; --i) {
+        if (NameIs(i, name))
+            return Value(i);
+    }
+    return std::nullopt;
+}
+
 int CSclConfigurator::ParseFile(const std::string& path)
 {
     Clear();
@@ -188,7 +285,8 @@ int CSclConfigurator::ParseFile(const std::string& path)
         return -1;
     SclFileInput input{file.get(), kMaxFileBytes};
     xmlSAXHandler handler = SclImportHandler();
-    ParserCtxtPtr ctxt(xmlCreateIOParserCtxt(&handler, this, ReadSclFileInput, nullptr, &input, XML_CHAR_ENCODING_NONE));
+    ImportPass pass{this, nullptr};
+    ParserCtxtPtr ctxt(xmlCreateIOParserCtxt(&handler, &pass, ReadSclFileInput, nullptr, &input, XML_CHAR_ENCODING_NONE));
     if (!ctxt)
         return -1;
     // No entity substitution, no DTD loading (the defaults kept) and never the network.
@@ -227,72 +325,142 @@ void CSclConfigurator::Clear()
     m_connectedAps.clear();
 }
 
+// Dispatched by the state first: most elements of a file (the data type templates, the DOIs of
+// the LNs) are none that the state reads, and cost only a few length comparisons.
 void CSclConfigurator::OnStartElement(std::string_view name, const Attributes& atts)
 {
     using S = ParseState;
-    if (name == "IED" && m_state == S::TopLevel) {
-        m_ied = std::make_unique<SclIed>();
-        m_ied->name = Attr(atts, "name");
-        m_ied->manufacturer = Attr(atts, "manufacturer");
-        m_ied->type = Attr(atts, "type");
-        m_state = S::Ied;
-    } else if (name == "SubNetwork" && m_state == S::TopLevel) {
-        m_subNetworkName = Attr(atts, "name");
-        m_state = S::SubNetwork;
-    } else if (name == "ConnectedAP" && m_state == S::SubNetwork) {
-        m_connectedAp = std::make_unique<SclConnectedAp>();
-        m_connectedAp->apName = Attr(atts, "apName");
-        m_connectedAp->iedName = Attr(atts, "iedName");
-        m_connectedAp->subNetworkName = m_subNetworkName;
-        m_state = S::ConnectedAp;
-    } else if (name == "AccessPoint" && m_state == S::Ied) {
-        m_accessPoint = std::make_unique<SclAccessPoint>();
-        m_accessPoint->name = Attr(atts, "name");
-        m_accessPoint->clock = AttrIsTrue(atts, "clock");
-        m_state = S::AccessPoint;
-    } else if (name == "LDevice" && m_state == S::AccessPoint) {
-        m_lDevice = std::make_unique<SclLDevice>();
-        m_lDevice->inst = Attr(atts, "inst");
-        m_state = S::LDevice;
-    } else if ((name == "LN0" || name == "LN") && m_state == S::LDevice) {
-        m_lnName = Attr(atts, "prefix") + Attr(atts, "lnClass") + Attr(atts, "inst");
-        m_state = S::Ln;
-    } else if (name == "DataSet" && m_state == S::Ln) {
-        m_dataSet = std::make_unique<SclDataSet>();
-        m_dataSet->name = Attr(atts, "name");
-        m_dataSet->lnName = m_lnName;
-        m_state = S::DataSet;
-    } else if (name == "FCDA" && m_state == S::DataSet) {
-        if (m_dataSet)
-            m_dataSet->fcdas.push_back({Attr(atts, "fc"), Attr(atts, "lnClass"), Attr(atts, "lnInst"),
-                                        Attr(atts, "prefix"), Attr(atts, "ldInst"), Attr(atts, "doName"),
-                                        Attr(atts, "daName")});
-    } else if (name == "ReportControl" && m_state == S::Ln) {
-        StartReportControl(atts);
-        m_state = S::ReportControl;
-    } else if (name == "TrgOps" && m_state == S::ReportControl) {
-        ReadTrgOps(atts);
-    } else if (name == "OptFields" && m_state == S::ReportControl) {
-        ReadOptFields(atts);
-    } else if (name == "GSEControl") {
-        StartGseControl(atts);
-    } else if (name == "Address" && m_state == S::ConnectedAp) {
-        m_state = S::ConnectedApAddress;
-    } else if (name == "Address" && m_state == S::Gse) {
-        m_state = S::GseAddress;
-    } else if (name == "GSE" && m_state == S::ConnectedAp) {
-        m_gse = std::make_unique<SclGse>();
-        m_gse->ldInst = Attr(atts, "ldInst");
-        m_gse->cbName = Attr(atts, "cbName");
-        m_state = S::Gse;
-    } else if (name == "P" && (m_state == S::ConnectedApAddress || m_state == S::GseAddress)) {
-        m_pType = AttrUtf8(atts, "type");
-        m_pText.reset();
-    } else if (name == "Inputs" && m_state == S::Ln) {
-        m_state = S::Inputs;
-    } else if (name == "ExtRef" && m_state == S::Inputs) {
-        StartExtRef(atts);
+    switch (m_state) {
+    case S::TopLevel:
+        if (Is(name, "IED")) {
+            m_ied = std::make_unique<SclIed>();
+            m_ied->name = Attr(atts, "name");
+            m_ied->manufacturer = Attr(atts, "manufacturer");
+            m_ied->type = Attr(atts, "type");
+            m_state = S::Ied;
+            return;
+        }
+        if (Is(name, "SubNetwork")) {
+            m_subNetworkName = Attr(atts, "name");
+            m_state = S::SubNetwork;
+            return;
+        }
+        break;
+    case S::SubNetwork:
+        if (Is(name, "ConnectedAP")) {
+            m_connectedAp = std::make_unique<SclConnectedAp>();
+            m_connectedAp->apName = Attr(atts, "apName");
+            m_connectedAp->iedName = Attr(atts, "iedName");
+            m_connectedAp->subNetworkName = m_subNetworkName;
+            m_state = S::ConnectedAp;
+            return;
+        }
+        break;
+    case S::ConnectedAp:
+        if (Is(name, "Address")) {
+            m_state = S::ConnectedApAddress;
+            return;
+        }
+        if (Is(name, "GSE")) {
+            m_gse = std::make_unique<SclGse>();
+            m_gse->ldInst = Attr(atts, "ldInst");
+            m_gse->cbName = Attr(atts, "cbName");
+            m_state = S::Gse;
+            return;
+        }
+        break;
+    case S::Gse:
+        if (Is(name, "Address")) {
+            m_state = S::GseAddress;
+            return;
+        }
+        break;
+    case S::ConnectedApAddress:
+    case S::GseAddress:
+        if (Is(name, "P")) {
+            m_pType = AttrUtf8(atts, "type");
+            m_pText.reset();
+            return;
+        }
+        break;
+    case S::Ied:
+        if (Is(name, "AccessPoint")) {
+            m_accessPoint = std::make_unique<SclAccessPoint>();
+            m_accessPoint->name = Attr(atts, "name");
+            m_accessPoint->clock = AttrIsTrue(atts, "clock");
+            m_state = S::AccessPoint;
+            return;
+        }
+        break;
+    case S::AccessPoint:
+        if (Is(name, "LDevice")) {
+            m_lDevice = std::make_unique<SclLDevice>();
+            m_lDevice->inst = Attr(atts, "inst");
+            m_state = S::LDevice;
+            return;
+        }
+        break;
+    case S::LDevice:
+        if (Is(name, "LN0") || Is(name, "LN")) {
+            static constexpr std::string_view kParts[] = {"prefix", "lnClass", "inst"};
+            std::string_view parts[3];
+            atts.ForEachOf(kParts, [&](size_t n, std::string_view value) { parts[n] = value; });
+            m_lnName.clear();
+            for (const std::string_view part : parts)
+                AppendUtf16(m_lnName, part);
+            m_state = S::Ln;
+            return;
+        }
+        break;
+    case S::Ln:
+        if (Is(name, "DataSet")) {
+            m_dataSet = std::make_unique<SclDataSet>();
+            m_dataSet->name = Attr(atts, "name");
+            m_dataSet->lnName = m_lnName;
+            m_state = S::DataSet;
+            return;
+        }
+        if (Is(name, "ReportControl")) {
+            StartReportControl(atts);
+            m_state = S::ReportControl;
+            return;
+        }
+        if (Is(name, "Inputs")) {
+            m_state = S::Inputs;
+            return;
+        }
+        break;
+    case S::DataSet:
+        if (Is(name, "FCDA")) {
+            if (m_dataSet) {
+                SclFcda& f = m_dataSet->fcdas.emplace_back();
+                AssignAttrs(atts, {{"fc", &f.fc}, {"lnClass", &f.lnClass}, {"lnInst", &f.lnInst}, {"prefix", &f.prefix},
+                                   {"ldInst", &f.ldInst}, {"doName", &f.doName}, {"daName", &f.daName}});
+            }
+            return;
+        }
+        break;
+    case S::ReportControl:
+        if (Is(name, "TrgOps")) {
+            ReadTrgOps(atts);
+            return;
+        }
+        if (Is(name, "OptFields")) {
+            ReadOptFields(atts);
+            return;
+        }
+        break;
+    case S::Inputs:
+        if (Is(name, "ExtRef")) {
+            StartExtRef(atts);
+            return;
+        }
+        break;
+    case S::GseControl:
+        break;
     }
+    if (Is(name, "GSEControl"))
+        StartGseControl(atts);
 }
 
 // Whatever the state, a GSE control block is read as one inside an LN0.
@@ -338,7 +506,7 @@ void CSclConfigurator::ReadTrgOps(const Attributes& atts)
     for (const auto& att : atts) {
         const std::string_view name = att.name;
         const bool on = att.value == "true";
-        if (name == "includeAll" && on) {
+        if (Is(name, "includeAll") && on) {
             for (const auto& option : options)
                 *option.second = true;
             return;
@@ -371,66 +539,99 @@ void CSclConfigurator::StartExtRef(const Attributes& atts)
 {
     if (!m_lDevice)
         return;
-    SclExtRef ref;
-    ref.iedName = Attr(atts, "iedName");
-    ref.ldInst = Attr(atts, "ldInst");
-    ref.prefix = Attr(atts, "prefix");
-    ref.lnClass = Attr(atts, "lnClass");
-    ref.lnInst = Attr(atts, "lnInst");
-    ref.doName = Attr(atts, "doName");
-    ref.daName = Attr(atts, "daName");
-    ref.desc = Attr(atts, "desc");
-    const std::u16string intAddr = Attr(atts, "intAddr");
+    SclExtRef& ref = m_lDevice->extRefs.emplace_back();
+    std::u16string intAddr;
+    AssignAttrs(atts, {{"iedName", &ref.iedName}, {"ldInst", &ref.ldInst}, {"prefix", &ref.prefix},
+                       {"lnClass", &ref.lnClass}, {"lnInst", &ref.lnInst}, {"doName", &ref.doName},
+                       {"daName", &ref.daName}, {"desc", &ref.desc}, {"intAddr", &intAddr}});
     const size_t colon = intAddr.find(u':');
     ref.intAddr = intAddr.substr(0, colon);
     if (colon != std::u16string::npos)
         ref.intAddrTail = intAddr.substr(colon + 1);
-    m_lDevice->extRefs.push_back(std::move(ref));
 }
 
 void CSclConfigurator::OnEndElement(std::string_view name)
 {
     using S = ParseState;
-    if (name == "IED" && m_state == S::Ied) {
-        if (m_ied)
-            m_ieds.push_back(std::move(m_ied));
-        m_state = S::TopLevel;
-    } else if (name == "SubNetwork" && m_state == S::SubNetwork) {
-        m_subNetworkName.clear();
-        m_state = S::TopLevel;
-    } else if (name == "AccessPoint" && m_state == S::AccessPoint) {
-        EndAccessPoint();
-        m_state = S::Ied;
-    } else if (name == "DataSet" && m_state == S::DataSet) {
-        AppendCurrent(m_dataSet, m_lDevice.get(), &SclLDevice::dataSets);
-        m_state = S::Ln;
-    } else if (name == "ReportControl" && m_state == S::ReportControl) {
-        AppendCurrent(m_reportControl, m_lDevice.get(), &SclLDevice::reportControls);
-        m_state = S::Ln;
-    } else if (name == "GSEControl" && m_state == S::GseControl) {
-        m_state = S::Ln;
-    } else if (name == "ConnectedAP" && m_state == S::ConnectedAp) {
-        if (m_connectedAp)
-            m_connectedAps.push_back(std::move(m_connectedAp));
-        m_state = S::SubNetwork;
-    } else if (name == "Address" && m_state == S::ConnectedApAddress) {
-        m_state = S::ConnectedAp;
-    } else if (name == "Address" && m_state == S::GseAddress) {
-        m_state = S::Gse;
-    } else if (name == "GSE" && m_state == S::Gse) {
-        AppendCurrent(m_gse, m_connectedAp.get(), &SclConnectedAp::gses);
-        m_state = S::ConnectedAp;
-    } else if (name == "Inputs" && m_state == S::Inputs) {
-        m_state = S::Ln;
-    } else if ((name == "LN0" || name == "LN") && m_state == S::Ln) {
-        m_state = S::LDevice;
-    } else if (name == "LDevice" && m_state == S::LDevice) {
-        AppendCurrent(m_lDevice, m_accessPoint.get(), &SclAccessPoint::lDevices);
-        m_state = S::AccessPoint;
-    } else if (name == "P") {
+    if (Is(name, "P")) {
         StorePValue();
         m_pType.clear();
         m_pText.reset();
+        return;
+    }
+    switch (m_state) {
+    case S::Ied:
+        if (Is(name, "IED")) {
+            if (m_ied)
+                m_ieds.push_back(std::move(m_ied));
+            m_state = S::TopLevel;
+        }
+        break;
+    case S::SubNetwork:
+        if (Is(name, "SubNetwork")) {
+            m_subNetworkName.clear();
+            m_state = S::TopLevel;
+        }
+        break;
+    case S::AccessPoint:
+        if (Is(name, "AccessPoint")) {
+            EndAccessPoint();
+            m_state = S::Ied;
+        }
+        break;
+    case S::DataSet:
+        if (Is(name, "DataSet")) {
+            AppendCurrent(m_dataSet, m_lDevice.get(), &SclLDevice::dataSets);
+            m_state = S::Ln;
+        }
+        break;
+    case S::ReportControl:
+        if (Is(name, "ReportControl")) {
+            AppendCurrent(m_reportControl, m_lDevice.get(), &SclLDevice::reportControls);
+            m_state = S::Ln;
+        }
+        break;
+    case S::GseControl:
+        if (Is(name, "GSEControl"))
+            m_state = S::Ln;
+        break;
+    case S::ConnectedAp:
+        if (Is(name, "ConnectedAP")) {
+            if (m_connectedAp)
+                m_connectedAps.push_back(std::move(m_connectedAp));
+            m_state = S::SubNetwork;
+        }
+        break;
+    case S::ConnectedApAddress:
+        if (Is(name, "Address"))
+            m_state = S::ConnectedAp;
+        break;
+    case S::GseAddress:
+        if (Is(name, "Address"))
+            m_state = S::Gse;
+        break;
+    case S::Gse:
+        if (Is(name, "GSE")) {
+            AppendCurrent(m_gse, m_connectedAp.get(), &SclConnectedAp::gses);
+            m_state = S::ConnectedAp;
+        }
+        break;
+    case S::Inputs:
+        if (Is(name, "Inputs"))
+            m_state = S::Ln;
+        break;
+    case S::Ln:
+        if (Is(name, "LN0") || Is(name, "LN"))
+            m_state = S::LDevice;
+        break;
+    case S::LDevice:
+        if (Is(name, "LDevice")) {
+            AppendCurrent(m_lDevice, m_accessPoint.get(), &SclAccessPoint::lDevices);
+            m_state = S::AccessPoint;
+        }
+        break;
+    case S::TopLevel:
+        break;
     }
 }
 
