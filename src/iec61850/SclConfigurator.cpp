@@ -36,10 +36,6 @@ std::string_view AttrUtf8(const Attributes& atts, std::string_view name)
     return atts.Find(name).value_or(std::string_view());
 }
 
-bool HasAttr(const Attributes& atts, std::string_view name)
-{
-    return atts.Find(name).has_value();
-}
 
 // Plain ASCII, as nearly every value of an SCL file is, widens byte by byte; anything else goes
 // through the full conversion.
@@ -483,14 +479,18 @@ void CSclConfigurator::StartReportControl(const Attributes& atts)
 {
     m_reportControl = std::make_unique<SclReportControl>();
     SclReportControl& rc = *m_reportControl;
-    rc.name = Attr(atts, "name");
-    rc.rptID = Attr(atts, "rptID");
-    rc.datSet = Attr(atts, "datSet");
-    rc.intgPd = AttrDecimal(atts, "intgPd");
-    rc.bufTime = AttrDecimal(atts, "bufTime");
-    rc.buffered = AttrIsTrue(atts, "buffered");
-    if (HasAttr(atts, "indexed"))
-        rc.indexed = AttrIsTrue(atts, "indexed");
+    static constexpr std::string_view kNames[] = {"name", "rptID", "datSet", "intgPd", "bufTime", "buffered", "indexed"};
+    atts.ForEachOf(kNames, [&](size_t n, std::string_view value) {
+        switch (n) {
+        case 0: AssignUtf16(rc.name, value); break;
+        case 1: AssignUtf16(rc.rptID, value); break;
+        case 2: AssignUtf16(rc.datSet, value); break;
+        case 3: rc.intgPd = LeadingDecimal(value); break;
+        case 4: rc.bufTime = LeadingDecimal(value); break;
+        case 5: rc.buffered = value == "true"; break;
+        default: rc.indexed = value == "true"; break;  // on unless the file says otherwise
+        }
+    });
 }
 
 // The trigger options in the order the file gives them; includeAll="true" turns all on and ends
@@ -525,14 +525,12 @@ void CSclConfigurator::ReadOptFields(const Attributes& atts)
     if (!m_reportControl)
         return;
     SclReportControl& rc = *m_reportControl;
-    const std::pair<std::string_view, bool*> fields[] = {
-        {"seqNum", &rc.seqNum},         {"timeStamp", &rc.timeStamp}, {"dataSet", &rc.dataSet},
-        {"reasonCode", &rc.reasonCode}, {"dataRef", &rc.dataRef},     {"entryID", &rc.entryID},
-        {"configRef", &rc.configRef},   {"bufOvfl", &rc.bufOvfl}};
-    for (const auto& field : fields) {
-        if (HasAttr(atts, field.first))
-            *field.second = AttrIsTrue(atts, field.first);
-    }
+    static constexpr std::string_view kNames[] = {"seqNum",  "timeStamp", "dataSet",   "reasonCode",
+                                                  "dataRef", "entryID",   "configRef", "bufOvfl"};
+    bool* const fields[] = {&rc.seqNum,  &rc.timeStamp, &rc.dataSet,   &rc.reasonCode,
+                            &rc.dataRef, &rc.entryID,   &rc.configRef, &rc.bufOvfl};
+    // In the file's order, so that a field given twice keeps its last value.
+    atts.ForEachOf(kNames, [&](size_t n, std::string_view value) { *fields[n] = value == "true"; });
 }
 
 void CSclConfigurator::StartExtRef(const Attributes& atts)

@@ -180,7 +180,7 @@ public:
             for (int i = NextPlain(0); i < m_count; i = NextPlain(i + 1)) {
                 const std::string_view name = NameAt(i);
                 for (size_t n = 0; n < names.size(); ++n) {
-                    if (names[n] == name) {
+                    if (names[n].size() == name.size() && names[n][0] == name[0] && names[n] == name) {
                         take(n, Value(i));
                         break;
                     }
