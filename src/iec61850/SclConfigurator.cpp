@@ -1,5 +1,4 @@
 #include "iec61850/SclConfigurator.h"
-#include "iec61850/SclAttributeText.h"
 #include "iec61850/SclFileInput.h"
 
 #include "common/Host.h"
@@ -227,50 +226,6 @@ xmlSAXHandler SclImportHandler()
 }
 
 } // namespace
-
-int CSclConfigurator::Attributes::NextPlain(int index) const
-{
-    while (index < m_count && m_raw[5 * index + 1] != nullptr)
-        ++index;
-    return std::min(index, m_count);
-}
-
-// Compared in place, without measuring the parser's name first.
-bool CSclConfigurator::Attributes::NameIs(int index, std::string_view name) const
-{
-    const unsigned char* const* a = m_raw + 5 * index;
-    const char* raw = reinterpret_cast<const char*>(a[0]);
-    return a[1] == nullptr && !name.empty() && raw[0] == name[0] && std::strncmp(raw, name.data(), name.size()) == 0 &&
-           raw[name.size()] == '\0';
-}
-
-std::string_view CSclConfigurator::Attributes::NameAt(int index) const
-{
-    return AsText(m_raw[5 * index]);
-}
-
-std::string_view CSclConfigurator::Attributes::Value(int index) const
-{
-    const unsigned char* const* a = m_raw + 5 * index;
-    const std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
-    if (!HasXmlReference(value))
-        return value;
-    return *m_decoded.emplace_back(std::make_unique<std::string>(DecodeXmlReferences(value)));
-}
-
-CSclConfigurator::Attribute CSclConfigurator::Attributes::At(int index) const
-{
-    return {AsText(m_raw[5 * index]), Value(index)};
-}
-
-std::optional<std::string_view> CSclConfigurator::Attributes::Find(std::string_view name) const
-{
-    for (int i = m_count - 1; i >= 0; --i) {
-        if (NameIs(i, name))
-            return Value(i);
-    }
-    return std::nullopt;
-}
 
 int CSclConfigurator::ParseFile(const std::string& path)
 {
@@ -557,80 +512,60 @@ void CSclConfigurator::OnEndElement(std::string_view name)
         m_pText.reset();
         return;
     }
+    // By state, in the order of ParseState: the element that ends it (or either of two) and the
+    // state it returns to.
+    struct End {
+        S state;
+        std::string_view element;
+        std::string_view otherElement;
+        S next;
+    };
+    static constexpr End kEnds[] = {
+        {S::TopLevel, "", "", S::TopLevel},          {S::SubNetwork, "SubNetwork", "", S::TopLevel},
+        {S::ConnectedAp, "ConnectedAP", "", S::SubNetwork}, {S::ConnectedApAddress, "Address", "", S::ConnectedAp},
+        {S::Gse, "GSE", "", S::ConnectedAp},         {S::GseAddress, "Address", "", S::Gse},
+        {S::Ied, "IED", "", S::TopLevel},            {S::AccessPoint, "AccessPoint", "", S::Ied},
+        {S::LDevice, "LDevice", "", S::AccessPoint}, {S::Ln, "LN0", "LN", S::LDevice},
+        {S::ReportControl, "ReportControl", "", S::Ln}, {S::DataSet, "DataSet", "", S::Ln},
+        {S::GseControl, "GSEControl", "", S::Ln},    {S::Inputs, "Inputs", "", S::Ln},
+    };
+    const End& end = kEnds[static_cast<size_t>(m_state)];
+    const bool ends = end.state == m_state && !end.element.empty() &&
+                      (Is(name, end.element) || (!end.otherElement.empty() && Is(name, end.otherElement)));
+    if (!ends)
+        return;
+    // What the element's end completes.
     switch (m_state) {
     case S::Ied:
-        if (Is(name, "IED")) {
-            if (m_ied)
-                m_ieds.push_back(std::move(m_ied));
-            m_state = S::TopLevel;
-        }
+        if (m_ied)
+            m_ieds.push_back(std::move(m_ied));
         break;
     case S::SubNetwork:
-        if (Is(name, "SubNetwork")) {
-            m_subNetworkName.clear();
-            m_state = S::TopLevel;
-        }
+        m_subNetworkName.clear();
         break;
     case S::AccessPoint:
-        if (Is(name, "AccessPoint")) {
-            EndAccessPoint();
-            m_state = S::Ied;
-        }
+        EndAccessPoint();
         break;
     case S::DataSet:
-        if (Is(name, "DataSet")) {
-            AppendCurrent(m_dataSet, m_lDevice.get(), &SclLDevice::dataSets);
-            m_state = S::Ln;
-        }
+        AppendCurrent(m_dataSet, m_lDevice.get(), &SclLDevice::dataSets);
         break;
     case S::ReportControl:
-        if (Is(name, "ReportControl")) {
-            AppendCurrent(m_reportControl, m_lDevice.get(), &SclLDevice::reportControls);
-            m_state = S::Ln;
-        }
-        break;
-    case S::GseControl:
-        if (Is(name, "GSEControl"))
-            m_state = S::Ln;
+        AppendCurrent(m_reportControl, m_lDevice.get(), &SclLDevice::reportControls);
         break;
     case S::ConnectedAp:
-        if (Is(name, "ConnectedAP")) {
-            if (m_connectedAp)
-                m_connectedAps.push_back(std::move(m_connectedAp));
-            m_state = S::SubNetwork;
-        }
-        break;
-    case S::ConnectedApAddress:
-        if (Is(name, "Address"))
-            m_state = S::ConnectedAp;
-        break;
-    case S::GseAddress:
-        if (Is(name, "Address"))
-            m_state = S::Gse;
+        if (m_connectedAp)
+            m_connectedAps.push_back(std::move(m_connectedAp));
         break;
     case S::Gse:
-        if (Is(name, "GSE")) {
-            AppendCurrent(m_gse, m_connectedAp.get(), &SclConnectedAp::gses);
-            m_state = S::ConnectedAp;
-        }
-        break;
-    case S::Inputs:
-        if (Is(name, "Inputs"))
-            m_state = S::Ln;
-        break;
-    case S::Ln:
-        if (Is(name, "LN0") || Is(name, "LN"))
-            m_state = S::LDevice;
+        AppendCurrent(m_gse, m_connectedAp.get(), &SclConnectedAp::gses);
         break;
     case S::LDevice:
-        if (Is(name, "LDevice")) {
-            AppendCurrent(m_lDevice, m_accessPoint.get(), &SclAccessPoint::lDevices);
-            m_state = S::AccessPoint;
-        }
+        AppendCurrent(m_lDevice, m_accessPoint.get(), &SclAccessPoint::lDevices);
         break;
-    case S::TopLevel:
+    default:
         break;
     }
+    m_state = end.next;
 }
 
 // The access point finds its ConnectedAP now, so the communication section must come first.
