@@ -276,142 +276,124 @@ void CSclConfigurator::Clear()
     m_connectedAps.clear();
 }
 
-// Dispatched by the state first: most elements of a file (the data type templates, the DOIs of
-// the LNs) are none that the state reads, and cost only a few length comparisons.
+// The elements that each state reads: the record the element starts, and the state that follows.
+// An element in any other state, and every element not listed, changes nothing; most elements of a
+// file (the data type templates, the DOIs of the LNs) are none that the state reads.
 void CSclConfigurator::OnStartElement(std::string_view name, const Attributes& atts)
 {
     using S = ParseState;
-    switch (m_state) {
-    case S::TopLevel:
-        if (Is(name, "IED")) {
-            m_ied = std::make_unique<SclIed>();
-            m_ied->name = Attr(atts, "name");
-            m_ied->manufacturer = Attr(atts, "manufacturer");
-            m_ied->type = Attr(atts, "type");
-            m_state = S::Ied;
+    using C = CSclConfigurator;
+    struct Start {
+        S state;
+        std::string_view element;
+        void (CSclConfigurator::*start)(const Attributes&);
+        S next;
+    };
+    static constexpr Start kStarts[] = {
+        {S::TopLevel, "IED", &C::StartIed, S::Ied},
+        {S::TopLevel, "SubNetwork", &C::StartSubNetwork, S::SubNetwork},
+        {S::SubNetwork, "ConnectedAP", &C::StartConnectedAp, S::ConnectedAp},
+        {S::ConnectedAp, "Address", nullptr, S::ConnectedApAddress},
+        {S::ConnectedAp, "GSE", &C::StartGse, S::Gse},
+        {S::Gse, "Address", nullptr, S::GseAddress},
+        {S::ConnectedApAddress, "P", &C::StartP, S::ConnectedApAddress},
+        {S::GseAddress, "P", &C::StartP, S::GseAddress},
+        {S::Ied, "AccessPoint", &C::StartAccessPoint, S::AccessPoint},
+        {S::AccessPoint, "LDevice", &C::StartLDevice, S::LDevice},
+        {S::LDevice, "LN0", &C::StartLn, S::Ln},
+        {S::LDevice, "LN", &C::StartLn, S::Ln},
+        {S::Ln, "DataSet", &C::StartDataSet, S::DataSet},
+        {S::Ln, "ReportControl", &C::StartReportControl, S::ReportControl},
+        {S::Ln, "Inputs", nullptr, S::Inputs},
+        {S::DataSet, "FCDA", &C::AddFcda, S::DataSet},
+        {S::ReportControl, "TrgOps", &C::ReadTrgOps, S::ReportControl},
+        {S::ReportControl, "OptFields", &C::ReadOptFields, S::ReportControl},
+        {S::Inputs, "ExtRef", &C::StartExtRef, S::Inputs},
+    };
+    for (const Start& row : kStarts) {
+        if (row.state == m_state && Is(name, row.element)) {
+            if (row.start != nullptr)
+                (this->*row.start)(atts);
+            m_state = row.next;
             return;
         }
-        if (Is(name, "SubNetwork")) {
-            m_subNetworkName = Attr(atts, "name");
-            m_state = S::SubNetwork;
-            return;
-        }
-        break;
-    case S::SubNetwork:
-        if (Is(name, "ConnectedAP")) {
-            m_connectedAp = std::make_unique<SclConnectedAp>();
-            m_connectedAp->apName = Attr(atts, "apName");
-            m_connectedAp->iedName = Attr(atts, "iedName");
-            m_connectedAp->subNetworkName = m_subNetworkName;
-            m_state = S::ConnectedAp;
-            return;
-        }
-        break;
-    case S::ConnectedAp:
-        if (Is(name, "Address")) {
-            m_state = S::ConnectedApAddress;
-            return;
-        }
-        if (Is(name, "GSE")) {
-            m_gse = std::make_unique<SclGse>();
-            m_gse->ldInst = Attr(atts, "ldInst");
-            m_gse->cbName = Attr(atts, "cbName");
-            m_state = S::Gse;
-            return;
-        }
-        break;
-    case S::Gse:
-        if (Is(name, "Address")) {
-            m_state = S::GseAddress;
-            return;
-        }
-        break;
-    case S::ConnectedApAddress:
-    case S::GseAddress:
-        if (Is(name, "P")) {
-            m_pType = AttrUtf8(atts, "type");
-            m_pText.reset();
-            return;
-        }
-        break;
-    case S::Ied:
-        if (Is(name, "AccessPoint")) {
-            m_accessPoint = std::make_unique<SclAccessPoint>();
-            m_accessPoint->name = Attr(atts, "name");
-            m_accessPoint->clock = AttrIsTrue(atts, "clock");
-            m_state = S::AccessPoint;
-            return;
-        }
-        break;
-    case S::AccessPoint:
-        if (Is(name, "LDevice")) {
-            m_lDevice = std::make_unique<SclLDevice>();
-            m_lDevice->inst = Attr(atts, "inst");
-            m_state = S::LDevice;
-            return;
-        }
-        break;
-    case S::LDevice:
-        if (Is(name, "LN0") || Is(name, "LN")) {
-            static constexpr std::string_view kParts[] = {"prefix", "lnClass", "inst"};
-            std::string_view parts[3];
-            atts.ForEachOf(kParts, [&](size_t n, std::string_view value) { parts[n] = value; });
-            m_lnName.clear();
-            for (const std::string_view part : parts)
-                AppendUtf16(m_lnName, part);
-            m_state = S::Ln;
-            return;
-        }
-        break;
-    case S::Ln:
-        if (Is(name, "DataSet")) {
-            m_dataSet = std::make_unique<SclDataSet>();
-            m_dataSet->name = Attr(atts, "name");
-            m_dataSet->lnName = m_lnName;
-            m_state = S::DataSet;
-            return;
-        }
-        if (Is(name, "ReportControl")) {
-            StartReportControl(atts);
-            m_state = S::ReportControl;
-            return;
-        }
-        if (Is(name, "Inputs")) {
-            m_state = S::Inputs;
-            return;
-        }
-        break;
-    case S::DataSet:
-        if (Is(name, "FCDA")) {
-            if (m_dataSet) {
-                SclFcda& f = m_dataSet->fcdas.emplace_back();
-                AssignAttrs(atts, {{"fc", &f.fc}, {"lnClass", &f.lnClass}, {"lnInst", &f.lnInst}, {"prefix", &f.prefix},
-                                   {"ldInst", &f.ldInst}, {"doName", &f.doName}, {"daName", &f.daName}});
-            }
-            return;
-        }
-        break;
-    case S::ReportControl:
-        if (Is(name, "TrgOps")) {
-            ReadTrgOps(atts);
-            return;
-        }
-        if (Is(name, "OptFields")) {
-            ReadOptFields(atts);
-            return;
-        }
-        break;
-    case S::Inputs:
-        if (Is(name, "ExtRef")) {
-            StartExtRef(atts);
-            return;
-        }
-        break;
-    case S::GseControl:
-        break;
     }
     if (Is(name, "GSEControl"))
         StartGseControl(atts);
+}
+
+void CSclConfigurator::StartIed(const Attributes& atts)
+{
+    m_ied = std::make_unique<SclIed>();
+    m_ied->name = Attr(atts, "name");
+    m_ied->manufacturer = Attr(atts, "manufacturer");
+    m_ied->type = Attr(atts, "type");
+}
+
+void CSclConfigurator::StartSubNetwork(const Attributes& atts)
+{
+    m_subNetworkName = Attr(atts, "name");
+}
+
+void CSclConfigurator::StartConnectedAp(const Attributes& atts)
+{
+    m_connectedAp = std::make_unique<SclConnectedAp>();
+    m_connectedAp->apName = Attr(atts, "apName");
+    m_connectedAp->iedName = Attr(atts, "iedName");
+    m_connectedAp->subNetworkName = m_subNetworkName;
+}
+
+void CSclConfigurator::StartGse(const Attributes& atts)
+{
+    m_gse = std::make_unique<SclGse>();
+    m_gse->ldInst = Attr(atts, "ldInst");
+    m_gse->cbName = Attr(atts, "cbName");
+}
+
+void CSclConfigurator::StartP(const Attributes& atts)
+{
+    m_pType = AttrUtf8(atts, "type");
+    m_pText.reset();
+}
+
+void CSclConfigurator::StartAccessPoint(const Attributes& atts)
+{
+    m_accessPoint = std::make_unique<SclAccessPoint>();
+    m_accessPoint->name = Attr(atts, "name");
+    m_accessPoint->clock = AttrIsTrue(atts, "clock");
+}
+
+void CSclConfigurator::StartLDevice(const Attributes& atts)
+{
+    m_lDevice = std::make_unique<SclLDevice>();
+    m_lDevice->inst = Attr(atts, "inst");
+}
+
+// The LN's name is prefix + lnClass + inst, missing attributes counting as empty.
+void CSclConfigurator::StartLn(const Attributes& atts)
+{
+    static constexpr std::string_view kParts[] = {"prefix", "lnClass", "inst"};
+    std::string_view parts[3];
+    atts.ForEachOf(kParts, [&](size_t n, std::string_view value) { parts[n] = value; });
+    m_lnName.clear();
+    for (const std::string_view part : parts)
+        AppendUtf16(m_lnName, part);
+}
+
+void CSclConfigurator::StartDataSet(const Attributes& atts)
+{
+    m_dataSet = std::make_unique<SclDataSet>();
+    m_dataSet->name = Attr(atts, "name");
+    m_dataSet->lnName = m_lnName;
+}
+
+void CSclConfigurator::AddFcda(const Attributes& atts)
+{
+    if (!m_dataSet)
+        return;
+    SclFcda& f = m_dataSet->fcdas.emplace_back();
+    AssignAttrs(atts, {{"fc", &f.fc}, {"lnClass", &f.lnClass}, {"lnInst", &f.lnInst}, {"prefix", &f.prefix},
+                       {"ldInst", &f.ldInst}, {"doName", &f.doName}, {"daName", &f.daName}});
 }
 
 // Whatever the state, a GSE control block is read as one inside an LN0.

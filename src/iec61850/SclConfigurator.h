@@ -200,6 +200,17 @@ private:
     void ShowMessage(const std::string& text) const;
     // A line of the progress window's error list, counted as an error.
     void ReportError(const std::string& text) const;
+    // The records that elements start, each from the element's attributes.
+    void StartIed(const Attributes& atts);
+    void StartSubNetwork(const Attributes& atts);
+    void StartConnectedAp(const Attributes& atts);
+    void StartGse(const Attributes& atts);
+    void StartP(const Attributes& atts);
+    void StartAccessPoint(const Attributes& atts);
+    void StartLDevice(const Attributes& atts);
+    void StartLn(const Attributes& atts);
+    void StartDataSet(const Attributes& atts);
+    void AddFcda(const Attributes& atts);
     void StartGseControl(const Attributes& atts);
     void StartReportControl(const Attributes& atts);
     void ReadTrgOps(const Attributes& atts);
