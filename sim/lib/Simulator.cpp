@@ -9,6 +9,7 @@
 #include "commands/ItemCommands.h"
 #include "commands/MenuCommands.h"
 #include "commands/MultiSetCommand.h"
+#include "commands/RecordCommands.h"
 #include "commands/SclCommands.h"
 #include "links/PtyTransport.h"
 #include "links/TcpTransport.h"
@@ -27,6 +28,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterBitRateCommand(m_relay->commands);
     RegisterChoiceSetCommand(m_relay->commands);
     RegisterSclCommands(m_relay->commands);
+    RegisterRecordCommands(m_relay->commands);
 }
 
 CSimulator::~CSimulator()
