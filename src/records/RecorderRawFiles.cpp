@@ -10,6 +10,7 @@
 #include <QIODevice>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -73,8 +74,17 @@ void Log(CProgressLogDlg* progress, std::string_view text)
 
 bool CRecorder::LoadRawFiles(QIODevice& infoFile, QIODevice& dataFile, CProgressLogDlg* progress)
 {
-    ClearViews();
-    NewRecord();
+    // A file is outside input: one that is refused leaves the record that was there.
+    std::unique_ptr<CDistRecord> previous = std::move(m_record);
+    const bool wasLoaded = m_loaded, wasSaved = m_saved, wasModified = m_modified;
+    m_record = std::make_unique<CDistRecord>();
+    const auto refuse = [&] {
+        m_record = std::move(previous);
+        m_loaded = wasLoaded;
+        m_saved = wasSaved;
+        m_modified = wasModified;
+        return false;
+    };
     RecordParseState state;
     // The data file bounds the sample count before any sample memory is taken.
     if (!dataFile.isSequential()) {
@@ -88,10 +98,10 @@ bool CRecorder::LoadRawFiles(QIODevice& infoFile, QIODevice& dataFile, CProgress
     std::string line;
     while (!state.infoDone) {
         if (info.Read(line) != CRawLineReader::Next::Line)
-            return LoadFail();
+            return refuse();
         if (!line.empty() && line.front() >= '0' && line.front() <= 'z'
             && (!m_record->ParseDeviceLine(line, state, progress) || state.error))
-            return LoadFail();
+            return refuse();
     }
 
     if (progress != nullptr) {
@@ -104,15 +114,17 @@ bool CRecorder::LoadRawFiles(QIODevice& infoFile, QIODevice& dataFile, CProgress
     CRawLineReader data(dataFile, kMaxSampleLine);
     while (!state.samplesDone) {
         if ((progress != nullptr && progress->IsCancelled()) || data.Read(line) != CRawLineReader::Next::Line)
-            return LoadFail();
+            return refuse();
         if (line.front() >= '0' && line.front() <= '9') {
             Log(progress, line);
             if (!m_record->ParseDeviceLine(line, state, progress))
-                return LoadFail();
+                return refuse();
             if (progress != nullptr)
                 progress->StepIt();
         }
         platform::PumpOneMessage();
     }
+    previous.reset();
+    ClearViews();
     return FinishDeviceRecord();
 }
