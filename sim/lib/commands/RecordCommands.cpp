@@ -45,6 +45,9 @@ bool Get(CCommandContext& command)
     else if (ref.name == recorder.dataItem && n <= CSimRecorder::kMaxPosition) {
         ++recorder.dataReads;
         lines = recorder.DataLines(n);
+        // The samples end with the prompt on the line end of the last one: "> " has no line end.
+        if (!lines.empty() && command.Device().prompt == PromptChecksum::None)
+            command.EndWith("> ");
     } else
         return false;
     for (const std::string& line : lines)
