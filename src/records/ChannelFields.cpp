@@ -87,7 +87,10 @@ std::string DeviceChannelText(std::string_view word, bool convert, std::size_t l
     UnescapeHexA(text);
     if (convert)
         DeviceTextToUtf8(text);
+    // The repair completes a sequence cut short only when something follows it.
+    text += ' ';
     RepairUtf8(text);
+    text.pop_back();
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == limit) {

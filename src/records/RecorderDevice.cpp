@@ -21,7 +21,8 @@ namespace {
 constexpr std::string_view kRuler = " ________________________________";
 constexpr std::string_view kInfoStarts = "/     STARTS READING RECORD INFO:";
 constexpr std::string_view kSamplesStarts = "/     STARTS READING SAMPLES:";
-constexpr std::string_view kSpaEnd = "[END]";
+// The end of a SPA-bus text answer, which the transaction takes off the info reply.
+constexpr std::u16string_view kSpaEnd = u"[END]";
 // The prompt that ends the data reply in text mode; a relay that misses it is not waited for
 // longer than this many bytes.
 constexpr std::string_view kPromptEnd = "> ";
@@ -98,8 +99,8 @@ bool CRecorder::ReadFromDevice(CComPort& port, CProgressLogDlg* progress, const 
         result = port.Command("g " + infoItem + "[" + std::to_string(position) + "]", &reply, kStandardPrompt, true,
                               progress);
     }
-    if (port.IsSpaBusMode() && reply.find(u"[END]") == std::u16string::npos)
-        reply += u"\r\n[END]";
+    if (port.IsSpaBusMode() && reply.find(kSpaEnd) == std::u16string::npos)
+        reply.append(u"\r\n").append(kSpaEnd);
     if (reply.empty() || !TransactionSucceeded(result))
         return LoadFail();
 

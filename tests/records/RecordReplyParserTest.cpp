@@ -4,6 +4,7 @@
 #include "FakeHost.h"
 
 #include "common/ProgressLogDlg.h"
+#include "common/Utf8Check.h"
 #include "records/DistRecord.h"
 #include "records/RecordParseState.h"
 #include "records/RecordReadMessages.h"
@@ -118,6 +119,18 @@ TEST_F(RecordReplyParser, NamesAndUnitsAreUnescaped)
     ASSERT_TRUE(FeedAll(Info("ChnSize 1", "A1 I$20L1 0 1 0 0 0 UNIT: k$41")));
     EXPECT_EQ(record.config.channels.Channel(0)->name, "I L1");
     EXPECT_EQ(record.config.channels.Channel(0)->unit, "kA");
+}
+
+// A label that ends inside a UTF-8 sequence is still a UTF-8 text.
+TEST_F(RecordReplyParser, ALabelCutInsideACharacterIsRepaired)
+{
+    const std::vector<std::string_view> info{"[Setting]", "AChnCnt 0", "DChnCnt 1", "ChnSize 1", "dt 0.001",
+                                             "[Channels]", "D1 In 3 0 LAB: A Trip\xE0\xA7", "[END]"};
+    ASSERT_TRUE(FeedAll(info));
+    const CRecordChannel* trip = record.config.channels.Channel(1);
+    ASSERT_NE(trip, nullptr);
+    EXPECT_TRUE(IsValidUtf8(trip->name)) << trip->name;
+    EXPECT_TRUE(trip->name.starts_with("Trip"));
 }
 
 TEST(ApplyScalingExponent, PowersOfTwoAndDecimals)
