@@ -14,6 +14,7 @@
 #include <string_view>
 
 class CComPort;
+class CDevice;
 class CProgressLogDlg;
 struct RecordParseState;
 class IRecordViews;
@@ -27,6 +28,9 @@ public:
     ~CRecorder() override = default;
     CRecorder(const CRecorder&) = delete;
     CRecorder& operator=(const CRecorder&) = delete;
+
+    // The device's record holder, given to the device on first use.
+    static CRecorder& ForDevice(CDevice& device);
 
     // The panes that show the record; null for none.
     void SetViews(IRecordViews* views) { m_views = views; }

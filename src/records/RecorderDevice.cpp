@@ -14,6 +14,7 @@
 #include "shell/FrameServices.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 namespace {
@@ -59,6 +60,16 @@ private:
 };
 
 } // namespace
+
+CRecorder& CRecorder::ForDevice(CDevice& device)
+{
+    if (auto* recorder = dynamic_cast<CRecorder*>(device.GetRecorder()))
+        return *recorder;
+    auto recorder = std::make_unique<CRecorder>();
+    CRecorder& held = *recorder;
+    device.SetRecorder(std::move(recorder));
+    return held;
+}
 
 bool CRecorder::ParseInfoReply(std::u16string_view reply, RecordParseState& state, CProgressLogDlg* progress)
 {

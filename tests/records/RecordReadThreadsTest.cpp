@@ -2,7 +2,9 @@
 
 #include "RecordRelayTestSupport.h"
 
+#include "model/Device.h"
 #include "platform/Semaphore.h"
+#include "shell/FrameServices.h"
 
 #include <thread>
 
@@ -53,6 +55,38 @@ TEST_P(RecordReadThreads, TheTriggerTimeTakesItsFractionByItsDigits)
 INSTANTIATE_TEST_SUITE_P(Lines, RecordReadThreads, ::testing::Values(RelayLine::Tcp, RelayLine::Pty, RelayLine::Spa),
                          [](const auto& info) { return LineName(info.param) == "SPA-bus" ? std::string("Spa")
                                                                                           : LineName(info.param); });
+
+class RecordHeaderThreads : public RecordRelayTest {};
+
+// The active document's device names the record: its type is the recording device, its custom
+// name the station; the device holds the recorder.
+class CDocumentFrame : public shell::CNoFrame {
+public:
+    CDevice* ActiveDevice() override { return device; }
+    CDevice* device = nullptr;
+};
+
+TEST_F(RecordHeaderThreads, TheActiveDeviceNamesTheRecord)
+{
+    Start(RelayLine::Tcp);
+    CDevice device;
+    device.SetDeviceType(u"ZOLT 812");
+    device.GetCustomName().SetText(u"Feeder J03");
+    CDocumentFrame frame;
+    frame.device = &device;
+    shell::IFrameServices::SetCurrent(&frame);
+    CRecorder& held = CRecorder::ForDevice(device);
+    EXPECT_EQ(&CRecorder::ForDevice(device), &held);
+    EXPECT_EQ(device.GetRecorder(), &held);
+    const bool read = held.ReadFromDevice(tcp, &dlg, "DrInfo", "DrData", 0);
+    shell::IFrameServices::SetCurrent(nullptr);
+    ASSERT_TRUE(read) << ::testing::PrintToString(Log());
+    EXPECT_TRUE(device.GetRecorder()->IsLoaded());
+    const CComtradeHeader& header = held.Record()->config.header;
+    EXPECT_EQ(header.deviceId, "ZOLT 812");
+    EXPECT_EQ(header.stationName, "Feeder J03");
+    EXPECT_EQ(header.FileTypeText(), "ASCII");
+}
 
 class RecordStopThreads : public RecordRelayTest {};
 

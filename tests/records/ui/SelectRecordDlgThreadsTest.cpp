@@ -6,37 +6,15 @@
 #include "model/ParamGroup.h"
 #include "records/ui/SelectRecordDlg.h"
 
+#include "ModalWindowScript.h"
+
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 
 #include <functional>
 
 namespace {
-
-// Once a top-level window of type T shows, does `act` to it inside its own loop.
-template <class T>
-class CWhenShown {
-public:
-    explicit CWhenShown(std::function<void(T&)> act) : m_act(std::move(act))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* window = qobject_cast<T*>(w); window != nullptr && window->isVisible()) {
-                    m_timer.stop();
-                    m_act(*window);
-                    return;
-                }
-            }
-        });
-        m_timer.start(1);
-    }
-
-private:
-    std::function<void(T&)> m_act;
-    QTimer m_timer;
-};
 
 std::vector<QString> Rows(const QListWidget& list)
 {
@@ -103,7 +81,7 @@ TEST_F(SelectRecordThreads, TheRowChosenIsTheRecordRead)
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
         std::vector<QString> shown;
-        CWhenShown<CSelectRecordDlg> pick([&](CSelectRecordDlg& d) {
+        WhenShown<CSelectRecordDlg>([&](CSelectRecordDlg& d) {
             shown = Rows(*d.List());
             d.List()->setCurrentRow(row);
             d.Button(CSelectRecordDlg::kOkId)->click();
@@ -142,7 +120,7 @@ TEST_F(SelectRecordThreads, CancelOrNoSelectionChoosesNothing)
         {"OK without a selection", [](CSelectRecordDlg& d) { d.Button(CSelectRecordDlg::kOkId)->click(); }},
     };
     for (const Case& c : cases) {
-        CWhenShown<CSelectRecordDlg> act(c.act);
+        WhenShown<CSelectRecordDlg>(c.act);
         CSelectRecordDlg select;
         EXPECT_EQ(select.SelectRecord(list), -1) << c.what;
     }
