@@ -227,6 +227,6 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: bench_records [--binary-mb N] [--ascii-mb N] [--rounds N]\n"
                          "       bench_records generate FOLDER [--binary-mb N] [--ascii-mb N]\n"
                          "       bench_records measure model|plain CFG DAT\n"
-                         "       bench_records device-read [--samples N] [--rates R1,R2] [--no-tcp]\n");
+                         "       bench_records device-read [--samples N] [--rates R1,R2] [--tcp-rates R1,R2]\n");
     return 2;
 }

@@ -4,7 +4,8 @@
 // total / (wire time + reply delays); the goal is at most 1.05, so that neither the parser nor the
 // per-sample progress line sets the pace.
 //
-//   bench_records device-read [--samples N] [--rates 115200,921600] [--no-tcp]
+//   bench_records device-read [--samples N] [--rates 115200,921600] [--tcp-rates 0,921600]
+// (a TCP rate of 0: unpaced)
 
 #include "DeviceReadBench.h"
 
@@ -36,7 +37,8 @@ constexpr double kBitsPerByte = 10;  // 8N1
 
 struct Run {
     std::string line;
-    int bitRate = 0;  // 0: TCP
+    bool tcp = false;
+    int bitRate = 0;  // 0: unpaced (TCP only)
 };
 
 struct Figures {
@@ -80,7 +82,7 @@ Figures Measure(const Run& run, int samples)
     CComPort serial;
     CTcpPort tcp;
     CComPort* port = nullptr;
-    if (run.bitRate == 0) {
+    if (run.tcp) {
         if (!relay->StartTcp(0))
             return f;
         tcp.Settings().networkAddress = u"127.0.0.1";
@@ -106,6 +108,15 @@ Figures Measure(const Run& run, int samples)
     f.read = recorder.ReadFromDevice(*port, &progress, "DrInfo", "DrData", kRecordPosition);
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     f.bytes = relay->Transcript().Sent().size();
+    if (!f.read) {
+        // What the read told before it ended.
+        const auto lines = progress.State()->LogLines(0);
+        for (size_t i = lines.size() > 4 ? lines.size() - 4 : 0; i < lines.size(); ++i)
+            std::fprintf(stderr, "  %s\n", lines[i].text.toStdString().c_str());
+        std::fprintf(stderr, "  flags: error %d aborted %d user %d timeout %d cancelled %d errors %d\n", port->HasError(),
+                     port->IsAborted(), port->IsUserAborted(), port->IsTimeoutAborted(), port->IsCancelled(),
+                     progress.GetErrorCount());
+    }
     if (run.bitRate > 0) {
         // The two commands cross the line too, before their answers start.
         const size_t commandBytes = relay->Transcript().Received().size();
@@ -124,28 +135,34 @@ int RunDeviceReadBench(int argc, char** argv, int first)
     int samples = 20000;
     std::vector<Run> runs;
     std::vector<int> rates{115200, 921600};
-    bool tcp = true;
+    std::vector<int> tcpRates{0, 921600};
+    const auto readRates = [](const char* text) {
+        std::vector<int> list;
+        std::stringstream in(text);
+        for (std::string rate; std::getline(in, rate, ',');)
+            if (std::atoi(rate.c_str()) >= 0 && !rate.empty())
+                list.push_back(std::atoi(rate.c_str()));
+        return list;
+    };
     for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--samples" && i + 1 < argc) {
             samples = std::max(1, std::min(256000, std::atoi(argv[++i])));
         } else if (arg == "--rates" && i + 1 < argc) {
-            rates.clear();
-            std::stringstream list(argv[++i]);
-            for (std::string rate; std::getline(list, rate, ',');)
-                if (std::atoi(rate.c_str()) > 0)
-                    rates.push_back(std::atoi(rate.c_str()));
-        } else if (arg == "--no-tcp") {
-            tcp = false;
+            rates = readRates(argv[++i]);
+        } else if (arg == "--tcp-rates" && i + 1 < argc) {
+            tcpRates = readRates(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: bench_records device-read [--samples N] [--rates R1,R2] [--no-tcp]\n");
+            std::fprintf(stderr, "usage: bench_records device-read [--samples N] [--rates R1,R2] [--tcp-rates R1,R2]\n");
             return 2;
         }
     }
-    for (int rate : rates)
-        runs.push_back({"pty " + std::to_string(rate) + " bit/s", rate});
-    if (tcp)
-        runs.push_back({"TCP", 0});
+    for (int rate : rates) {
+        if (rate > 0)
+            runs.push_back({"pty " + std::to_string(rate) + " bit/s", false, rate});
+    }
+    for (int rate : tcpRates)
+        runs.push_back({rate > 0 ? "TCP " + std::to_string(rate) + " bit/s" : "TCP unpaced", true, rate});
 
     std::printf("40 analog channels, 1 status word, %d samples\n", samples);
     std::printf("%-22s %6s %10s %12s %10s %10s\n", "line", "read", "total s", "bytes", "wire s", "ratio");
