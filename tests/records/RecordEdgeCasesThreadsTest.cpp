@@ -71,14 +71,22 @@ struct Case {
 
 class RecordEdgeCasesThreads : public RecordRelayTest {
 protected:
+    // One relay for every case: each case sets its records and fault on it.
     void Run(const Case& c, int language)
     {
         SCOPED_TRACE(std::string(c.what) + (language == 1 ? " (Finnish)" : " (English)"));
-        tcp.Close();
-        relay.reset();
+        if (!relay) {
+            Start(RelayLine::Tcp);
+            m_records = relay->WithDevice([](sim::CSimDevice& d) { return d.recorder.records; });
+        }
+        relay->WithDevice([&](sim::CSimDevice& d) {
+            d.recorder.records = m_records;
+            d.recorder.fault = RecordFault::None;
+            if (c.relay)
+                c.relay(d);
+        });
         FakeHost told;
         IHost::SetCurrent(&told);
-        Start(RelayLine::Tcp, c.relay);
         dlg.ClearLog();
         dlg.SetLanguage(language);
         ASSERT_EQ(Read(c.position), c.read) << ::testing::PrintToString(Log());
@@ -103,6 +111,9 @@ protected:
             c.check(*recorder.Record());
         IHost::SetCurrent(&host);
     }
+
+private:
+    std::vector<sim::SimRecord> m_records;
 };
 
 TEST_F(RecordEdgeCasesThreads, EachCaseEndsAsTold)
