@@ -10,6 +10,7 @@
 #include "commands/MatrixCommands.h"
 #include "commands/MenuCommands.h"
 #include "commands/MultiSetCommand.h"
+#include "commands/RecordCommands.h"
 #include "commands/SclCommands.h"
 #include "links/PtyTransport.h"
 #include "links/TcpTransport.h"
@@ -29,6 +30,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterChoiceSetCommand(m_relay->commands);
     RegisterSclCommands(m_relay->commands);
     RegisterMatrixCommands(m_relay->commands);
+    RegisterRecordCommands(m_relay->commands);
 }
 
 CSimulator::~CSimulator()

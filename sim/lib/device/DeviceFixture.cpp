@@ -1,6 +1,7 @@
 #include "device/DeviceFixture.h"
 
 #include "device/GroupFixture.h"
+#include "device/RecorderFixture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -315,6 +316,10 @@ CSimDevice ReadDevice(ObjectReader& reader)
     }
     if (const auto groups = reader.Take("groups"); groups.has_value()) {
         if (const std::optional<std::string> problem = ReadGroupFixture(*groups, device))
+            reader.Fail(*problem);
+    }
+    if (const auto recorder = reader.Take("recorder"); recorder.has_value()) {
+        if (const std::optional<std::string> problem = ReadRecorderFixture(*recorder, device))
             reader.Fail(*problem);
     }
     CheckLevelItem(reader, device, levelItem.has_value());
