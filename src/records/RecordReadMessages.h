@@ -2,6 +2,8 @@
 // What the readers of a relay's record replies tell the user: the progress-log messages, each in
 // English and Finnish (the progress window's language 1), and the message boxes.
 
+#include "common/MessageCatalog.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -42,6 +44,3 @@ inline constexpr char kRecordReadError[] = "Disturbance record read error";
 // A message box of the reply readers.
 void ShowRecordReadError(const std::string& text);
 
-// Catalog messages 9 "Cannot lock memory!" and 10 "Some channels were missing on data stream!".
-inline constexpr int kMsgCannotLockMemory = 9;
-inline constexpr int kMsgChannelsMissing = 10;
