@@ -1,14 +1,14 @@
 // The value conversions in both directions and the number texts, under the C locale and under a
 // Finnish one, whose decimal comma must not reach a file or the device.
 
+#include "XRioTestSupport.h"
+
 #include "xrio/XRioConverter.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <locale>
 #include <string>
 
 namespace {
@@ -19,20 +19,12 @@ class XRioNumbers : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        m_saved = std::setlocale(LC_ALL, nullptr);
-        if (std::setlocale(LC_ALL, GetParam()) == nullptr)
+        if (!m_locale.Active())
             GTEST_SKIP() << GetParam() << " is not installed";
-        m_savedGlobal = std::locale::global(std::locale(GetParam()));
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, m_saved.c_str());
-        std::locale::global(m_savedGlobal);
     }
 
 private:
-    std::string m_saved;
-    std::locale m_savedGlobal;
+    ScopedLocale m_locale{GetParam()};
 };
 
 struct ExportCase {
@@ -126,5 +118,5 @@ TEST_P(XRioNumbers, ParseAndFormat)
     EXPECT_EQ(CXRioConverter::FormatNumber(-12), "-12");
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, XRioNumbers, ::testing::Values("C", "fi_FI.UTF-8"),
+INSTANTIATE_TEST_SUITE_P(Locales, XRioNumbers, ::testing::Values("C", kFinnishLocale),
                          [](const auto& info) { return std::string(info.param)[0] == 'C' ? "C" : "Finnish"; });

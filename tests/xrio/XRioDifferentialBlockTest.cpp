@@ -56,6 +56,7 @@ Points TripPoints(xmlDoc* doc)
 
 TEST(XRioDifferentialBlock, TransformerWithTheHighStageOffAndOn)
 {
+    const ScopedLocale numbers(kFinnishLocale);  // a decimal comma would show in the golden files
     for (const auto& [highStage, golden] : {std::pair{"Off", "differential-block.xml"},
                                             std::pair{"On", "differential-block-high-stage.xml"}}) {
         ActiveXRioDocument document("transformer-relay.zf2");

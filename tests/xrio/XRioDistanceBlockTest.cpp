@@ -39,13 +39,18 @@ std::vector<std::string> Sequence(const char* prefix, int first, int last, const
 
 TEST(XRioDistanceBlock, OneEarthFaultZoneEnabled)
 {
-    ActiveXRioDocument document("distance-relay.zf2");
-    CXRioConverter converter;
-    // Only zone 6 is on: the golden file shows the block and one whole zone.
-    converter.SetParamValue("Enable_Z1", "Off", 0);
-    const std::string block = DistanceBlock(converter, Tolerances(true));
-    EXPECT_NE(ParseBlock(block), nullptr) << "not well-formed";
-    EXPECT_TRUE(MatchesXRioGolden(block, "distance-block.xml"));
+    for (const char* locale : {"C", kFinnishLocale}) {
+        const ScopedLocale numbers(locale);
+        if (!numbers.Active())
+            continue;
+        ActiveXRioDocument document("distance-relay.zf2");
+        CXRioConverter converter;
+        // Only zone 6 is on: the golden file shows the block and one whole zone.
+        converter.SetParamValue("Enable_Z1", "Off", 0);
+        const std::string block = DistanceBlock(converter, Tolerances(true));
+        EXPECT_NE(ParseBlock(block), nullptr) << "not well-formed";
+        EXPECT_TRUE(MatchesXRioGolden(block, "distance-block.xml")) << locale;
+    }
 }
 
 TEST(XRioDistanceBlock, EveryZoneHasTwelveLinesReferringToItsOwnCustomBlock)

@@ -13,7 +13,9 @@
 #include <libxml/xmlwriter.h>
 #include <libxml/xpath.h>
 
+#include <clocale>
 #include <functional>
+#include <locale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,34 @@ public:
 private:
     std::unique_ptr<CDevice> m_device;
 };
+
+// The C library's and the C++ global locale switched to `name` for as long as this lives;
+// Active() is false when the locale is not installed.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : m_saved(std::setlocale(LC_ALL, nullptr))
+    {
+        m_active = std::setlocale(LC_ALL, name) != nullptr;
+        if (m_active)
+            m_savedGlobal = std::locale::global(std::locale(name));
+    }
+    ~ScopedLocale()
+    {
+        std::setlocale(LC_ALL, m_saved.c_str());
+        if (m_active)
+            std::locale::global(m_savedGlobal);
+    }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    bool Active() const { return m_active; }
+
+private:
+    std::string m_saved;
+    std::locale m_savedGlobal;
+    bool m_active = false;
+};
+
+inline constexpr const char* kFinnishLocale = "fi_FI.UTF-8";
 
 inline ::testing::AssertionResult MatchesXRioGolden(const std::string& written, const QString& name)
 {
