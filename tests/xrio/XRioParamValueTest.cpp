@@ -28,7 +28,8 @@ TEST(XRioParamValue, ReadsElementsOfTheActiveDocumentsDevice)
     EXPECT_EQ(converter.GetParamValue(" Delay_Z1 ", 1), "0.05");  // names are trimmed
     EXPECT_EQ(converter.GetParamValue("Delay_Z1", 2), "");
     EXPECT_EQ(converter.GetParamValue("NoSuchParameter", 0), "");
-    EXPECT_EQ(converter.GetParamValue("LineAngle_with_a_name_of_33_chars", 0), "");
+    // Trimmed before the length limit of names counts.
+    EXPECT_EQ(converter.GetParamValue("   LineAngle" + std::string(30, ' '), 0), "75");
     EXPECT_EQ(converter.GetGroupDescription("ZC_Z1"), "Zone 1 forward");
     EXPECT_EQ(converter.GetGroupDescription("ZC_Z2"), "");
     EXPECT_TRUE(converter.HasDistance());
