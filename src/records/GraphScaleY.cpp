@@ -113,12 +113,13 @@ void CGraphScaleY::AlignZero(double ratio)
     const double q = GetZeroRatio();
     if (q == 0)
         return;
-    const double d = (m_centreValue - m_bottomValue) * (q - ratio);
+    // The end away from zero stays and the other one moves so that the ratio becomes the target
+    // exactly; a step of (centre - bottom) x (q - ratio) would meet it only for a target of 0.
     double top = m_topValue;
     double bottom = m_bottomValue;
-    if (q >= 0)
-        top += 2 * d;
-    else
-        bottom += 2 * d;
+    if (q >= 0 && ratio != -1)
+        top = bottom * (ratio - 1) / (ratio + 1);
+    else if (q < 0 && ratio != 1)
+        bottom = top * (1 + ratio) / (ratio - 1);
     SetValueRange(top, bottom);
 }
