@@ -174,16 +174,18 @@ void CRecordGraph::DrawValueAxis(Frame& f) const
         return;
     const CGraphScaleY& scale = m_slots[current].scale;
     const double step = scale.GetGridStep();
-    double v = scale.GetGridStart();
-    if (step == 0 || v == 0)
+    if (step == 0 || scale.GetGridStart() == 0)
         return;
-    // Values above the range lie above the area and draw nothing: start at the top value.
-    if (v > scale.GetTopValue())
-        v -= step * std::floor((v - scale.GetTopValue()) / step);
+    // Lines at whole multiples of the step, so that the one at zero reads 0 and not -0.0000. Values
+    // above the range lie above the area and draw nothing: the walk starts at the top value.
+    double k = std::round(scale.GetGridStart() / step);
+    if (k * step > scale.GetTopValue())
+        k -= std::floor((k * step - scale.GetTopValue()) / step);
     const Pen old = f.dc.SelectPen({PenStyle::Dot, 1, kGridBlue});
     f.dc.SetTextColor(kGridBlue);
     const int x = std::min(f.analog.left + 50, f.analog.right);
-    for (int n = 0; n < kMaxGridLines; ++n, v -= step) {
+    for (int n = 0; n < kMaxGridLines; ++n, k -= 1) {
+        const double v = k * step;
         const int y = scale.ValueToPixel(v);
         if (y > f.analog.bottom - kTextRow)
             break;

@@ -73,6 +73,8 @@ void CRecordGraph::DrawOverlayLines(Frame& f) const
         values.push_back(c.rms);
     if (m_options->showAverage)
         values.push_back(c.mean);
+    if (values.empty())
+        return;
     const int zero = s.scale.ValueToPixel(0);
     const Pen old = f.dc.SelectPen({PenStyle::Dot, 1, s.colour});
     for (double v : values) {
