@@ -88,6 +88,18 @@ TEST(GraphScale, CasesOfScalesAndZoom)
              return Span(p.graph.GetScale(0));
          },
          0.04},
+        {"zoom of the shown traces only",
+         [](PanelFixture& p) {
+             CAnalogChannel& shown = p.channels.Analog("I", "A", SineValues(200, 20, 100));
+             shown.shown = true;
+             p.graph.AddTrace(&shown);
+             p.graph.AddTrace(&p.channels.Analog("U", "V", SineValues(200, 20, 100)));
+             EXPECT_TRUE(p.graph.ZoomY(true, true));
+             EXPECT_NEAR(Span(p.graph.GetScale(1)), 200, 1e-9);
+             return Span(p.graph.GetScale(0));
+         },
+         // The middle half of the 170-pixel plot band (86 pixels) at 0.85 pixels per unit.
+         86 / 0.85},
         {"scale to fit between cursors",
          [](PanelFixture& p) {
              std::vector<double> v = SineValues(200, 20, 100);

@@ -260,3 +260,40 @@ TEST(RecordGraphDraw, ValueLabels)
     for (const auto& c : cases)
         EXPECT_EQ(CRecordGraph::FormatValueLabel(channel, c.value, c.angle), c.text) << c.value << " " << c.angle;
 }
+
+TEST(RecordGraphDraw, CursorValuesKeepClearOfThePlotEdges)
+{
+    PanelFixture p;
+    // 100 A, then 50 A, then 0 over a range of 0..100: rows 15, 100 and 184 of the 200-pixel plot.
+    p.graph.AddTrace(&p.channels.Analog("I", "A", Values(200, [](int i) { return i < 50 ? 100.0 : i < 100 ? 50.0 : 0.0; })));
+    p.SetCursor(0, 25);
+    p.SetCursor(1, 75);
+    p.SetCursor(2, 150);
+    const struct {
+        bool printing;
+        const char* lines[3];
+    } cases[] = {
+        // On screen 6 above the value; near the top 13 below the plot's top, near the bottom 26 above its bottom.
+        {false, {"TextOut 51 16 \"100.00 A\"", "TextOut 151 94 \"50.00 A\"", "TextOut 301 171 \"0.0000 A\""}},
+        // Printed 12 above, or 1 below when that comes near the top; 172 is just clear of the bottom.
+        {true, {"TextOut 51 16 \"100.00 A\"", "TextOut 151 88 \"50.00 A\"", "TextOut 301 172 \"0.0000 A\""}},
+    };
+    for (const auto& c : cases) {
+        const std::string calls = Recorded(p, c.printing);
+        for (const char* line : c.lines)
+            EXPECT_TRUE(Has(calls, std::string(line) + "\n")) << line << (c.printing ? " printed" : " on screen") << "\n" << calls;
+    }
+}
+
+TEST(RecordGraphDraw, CurveCostFollowsThePanelWidth)
+{
+    // 200 000 samples over 400 pixels: one point per pixel, not per sample.
+    PanelFixture p;
+    p.graph.AddTrace(&p.channels.Analog("I", "A", SineValues(200000, 20000, 100), 0.01, 0.001));
+    const std::string calls = Recorded(p);
+    std::size_t lines = 0;
+    for (std::size_t at = calls.find("LineTo"); at != std::string::npos; at = calls.find("LineTo", at + 1))
+        ++lines;
+    EXPECT_GT(lines, 300u);
+    EXPECT_LT(lines, 500u);
+}
