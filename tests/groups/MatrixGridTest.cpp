@@ -52,14 +52,6 @@ struct GridPage {
     int after = 0;
 };
 
-std::vector<std::string> Names(const std::vector<CParameter*>& items)
-{
-    std::vector<std::string> names;
-    for (const CParameter* item : items)
-        names.push_back(item->GetName());
-    return names;
-}
-
 using NameList = std::vector<std::string>;
 
 std::string DrawGrid(CMatrixGrid& grid, int row, int scrollY, int& rowsUsed, int& width)
@@ -77,15 +69,15 @@ TEST(MatrixGrid, BuiltFromItsMarkersColumnsAndRows)
     GridPage page;
     CMatrixGrid grid;
     ASSERT_TRUE(page.Build(grid));
-    EXPECT_EQ(Names(grid.Columns()), (NameList{"ColIn1", "ColIn2", "ColSpare"}));
-    EXPECT_EQ(Names(grid.Rows()), (NameList{"OutA", "OutB", "OutC", "OutD"}));
+    EXPECT_EQ(NamesOf(grid.Columns()), (NameList{"ColIn1", "ColIn2", "ColSpare"}));
+    EXPECT_EQ(NamesOf(grid.Rows()), (NameList{"OutA", "OutB", "OutC", "OutD"}));
     EXPECT_EQ(page.group->GetParam(page.after)->GetName(), "After");
 
     // Compact (printing, or only used signals shown): rows without a set or changed bit go.
     page.Item("OutC").SetValueInt(1, 1);
     grid.SetPrinting(true);
     ASSERT_TRUE(page.Build(grid));
-    EXPECT_EQ(Names(grid.Rows()), (NameList{"OutA", "OutB", "OutC"}));
+    EXPECT_EQ(NamesOf(grid.Rows()), (NameList{"OutA", "OutB", "OutC"}));
     // Out D's invalid address was met once, and is reported once however often it is met.
     ASSERT_TRUE(page.Build(grid));
     ASSERT_EQ(host.Messages().size(), 1u);
@@ -106,11 +98,11 @@ TEST(MatrixGrid, RowsOfTheOutputMatrixAfterMarker39)
     GridPage page("39");
     CMatrixGrid grid(&f.device);
     ASSERT_TRUE(page.Build(grid));
-    EXPECT_EQ(Names(grid.Rows()), (NameList{"OMC_StartA", "OMC_TripB", "OMC_AlarmC", "OMC_BlockD"}));
+    EXPECT_EQ(NamesOf(grid.Rows()), (NameList{"OMC_StartA", "OMC_TripB", "OMC_AlarmC", "OMC_BlockD"}));
     // With only used signals shown, rows without a bit of the grid's columns are left out.
     f.device.SetShowOnlyUsedSg(true);
     ASSERT_TRUE(page.Build(grid));
-    EXPECT_EQ(Names(grid.Rows()), (NameList{"OMC_StartA", "OMC_TripB"}));
+    EXPECT_EQ(NamesOf(grid.Rows()), (NameList{"OMC_StartA", "OMC_TripB"}));
 }
 
 TEST(MatrixGrid, DrawnInPageRowsWithHeadsKeptInView)

@@ -32,6 +32,14 @@ inline CParameter& AddConnectionRow(CParamGroup& group, const std::string& name,
     return row;
 }
 
+inline std::vector<std::string> NamesOf(const std::vector<CParameter*>& items)
+{
+    std::vector<std::string> names;
+    for (const CParameter* item : items)
+        names.push_back(item->GetName());
+    return names;
+}
+
 // The write flags a matrix page asks of a row (mask 101).
 inline constexpr uint32_t kPageWritable = kWriteWritable | kWriteWithChanges | kWriteInPlace | kWriteOrdinary;
 

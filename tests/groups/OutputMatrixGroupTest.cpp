@@ -53,14 +53,6 @@ struct MatrixFixture {
     CParameter& Output(const std::string& name) { return *matrix->GetOutputList()->FindParam(name); }
 };
 
-std::vector<std::string> NamesOf(const std::vector<CParameter*>& items)
-{
-    std::vector<std::string> names;
-    for (const CParameter* item : items)
-        names.push_back(item->GetName());
-    return names;
-}
-
 using Names = std::vector<std::string>;
 
 } // namespace
