@@ -5,6 +5,8 @@
 #include "model/Device.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
+
 namespace {
 
 // Row height and the space above and below the rows of a printed matrix page.
@@ -148,33 +150,52 @@ bool COutputMatrixGroup::RowPassesFilter(const CParameter& row, int32_t pageType
     return false;
 }
 
-const std::vector<CParameter*>& COutputMatrixGroup::BuildRows(const CDevice* device, bool filter, int32_t pageType)
+const COutputMatrixGroup* COutputMatrixGroup::FindMatrixGroup() const
 {
-    m_rows.clear();
-    COutputMatrixGroup* matrix = MatrixGroup();
+    if (GetGroupType() == kMatrixType)
+        return this;
+    const CDevice* device = GetDevice();
+    return device == nullptr ? nullptr : dynamic_cast<const COutputMatrixGroup*>(device->FindGroupByType(kMatrixType));
+}
+
+std::vector<CParameter*> COutputMatrixGroup::CollectRows(const CDevice* device, bool filter, int32_t pageType) const
+{
+    std::vector<CParameter*> rows;
+    const COutputMatrixGroup* matrix = FindMatrixGroup();
     if (matrix == nullptr)
-        return m_rows;
+        return rows;
     const CParamGroup* page = device == nullptr ? nullptr : device->FindGroupByType(pageType);
     for (CParameter* row : matrix->ConnectionRows()) {
-        if (static_cast<int>(m_rows.size()) >= kMaxRows)
+        if (static_cast<int>(rows.size()) >= kMaxRows)
             break;
         if (page != nullptr && page->GetItemSection(row->GetName()) == kHiddenSection)
             continue;
         if (filter && !matrix->RowPassesFilter(*row, pageType))
             continue;
-        m_rows.push_back(row);
+        rows.push_back(row);
     }
+    return rows;
+}
+
+const std::vector<CParameter*>& COutputMatrixGroup::BuildRows(const CDevice* device, bool filter, int32_t pageType)
+{
+    m_rows = CollectRows(device, filter, pageType);
     return m_rows;
+}
+
+int COutputMatrixGroup::GetPageCount() const
+{
+    const auto rows = static_cast<int>(CollectRows(GetDevice(), true, GetGroupType()).size());
+    return std::max(1, (rows + kPrintRowsPerSheet - 1) / kPrintRowsPerSheet);
 }
 
 int COutputMatrixGroup::GetPrintPageCount(PageViewState& view)
 {
-    COutputMatrixGroup* matrix = MatrixGroup();
-    if (matrix == nullptr)
-        return 1;
-    const auto rows = static_cast<int32_t>(matrix->BuildRows(GetDevice(), true, kMatrixType).size());
-    view.pageHeight = rows * kPrintRowHeight + kPrintPageMargin;
-    return 1;
+    // One sheet, not the whole matrix: a page of all rows would be cut at the paper's end or
+    // shrunk past reading.
+    const auto rows = static_cast<int32_t>(CollectRows(GetDevice(), true, GetGroupType()).size());
+    view.pageHeight = std::min<int32_t>(rows, kPrintRowsPerSheet) * kPrintRowHeight + kPrintPageMargin;
+    return GetPageCount();
 }
 
 int COutputMatrixGroup::ClearMatrixConnections()

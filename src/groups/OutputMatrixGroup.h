@@ -12,12 +12,18 @@
 
 #include "groups/MatrixOutputKind.h"
 
+#include "groups/MatrixClick.h"
+
+#include "model/GroupType.h"
 #include "model/GroupTypeRegistry.h"
 #include "model/ParamGroup.h"
 #include "model/SubGroup.h"
 
 #include <cstdint>
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,9 +31,9 @@
 
 class COutputMatrixGroup : public CParamGroup {
 public:
-    static constexpr int32_t kMatrixType = 4;
-    static constexpr int32_t kBitsPageType = 5;
-    static constexpr int32_t kSixteenPageType = 16;
+    static constexpr int32_t kMatrixType = kGroupTypeOutputMatrix;
+    static constexpr int32_t kBitsPageType = kGroupTypeMatrixSecondPage;
+    static constexpr int32_t kSixteenPageType = kGroupTypeMatrixThirdPage;
     // The only group name whose matrix comes in one reply, and the item that carries it.
     static constexpr std::string_view kBulkGroupName = "OutputMatrix";
     static constexpr std::string_view kBulkItemName = "OutputMatrix[1]";
@@ -103,8 +109,32 @@ public:
     // connection on that page. At most kMaxRows.
     const std::vector<CParameter*>& BuildRows(const CDevice* device, bool filter, int32_t pageType);
     const std::vector<CParameter*>& VisibleRows() const { return m_rows; }
-    // The filtered rows of the type-4 group; the page is rows x 23 + 140 high; one page.
+    // Printing: the filtered rows of the page go onto sheets of kPrintRowsPerSheet rows, each
+    // with the column heads (and on the type-4 page the legend). Sets the view's page extent to
+    // one sheet (its rows x 23 + 140 high) and gives the number of sheets.
+    static constexpr int kPrintRowsPerSheet = 45;
     int GetPrintPageCount(PageViewState& view);
+    int GetPageCount() const override;
+
+    // --- The pages (OutputMatrixDraw.cpp, OutputMatrixPages.cpp) ------------------------------
+    // Sets the page kind to the group's type and draws the page through the type-4 group.
+    bool Draw(PageContext& page) override;
+    // On the type-4 group: the page of that type for the page's own group `pageGroup`.
+    void DrawMatrix(PageContext& page, int32_t pageType, COutputMatrixGroup& pageGroup);
+    // The number of set bits in the low 16 bits.
+    static int CountBits(int32_t mask);
+    // Per column of the page the rows whose bit is set, into the columns' counters.
+    void CountColumnConnections(int32_t pageType, COutputMatrixGroup& pageGroup);
+    // The stored column x of the last drawing, by slot (none: not drawn).
+    const std::vector<std::optional<int32_t>>& ColumnPositions() const { return m_columnX; }
+    // The row item of the last drawing at that position of the visible rows, and its centre y.
+    int GetLastDrawnRow() const { return m_lastDrawnRow; }
+
+    // --- Clicks on the pages (OutputMatrixClick.cpp) -------------------------------------------
+    // A left-button release at a page point (window point plus scroll) on this group's page,
+    // which must have been drawn: the cell changes by the rules of its page type. The view then
+    // marks the document modified when `changed` and redraws.
+    MatrixClick OnMatrixClick(platform::Point point);
 
     // The frame's Clear Matrix Connections: every writable row loses its connected and latched
     // bits of every kind it holds and is marked changed. The number of rows cleared.
@@ -128,6 +158,28 @@ public:
     void LoadFromArchive(CArchiveReader& archive) { LoadLayout(archive); }
 
 private:
+    // The device's type-4 group without keeping it.
+    const COutputMatrixGroup* FindMatrixGroup() const;
+    std::vector<CParameter*> CollectRows(const CDevice* device, bool filter, int32_t pageType) const;
+    // Drawing, one page type each, on the type-4 group.
+    struct PageLayout;
+    void DrawOutputMatrix(PageContext& page, PageLayout& layout);
+    void DrawWideMatrix(PageContext& page, PageLayout& layout, COutputMatrixGroup& pageGroup);
+    void DrawFiveColumnMatrix(PageContext& page, PageLayout& layout, COutputMatrixGroup& pageGroup);
+    void DrawLegend(PageContext& page, const PageLayout& layout);
+    void DrawRows(PageContext& page, PageLayout& layout, const std::function<void(CParameter&, int32_t)>& cells);
+    void DrawColumnHead(PageContext& page, const PageLayout& layout, int32_t x, std::string_view text, bool highlight);
+    void DrawOutputCells(PageContext& page, const PageLayout& layout, CParameter& row, int32_t y);
+    // The legend's two texts, looked up once.
+    const std::array<std::string, 2>& LegendTexts();
+    // The columns of the type-5 and type-16 pages and their bits.
+    std::vector<CParameter*> PageColumns(int32_t pageType, COutputMatrixGroup& pageGroup) const;
+    static bool PageBit(const CParameter& row, int32_t pageType, int column, bool device);
+    // The clicks, one page type each.
+    MatrixClick ClickOutputMatrix(platform::Point point);
+    MatrixClick ClickPageBits(platform::Point point, int32_t pageType, COutputMatrixGroup& pageGroup);
+    void RebuildLogicModel();
+
     // The connection rows from the first one on, markers left out.
     std::vector<CParameter*> ConnectionRows() const;
     bool IsConnectionRow(const CParameter& item) const;
@@ -159,6 +211,11 @@ private:
     std::vector<CParameter*> m_rows;
     std::vector<CParameter*> m_missedRows;
     std::vector<std::string> m_unknownNames;
+    std::vector<std::optional<int32_t>> m_columnX;
+    int m_lastDrawnRow = -1;
+    int32_t m_lastDrawnY = 0;
+    int32_t m_headTop = 0; // the scroll y of the last drawing, where column heads begin
+    std::optional<std::array<std::string, 2>> m_legend;
 };
 
 // The output matrix's class, under its types 4, 5 and 16 and its name, in the group-type registry.

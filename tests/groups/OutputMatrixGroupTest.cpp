@@ -3,29 +3,13 @@
 
 #include "groups/OutputMatrixGroup.h"
 
-#include "../model/PageFixtures.h"
+#include "MatrixPageFixture.h"
 
 #include "model/Device.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string Values(const std::vector<int>& values)
-{
-    std::vector<std::string> lines;
-    for (int v : values)
-        lines.push_back(std::to_string(v));
-    return ValueLines(lines);
-}
-
-CParameter& AddConnectionRow(CParamGroup& group, const std::string& name, const std::vector<int>& values)
-{
-    CParameter& row = AddRow(group, name, "Signal " + name.substr(4), Values(values));
-    row.SetLength(static_cast<int32_t>(values.size()));
-    row.SetElementCount(static_cast<int32_t>(values.size()));
-    return row;
-}
 
 // A type-4 group: masks (relays 1-3 and LEDs 1-2 in use, one flexible relay), the output list
 // T1 T2 T3 T4 | L1 L2 | F1 | - | V1 (V1 without a description), a column list, and rows of
@@ -68,14 +52,6 @@ struct MatrixFixture {
     CParameter& Row(const std::string& name) { return *matrix->FindRowByName(name); }
     CParameter& Output(const std::string& name) { return *matrix->GetOutputList()->FindParam(name); }
 };
-
-std::vector<std::string> NamesOf(const std::vector<CParameter*>& items)
-{
-    std::vector<std::string> names;
-    for (const CParameter* item : items)
-        names.push_back(item->GetName());
-    return names;
-}
 
 using Names = std::vector<std::string>;
 

@@ -10,6 +10,7 @@
 #include "FakeHost.h"
 
 #include "commands/MatrixCommands.h"
+#include "device/DeviceFixture.h"
 
 #include <algorithm>
 #include <string>
