@@ -358,7 +358,7 @@ TEST_F(LoaderEntry, MemorySizeIsFoundWhereTheMemoryRepeatsItself)
         {"1 MB flash", "loader-gen1.json", [](sim::LoaderConfig& c) { c.regions[0].size = 0x100000; }, 0, true, 0x100000},
         {"512 KB flash", "loader-gen1.json", [](sim::LoaderConfig& c) { c.regions[0].size = 0x80000; }, 0, true, 0x80000},
         {"2 MB flash", "loader-gen1.json", nullptr, 0, true, 0x200000},
-        {"erased 2 MB flash", "loader-gen1.json", nullptr, 0, false, 0x200000},
+        {"erased 2 MB flash", "loader-gen1.json", [](sim::LoaderConfig& c) { c.contents.clear(); }, 0, false, 0x200000},
         {"Q47 4 MB external flash", "loader-q47.json", nullptr, 0x400000, true, 0x400000},
         {"Q47 2 MB external flash", "loader-q47.json", [](sim::LoaderConfig& c) { c.regions[2].size = 0x200000; },
          0x400000, true, 0x200000},
