@@ -6,6 +6,7 @@ loader-gen1.json          a first-generation relay: 2 MB external flash, boot co
 loader-gen1-slowboot.json the same relay whose boot code answers only at 9600 bit/s
 loader-gen1-large.json    the same relay with a database text of some 400 KB
 loader-gen1-notext.json   the same relay going to its boot code without a database text ("[@@")
+loader-gen1-flash.json    the first-generation relay that keeps its database in flash
 loader-q47.json           a Q47 relay: 1 MB CPU flash, 4 MB external flash, RAM at 0xFEE000, its
                           database sent as text
 loader-q47-flash.json     the Q47 relay that keeps its database in flash
@@ -121,6 +122,10 @@ files = {
                                      "database text.", ["ZOLT 210 Line protection relay", "Firmware V2.1.0"],
                                      "ZOLT 210", "5680", "0", dict(gen1, bootWithoutText=True, dbText=[],
                                           bootHeader=dict(gen1["bootHeader"], flashSize=0xFFFFFFFF, serial=5680))),
+    "loader-gen1-flash.json": relay("The first-generation relay that keeps its database in flash.",
+                                    ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5682", "0",
+                                    dict(gen1, databaseInFile=False, dbText=[],
+                                         bootHeader=dict(gen1["bootHeader"], serial=5682))),
     "loader-q47.json": relay("A Q47 feeder relay for maintenance: 1 MB CPU flash, 4 MB external flash.",
                              ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "4711", "0", q47),
     "loader-q47-flash.json": relay("The Q47 feeder relay that keeps its database in flash.",

@@ -96,6 +96,12 @@ void CSimLoader::FailNext(uint8_t command, LoaderFault fault, int times)
     m_faults.push_back({command, fault, times});
 }
 
+void CSimLoader::ClearFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+}
+
 void CSimLoader::Poke(uint32_t address, std::string_view bytes)
 {
     std::lock_guard lock(m_mutex);

@@ -86,6 +86,7 @@ public:
     void SetMode(uint8_t mode);
     // The next `times` frames of `command` meet the fault.
     void FailNext(uint8_t command, LoaderFault fault, int times = 1);
+    void ClearFaults();
     // Memory as the device holds it; unset flash reads 0xFF and unset RAM 0.
     void Poke(uint32_t address, std::string_view bytes);
     std::string Peek(uint32_t address, size_t count) const;
