@@ -342,6 +342,7 @@ private:
     void PrepareEditedHeader(std::span<uint8_t> header, bool clearHwVersion);
     int WriteBootSector(CComPort& port, CProgressLogDlg* progress, std::span<const uint8_t> image, uint32_t address);
     int RunBootHeaderDialog(std::span<uint8_t> header, bool production);
+    void UseKeptBootSector(CProgressLogDlg* progress, std::vector<uint8_t>& sector);
     void ApplyBatchEdit(CProgressLogDlg* progress, std::span<uint8_t> header, int64_t serialNumber,
                         std::string_view deviceId, std::string_view orderCode);
     int SendDbLines(CComPort& port, CProgressLogDlg* progress, const std::vector<std::string>& lines);

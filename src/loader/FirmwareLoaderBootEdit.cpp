@@ -38,6 +38,20 @@ bool IsQ47Loader(int mode)
 
 } // namespace
 
+// A sector left erased by a write that never took has lost its boot code: the image kept from that
+// attempt is what belongs there, not the erased bytes.
+void CFirmwareLoader::UseKeptBootSector(CProgressLogDlg* progress, std::vector<uint8_t>& sector)
+{
+    if (m_keptBootSector.isEmpty() || !std::all_of(sector.begin(), sector.end(), [](uint8_t b) { return b == 0xFF; }))
+        return;
+    QFile file(m_keptBootSector);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != static_cast<qint64>(sector.size()))
+        return;
+    const QByteArray kept = file.readAll();
+    std::copy(kept.begin(), kept.end(), sector.begin());
+    Log(progress, "  BOOT SECTOR ERASED: USING THE KEPT IMAGE " + m_keptBootSector.toStdString());
+}
+
 int CFirmwareLoader::RunBootHeaderDialog(std::span<uint8_t> header, bool production)
 {
     CBootHeaderDlg dialog;
@@ -147,6 +161,7 @@ int CFirmwareLoader::EditBootHeader(CComPort& port, bool leave, int64_t serialNu
         Log(progress, "UNABLE TO READ BOOT-CODE!");
         return 0;
     }
+    UseKeptBootSector(progress, sector);
     const std::span<uint8_t> header(sector.data() + headerOffset, bh::kSize);
     if (production) {
         FillFF(header, bh::kDeviceId, bh::kDeviceIdSize);
@@ -172,6 +187,8 @@ int CFirmwareLoader::EditBootHeader(CComPort& port, bool leave, int64_t serialNu
     PrepareEditedHeader(header, clearHwVersion);
     if (WriteBootSector(port, progress, sector, sectorAddress) == 0)
         return 0;
+    if (!m_keptBootSector.isEmpty() && QFile::remove(m_keptBootSector))
+        m_keptBootSector.clear();
 
     const uint32_t serial = GetBE(header, bh::kSerial, bh::kSerial + 3);
     if (serial != kNoSerial || production)
