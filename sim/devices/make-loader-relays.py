@@ -41,7 +41,7 @@ def items(device_type, serial, first_start, name):
         item("AccessLevel", "Access level of the session", "R",
              "ENUM USER OPERATOR CONFIGURATOR CALIBRATION", "USER"),
         # Only the firmware's own guard value starts the E2PROM initialisation.
-        item("ForcedE2promInit", "Forced E2PROM initialisation", "R CaW", "RANGE 31415 31415", "31415"),
+        item("ForcedE2promInit", "Forced E2PROM initialisation", "R CaW", "RANGE 31415 31415", "0"),
     ] + settings()
 
 

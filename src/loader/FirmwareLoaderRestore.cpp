@@ -4,6 +4,7 @@
 #include "loader/FirmwareLoader.h"
 
 #include "comm/ComPort.h"
+#include "comm/ReplyScanner.h"
 #include "comm/TransactionResult.h"
 #include "common/FileChooser.h"
 #include "common/FormatText.h"
@@ -32,7 +33,8 @@ constexpr uint32_t kDbArea = 0x8000;
 constexpr uint32_t kDbAreaSize = 0x8000;
 constexpr uint32_t kDbUsedPart = 8192;
 constexpr uint32_t kBootSettleMs = 4000;
-constexpr size_t kItemText = 48;
+// A memory line's reply ends with CR LF and '>'.
+constexpr std::string_view kCommandPrompt = "\r\n>";
 
 std::vector<std::string> SplitLines(std::string_view text)
 {
@@ -68,7 +70,7 @@ int CFirmwareLoader::FinishRestore(CComPort& port, CProgressLogDlg* progress)
         return result;
     }
     std::string reply;
-    const int sent = port.Transact("s ForcedE2promInit=" + *m_forcedE2promGuard, &reply, std::nullopt, true, progress);
+    const int sent = port.Transact("s ForcedE2promInit=" + *m_forcedE2promGuard, &reply, kStandardPrompt, true, progress);
     if (!TransactionSucceeded(sent))
         LogError(progress, "ERROR: ForcedE2promInit !");
     return result;
@@ -95,7 +97,7 @@ int CFirmwareLoader::SendDbLines(CComPort& port, CProgressLogDlg* progress, cons
                 continue;
             }
             std::u16string reply;
-            if (!TransactionSucceeded(port.Command(line, &reply, std::nullopt, true, progress)))
+            if (!TransactionSucceeded(port.Command(line, &reply, kCommandPrompt, true, progress)))
                 refuse(line);
         } else if (line.starts_with("s ")) {
             if (line.size() < kShortestSetting)
@@ -108,7 +110,7 @@ int CFirmwareLoader::SendDbLines(CComPort& port, CProgressLogDlg* progress, cons
             }
             std::string reply;
             const std::string command = line.substr(0, line.size() - kSettingTail);
-            if (!TransactionSucceeded(port.Transact(command, &reply, std::nullopt, true, progress)))
+            if (!TransactionSucceeded(port.Transact(command, &reply, kStandardPrompt, true, progress)))
                 refuse(line);
         } else if (EndsText(line) || (line.starts_with("LINES") && i + 1 == lines.size())) {
             return i + 1 == lines.size() ? refused : -1;
