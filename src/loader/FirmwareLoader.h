@@ -257,9 +257,11 @@ public:
     const QString& KeptBootSectorPath() const { return m_keptBootSector; }
 
     // Database restore and backup.
-    // The five-digit value that the firmware takes with "ForcedE2promInit"; the command is not
-    // sent while none is set.
+    // The five-digit value that the firmware takes with "ForcedE2promInit": the profile's
+    // "Loader"/"ForcedE2promInitGuard" unless set here; the command is not sent while neither
+    // gives one.
     void SetForcedE2promGuard(std::optional<std::string> value) { m_forcedE2promGuard = std::move(value); }
+    std::optional<std::string> ForcedE2promGuard() const;
     int RestoreDatabaseText(CComPort& port, const QString* path, CProgressLogDlg* progress, const std::string* text);
     int WriteDbBackupFile(CComPort& port, const QString* path, CProgressLogDlg* progress);
     // The save dialog asks the chooser; without one it counts as cancelled.

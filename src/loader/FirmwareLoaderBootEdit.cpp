@@ -30,12 +30,6 @@ constexpr uint32_t kNoSerial = 0xFFFFFFFF;
 constexpr uint32_t kFreshSerial = 100;
 constexpr int kWritePasses = 3;
 
-bool IsQ47Loader(int mode)
-{
-    const int plain = mode & ~static_cast<int>(kModeBusyFlag);
-    return plain == kModeLoaderQ47 || plain == kModeLoaderQ47Validate;
-}
-
 } // namespace
 
 // A sector left erased by a write that never took has lost its boot code: the image kept from that
@@ -152,7 +146,7 @@ int CFirmwareLoader::EditBootHeader(CComPort& port, bool leave, int64_t serialNu
         return 0;
     Status(progress, ProgressStatus::kSeparator);
     Log(progress, "READING BOOT-CODE FROM DEVICE");
-    const bool q47 = IsQ47Loader(mode);
+    const bool q47 = IsQ47LoaderMode(mode);
     const uint32_t sectorAddress = q47 ? m_map.extFlashStart : 0;
     const uint32_t sectorSize = q47 ? bh::kQ47SectorSize : bh::kFirstSectorSize;
     const uint32_t headerOffset = q47 ? 0 : bh::kFirstAddress;
@@ -182,7 +176,7 @@ int CFirmwareLoader::EditBootHeader(CComPort& port, bool leave, int64_t serialNu
     }
     const int running = QueryRunningMode(port, progress, nullptr, 3);
     const int now = running != 0 ? running : ResyncAndQueryMode(port, progress);
-    if (now != kModeLoaderGen1 && !IsQ47Loader(now))
+    if (now != kModeLoaderGen1 && !IsQ47LoaderMode(now))
         return 0;
     PrepareEditedHeader(header, clearHwVersion);
     if (WriteBootSector(port, progress, sector, sectorAddress) == 0)

@@ -43,12 +43,6 @@ constexpr uint32_t kQ47CodeCrcOffset = 512;
 // Firmware modes whose relays had a HW version "2..." that no longer applies.
 constexpr std::string_view kHwVersionClearedModes[] = {"10", "96", "257", "259", "857"};
 
-bool IsQ47Loader(int mode)
-{
-    const int plain = mode & ~static_cast<int>(kModeBusyFlag);
-    return plain == kModeLoaderQ47 || plain == kModeLoaderQ47Validate;
-}
-
 bool Fits(std::span<const uint8_t> header, uint32_t offset, uint32_t n)
 {
     return n > 0 && offset < header.size() && n <= header.size() - offset;
@@ -230,7 +224,7 @@ int CFirmwareLoader::ReadBootHeader(CComPort& port, CProgressLogDlg* progress, b
     const int mode = QueryRunningMode(port, progress, nullptr, 3);
     if (mode == kModeLoaderGen1) {
         SetFirstGenerationMap();
-    } else if (IsQ47Loader(mode)) {
+    } else if (IsQ47LoaderMode(mode)) {
         SetLoaderMemoryMap(port, progress, static_cast<uint8_t>(mode));
     } else {
         Log(progress, "LOADER NOT RUNNING!");
@@ -297,7 +291,7 @@ int CFirmwareLoader::ReadProgramHeader(CComPort& port, CProgressLogDlg* progress
     uint32_t address = 0;
     if (mode == kModeLoaderGen1)
         address = ph::kFirstAddress;
-    else if (IsQ47Loader(mode))
+    else if (IsQ47LoaderMode(mode))
         address = ph::kQ47Address;
     else {
         Log(progress, "LOADER NOT RUNNING!");
@@ -379,7 +373,7 @@ int CFirmwareLoader::CheckBootHeader(CComPort& port, CProgressLogDlg* progress)
 {
     if (!m_file.CodeSection())
         return 0;
-    const bool q47 = IsQ47Loader(QueryRunningMode(port, progress, nullptr, 3));
+    const bool q47 = IsQ47LoaderMode(QueryRunningMode(port, progress, nullptr, 3));
     const uint32_t address = q47 ? bh::kQ47Address : bh::kFirstAddress;
     std::array<uint8_t, bh::kSize> header{};
     if (ReadMemory(port, progress, header.data(), bh::kSize, address) == 0)
@@ -407,7 +401,7 @@ int CFirmwareLoader::CreateProgramHeader(CComPort& port, CProgressLogDlg* progre
     const std::optional<ImageSection> code = m_file.CodeSection();
     if (!code)
         return 0;
-    const bool q47 = IsQ47Loader(QueryRunningMode(port, progress, nullptr, 3));
+    const bool q47 = IsQ47LoaderMode(QueryRunningMode(port, progress, nullptr, 3));
     const uint32_t address = q47 ? ph::kQ47Address : ph::kFirstAddress;
     const uint32_t size = q47 ? ph::kSize : ph::kFirstWritten;
     uint32_t lowest = 0;

@@ -11,6 +11,7 @@
 #include "common/PumpedWait.h"
 #include "loader/Crc16.h"
 #include "loader/LoaderLog.h"
+#include "platform/Profile.h"
 
 #include <QFile>
 
@@ -60,17 +61,31 @@ bool EndsText(const std::string& line)
 
 } // namespace
 
+std::optional<std::string> CFirmwareLoader::ForcedE2promGuard() const
+{
+    if (m_forcedE2promGuard)
+        return m_forcedE2promGuard;
+    const platform::CProfile* profile = platform::CProfile::Current();
+    const QString value =
+        profile != nullptr ? profile->GetString(QStringLiteral("Loader"), QStringLiteral("ForcedE2promInitGuard")) : QString();
+    // Only a whole five-digit number goes into the command line.
+    if (value.size() != 5 || !std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    return value.toStdString();
+}
+
 int CFirmwareLoader::FinishRestore(CComPort& port, CProgressLogDlg* progress)
 {
     if (!m_identity.firmwareMode.empty())
         port.SetItem("ZoltType", m_identity.firmwareMode, progress);
     const int result = port.SetItem("FirstStart", "0", progress) != 0 ? 1 : 0;
-    if (!m_forcedE2promGuard) {
+    const std::optional<std::string> guard = ForcedE2promGuard();
+    if (!guard) {
         Log(progress, "ForcedE2promInit NOT SENT: NO GUARD VALUE IS SET");
         return result;
     }
     std::string reply;
-    const int sent = port.Transact("s ForcedE2promInit=" + *m_forcedE2promGuard, &reply, kStandardPrompt, true, progress);
+    const int sent = port.Transact("s ForcedE2promInit=" + *guard, &reply, kStandardPrompt, true, progress);
     if (!TransactionSucceeded(sent))
         LogError(progress, "ERROR: ForcedE2promInit !");
     return result;

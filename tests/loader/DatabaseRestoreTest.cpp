@@ -76,7 +76,7 @@ TEST_F(DatabaseRestore, TheSavedTextWrittenBackLeavesTheRelayHoldingIt)
     ASSERT_EQ(loader.BootDevice(port, &dlg, mode), 1);
     const std::vector<std::string> lines = TextLines(Contents(loader.MakeDeviceFileName("ws").value_or("")));
     ASSERT_GT(lines.size(), 200u);
-    loader.SetForcedE2promGuard("31415");
+    profile->WriteString("Loader", "ForcedE2promInitGuard", "31415");  // the setting gives it
     dlg.ClearLog();
     ASSERT_EQ(loader.RestoreDatabaseText(port, nullptr, &dlg, nullptr), 1);
 
