@@ -478,7 +478,8 @@ int CFirmwareLoader::PrintFileHeaders(CProgressLogDlg* progress, uint32_t addres
         Log(progress, "/   LANGUAGE PACKET HEADER:");
     Log(progress, "  sw type: " + m_fileIdentity.softwareType);
     Log(progress, "  for device: " + m_fileIdentity.softwareForDevice);
-    const uint32_t externalStart = address >= bh::kQ47Address ? bh::kQ47Address : lowest;
+    // What the code needs of the external flash, from where that flash begins.
+    const uint32_t externalStart = address >= bh::kQ47Address ? bh::kQ47Address : 0;
     const uint32_t external = highest >= externalStart ? highest - externalStart + 1 : 0;
     Log(progress, "  FLASH requirement (external): " + MegabytesUp(external) + " Mbytes");
     const uint32_t internal = hasCpu ? cpuHighest + 1 : 0;

@@ -411,4 +411,31 @@ TEST_F(LoaderHeaders, ABootSectorThatDiffersIsWrittenAgainAndOneThatNeverTakesIs
     EXPECT_EQ(simLoader->Mode(), kModeFirmware);
 }
 
+TEST_F(LoaderHeaders, TheLoadedFilesHeadersArePrintedWithItsFlashRequirement)
+{
+    struct Case {
+        uint32_t address;
+        const char* title;
+    };
+    const std::vector<Case> cases = {{0x10000, "/   FIRMWARE PROGRAM HEADER:"},
+                                     {0xF0001, "/   LANGUAGE PACKET HEADER:"},
+                                     {0x400000, "/   FIRMWARE (K9) PROGRAM HEADER:"}};
+    Load("gen1-update.zef");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        dlg.ClearLog();
+        std::vector<std::string> texts;
+        ASSERT_EQ(loader.PrintFileHeaders(&dlg, c.address, &texts), 1);
+        EXPECT_EQ(texts, std::vector<std::string>{"Line relay firmware 2.1.0 for the first generation"});
+        EXPECT_TRUE(Logged("/   FILE DESCRIPTION:"));
+        EXPECT_TRUE(Logged("Line relay firmware 2.1.0 for the first generation"));
+        EXPECT_TRUE(Logged(c.title));
+    }
+    // The code ends at 0x107FF: 0x10800 bytes from the flash's start, 0.1 MB rounded up.
+    dlg.ClearLog();
+    ASSERT_EQ(loader.PrintFileHeaders(&dlg, 0x10000, nullptr), 1);
+    EXPECT_TRUE(Logged("  FLASH requirement (external): 0.1 Mbytes"));
+    EXPECT_EQ(loader.LoadedFileIdentity().codeEnd, 0x10800u);
+}
+
 } // namespace
