@@ -6,10 +6,15 @@ loader-gen1.json          a first-generation relay: 2 MB external flash, boot co
 loader-gen1-slowboot.json the same relay whose boot code answers only at 9600 bit/s
 loader-gen1-large.json    the same relay with a database text of some 400 KB
 loader-gen1-notext.json   the same relay going to its boot code without a database text ("[@@")
+loader-gen1-flash.json    the first-generation relay that keeps its database in flash
 loader-q47.json           a Q47 relay: 1 MB CPU flash, 4 MB external flash, RAM at 0xFEE000, its
                           database sent as text
 loader-q47-flash.json     the Q47 relay that keeps its database in flash
-loader-q47-fresh.json     a fresh Q47 relay (SerNo 100, FirstStart 1)
+loader-q47-fresh.json     a fresh Q47 relay (SerNo 100, FirstStart 1) whose boot header has no serial number,
+                          birth date, HW version, order code or Device ID yet
+
+Each relay's flash holds its boot header and program header; loader-gen1-notext.json's boot
+header gives no FLASH size (0xFFFFFFFF).
 
 The output is the same on every run.
 """
@@ -35,7 +40,20 @@ def items(device_type, serial, first_start, name):
         item("TestedBy", "Production test", "R CaW", "STRING", "QA"),
         item("AccessLevel", "Access level of the session", "R",
              "ENUM USER OPERATOR CONFIGURATOR CALIBRATION", "USER"),
-    ]
+        # Only the firmware's own guard value starts the E2PROM initialisation.
+        item("ForcedE2promInit", "Forced E2PROM initialisation", "R CaW", "RANGE 31415 31415", "0"),
+    ] + settings()
+
+
+# The items of the database text, at other values than the text gives them.
+def settings():
+    out = []
+    for stage in range(1, 41):
+        out.append({"name": "Iset%d" % stage, "description": "Start current %d" % stage, "label": "Iset%d" % stage,
+                    "access": "R CaW", "range": "RANGE 0 100", "values": ["0.00", "0.00"]})
+        out.append({"name": "Delay%d" % stage, "description": "Delay %d" % stage, "label": "Delay%d" % stage,
+                    "access": "R CaW", "range": "RANGE 0 10", "values": ["0.00"]})
+    return out
 
 
 def db_text():
@@ -62,12 +80,34 @@ def relay(comment, identity, device_type, serial, first_start, maintenance):
     }
 
 
+def boot_header(serial, hw, boot_code, order, device_id, flash, ram, cpu, trafo, nvram, birth=(2019, 5, 14, 9, 30)):
+    h = {"hwVersion": hw, "bootCode": boot_code, "secondLine": "ZOLT relay boot block", "orderCode": order,
+         "deviceId": device_id, "flashSize": flash, "ramSize": ram, "e2promCpuSize": cpu,
+         "e2promTrafoSize": trafo, "nvramSize": nvram}
+    if serial is not None:
+        h["serial"] = serial
+    if birth is not None:
+        h["birth"] = list(birth)
+    return h
+
+
+def program_header(usage, count, sw_type, for_device, version):
+    return {"flashUsage": usage, "updateCount": count, "date": [2024, 3, 7, 14, 5], "softwareType": sw_type,
+            "forDevice": for_device, "version": list(version)}
+
+
 here = os.path.dirname(os.path.abspath(__file__))
 gen1 = {"generation": 2, "firmwareBitRate": 38400, "bootBitRate": 38400, "ramLoaderBitRate": 115200,
-        "extFlashSize": 0x200000, "reportedBitRate": 38400, "resetRefusals": 2, "dbText": db_text()}
+        "extFlashSize": 0x200000, "reportedBitRate": 38400, "resetRefusals": 2, "dbText": db_text(),
+        "bootHeader": boot_header(5678, "1.2", "$Revision: 5.7 $", "ZOLT210-A1-B2", "KV-0042", 0x200000, 0x100000,
+                                  0x2000, 0x800, 0),
+        "programHeader": program_header(0x1BFFFF, 10012, "ZOLT 210", "Line protection relay", (2, 1, 0))}
 slow = dict(gen1, bootBitRate=9600)
 q47 = {"generation": 1, "firmwareBitRate": 38400, "q47Mode": 0x55, "cpuFlashSize": 0x100000,
-       "extFlashSize": 0x400000, "internalRamSize": 0xE000, "reportedBitRate": 38400, "dbText": db_text()}
+       "extFlashSize": 0x400000, "internalRamSize": 0xE000, "reportedBitRate": 38400, "dbText": db_text(),
+       "bootHeader": boot_header(4711, "3.1", "Q470 loader 2.14", "ZOLT812-F-K9", "KV-4711", 0x400000, 0x200000,
+                                 0x8000, 0x800, 0x100000),
+       "programHeader": program_header(0x2DFFFF, 10003, "ZOLT 812", "Feeder protection relay", (6, 2, 1))}
 files = {
     "loader-gen1.json": relay("A first-generation line relay for maintenance: 2 MB external flash, boot code 5.7 "
                               "at 38400 bit/s, its database sent as text.",
@@ -80,7 +120,12 @@ files = {
                                     dict(gen1, curvePoints=16000)),
     "loader-gen1-notext.json": relay("The first-generation relay that goes to its boot code without sending a "
                                      "database text.", ["ZOLT 210 Line protection relay", "Firmware V2.1.0"],
-                                     "ZOLT 210", "5680", "0", dict(gen1, bootWithoutText=True, dbText=[])),
+                                     "ZOLT 210", "5680", "0", dict(gen1, bootWithoutText=True, dbText=[],
+                                          bootHeader=dict(gen1["bootHeader"], flashSize=0xFFFFFFFF, serial=5680))),
+    "loader-gen1-flash.json": relay("The first-generation relay that keeps its database in flash.",
+                                    ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5682", "0",
+                                    dict(gen1, databaseInFile=False, dbText=[],
+                                         bootHeader=dict(gen1["bootHeader"], serial=5682))),
     "loader-q47.json": relay("A Q47 feeder relay for maintenance: 1 MB CPU flash, 4 MB external flash.",
                              ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "4711", "0", q47),
     "loader-q47-flash.json": relay("The Q47 feeder relay that keeps its database in flash.",
@@ -88,7 +133,8 @@ files = {
                                    dict(q47, databaseInFile=False, dbText=[])),
     "loader-q47-fresh.json": relay("A Q47 relay fresh from production: SerNo 100, FirstStart 1.",
                                    ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "100", "1",
-                                   q47),
+                                   dict(q47, bootHeader=boot_header(None, "", "Q470 loader 2.14", "", "", 0x400000,
+                                                                    0x200000, 0x8000, 0x800, 0x100000, birth=None))),
 }
 for name, content in files.items():
     with open(os.path.join(here, name), "w", newline="\n") as out:

@@ -23,6 +23,7 @@
 class CComPort;
 class CProgressLogDlg;
 class QIODevice;
+class IFileChooser;
 
 // Which records of a section count for its highest address.
 enum ImageClass : int {
@@ -76,6 +77,7 @@ public:
         bool checkingDisabled = false;
         bool databaseWritingDisabled = false;
         std::array<int32_t, 3> version{};    // major, minor, build of the firmware
+        std::array<int32_t, 5> updateDate{}; // year, month, day, hour, minute of the last update
         // FLASH, RAM, E2PROM8, E2PROM9, CPU flash and NVRAM.
         std::array<uint32_t, 6> memorySizes{kSizeUnknown, kSizeUnknown, kSizeUnknown,
                                             kSizeUnknown, kSizeUnknown, kSizeUnknown};
@@ -226,6 +228,46 @@ public:
     bool HasDbText(const DbTextBuffer* buffer) const;
     static void FreeDbBuffer(DbTextBuffer* buffer);
 
+    // Boot and program headers. The helpers work on a header block and refuse ranges outside it.
+    static uint32_t GetBE(std::span<const uint8_t> header, uint32_t first, uint32_t last);
+    static bool PutBE(std::span<uint8_t> header, uint32_t value, uint32_t first, uint32_t last);
+    // n - 1 bytes from `offset`, up to the first zero byte.
+    static std::string CopyHeaderText(std::span<const uint8_t> header, uint32_t offset, uint32_t n);
+    static bool FillFF(std::span<uint8_t> header, uint32_t offset, uint32_t n);
+    // n - 1 bytes of 0xFF and a zero byte.
+    static bool ClearHeaderText(std::span<uint8_t> header, uint32_t offset, uint32_t n);
+    // The text, cut to n - 1 bytes at a character boundary, zero-padded to n bytes.
+    static bool PutHeaderText(std::span<uint8_t> header, uint32_t offset, uint32_t n, std::string_view text);
+    // The boot code revision the text at 24 gives; empty when it gives none.
+    static std::string BootCodeRevision(std::string_view text);
+    int ReadBootHeader(CComPort& port, CProgressLogDlg* progress, bool production);
+    int ReadProgramHeader(CComPort& port, CProgressLogDlg* progress, bool& empty, bool production);
+    // Fills the header identity fields from the loader's members; the other bytes stay as given.
+    void CreateBootHeader(CProgressLogDlg* progress, std::span<uint8_t> header);
+    // After an update: creates the boot header when its serial number is missing, and checks the
+    // whole header as the device then holds it.
+    int CheckBootHeader(CComPort& port, CProgressLogDlg* progress);
+    int CreateProgramHeader(CComPort& port, CProgressLogDlg* progress);
+    // `serialNumber` below 2 shows the boot header dialog.
+    int EditBootHeader(CComPort& port, bool leave, int64_t serialNumber, std::string_view deviceId,
+                       std::string_view orderCode, bool production, CProgressLogDlg* progress);
+    int PrintFileHeaders(CProgressLogDlg* progress, uint32_t address, std::vector<std::string>* texts);
+    int ReadFileBootHeaderInfo();
+    // The sector image that was meant for the boot sector when writing it kept failing.
+    const QString& KeptBootSectorPath() const { return m_keptBootSector; }
+
+    // Database restore and backup.
+    // The five-digit value that the firmware takes with "ForcedE2promInit": the profile's
+    // "Loader"/"ForcedE2promInitGuard" unless set here; the command is not sent while neither
+    // gives one.
+    void SetForcedE2promGuard(std::optional<std::string> value) { m_forcedE2promGuard = std::move(value); }
+    std::optional<std::string> ForcedE2promGuard() const;
+    int RestoreDatabaseText(CComPort& port, const QString* path, CProgressLogDlg* progress, const std::string* text);
+    int WriteDbBackupFile(CComPort& port, const QString* path, CProgressLogDlg* progress);
+    // The save dialog asks the chooser; without one it counts as cancelled.
+    int BackupDatabase(CComPort& port, CProgressLogDlg* progress);
+    void SetFileChooser(IFileChooser* chooser) { m_chooser = chooser; }
+
     // Firmware-format files.
     // 1 when the file was read and holds a code section that reaches above 0x600000 or comes with
     // a loader section; else 0 with nothing loaded.
@@ -293,6 +335,20 @@ private:
     int ReadBurnRestart(CComPort& port, CProgressLogDlg* progress, const uint8_t (&first)[2]);
     int RecoverCpuFlashBurn(CComPort& port, CProgressLogDlg* progress);
     int CheckReadReply(CProgressLogDlg* progress, const uint8_t* reply, uint32_t got, uint32_t expected);
+    void SetFirstGenerationMap();
+    void ApplyBootHeader(CProgressLogDlg* progress, std::span<const uint8_t> header, uint32_t probedFlash,
+                         uint32_t probedRam);
+    void LogBootHeader(CProgressLogDlg* progress) const;
+    void DecodeProgramHeader(CProgressLogDlg* progress, std::span<const uint8_t> header);
+    int VerifyHeader(CComPort& port, CProgressLogDlg* progress, std::span<const uint8_t> meant, uint32_t address);
+    void PrepareEditedHeader(std::span<uint8_t> header, bool clearHwVersion);
+    int WriteBootSector(CComPort& port, CProgressLogDlg* progress, std::span<const uint8_t> image, uint32_t address);
+    int RunBootHeaderDialog(std::span<uint8_t> header, bool production);
+    void UseKeptBootSector(CProgressLogDlg* progress, std::vector<uint8_t>& sector);
+    void ApplyBatchEdit(CProgressLogDlg* progress, std::span<uint8_t> header, int64_t serialNumber,
+                        std::string_view deviceId, std::string_view orderCode);
+    int SendDbLines(CComPort& port, CProgressLogDlg* progress, const std::vector<std::string>& lines);
+    int FinishRestore(CComPort& port, CProgressLogDlg* progress);
 
     QFile m_infoFile;
     std::string m_infoText;
@@ -313,6 +369,9 @@ private:
     MemoryMap m_map;
     FileIdentity m_fileIdentity;
     QString m_loadedPath;
+    QString m_keptBootSector;
+    std::optional<std::string> m_forcedE2promGuard;
+    IFileChooser* m_chooser = nullptr;
     std::string m_loadError;
     QFile m_firmwareFile;
     CFirmwareFile m_file;

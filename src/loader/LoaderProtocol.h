@@ -51,6 +51,13 @@ enum LoaderMode : uint8_t {
     kModeBusyFlag = 0x80,            // a Q47 loader still writing flash
 };
 
+// The Q47 loader in either of its forms, busy or not.
+inline constexpr bool IsQ47LoaderMode(int mode)
+{
+    const int plain = mode & ~static_cast<int>(kModeBusyFlag);
+    return plain == kModeLoaderQ47 || plain == kModeLoaderQ47Validate;
+}
+
 enum DeviceGeneration : int {
     kGenerationUnknown = 0,
     kGenerationQ47 = 1,    // internal CPU flash, external flash at 0x400000, built-in loader

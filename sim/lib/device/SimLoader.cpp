@@ -59,7 +59,13 @@ uint8_t NotSum(std::string_view bytes)
 
 } // namespace
 
-CSimLoader::CSimLoader(LoaderConfig config) : m_config(std::move(config)) {}
+CSimLoader::CSimLoader(LoaderConfig config) : m_config(std::move(config))
+{
+    for (const auto& [address, bytes] : m_config.contents) {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            m_memory[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(bytes[i]);
+    }
+}
 
 uint16_t CSimLoader::ModbusCrc(std::string_view bytes)
 {
@@ -88,6 +94,12 @@ void CSimLoader::FailNext(uint8_t command, LoaderFault fault, int times)
 {
     std::lock_guard lock(m_mutex);
     m_faults.push_back({command, fault, times});
+}
+
+void CSimLoader::ClearFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
 }
 
 void CSimLoader::Poke(uint32_t address, std::string_view bytes)
@@ -376,8 +388,15 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         const LoaderRegion* region = RegionOf(address, 1);
         if (region == nullptr || !region->flash)
             return reply(Status(kIllegalAddress));
-        const uint32_t first = address - (address - region->start) % m_config.sectorSize;
-        m_memory.erase(m_memory.lower_bound(Fold(first)), m_memory.lower_bound(Fold(first) + m_config.sectorSize));
+        uint32_t first = address - (address - region->start) % m_config.sectorSize;
+        uint32_t size = m_config.sectorSize;
+        for (const auto& [start, length] : m_config.sectors) {
+            if (address >= start && address - start < length) {
+                first = start;
+                size = length;
+            }
+        }
+        m_memory.erase(m_memory.lower_bound(Fold(first)), m_memory.lower_bound(Fold(first) + size));
         return reply(Status(kOk));
     }
     case kAlloc: {

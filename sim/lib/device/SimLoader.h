@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -36,6 +37,11 @@ struct LoaderConfig {
     // The first generation's map: external flash at 0, RAM at 0x400000.
     std::vector<LoaderRegion> regions = {{0x000000, 0x200000, true, false}, {0x400000, 0x100000, false, false}};
     uint32_t sectorSize = 0x10000;
+    // Sectors of their own size (start, size), such as the small boot sectors; elsewhere flash
+    // erases in `sectorSize` blocks.
+    std::vector<std::pair<uint32_t, uint32_t>> sectors;
+    // What memory holds when the relay starts (address, bytes).
+    std::vector<std::pair<uint32_t, std::string>> contents;
     uint32_t bufferAddress = 0x480000;   // the answer to a buffer request
     uint16_t flashManufacturer = 0x0001;
     uint16_t flashType = 0x2249;
@@ -80,6 +86,7 @@ public:
     void SetMode(uint8_t mode);
     // The next `times` frames of `command` meet the fault.
     void FailNext(uint8_t command, LoaderFault fault, int times = 1);
+    void ClearFaults();
     // Memory as the device holds it; unset flash reads 0xFF and unset RAM 0.
     void Poke(uint32_t address, std::string_view bytes);
     std::string Peek(uint32_t address, size_t count) const;

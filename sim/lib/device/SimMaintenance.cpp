@@ -126,6 +126,49 @@ void SoftwareLoad(CCommandContext& command, const Maintenance& m)
     HandOver(command, m);
 }
 
+// "w <address> <hex bytes>;CRC" or "w <token>;CRC": the CRC digits end the line and cover all
+// before them. A two-token line writes its bytes; a one-token line is taken as it is.
+void MemoryLine(CCommandContext& command, const Maintenance& m)
+{
+    const std::string line = "w " + command.Arguments();
+    if (!Calibrated(command, m)) {
+        command.AddError(kCannotWrite);
+        return;
+    }
+    if (line.size() < 8 || CrcSuffix(std::string_view(line).substr(0, line.size() - 4)) != line.substr(line.size() - 4)) {
+        command.AddError(kIllegalParameter);
+        return;
+    }
+    const std::vector<std::string> words = Words(command.Arguments());
+    if (words.size() != 1 && words.size() != 2) {
+        command.AddError(kIllegalParameter);
+        return;
+    }
+    if (words.size() == 1)
+        return;
+    const std::optional<uint32_t> address = Number(words[0], 16);
+    const std::string& data = words[1];
+    if (data.size() < 7) {
+        command.AddError(kIllegalParameter);
+        return;
+    }
+    const size_t digits = data.size() - 5;  // the character before the CRC and the CRC
+    std::string bytes;
+    for (size_t i = 0; address && i + 2 <= digits; i += 2) {
+        const auto byte = Number(std::string_view(data).substr(i, 2), 16);
+        if (!byte) {
+            command.AddError(kIllegalParameter);
+            return;
+        }
+        bytes.push_back(static_cast<char>(*byte));
+    }
+    if (!address || bytes.empty() || uint64_t{*address} + bytes.size() > kAddressLimit) {
+        command.AddError(kIllegalParameter);
+        return;
+    }
+    m.loader->Poke(*address, bytes);
+}
+
 void BootLoaderMarker(CCommandContext& command, const Maintenance& m)
 {
     command.EndWith("QUIB BOOT LOADER START\r\n");
@@ -190,6 +233,8 @@ LoaderConfig LoaderConfigFor(const MaintenanceConfig& config)
     } else {
         loader.regions = {{0x000000, config.extFlashSize, true, false, 0x400000}, {0x400000, 0x100000, false, false}};
     }
+    loader.sectors = BootBlockSectors(config.generation);
+    loader.contents = FlashContents(config.generation, config.bootHeader, config.programHeader);
     return loader;
 }
 
@@ -201,6 +246,7 @@ void RegisterMaintenanceCommands(CCommandTable& table, std::shared_ptr<CSimLoade
     table.Add("!", [m](CCommandContext& c) { Download(c, *m); });
     table.Add("!swload!", [m](CCommandContext& c) { SoftwareLoad(c, *m); });
     table.Add("!quib!", [m](CCommandContext& c) { BootLoaderMarker(c, *m); });
+    table.Add("w", [m](CCommandContext& c) { MemoryLine(c, *m); });
     const CommandHandler* found = table.Find("?");
     table.Add("?", [m, describe = found != nullptr ? *found : CommandHandler()](CCommandContext& c) {
         if (c.Arguments() == "AllowReset") {
@@ -242,6 +288,10 @@ std::optional<MaintenanceConfig> ParseMaintenance(const QByteArray& json, std::s
     c.extFlashSize = number("extFlashSize", c.extFlashSize);
     c.internalRamSize = number("internalRamSize", c.internalRamSize);
     c.resetRefusals = number("resetRefusals", c.resetRefusals);
+    if (o.value("bootHeader").isObject())
+        c.bootHeader = ParseBootHeader(o.value("bootHeader").toObject());
+    if (o.value("programHeader").isObject())
+        c.programHeader = ParseProgramHeader(o.value("programHeader").toObject());
     if (c.generation != 1 && c.generation != 2) {
         error = "\"generation\" must be 1 (Q47) or 2 (first)";
         return std::nullopt;

@@ -6,11 +6,15 @@
 // calibration level, and an "AllowReset" that says no for a while. The loader's side is CSimLoader,
 // whose mode tells which program runs and whose memory both sides read and write.
 //
+// A database text written back: "s" lines go to the items; "w" lines, each with its four CRC
+// digits, are memory writes ("w <address> <bytes>") that the relay takes only with a right CRC.
+//
 // Database text as sent: "PACK n", structure and free-text lines, "s name=value" and "w ..." lines
 // each followed by four hexadecimal digits, the CRC-16/MODBUS of everything before them with its
 // two bytes exchanged, then "END", "ITEMS n", "LINES n" and "BAUDRATE r".
 
 #include "commands/CommandTable.h"
+#include "device/SimFlashContents.h"
 #include "device/SimLoader.h"
 
 #include <QByteArray>
@@ -39,6 +43,8 @@ struct MaintenanceConfig {
     uint32_t internalRamSize = 0xE000; // Q47: 0xE000 has RAM at 0xFEE000, 0xA000 not
     int resetRefusals = 0;            // "AllowReset" answers "No" so many times first
     std::string calibrationLevel = "CALIBRATION"; // the level the memory commands need
+    std::optional<SimBootHeader> bootHeader;       // in the boot sector from the start
+    std::optional<SimProgramHeader> programHeader;
 };
 
 // The "maintenance" object of a device fixture; absent when the fixture has none.
