@@ -434,7 +434,7 @@ protected:
         features.writing.CompareWithDevice();
         if (!frame.IsConnected())
             return stop("compare");
-        CParamGroup* result = document.Device().FindGroupByType(CWriteCompareCommands::kCompareGroupType);
+        CParamGroup* result = document.Device().FindGroupByType(kGroupTypeCompareResult);
         if (result == nullptr || document.CurrentGroup() != result->GetIndex())
             return stop("compare shows no difference");
         std::string row;

@@ -8,6 +8,7 @@
 #include "app/service/LatchRelease.h"
 #include "comm/DeviceSearch.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "model/Device.h"
 #include "platform/PortNameMap.h"
 
@@ -92,7 +93,7 @@ TEST_F(FrameServiceCommandsThreads, ReleaseAllLatchesSendsBothReleasesOnlyAfterY
     }
     const auto questions = host.Questions();
     EXPECT_TRUE(std::none_of(questions.begin(), questions.end(),
-                             [](const FakeHost::Question& q) { return q.code == CLatchRelease::kFailedMessage; }))
+                             [](const FakeHost::Question& q) { return q.code == kMsgLatchesNotReleased; }))
         << Log();
 
     // Not offered on a SPA-bus line.

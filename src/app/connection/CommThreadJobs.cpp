@@ -8,7 +8,9 @@
 #include "app/writing/SettingsWrite.h"
 #include "comm/ComPort.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
+#include "model/ParamTypeCode.h"
 #include "platform/Clock.h"
 #include "platform/SingleLock.h"
 #include "shell/ComThreadMailbox.h"
@@ -20,8 +22,6 @@
 namespace {
 
 // The item-table groups are polled with one bulk read.
-constexpr int32_t kItemTableGroup = 34;
-constexpr int32_t kOutputMatrixGroup = 4;
 constexpr uint32_t kPageWaitSliceMs = 10;
 
 
@@ -110,7 +110,7 @@ bool CCommThread::PollView(CParamGroup& group, CComPort& port)
     } else if (!m_pollToggle || !m_pollMeasurements) {
         // The poll takes the port for each item itself and gives up when it is busy.
         const uint32_t start = platform::TickCount();
-        if (group.GetGroupType() == kItemTableGroup) {
+        if (group.GetGroupType() == kGroupTypeItemTable) {
             if (group.ReadValues(&port, nullptr, false, CParamGroup::kPollMask) == 1)
                 mailbox.RedrawParamView.store(true);
             else
@@ -133,7 +133,7 @@ bool CCommThread::RefreshGroup(CParamGroup& group, CComPort& port)
     NoteActivity();
     m_frame.RefreshGroupFromDevice(group, m_document, port, &m_progress, false);
     // A page of the LED matrix shows the output matrix too.
-    CParamGroup* matrix = group.FindParam("39") != nullptr ? device.FindGroupByType(kOutputMatrixGroup) : nullptr;
+    CParamGroup* matrix = group.FindParam(std::to_string(kCodeLedRows)) != nullptr ? device.FindGroupByType(kGroupTypeOutputMatrix) : nullptr;
     if (matrix != nullptr) {
         if (StopRequested(port))
             return false;

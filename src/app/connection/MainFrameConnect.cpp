@@ -11,6 +11,7 @@
 #include "comm/ComPort.h"
 #include "common/AccessLevelCode.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "common/Utf8.h"
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
@@ -39,8 +40,6 @@ constexpr int kStatusOk = 2;
 constexpr int kStatusError = 3;
 constexpr int kStatusCancelled = 4;
 constexpr int kStatusCommError = 1;
-constexpr int kMessageRetryRead = 25;
-constexpr int kMessageWrongVersion = 21;
 constexpr uint32_t kRetryQuestionPumpMs = 3000;
 const char* const kCommError = "Communication error";
 
@@ -239,7 +238,7 @@ bool CMainFrame::CheckConnection(CComPort& port, platform::CSingleLock& lock)
 bool CMainFrame::AskRetryAfterReadError(CComPort& port)
 {
     platform::PumpFor(kRetryQuestionPumpMs);
-    if (IHost::Current().AskMessage(kMessageRetryRead, 0, {}) != kResultYes)
+    if (IHost::Current().AskMessage(kMsgRetryRead, 0, {}) != kResultYes)
         return false;
     port.ResetErrorFlags();
     return true;
@@ -491,7 +490,7 @@ bool CMainFrame::ReconnectDocument(CComPort& port, platform::CSingleLock& lock)
         if (port.IsCancelled())
             return false;
         if (version != 1) {
-            IHost::Current().AskMessage(kMessageWrongVersion, 0, {});
+            IHost::Current().AskMessage(kMsgVersionMismatch, 0, {});
             return false;
         }
         confirmed = false;

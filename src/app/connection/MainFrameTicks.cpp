@@ -10,8 +10,10 @@
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "model/BasicMeanList.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 #include "platform/Clock.h"
 #include "shell/BootPendingDlg.h"
@@ -36,8 +38,6 @@ constexpr int kFirstGroup = 1;
 constexpr int kLastGroup = 200;
 // Four view polls, then one recorder-status check.
 constexpr int kPollsPerRecorderCheck = 5;
-constexpr int32_t kArcProtectionGroupType = 53;
-constexpr int kRebootNowMessage = 20;
 
 template <typename... Args>
 std::string Format(const char* format, Args... args)
@@ -218,7 +218,7 @@ void CMainFrame::OnMailboxTick()
         mailbox.RebootQuestionShown.store(false);
         if (mailbox.AskRebootNow.exchange(false)) {
             m_inTimerDialog = true;
-            if (IHost::Current().AskMessage(kRebootNowMessage, 0, {}) == kResultYes)
+            if (IHost::Current().AskMessage(kMsgRebootNow, 0, {}) == kResultYes)
                 BootDeviceFromTimer();
             m_inTimerDialog = false;
             return;
@@ -260,7 +260,7 @@ void CMainFrame::RefreshViewTick(CComPort& port, CParamGroup& group)
 {
     if (!PortStillPresent(port))
         return;
-    if (View().IsParamViewDrawing() && group.GetGroupType() == kArcProtectionGroupType) {
+    if (View().IsParamViewDrawing() && group.GetGroupType() == kGroupTypeArcUnits) {
         if (port.GetIdleTime() > kKeepAliveIdleMs) {
             Signal(EVT_RELOGIN);
             Signal(EVT_RECORDER_STATUS);

@@ -1,6 +1,7 @@
 #include "app/frame/FrameCommands.h"
 
 #include "common/AccessLevelCode.h"
+#include "model/GroupType.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,7 @@ bool AddDeviceRule(const S& s) { return s.hasModel && s.accessLevel >= kAccessCo
 bool ListFilledRule(const S& s) { return !s.busy && s.groupListFilled; }
 bool ClearMatrixRule(const S& s)
 {
-    return s.accessLevel == kAccessConfigurator && s.groupListFilled && s.currentGroupType == 4;
+    return s.accessLevel == kAccessConfigurator && s.groupListFilled && s.currentGroupType == kGroupTypeOutputMatrix;
 }
 bool ReleaseLatchesRule(const S& s) { return s.connected && s.hasModel && !s.spaBusMode; }
 bool CreateIcdRule(const S& s) { return s.hasPrgVersion; }

@@ -14,6 +14,7 @@
 #include "iec61850/EdsFileBuffer.h"
 #include "iec61850/SclModel.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 #include "platform/Clock.h"
 #include "platform/Pump.h"
@@ -30,7 +31,6 @@ constexpr uint32_t kSettleMs = 100;
 constexpr uint32_t kIdleDisconnectMs = 5000;
 constexpr int kBusyTransfer = 1;
 // The group that names the device's identification items (it is read as an item table).
-constexpr int32_t kIdentificationGroupType = 34;
 
 bool IsIec61850Group(const CParamGroup& group)
 {
@@ -134,7 +134,7 @@ void CIec61850Commands::RereadIec61850Groups(CComPort& port)
         if (group == nullptr || !IsIec61850Group(*group))
             continue;
         m_progress.AddLine("/     Reading: " + group->GetDescription());
-        if (group->GetGroupType() == kIdentificationGroupType)
+        if (group->GetGroupType() == kGroupTypeItemTable)
             group->ReadItemTable(&port, &m_progress, true);
         else
             group->ReadParamInfos(&port, &m_progress);

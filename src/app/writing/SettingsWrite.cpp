@@ -5,8 +5,10 @@
 #include "app/frame/MainFrame.h"
 #include "comm/ComPort.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "model/ChangeLog.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 #include "model/Parameter.h"
 #include "platform/Clock.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr int kMessageClockSent = 22;
 
 constexpr const char* kScalingGroup = "ZC_Scaling";
 constexpr const char* kVoltageModeItem = "VoltageMeasMode";
@@ -28,8 +29,6 @@ constexpr uint32_t kCompareReadMask = 405;
 constexpr uint32_t kCompareWriteMask = 109;
 constexpr uint32_t kVoltageModeWriteMask = 365;
 constexpr size_t kVoltageModeReplyBytes = 122;
-constexpr int32_t kPlainGroupType = 0;
-constexpr int32_t kWideGroupType = 34;
 
 struct WriteHeading {
     int operation;
@@ -173,7 +172,7 @@ void CSettingsWrite::WriteCurrentView(CParamGroup* group, CDevice& device, CComP
 {
     if (group == nullptr)
         return;
-    if (group->GetGroupType() == kPlainGroupType || group->GetGroupType() == kWideGroupType)
+    if (group->GetGroupType() == kGroupTypePlain || group->GetGroupType() == kGroupTypeItemTable)
         device.WriteGroupByName(&port, group->GetName(), kWriteModeChanged, changeLog, progress);
     for (CParamGroup* member : device.GetLinkedGroups(*group)) {
         if (member != nullptr)
@@ -231,6 +230,6 @@ bool CSettingsWrite::SyncTimeToDevice(CComPort* port, CDevice& device)
     if (!device.SyncDeviceClock(*port))
         return false;
     lock.Unlock();
-    IHost::Current().AskMessage(kMessageClockSent, 0, {});
+    IHost::Current().AskMessage(kMsgClockSent, 0, {});
     return true;
 }

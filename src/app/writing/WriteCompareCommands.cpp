@@ -8,6 +8,7 @@
 #include "common/Host.h"
 #include "model/CompareResultGroup.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ModelGuard.h"
 #include "model/ParamGroup.h"
 #include "platform/Clock.h"
@@ -248,13 +249,13 @@ void CWriteCompareCommands::CompareWithDevice()
     OpenCommandProgress(*port, kCompareOperation);
     m_progress.SetRange(0, device.GetGroupCount());
     m_progress.SetStep(1);
-    CParamGroup* found = device.FindGroupByType(kCompareGroupType);
+    CParamGroup* found = device.FindGroupByType(kGroupTypeCompareResult);
     if (found == nullptr) {
         {
             // A new group in the list: nothing of the worker's or of a drawing may walk it meanwhile.
             CModelChangeLock change(device.ModelGuard());
             change.Lock(platform::kInfinite);
-            found = device.FindOrCreateCompareGroup(kCompareGroupTitle, kCompareGroupType);
+            found = device.FindOrCreateCompareGroup(kCompareGroupTitle, kGroupTypeCompareResult);
         }
         m_frame.View().FillGroupList();
     }
@@ -321,7 +322,7 @@ void CWriteCompareCommands::ShowCompareResults()
     CDevice& device = m_document.Device();
     for (int i = 1; i < device.GetGroupCount(); ++i) {
         CParamGroup* group = device.GetGroup(i);
-        if (group != nullptr && group->GetGroupType() == kCompareGroupType) {
+        if (group != nullptr && group->GetGroupType() == kGroupTypeCompareResult) {
             m_document.SetCurrentGroup(i);
             m_frame.View().SelectGroup(i);
             break;
