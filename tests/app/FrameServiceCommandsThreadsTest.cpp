@@ -173,13 +173,13 @@ TEST_F(FrameServiceCommandsThreads, AWriteThatChangesTheMenuHasItReadAgainUnless
         relay->Transcript().Clear();
         shell::Mailbox().BootPending.store(c.bootPending);
         shell::Mailbox().MenuRefreshNeeded.store(true);
-        frame.OnMailboxTick();
+        frame.Ticks().OnMailboxTick();
         const std::vector<std::string> sent = Sent();
         const bool menuRead =
             std::any_of(sent.begin(), sent.end(), [](const std::string& s) { return s.starts_with("g MenuRoot"); });
         EXPECT_EQ(menuRead, c.read) << Log();
         EXPECT_EQ(shell::Mailbox().MenuRefreshNeeded.load(), !c.read);
-        EXPECT_FALSE(frame.IsInTimerDialog());
+        EXPECT_FALSE(frame.Ticks().IsInTimerDialog());
     }
     shell::Mailbox().BootPending.store(false);
 }

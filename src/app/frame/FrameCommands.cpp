@@ -268,3 +268,32 @@ bool CFrameCommandHandlers::Run(uint32_t id) const
     found->second.handler();
     return true;
 }
+
+void CFrameCommandHandlers::RegisterRange(uint32_t first, uint32_t last, RangeHandler handler, Available enabled)
+{
+    assert(first <= last && FindFrameCommand(first) == nullptr);
+    m_ranges.push_back(Range{first, last, std::move(handler), std::move(enabled)});
+}
+
+const CFrameCommandHandlers::Range* CFrameCommandHandlers::FindRange(uint32_t id) const
+{
+    for (const Range& range : m_ranges) {
+        if (id >= range.first && id <= range.last)
+            return &range;
+    }
+    return nullptr;
+}
+
+bool CFrameCommandHandlers::IsRangeEnabled(uint32_t id) const
+{
+    const Range* range = FindRange(id);
+    return range != nullptr && range->enabled();
+}
+
+bool CFrameCommandHandlers::RunRange(uint32_t id) const
+{
+    if (!IsRangeEnabled(id))
+        return false;
+    FindRange(id)->handler(id);
+    return true;
+}

@@ -1,6 +1,7 @@
 #include "app/writing/SettingsWrite.h"
 
 #include "app/connection/CommThread.h"
+#include "app/connection/DeviceConnection.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/frame/MainFrame.h"
 #include "comm/ComPort.h"
@@ -109,10 +110,10 @@ bool CSettingsWrite::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, 
         mailbox.ResumeWriteEvent.store(ResumeEventOf(kind));
         askRebootNow = true;
     } else if (result == kWriteDoneBootPending) {
-        mailbox.ResumeWriteEvent.store(marked ? EVT_REFRESH_AFTER_WRITE : CMainFrame::kNoResumeEvent);
+        mailbox.ResumeWriteEvent.store(marked ? EVT_REFRESH_AFTER_WRITE : CDeviceConnection::kNoResumeEvent);
         (kind == kWriteAll ? askRebootNow : rebootNeeded) = true;
     } else {
-        mailbox.ResumeWriteEvent.store(CMainFrame::kNoResumeEvent);
+        mailbox.ResumeWriteEvent.store(CDeviceConnection::kNoResumeEvent);
         if (marked)
             events.Signal(EVT_REFRESH_AFTER_WRITE);
     }
@@ -120,7 +121,7 @@ bool CSettingsWrite::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, 
         progress->EnableClose(true);
         if (progress->IsCancelled() || port.HasError() || progress->GetErrorCount() > 0) {
             // The window stays for the user to read what went wrong; nothing goes on by itself.
-            mailbox.ResumeWriteEvent.store(CMainFrame::kNoResumeEvent);
+            mailbox.ResumeWriteEvent.store(CDeviceConnection::kNoResumeEvent);
             events.Reset(EVT_REFRESH_AFTER_WRITE);
         } else {
             progress->DestroyWindow();
