@@ -6,7 +6,6 @@
 #include "app/connection/ConnectionTicks.h"
 #include "app/connection/VirtualMeasHooks.h"
 #include "app/frame/MainFrame.h"
-#include "app/service/MenuRefresh.h"
 #include "app/application/Morvex3App.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/writing/SettingsWrite.h"
@@ -126,19 +125,6 @@ CComPort* CDeviceConnection::SelectActivePort(const QString& name)
         port = &m_document.SerialPort();
     m_document.SetActivePort(port);
     return port;
-}
-
-void CDeviceConnection::ShowBusyStatus(const std::string& text)
-{
-    m_inOperation = true;
-    View().SetStatusText(text);
-}
-
-void CDeviceConnection::ShowReadyStatus()
-{
-    m_inOperation = false;
-    View().SetStatusText("Ready");
-    View().EnablePanes();
 }
 
 void CDeviceConnection::TakePortSettings(CComPort& port)
@@ -296,22 +282,6 @@ bool CDeviceConnection::AskRetryAfterReadError(CComPort& port)
     if (IHost::Current().AskMessage(kMsgRetryRead, 0, {}) != kResultYes)
         return false;
     port.ResetErrorFlags();
-    return true;
-}
-
-bool CDeviceConnection::ReadMenuAndFillGroupList(CDevice& device, CComPort& port, CProgressLogDlg* progress, bool lazy,
-                                          bool reload)
-{
-    int read = 0;
-    {
-        // A new group list: nothing of the worker's or of a drawing may walk the old one.
-        CModelChangeLock change(device.ModelGuard());
-        change.Lock(platform::kInfinite);
-        read = device.ReadMenu(&port, lazy, reload, progress);
-    }
-    if (read != 1 || port.IsCancelled() || port.IsNotResponding())
-        return false;
-    View().FillGroupList();
     return true;
 }
 
@@ -671,49 +641,4 @@ bool CDeviceConnection::ReadDeviceToFile(const std::u16string& path)
         DisconnectDevice();
     }
     return true;
-}
-
-std::string CDeviceConnection::StatusText(int kind) const
-{
-    switch (kind) {
-    case kBusyWriting:
-        return m_frame.Text("Writing settings to device...", "Päivitetään laitteen asetuksia...");
-    case kBusyReading:
-        return m_frame.Text("Reading parameters...", "Luetaan asetuksia...");
-    case kBusyDisconnecting:
-        return m_frame.Text("Disconnecting...", "Suljetaan yhteyttä...");
-    case kStatusReady:
-        return m_frame.Text("Ready", "Valmis");
-    default:
-        return m_frame.Text("Communicating with the device...", "Kommunikointi käynnissä...");
-    }
-}
-
-void CDeviceConnection::ShowBusyStatus(int kind)
-{
-    ShowBusyStatus(StatusText(kind));
-    View().UpdateToolbar();
-}
-
-int CDeviceConnection::RefreshMenuFromDevice()
-{
-    CComPort* port = SelectActivePort(m_frame.CommSettings().GetPortName());
-    CDevice& device = m_document.Device();
-    const CParamGroup* current = m_frame.GetCurrentGroup();
-    const std::string currentName = current != nullptr ? current->GetName() : std::string();
-    const CMenuRefresh::Frame calls{
-        [this](CParamGroup* group) {
-            if (group != nullptr)
-                m_document.SetCurrentGroup(group->GetIndex());
-        },
-        [this] { View().FillGroupList(); }};
-    const CMenuRefresh::Result result =
-        CMenuRefresh::RefreshMenuFromDevice(device, *port, m_progress, m_frame.Language(), currentName, calls);
-    if (result.current != nullptr) {
-        m_document.SetCurrentGroup(result.current->GetIndex());
-        View().SelectGroup(result.current->GetIndex());
-    }
-    if (result.repaint)
-        View().RepaintFrame();
-    return result.result;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The connection to the one device: the port chosen, opened and checked, the device identified
-// and its model read or checked (DeviceConnection.cpp); the worker thread started and stopped
-// (DeviceConnectionWorker.cpp); the user's commands taking the port from the worker
-// (DeviceConnectionPortLock.cpp); and the status bar's texts while it works. The frame owns it and
-// keeps the state the commands consult (connected, busy, disconnecting, the language).
+// and its model read or checked (DeviceConnection.cpp, the menu in DeviceConnectionMenu.cpp); the
+// worker thread started and stopped (DeviceConnectionWorker.cpp); the user's commands taking the
+// port from the worker (DeviceConnectionPortLock.cpp); and the status bar's texts while it works
+// (DeviceConnectionStatus.cpp). The frame owns it and keeps the state the commands consult
+// (connected, busy, disconnecting, the language).
 
 #include "platform/Semaphore.h"
 
