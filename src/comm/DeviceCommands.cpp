@@ -39,8 +39,6 @@ constexpr int kMemoryWordChunk = 256;
 constexpr size_t kMemoryReplyLimit = 60;
 constexpr uint32_t kKeepAliveIdleMs = 20000;
 
-constexpr MessageCode kWrongSerialCode = 11;
-constexpr MessageCode kWrongDeviceCode = 12;
 
 constexpr std::string_view kLoginPrompt = ":";
 constexpr std::string_view kLoginDone = "OK";
@@ -267,7 +265,7 @@ int CDeviceCommands::CheckDeviceIdentity(CProgressLogDlg* progress)
         const std::u16string deviceType = Utf8ToUtf16(type);
         if (deviceType != docType) {
             m_identityMismatch = true;
-            return ConfirmOtherDevice(kWrongDeviceCode, {docType, deviceType}) ? 1 : 0;
+            return ConfirmOtherDevice(kMsgWrongDevice, {docType, deviceType}) ? 1 : 0;
         }
     }
     if (!m_serialItemName.empty() && !docSerial.empty()) {
@@ -277,7 +275,7 @@ int CDeviceCommands::CheckDeviceIdentity(CProgressLogDlg* progress)
         const std::u16string deviceSerial = Utf8ToUtf16(serial);
         if (deviceSerial != docSerial) {
             m_identityMismatch = true;
-            return ConfirmOtherDevice(kWrongSerialCode, {docType, docSerial, docType, deviceSerial}) ? 1 : 0;
+            return ConfirmOtherDevice(kMsgWrongSerialNumber, {docType, docSerial, docType, deviceSerial}) ? 1 : 0;
         }
     }
     return 1;

@@ -109,26 +109,26 @@ TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconn
         // A second connect while this one runs (a key pressed again) returns at once.
         if (secondConnects == 0 && frame.IsBusy()) {
             ++secondConnects;
-            EXPECT_FALSE(frame.ConnectDevice(false, true));
+            EXPECT_FALSE(frame.Connection().ConnectDevice(false, true));
             EXPECT_TRUE(frame.IsBusy());
         }
     };
 
-    EXPECT_TRUE(frame.CanConnect());
-    EXPECT_TRUE(frame.CanQuickConnect());
-    EXPECT_FALSE(frame.CanDisconnect());
-    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    EXPECT_TRUE(frame.Connection().CanConnect());
+    EXPECT_TRUE(frame.Connection().CanQuickConnect());
+    EXPECT_FALSE(frame.Connection().CanDisconnect());
+    ASSERT_TRUE(frame.Connection().ConnectDevice(false, true)) << Diagnostics();
     EXPECT_TRUE(windowSeen) << "the read showed its progress";
     EXPECT_EQ(secondConnects, 1);
-    EXPECT_FALSE(frame.CanConnect());
-    EXPECT_FALSE(frame.CanQuickConnect());
-    EXPECT_TRUE(frame.CanDisconnect());
-    EXPECT_TRUE(frame.CanReadAllSettings());
+    EXPECT_FALSE(frame.Connection().CanConnect());
+    EXPECT_FALSE(frame.Connection().CanQuickConnect());
+    EXPECT_TRUE(frame.Connection().CanDisconnect());
+    EXPECT_TRUE(frame.Connection().CanReadAllSettings());
     EXPECT_TRUE(frame.IsConnected());
     EXPECT_FALSE(frame.IsBusy());
     EXPECT_FALSE(document.IsEmpty());
     EXPECT_TRUE(document.IsDeviceOnline());
-    EXPECT_TRUE(frame.IsCommThreadRunning());
+    EXPECT_TRUE(frame.Connection().IsCommThreadRunning());
     EXPECT_FALSE(frame.Progress().IsCreated()) << "a read without errors closes its window";
     EXPECT_EQ(view.groupListFills, 1);
     EXPECT_EQ(document.CurrentGroup(), 1);
@@ -159,12 +159,12 @@ TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconn
 
     frame.DisconnectDevice();
     EXPECT_FALSE(frame.IsConnected());
-    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(frame.Connection().IsCommThreadRunning());
     EXPECT_FALSE(document.ActivePort()->IsOpen());
     EXPECT_FALSE(document.IsDeviceOnline());
     EXPECT_FALSE(document.IsEmpty()) << "the model stays for saving";
-    EXPECT_TRUE(frame.CanConnect());
-    EXPECT_FALSE(frame.CanQuickConnect()) << "a quick connect is for a new device";
+    EXPECT_TRUE(frame.Connection().CanConnect());
+    EXPECT_FALSE(frame.Connection().CanQuickConnect()) << "a quick connect is for a new device";
     EXPECT_EQ(view.statuses.back(), "Ready");
     EXPECT_TRUE(std::find(view.statuses.begin(), view.statuses.end(), "Disconnecting...") != view.statuses.end());
 }
@@ -172,7 +172,7 @@ TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconn
 TEST_F(ConnectThreads, DisconnectingLetsTheWorkersJobEndBeforeThePortIsClosed)
 {
     StartRelay("feeder-815.json");
-    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    ASSERT_TRUE(frame.Connection().ConnectDevice(false, true)) << Diagnostics();
     CComPort& port = *document.ActivePort();
     // The clock five times fast from here; the worker still has a tenth of a real second to take
     // the write before the disconnect.
@@ -191,7 +191,7 @@ TEST_F(ConnectThreads, DisconnectingLetsTheWorkersJobEndBeforeThePortIsClosed)
 
     frame.DisconnectDevice();
     // The stop waited for the job: the worker is gone before the port and the model are let go.
-    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(frame.Connection().IsCommThreadRunning());
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(frame.IsConnected());
     EXPECT_TRUE(host.Messages().empty()) << Diagnostics();
@@ -201,19 +201,20 @@ TEST_F(ConnectThreads, DisconnectingLetsTheWorkersJobEndBeforeThePortIsClosed)
 TEST_F(ConnectThreads, TheMenuReadAgainWhileTheWorkerPollsIsNeverWalkedHalfBuilt)
 {
     StartRelay("feeder-815.json");
-    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    ASSERT_TRUE(frame.Connection().ConnectDevice(false, true)) << Diagnostics();
     CComPort& port = *document.ActivePort();
     document.SetCurrentGroup(Group("Prot")->GetIndex());
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         RunWindow(400, {});
         platform::CSingleLock lock(&port.PortLock());
-        ASSERT_TRUE(frame.WaitForPortLock(port, lock, false, 15000));
-        EXPECT_TRUE(frame.ReadMenuAndFillGroupList(document.Device(), port, nullptr, false, true)) << Diagnostics();
+        ASSERT_TRUE(frame.Connection().WaitForPortLock(port, lock, false, 15000));
+        EXPECT_TRUE(frame.Connection().ReadMenuAndFillGroupList(document.Device(), port, nullptr, false, true))
+            << Diagnostics();
     }
     RunWindow(400, {});
     EXPECT_TRUE(frame.IsConnected());
-    EXPECT_TRUE(frame.IsCommThreadRunning());
+    EXPECT_TRUE(frame.Connection().IsCommThreadRunning());
 }
 
 TEST_F(ConnectThreads, AConnectTheUserStopsEndsDisconnectedWithAnEmptyDocument)
@@ -228,11 +229,11 @@ TEST_F(ConnectThreads, AConnectTheUserStopsEndsDisconnectedWithAnEmptyDocument)
         if (frame.Progress().IsCancelled())
             frame.Progress().State()->PressClose();
     };
-    EXPECT_FALSE(frame.ConnectDevice(false, true));
+    EXPECT_FALSE(frame.Connection().ConnectDevice(false, true));
     EXPECT_FALSE(frame.IsConnected());
     EXPECT_FALSE(frame.IsBusy());
     EXPECT_TRUE(document.IsEmpty());
-    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(frame.Connection().IsCommThreadRunning());
     EXPECT_FALSE(document.ActivePort()->IsOpen());
     EXPECT_EQ(view.statuses.back(), "Ready");
     EXPECT_EQ(CountCommandsNaming("ProtIE3"), 0) << "the read ended where the user stopped it";
@@ -242,7 +243,7 @@ TEST_F(ConnectThreads, ARelayThatStopsAnsweringWhileTheWorkerReadsIsDisconnected
 {
     StartRelay("station-large.json");
     // A quick connect leaves all but three groups for the worker to read when they are shown.
-    ASSERT_TRUE(frame.ConnectDevice(true, true)) << Diagnostics();
+    ASSERT_TRUE(frame.Connection().ConnectDevice(true, true)) << Diagnostics();
     CParamGroup* unread = document.Device().GetGroup(10);
     ASSERT_NE(unread, nullptr);
     ASSERT_TRUE(unread->IsNotYetRead());
@@ -259,7 +260,7 @@ TEST_F(ConnectThreads, ARelayThatStopsAnsweringWhileTheWorkerReadsIsDisconnected
 
     EXPECT_EQ(shell::Mailbox().AbortReason.load(), shell::kAbortNoAnswer);
     EXPECT_FALSE(frame.IsConnected());
-    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(frame.Connection().IsCommThreadRunning());
     EXPECT_FALSE(document.ActivePort()->IsOpen());
 }
 
@@ -267,7 +268,7 @@ TEST_F(ConnectThreads, AQuickConnectReadsThreeGroupsAndAWriteLockedRelayCapsTheL
 {
     StartRelay("station-large.json");
     relay->SetValue("WriteLock", 0, "Locked");
-    ASSERT_TRUE(frame.ConnectDevice(true, true)) << Diagnostics();
+    ASSERT_TRUE(frame.Connection().ConnectDevice(true, true)) << Diagnostics();
     const CDevice& device = document.Device();
     ASSERT_GT(device.GetGroupCount(), 3);
     for (int i = 0; i < device.GetGroupCount(); ++i)
@@ -281,7 +282,7 @@ TEST_F(ConnectThreads, AQuickConnectReadsThreeGroupsAndAWriteLockedRelayCapsTheL
 TEST_F(ConnectThreads, AHundredConnectsAndDisconnectsLeaveNothingBehind)
 {
     StartRelay("station-large.json");
-    ASSERT_TRUE(frame.ConnectDevice(true, true)) << Diagnostics();
+    ASSERT_TRUE(frame.Connection().ConnectDevice(true, true)) << Diagnostics();
     frame.DisconnectDevice();
     // The fixed waits of connecting (the pauses between its steps) pass twenty times fast.
     platform::ScopedClockSpeed fast(20);
@@ -289,15 +290,15 @@ TEST_F(ConnectThreads, AHundredConnectsAndDisconnectsLeaveNothingBehind)
         SCOPED_TRACE(i);
         // The document holds the model now: each connect checks that it is the same relay.
         ExpectAccessLevelDialog();
-        ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
-        ASSERT_TRUE(frame.IsCommThreadRunning());
+        ASSERT_TRUE(frame.Connection().ConnectDevice(false, true)) << Diagnostics();
+        ASSERT_TRUE(frame.Connection().IsCommThreadRunning());
         // Now and then the worker is busy with a poll when the disconnect comes.
         if (i % 10 == 0) {
-            frame.OnViewRefreshTick();
+            frame.Ticks().OnViewRefreshTick();
             platform::PumpFor(30);
         }
         frame.DisconnectDevice();
-        ASSERT_FALSE(frame.IsCommThreadRunning());
+        ASSERT_FALSE(frame.Connection().IsCommThreadRunning());
         ASSERT_FALSE(document.ActivePort()->IsOpen());
     }
     EXPECT_TRUE(host.Messages().empty());
@@ -306,7 +307,7 @@ TEST_F(ConnectThreads, AHundredConnectsAndDisconnectsLeaveNothingBehind)
 TEST_F(ConnectThreads, TheWindowKeepsTurningWhileTheWorkerReadsAndStops)
 {
     StartRelay("station-large.json");
-    ASSERT_TRUE(frame.ConnectDevice(true, true)) << Diagnostics();
+    ASSERT_TRUE(frame.Connection().ConnectDevice(true, true)) << Diagnostics();
 
     // A timer of the window's: the longest gap between its ticks while the worker reads the
     // groups not read yet and while the frame stops it.
@@ -335,7 +336,7 @@ TEST_F(ConnectThreads, TheWindowKeepsTurningWhileTheWorkerReadsAndStops)
     frame.DisconnectDevice();
     platform::PumpFor(20);
     EXPECT_LT(longest, 50) << "the longest stall in ms while the frame stopped the worker";
-    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(frame.Connection().IsCommThreadRunning());
 }
 
 } // namespace
@@ -347,8 +348,8 @@ protected:
     void ConnectWithoutWorker()
     {
         StartRelay("feeder-815.json");
-        ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
-        frame.StopCommThread(true);
+        ASSERT_TRUE(frame.Connection().ConnectDevice(false, true)) << Diagnostics();
+        frame.Connection().StopCommThread(true);
         ASSERT_TRUE(frame.IsConnected());
         shell::CCommEvents::Current().ResetAll();
     }
@@ -367,13 +368,13 @@ TEST_F(ConnectedTimersThreads, FourViewPollsThenOneRecorderCheckAndNoneWithoutAG
     ConnectWithoutWorker();
     std::string ticks;
     for (int i = 0; i < 10; ++i) {
-        frame.OnTimer(IFrameTimers::kViewRefresh);
+        frame.Ticks().OnTimer(IFrameTimers::kViewRefresh);
         ticks += TakeSignalled();
     }
     EXPECT_EQ(ticks, "PPPPRPPPPR");
     for (int current : {0, 201}) {
         document.SetCurrentGroup(current);
-        frame.OnTimer(IFrameTimers::kViewRefresh);
+        frame.Ticks().OnTimer(IFrameTimers::kViewRefresh);
         EXPECT_EQ(TakeSignalled(), '-') << current;
     }
 }
@@ -385,15 +386,15 @@ TEST_F(ConnectedTimersThreads, ARestartAskedForNowShowsOnlyTheQuestionThenTheRem
     host.Answer({kResultNo});
     mailbox.AskRebootNow.store(true);
     mailbox.RebootNeeded.store(true);
-    frame.OnTimer(IFrameTimers::kMailbox);
+    frame.Ticks().OnTimer(IFrameTimers::kMailbox);
     ASSERT_EQ(host.Questions().size(), 1u);
     EXPECT_EQ(host.Questions()[0].code, 20);
     EXPECT_TRUE(dialogs.Runs().empty()) << "no Boot Pending beside the question";
-    EXPECT_FALSE(frame.IsInTimerDialog());
+    EXPECT_FALSE(frame.Ticks().IsInTimerDialog());
 
     // The restart still needed: the reminder comes on the next tick, and only once.
-    frame.OnTimer(IFrameTimers::kMailbox);
-    frame.OnTimer(IFrameTimers::kMailbox);
+    frame.Ticks().OnTimer(IFrameTimers::kMailbox);
+    frame.Ticks().OnTimer(IFrameTimers::kMailbox);
     ASSERT_EQ(dialogs.Runs().size(), 1u);
     EXPECT_EQ(dialogs.Runs()[0].templateId, CBootPendingDlg::kTemplateId);
     EXPECT_EQ(host.Questions().size(), 1u);
@@ -408,11 +409,11 @@ TEST_F(ConnectedTimersThreads, TheIdleCountdownRunsOutAndTheFrameDisconnects)
     frame.CommSettings().SetValues(v);
     const uint32_t now = platform::TickCount();
     shell::Mailbox().LastActivityTick.store(now - 60000);
-    frame.OnTimer(IFrameTimers::kIdleDisconnect);
+    frame.Ticks().OnTimer(IFrameTimers::kIdleDisconnect);
     EXPECT_EQ(view.statuses.back(), "Disconnecting in 14.0 minutes");
     EXPECT_TRUE(frame.IsConnected());
     shell::Mailbox().LastActivityTick.store(now - 15 * 60000);
-    frame.OnTimer(IFrameTimers::kIdleDisconnect);
+    frame.Ticks().OnTimer(IFrameTimers::kIdleDisconnect);
     EXPECT_FALSE(frame.IsConnected());
     EXPECT_FALSE(document.ActivePort()->IsOpen());
 }
@@ -422,8 +423,8 @@ TEST_F(ConnectedTimersThreads, TheMailboxTickRepaintsWhatTheWorkerAskedForOnce)
     ConnectWithoutWorker();
     const int before = view.paramRepaints;
     shell::Mailbox().RedrawParamView.store(true);
-    frame.OnTimer(IFrameTimers::kMailbox);
-    frame.OnTimer(IFrameTimers::kMailbox);
+    frame.Ticks().OnTimer(IFrameTimers::kMailbox);
+    frame.Ticks().OnTimer(IFrameTimers::kMailbox);
     EXPECT_EQ(view.paramRepaints, before + 1);
     EXPECT_FALSE(shell::Mailbox().RedrawParamView.load());
 }
@@ -452,7 +453,7 @@ TEST_F(ConnectThreads, ReadingIntoANamedFileConnectsSavesThereAndDisconnectsOnly
     EXPECT_TRUE(document.IsSaved());
     EXPECT_TRUE(document.HasFileName());
     EXPECT_FALSE(frame.IsConnected());
-    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(frame.Connection().IsCommThreadRunning());
     EXPECT_FALSE(document.ActivePort()->IsOpen());
     EXPECT_TRUE(dialogs.Runs().empty()) << "reading for a file asks nothing";
 
@@ -520,13 +521,13 @@ TEST_F(ConnectedTimersThreads, TheMenuIsReadAgainOnATickOnlyWithoutAPendingBootA
             frame.Progress().Create();
         const int fills = view.groupListFills;
         const size_t sent = RelayCommands().size();
-        frame.OnTimer(IFrameTimers::kMailbox);
+        frame.Ticks().OnTimer(IFrameTimers::kMailbox);
         frame.Progress().DestroyWindow();
         EXPECT_EQ(view.groupListFills, fills + (c.readAgain ? 1 : 0));
         EXPECT_EQ(RelayCommands().size() > sent, c.readAgain);
         EXPECT_EQ(mailbox.MenuRefreshNeeded.load(), !c.readAgain);
         EXPECT_EQ(document.CurrentGroup(), prot) << "the group shown stays shown";
-        EXPECT_FALSE(frame.IsInTimerDialog());
+        EXPECT_FALSE(frame.Ticks().IsInTimerDialog());
     }
     mailbox.BootPending.store(false);
 }
@@ -550,23 +551,23 @@ TEST_F(SerialTimersThreads, TheNewlyPluggedPortIsChosenAndOnePulledOutDisconnect
     v.autoComPort = 1;
     frame.CommSettings().SetValues(v);
 
-    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
+    ASSERT_TRUE(frame.Connection().ConnectDevice(false, true)) << Diagnostics();
     EXPECT_EQ(frame.CommSettings().GetPortName(), "COM7") << "the port that appeared is taken";
-    EXPECT_EQ(frame.PortName(), "COM7");
+    EXPECT_EQ(frame.Connection().PortName(), "COM7");
     EXPECT_TRUE(app.IsPortPresent("COM7"));
-    frame.StopCommThread(true);
+    frame.Connection().StopCommThread(true);
 
     // Still there: the tick asks for a poll as always.
-    frame.OnTimer(IFrameTimers::kViewRefresh);
+    frame.Ticks().OnTimer(IFrameTimers::kViewRefresh);
     EXPECT_FALSE(document.ActivePort()->IsAborted());
     // Pulled out: the tick aborts the port, the next one disconnects.
     present.clear();
     app.ScanSerialPorts(1);
     ASSERT_FALSE(app.IsPortPresent("COM7"));
-    frame.OnTimer(IFrameTimers::kViewRefresh);
+    frame.Ticks().OnTimer(IFrameTimers::kViewRefresh);
     EXPECT_TRUE(document.ActivePort()->IsAborted());
     EXPECT_TRUE(frame.IsConnected());
-    frame.OnTimer(IFrameTimers::kViewRefresh);
+    frame.Ticks().OnTimer(IFrameTimers::kViewRefresh);
     EXPECT_FALSE(frame.IsConnected());
     EXPECT_FALSE(document.ActivePort()->IsOpen());
     frame.SetApplication(nullptr);

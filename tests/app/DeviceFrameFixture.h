@@ -163,7 +163,7 @@ protected:
 
     void Connect()
     {
-        ASSERT_TRUE(frame.ConnectDevice(false, true)) << Log();
+        ASSERT_TRUE(frame.Connection().ConnectDevice(false, true)) << Log();
         // Only what the command under test sends is looked at.
         relay->Transcript().Clear();
     }
@@ -191,10 +191,10 @@ protected:
             if (done && done())
                 return true;
             platform::PumpFor(20);
-            frame.OnMailboxTick();
+            frame.Ticks().OnMailboxTick();
             if (poll && platform::TicksElapsed(lastPoll, 300)) {
                 lastPoll = platform::TickCount();
-                frame.OnViewRefreshTick();
+                frame.Ticks().OnViewRefreshTick();
             }
         }
         return done && done();

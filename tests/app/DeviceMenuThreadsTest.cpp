@@ -144,7 +144,7 @@ TEST_F(DeviceMenuThreads, CompareShowsTheDifferencesOrKeepsTheCurrentGroup)
         relay->Transcript().Clear();
         features.writing.CompareWithDevice();
         EXPECT_TRUE(SetCommands().empty()) << "a comparison sets nothing";
-        CParamGroup* result = document.Device().FindGroupByType(CWriteCompareCommands::kCompareGroupType);
+        CParamGroup* result = document.Device().FindGroupByType(kGroupTypeCompareResult);
         ASSERT_NE(result, nullptr);
         EXPECT_GT(result->GetItemCount(), 0);
         if (c.differs) {
@@ -199,7 +199,7 @@ TEST_F(DeviceMenuThreads, ACompareThePortKeepsOutIsToldAndComparesNothing)
     EXPECT_TRUE(std::any_of(m.begin(), m.end(),
                             [](const FakeHost::Message& x) { return x.text == CWriteCompareCommands::kCompareNotDoneText; }))
         << Log();
-    EXPECT_EQ(document.Device().FindGroupByType(CWriteCompareCommands::kCompareGroupType), nullptr);
+    EXPECT_EQ(document.Device().FindGroupByType(kGroupTypeCompareResult), nullptr);
     EXPECT_TRUE(frame.IsConnected());
 }
 
@@ -342,7 +342,7 @@ TEST_F(CompareRefusedThreads, AnItemThatCouldNotBeComparedIsShownFailedAndNoAgre
 {
     Connect();
     features.writing.CompareWithDevice();
-    CParamGroup* result = document.Device().FindGroupByType(CWriteCompareCommands::kCompareGroupType);
+    CParamGroup* result = document.Device().FindGroupByType(kGroupTypeCompareResult);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(document.CurrentGroup(), result->GetIndex()) << Log();
     bool failedRow = false;

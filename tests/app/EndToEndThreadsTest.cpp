@@ -396,7 +396,7 @@ protected:
             progressSeen = progressSeen || frame.Progress().IsCreated();
             TakeProgressErrors();
         };
-        if (!frame.ConnectDevice(plan.quick, true))
+        if (!frame.Connection().ConnectDevice(plan.quick, true))
             return stop("connect");
         if (!progressSeen)
             return stop("connect without its progress");
@@ -434,7 +434,7 @@ protected:
         features.writing.CompareWithDevice();
         if (!frame.IsConnected())
             return stop("compare");
-        CParamGroup* result = document.Device().FindGroupByType(CWriteCompareCommands::kCompareGroupType);
+        CParamGroup* result = document.Device().FindGroupByType(kGroupTypeCompareResult);
         if (result == nullptr || document.CurrentGroup() != result->GetIndex())
             return stop("compare shows no difference");
         std::string row;
@@ -487,7 +487,7 @@ protected:
         mark("reopen and edit");
         // Connect again to the same relay and write everything.
         ExpectAccessLevelDialog();
-        if (!frame.ConnectDevice(plan.quick, true))
+        if (!frame.Connection().ConnectDevice(plan.quick, true))
             return stop("connect again");
         for (const InPlaceEdit& edit : kOfflineEdits) {
             const std::optional<ShownItem> shown = Shown(edit.group, edit.item, edit.element);

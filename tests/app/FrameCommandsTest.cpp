@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -177,6 +178,44 @@ TEST(CommandTable, AFeaturesCommandsRunOnlyWhileItIsRegistered)
     EXPECT_FALSE(frame.Commands().Has(kAppAbout));
     EXPECT_FALSE(frame.OnCommand(kAppAbout));
     EXPECT_EQ(view.aboutRuns, 2);
+}
+
+// The recent files and the plugins' entries are numbered outside the table: a feature registers
+// them as a range, which runs with the chosen id only while it is registered and enabled.
+TEST(CommandTable, ARangeOfCommandsRunsWithTheChosenIdWhileItsFeatureAllowsIt)
+{
+    CMorvex3Doc document;
+    CCountingFrameView view;
+    CMainFrame frame(document);
+    frame.SetView(&view);
+    constexpr uint32_t kFirst = 0xF1E20000u;
+    constexpr uint32_t kChosen = 0xF1E20102u;
+    EXPECT_FALSE(frame.IsCommandEnabled(kChosen));
+    EXPECT_FALSE(frame.OnCommand(kChosen));
+
+    std::vector<uint32_t> runs;
+    bool enabled = false;
+    frame.Commands().RegisterRange(
+        kFirst, kFirst | 0xFFFFu, [&runs](uint32_t id) { runs.push_back(id); }, [&enabled] { return enabled; });
+    EXPECT_FALSE(frame.IsCommandEnabled(kChosen));
+    EXPECT_FALSE(frame.OnCommand(kChosen));
+    enabled = true;
+    EXPECT_TRUE(frame.IsCommandEnabled(kChosen));
+    const int updates = view.commandUpdates;
+    EXPECT_TRUE(frame.OnCommand(kChosen));
+    EXPECT_EQ(view.commandUpdates, updates + 1);
+    EXPECT_FALSE(frame.OnCommand(kFirst - 1));
+    EXPECT_EQ(runs, std::vector<uint32_t>{kChosen});
+    frame.Commands().Clear();
+    EXPECT_FALSE(frame.OnCommand(kChosen));
+
+    // The features' own ranges: no plugin driver and no application, so neither runs.
+    CFrameFeatures features(frame);
+    EXPECT_FALSE(frame.IsCommandEnabled(kChosen));
+    EXPECT_FALSE(frame.OnCommand(kChosen));
+    EXPECT_FALSE(frame.IsCommandEnabled(kFileMru1));
+    EXPECT_FALSE(frame.OnCommand(kFileMruLast));
+    EXPECT_EQ(runs.size(), 1u);
 }
 
 class FrameCommandTest : public ::testing::Test, protected CFrameFixture {};

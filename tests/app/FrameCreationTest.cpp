@@ -107,7 +107,7 @@ TEST_F(FrameCreation, TheCommandLinesPortOptionsChangeTheSettings)
         const CCommSettings::Values& v = frame.CommSettings().Settings();
         EXPECT_EQ(v.port, c.port);
         EXPECT_EQ(frame.CommSettings().GetSpeed(), c.speed);
-        EXPECT_EQ(frame.IsPortFromCommandLine(), c.fixedRate);
+        EXPECT_EQ(frame.Connection().IsPortFromCommandLine(), c.fixedRate);
         EXPECT_EQ(v.netAddr, c.address);
         EXPECT_EQ(v.netPort, c.tcpPort);
         frame.SetApplication(nullptr);
@@ -122,7 +122,7 @@ TEST_F(FrameCreation, TheIec103SwitchChoosesTheTunnelPort)
         frame.SetApplication(&app);
         frame.OnCreateClient();
         CComPort* expected = tunnel ? static_cast<CComPort*>(&document.Iec103Port()) : &document.SerialPort();
-        EXPECT_EQ(frame.SelectActivePort("COM1"), expected) << tunnel;
+        EXPECT_EQ(frame.Connection().SelectActivePort("COM1"), expected) << tunnel;
         frame.SetApplication(nullptr);
     }
 }

@@ -8,6 +8,7 @@
 #include "app/service/LatchRelease.h"
 #include "comm/DeviceSearch.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "model/Device.h"
 #include "platform/PortNameMap.h"
 
@@ -92,7 +93,7 @@ TEST_F(FrameServiceCommandsThreads, ReleaseAllLatchesSendsBothReleasesOnlyAfterY
     }
     const auto questions = host.Questions();
     EXPECT_TRUE(std::none_of(questions.begin(), questions.end(),
-                             [](const FakeHost::Question& q) { return q.code == CLatchRelease::kFailedMessage; }))
+                             [](const FakeHost::Question& q) { return q.code == kMsgLatchesNotReleased; }))
         << Log();
 
     // Not offered on a SPA-bus line.
@@ -172,13 +173,13 @@ TEST_F(FrameServiceCommandsThreads, AWriteThatChangesTheMenuHasItReadAgainUnless
         relay->Transcript().Clear();
         shell::Mailbox().BootPending.store(c.bootPending);
         shell::Mailbox().MenuRefreshNeeded.store(true);
-        frame.OnMailboxTick();
+        frame.Ticks().OnMailboxTick();
         const std::vector<std::string> sent = Sent();
         const bool menuRead =
             std::any_of(sent.begin(), sent.end(), [](const std::string& s) { return s.starts_with("g MenuRoot"); });
         EXPECT_EQ(menuRead, c.read) << Log();
         EXPECT_EQ(shell::Mailbox().MenuRefreshNeeded.load(), !c.read);
-        EXPECT_FALSE(frame.IsInTimerDialog());
+        EXPECT_FALSE(frame.Ticks().IsInTimerDialog());
     }
     shell::Mailbox().BootPending.store(false);
 }

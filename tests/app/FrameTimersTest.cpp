@@ -79,16 +79,16 @@ TEST_F(FrameTimers, EachRegimeRunsItsOwnTimers)
         // A restart in the other regime first: it must stop what this one does not run.
         c.contUpdate ? features.connection.DisableContUpdate() : features.connection.EnableContUpdate();
         SetIdleDisconnect(1, 15);
-        frame.StartSessionTimers();
+        frame.Ticks().StartSessionTimers();
         c.contUpdate ? features.connection.EnableContUpdate() : features.connection.DisableContUpdate();
-        frame.SelectActivePort(c.port);
+        frame.Connection().SelectActivePort(c.port);
         SetIdleDisconnect(c.idleDisconnect, 15);
         options.readDrAutom = c.readRecords;
-        frame.StartSessionTimers();
+        frame.Ticks().StartSessionTimers();
         EXPECT_EQ(timers.running, c.expected);
         EXPECT_EQ(shell::Mailbox().AutoReadRecords.load(), c.readRecords != 0);
     }
-    frame.KillSessionTimers();
+    frame.Ticks().KillSessionTimers();
     EXPECT_TRUE(timers.running.empty());
 }
 
@@ -114,7 +114,7 @@ TEST_F(FrameTimers, TheIdleCountdownTellsTheTimeLeftThenAsksForTheDisconnect)
         shell::Mailbox().DisconnectRequest.store(false);
         platform::SetTickCount(now);
         shell::Mailbox().LastActivityTick.store(now - c.idleMs);
-        frame.OnTimer(IFrameTimers::kIdleDisconnect);
+        frame.Ticks().OnTimer(IFrameTimers::kIdleDisconnect);
         if (c.text != nullptr) {
             EXPECT_EQ(status.statuses, std::vector<std::string>{c.text});
             EXPECT_FALSE(shell::Mailbox().DisconnectRequest.load());
@@ -127,7 +127,7 @@ TEST_F(FrameTimers, TheIdleCountdownTellsTheTimeLeftThenAsksForTheDisconnect)
 
 TEST_F(FrameTimers, TheRefreshTickTellsThePollOrThatTheLinkIsGoing)
 {
-    CComPort& port = *frame.SelectActivePort("COM1");
+    CComPort& port = *frame.Connection().SelectActivePort("COM1");
     CParamGroup& group = *document.Device().GetGroup(1);
     struct Case {
         const char* what;
@@ -152,7 +152,7 @@ TEST_F(FrameTimers, TheRefreshTickTellsThePollOrThatTheLinkIsGoing)
         group.SetNotYetRead(c.notYetRead);
         shell::Mailbox().LastPollMs.store(c.lastPollMs);
         c.aborted ? port.Abort() : port.ResumeAfterAbort();
-        frame.OnTimer(IFrameTimers::kViewRefresh);
+        frame.Ticks().OnTimer(IFrameTimers::kViewRefresh);
         EXPECT_EQ(status.statuses, c.expected);
     }
     port.ResumeAfterAbort();
@@ -160,9 +160,9 @@ TEST_F(FrameTimers, TheRefreshTickTellsThePollOrThatTheLinkIsGoing)
 
 TEST_F(FrameTimers, NoPollIsAskedForWhileOffline)
 {
-    frame.SelectActivePort("COM1");
+    frame.Connection().SelectActivePort("COM1");
     for (int id : {IFrameTimers::kViewRefresh, IFrameTimers::kRecorderPoll, IFrameTimers::kMailbox})
-        frame.OnTimer(id);
+        frame.Ticks().OnTimer(id);
     for (int i = 0; i < kCommEventCount; ++i)
         EXPECT_FALSE(shell::CCommEvents::Current().IsSignalled(static_cast<CommEvent>(i))) << i;
 }
@@ -184,7 +184,7 @@ TEST_F(FrameTimers, EveryConnectionTickServesThePluginsEvenWithoutAModel)
     CountingServices services;
     frame.SetPluginDriver(&plugins);
     frame.SetPluginServices(&services);
-    frame.SelectActivePort("COM1");
+    frame.Connection().SelectActivePort("COM1");
     const std::vector<std::pair<int, int>> servedPerTick = {{IFrameTimers::kConnectProgress, 0},
                                                             {IFrameTimers::kViewRefresh, 1},
                                                             {IFrameTimers::kMailbox, 1},
@@ -195,7 +195,7 @@ TEST_F(FrameTimers, EveryConnectionTickServesThePluginsEvenWithoutAModel)
             SetGroups({});
         for (const auto& [id, served] : servedPerTick) {
             services.asked = 0;
-            frame.OnTimer(id);
+            frame.Ticks().OnTimer(id);
             EXPECT_EQ(services.asked, served) << "timer " << id << " model " << withModel;
         }
     }

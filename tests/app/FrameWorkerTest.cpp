@@ -68,16 +68,16 @@ TEST_F(FrameWorker, ThePortFollowsTheNameAndTheProgramOption)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + (c.iec103 ? " -103" : ""));
-        frame.SetIec103Option(c.iec103);
-        EXPECT_EQ(frame.SelectActivePort(c.name), c.expected);
+        frame.Connection().SetIec103Option(c.iec103);
+        EXPECT_EQ(frame.Connection().SelectActivePort(c.name), c.expected);
         EXPECT_EQ(document.ActivePort(), c.expected);
     }
     // An empty name keeps the last one; one longer than 15 characters is not taken.
-    frame.SetIec103Option(false);
-    frame.SelectActivePort("Network");
-    EXPECT_EQ(frame.SelectActivePort({}), &document.TcpPort());
-    EXPECT_EQ(frame.SelectActivePort("COM1234567890123"), &document.TcpPort());
-    EXPECT_EQ(frame.PortName(), "Network");
+    frame.Connection().SetIec103Option(false);
+    frame.Connection().SelectActivePort("Network");
+    EXPECT_EQ(frame.Connection().SelectActivePort({}), &document.TcpPort());
+    EXPECT_EQ(frame.Connection().SelectActivePort("COM1234567890123"), &document.TcpPort());
+    EXPECT_EQ(frame.Connection().PortName(), "Network");
 }
 
 TEST_F(FrameWorker, ThePollWaitsAfterTheUsersLastClickAndUntilTheGroupIsDue)
@@ -108,7 +108,7 @@ TEST_F(FrameWorker, ThePollWaitsAfterTheUsersLastClickAndUntilTheGroupIsDue)
             group.ScheduleRefresh(c.refreshIn);
         else
             group.ScheduleRefresh(0);
-        const uint32_t holdOff = CMainFrame::GetPollHoldOff(document, group);
+        const uint32_t holdOff = CDeviceConnection::GetPollHoldOff(document, group);
         // The clock moves on while the case runs: a few milliseconds either way.
         EXPECT_LE(holdOff, c.expected);
         EXPECT_GE(holdOff + 50, c.expected);
@@ -118,8 +118,8 @@ TEST_F(FrameWorker, ThePollWaitsAfterTheUsersLastClickAndUntilTheGroupIsDue)
 
 TEST_F(FrameWorker, TheTimersTicksAskTheWorkerOnlyWhileConnected)
 {
-    frame.OnViewRefreshTick();
-    frame.OnRecorderPollTick();
+    frame.Ticks().OnViewRefreshTick();
+    frame.Ticks().OnRecorderPollTick();
     EXPECT_TRUE(Signalled().empty()) << "nothing is asked for before a connect";
 }
 
@@ -136,7 +136,7 @@ TEST_F(FrameWorker, TheMailboxTickWaitsWhileOffline)
     frame.SetView(&counting);
     shell::Mailbox().RedrawParamView.store(true);
     shell::Mailbox().RedrawCaption.store(true);
-    frame.OnMailboxTick();
+    frame.Ticks().OnMailboxTick();
     EXPECT_EQ(counting.param, 0);
     EXPECT_EQ(counting.caption, 0);
     EXPECT_TRUE(shell::Mailbox().RedrawParamView.load());
@@ -145,8 +145,8 @@ TEST_F(FrameWorker, TheMailboxTickWaitsWhileOffline)
 
 TEST_F(FrameWorker, TheWorkerIsNotStartedWhileOffline)
 {
-    frame.StartCommThread();
-    EXPECT_FALSE(frame.IsCommThreadRunning());
+    frame.Connection().StartCommThread();
+    EXPECT_FALSE(frame.Connection().IsCommThreadRunning());
     ASSERT_EQ(host.Messages().size(), 1u);
     EXPECT_EQ(host.Messages()[0].text, "Unable to start com thread. ZOLTCFG is not online!");
 }
@@ -160,7 +160,7 @@ TEST_F(FrameWorker, TheUsersWaitForThePortGivesUpOnAnAbortAtOnceAndOnTheTimeOutW
     // A port that is not open: given up at once, the poll timer stays off.
     platform::CSingleLock lock(&port.PortLock());
     const uint32_t start = platform::TickCount();
-    EXPECT_FALSE(frame.WaitForPortLock(port, lock, false, 15000));
+    EXPECT_FALSE(frame.Connection().WaitForPortLock(port, lock, false, 15000));
     EXPECT_LT(platform::TicksSince(start), 1000u);
     EXPECT_FALSE(lock.IsLocked());
     EXPECT_EQ(timers.running.count(IFrameTimers::kViewRefresh), 0u);
@@ -171,14 +171,14 @@ TEST_F(FrameWorker, TheUsersWaitForThePortGivesUpOnAnAbortAtOnceAndOnTheTimeOutW
     ASSERT_TRUE(pty.Open());
     platform::CPortNameMap::Current().SetOverride(5, pty.SlavePath());
     ASSERT_TRUE(port.Open(u"COM5", 38400));
-    frame.SelectActivePort("COM5");
-    EXPECT_FALSE(frame.WaitForPortLock(port, lock, false, 200));
+    frame.Connection().SelectActivePort("COM5");
+    EXPECT_FALSE(frame.Connection().WaitForPortLock(port, lock, false, 200));
     EXPECT_GE(platform::TicksSince(start), 200u);
     EXPECT_EQ(view.statuses, std::vector<std::string>{"Ready"});
 
     // Free: taken.
     worker.Unlock();
-    EXPECT_TRUE(frame.WaitForPortLock(port, lock, false, 15000));
+    EXPECT_TRUE(frame.Connection().WaitForPortLock(port, lock, false, 15000));
     EXPECT_TRUE(lock.IsLocked());
     lock.Unlock();
     port.Close();

@@ -7,6 +7,7 @@
 
 #include "app/document/DocumentServices.h"
 #include "comm/AccessState.h"
+#include "common/MessageCatalog.h"
 #include "model/CompareResultGroup.h"
 #include "model/DeviceModelState.h"
 #include "model/GroupTypeRegistry.h"
@@ -243,7 +244,7 @@ TEST_F(Morvex3DocTest, AnEditClearsTheSavedFlagSoTheQuestionIsAsked)
     host.Answer({kResultCancel});
     EXPECT_FALSE(doc.PromptSaveChanges(false));
     ASSERT_EQ(host.Questions().size(), 1u);
-    EXPECT_EQ(host.Questions()[0].code, CMorvex3Doc::kAskSaveChanges);
+    EXPECT_EQ(host.Questions()[0].code, kMsgSaveChanges);
 
     // At the user level nothing is asked.
     CAccessState::Current().SetLevel(kAccessUser);
@@ -263,10 +264,10 @@ TEST_F(Morvex3DocTest, TheSaveQuestionsAnswers)
         int code;
         uint32_t buttons;
     } cases[] = {
-        {"yes", false, false, kResultYes, true, true, CMorvex3Doc::kAskSaveChanges, 3},
-        {"no", false, false, kResultNo, true, true, CMorvex3Doc::kAskSaveChanges, 3},
-        {"cancel", false, false, kResultCancel, false, false, CMorvex3Doc::kAskSaveChanges, 3},
-        {"untitled, yes", true, true, kResultYes, true, true, CMorvex3Doc::kAskSaveUntitled, 4},
+        {"yes", false, false, kResultYes, true, true, kMsgSaveChanges, 3},
+        {"no", false, false, kResultNo, true, true, kMsgSaveChanges, 3},
+        {"cancel", false, false, kResultCancel, false, false, kMsgSaveChanges, 3},
+        {"untitled, yes", true, true, kResultYes, true, true, kMsgSaveNewDocument, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,7 +440,7 @@ TEST_F(Morvex3DocTest, AnUnreadableDocumentLeavesAnEmptyModel)
         // Message 35, except after the user's own cancel.
         ASSERT_EQ(host.Questions().size(), asked + (c.cancelLevel ? 0 : 1));
         if (!c.cancelLevel) {
-            EXPECT_EQ(host.Questions().back().code, CMorvex3Doc::kCannotOpenFile);
+            EXPECT_EQ(host.Questions().back().code, kMsgCannotOpenFile);
         }
     }
 }
@@ -502,7 +503,7 @@ TEST_F(Morvex3DocTest, TheApplicationOpensFilesThroughTheDocument)
     const std::size_t asked = host.Questions().size();
     EXPECT_EQ(services.OpenSettingsDocument(temp.File("missing.zf2")), DocumentResult::LeftEmpty);
     ASSERT_EQ(host.Questions().size(), asked + 1);
-    EXPECT_EQ(host.Questions().back().code, CMorvex3Doc::kCannotOpenFile);
+    EXPECT_EQ(host.Questions().back().code, kMsgCannotOpenFile);
     EXPECT_TRUE(doc.IsEmpty());
 
     // The old archive, and a file that is none.

@@ -97,7 +97,7 @@ TEST_F(SclTransferThreads, EdsCommandsSaveTheFileAndCloseTheirWindow)
         EXPECT_EQ(ReadAll(target), c.saved) << Log();
         EXPECT_FALSE(frame.Progress().IsCreated());
         EXPECT_FALSE(shell::Mailbox().DisconnectRequest.load());
-        EXPECT_FALSE(frame.IsInOperation());
+        EXPECT_FALSE(frame.Connection().IsInOperation());
     }
     // Only the configurator may fetch them.
     CAccessState::Current().SetLevel(kAccessOperator);
@@ -127,7 +127,7 @@ TEST_F(SclTransferThreads, IdleDisconnectionRestartsOnlyWhenTheSettingsAskForIt)
         relay->Transcript().Clear();
         bool idleDuringTransfer = false;
         onPump = [&] {
-            if (frame.IsInOperation() && RelayWasAsked("g EDSFileDNET"))
+            if (frame.Connection().IsInOperation() && RelayWasAsked("g EDSFileDNET"))
                 idleDuringTransfer = idleDuringTransfer || timers.running.count(IFrameTimers::kIdleDisconnect) == 1;
         };
         features.iec61850.GetEdsFile(true);
@@ -158,7 +158,7 @@ TEST_F(SclTransferThreads, FailedEdsTransferDropsTheRestOrAsksForDisconnection)
         chooser.answers = {temp.File("broken.eds")};
         bool counted = false;
         onPump = [&] {
-            if (withErrors && !counted && frame.IsInOperation()) {
+            if (withErrors && !counted && frame.Connection().IsInOperation()) {
                 counted = true;
                 frame.Progress().CountError();
             }

@@ -23,7 +23,7 @@ public:
         givenEvent = &event;
         givenProgress = progress;
         connectedWhenEnabled = m_frame.IsConnected();
-        workerWhenEnabled = m_frame.IsCommThreadRunning();
+        workerWhenEnabled = m_frame.Connection().IsCommThreadRunning();
     }
     void FitPaneWidth() override { Note("FitPaneWidth"); }
     bool IsEnabled() const override { return enabled; }
@@ -78,12 +78,12 @@ protected:
     void SetUp() override
     {
         DeviceFrameTest::SetUp();
-        frame.SetVirtualMeasPane(&pane);
+        frame.VirtualMeas().SetVirtualMeasPane(&pane);
     }
     void TearDown() override
     {
         DeviceFrameTest::TearDown();
-        frame.SetVirtualMeasPane(nullptr);
+        frame.VirtualMeas().SetVirtualMeasPane(nullptr);
     }
     using Calls = std::vector<std::string>;
 
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(VirtualMeasHooksThreads, AConnectWakesThePaneForAConfiguratorOnARelayWithThePlayer)
 {
-    ASSERT_TRUE(frame.ConnectDevice(false, true)) << Log();
+    ASSERT_TRUE(frame.Connection().ConnectDevice(false, true)) << Log();
     EXPECT_EQ(document.VirtualMeas(), &pane);
     EXPECT_EQ(pane.Calls(), (Calls{"Enable", "FitPaneWidth"}));
     EXPECT_EQ(pane.givenEvent, &shell::CCommEvents::Current().Event(EVT_VIRTUAL_MEAS));
@@ -113,7 +113,7 @@ TEST_F(VirtualMeasHooksThreads, AConnectWakesThePaneForAConfiguratorOnARelayWith
         CAccessState::Current().SetAccessLevel(c.level);
         pane.supported = c.supported;
         pane.Clear();
-        frame.HookVirtualMeas(document);
+        frame.VirtualMeas().HookVirtualMeas(document);
         EXPECT_EQ(document.VirtualMeas(), nullptr);
         EXPECT_TRUE(pane.Calls().empty());
     }
@@ -183,7 +183,7 @@ TEST_F(VirtualMeasBootThreads, ABootStopsTheRunningPaneFirstAndWakesItAgain)
 TEST_F(VirtualMeasHooksThreads, TheWorkerServesThePaneUnderThePortLockAndSkipsABusyPort)
 {
     Connect();
-    ASSERT_TRUE(frame.IsCommThreadRunning());
+    ASSERT_TRUE(frame.Connection().IsCommThreadRunning());
     CComPort& port = *document.ActivePort();
     {
         // The port held elsewhere: the job passes at once and serves nothing.

@@ -4,7 +4,7 @@
 
 CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     : window(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame),
-      iec61850(frame, writing), m_frame(frame)
+      iec61850(frame, writing), plugins(frame), m_frame(frame)
 {
     CFrameCommandHandlers& handlers = frame.Commands();
     RegisterWindowCommands(handlers, window);
@@ -15,6 +15,7 @@ CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     RegisterWriteCompareCommands(handlers, writing);
     RegisterServiceCommands(handlers, service);
     RegisterIec61850Commands(handlers, iec61850);
+    RegisterPluginCommands(handlers, plugins);
 }
 
 CFrameFeatures::~CFrameFeatures()

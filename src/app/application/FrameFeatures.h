@@ -9,6 +9,7 @@
 #include "app/help/HelpCommands.h"
 #include "app/iec61850/Iec61850Commands.h"
 #include "app/library/LibraryCommands.h"
+#include "app/plugins/PluginCommands.h"
 #include "app/service/ServiceCommands.h"
 #include "app/writing/WriteCompareCommands.h"
 
@@ -29,6 +30,7 @@ public:
     CWriteCompareCommands writing;
     CServiceCommands service;
     CIec61850Commands iec61850;
+    CPluginCommands plugins;
 
 private:
     CMainFrame& m_frame;

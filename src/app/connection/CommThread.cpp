@@ -2,6 +2,7 @@
 
 #include "app/connection/CommThread.h"
 
+#include "app/connection/DeviceConnection.h"
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/writing/SettingsWrite.h"
@@ -162,7 +163,7 @@ bool CCommThread::ServeJob(int event, CParamGroup& group, CComPort& port)
     case EVT_WRITE_CHANGED_SILENT:
         return Write(group, port, CSettingsWrite::kWriteChanged, true);
     case EVT_SYNC_TIME:
-        return m_frame.SettingsWrite().SyncTimeToDevice(&port, m_document.Device());
+        return m_frame.Connection().SettingsWrite().SyncTimeToDevice(&port, m_document.Device());
     case EVT_REFRESH_GROUP:
         return RefreshGroup(group, port);
     case EVT_RELOGIN:

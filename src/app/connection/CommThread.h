@@ -9,7 +9,7 @@
 // is busy, the writes wait up to 5000 ms. Each job also holds the device's model guard shared, so
 // that a change of the model's structure on the user-interface thread never runs under it.
 //
-// The frame starts the thread (CMainFrame::StartCommThread) and stops it (StopCommThread: the
+// The connection starts the thread (CDeviceConnection::StartCommThread) and stops it (StopCommThread: the
 // stop event, the disconnect request and the port's abort flag), and only then lets the port and
 // the document go; the object joins its thread when it is destroyed.
 

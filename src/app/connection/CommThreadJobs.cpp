@@ -2,13 +2,17 @@
 
 #include "app/connection/CommThread.h"
 
+#include "app/connection/DeviceConnection.h"
+#include "app/connection/VirtualMeasHooks.h"
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/view/VirtualMeasPane.h"
 #include "app/writing/SettingsWrite.h"
 #include "comm/ComPort.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
+#include "model/ParamTypeCode.h"
 #include "platform/Clock.h"
 #include "platform/SingleLock.h"
 #include "shell/ComThreadMailbox.h"
@@ -20,8 +24,6 @@
 namespace {
 
 // The item-table groups are polled with one bulk read.
-constexpr int32_t kItemTableGroup = 34;
-constexpr int32_t kOutputMatrixGroup = 4;
 constexpr uint32_t kPageWaitSliceMs = 10;
 
 
@@ -92,7 +94,7 @@ bool CCommThread::PollView(CParamGroup& group, CComPort& port)
         device.GetBasicMeanList().Poll(port);
         mailbox.RedrawParamView.store(true);
     }
-    if (CMainFrame::GetPollHoldOff(m_document, group) > 0 || group.IsNotYetRead())
+    if (CDeviceConnection::GetPollHoldOff(m_document, group) > 0 || group.IsNotYetRead())
         return false;
 
     if (group.IsRefreshScheduled() && !device.IsGroupSetModified(group)) {
@@ -101,7 +103,7 @@ bool CCommThread::PollView(CParamGroup& group, CComPort& port)
             return true;
         NoteActivity();
         if (!device.IsGroupSetModified(group))
-            m_frame.RefreshGroupFromDevice(group, m_document, port, nullptr, true);
+            m_frame.Connection().RefreshGroupFromDevice(group, m_document, port, nullptr, true);
         mailbox.RedrawParamView.store(true);
         if (port.IsCancelled())
             port.ResetErrorFlags();
@@ -110,7 +112,7 @@ bool CCommThread::PollView(CParamGroup& group, CComPort& port)
     } else if (!m_pollToggle || !m_pollMeasurements) {
         // The poll takes the port for each item itself and gives up when it is busy.
         const uint32_t start = platform::TickCount();
-        if (group.GetGroupType() == kItemTableGroup) {
+        if (group.GetGroupType() == kGroupTypeItemTable) {
             if (group.ReadValues(&port, nullptr, false, CParamGroup::kPollMask) == 1)
                 mailbox.RedrawParamView.store(true);
             else
@@ -131,9 +133,10 @@ bool CCommThread::RefreshGroup(CParamGroup& group, CComPort& port)
     CDevice& device = m_document.Device();
     ShowProgressWindow();
     NoteActivity();
-    m_frame.RefreshGroupFromDevice(group, m_document, port, &m_progress, false);
+    m_frame.Connection().RefreshGroupFromDevice(group, m_document, port, &m_progress, false);
     // A page of the LED matrix shows the output matrix too.
-    CParamGroup* matrix = group.FindParam("39") != nullptr ? device.FindGroupByType(kOutputMatrixGroup) : nullptr;
+    const bool hasLedRows = group.FindParam(std::to_string(kCodeLedRows)) != nullptr;
+    CParamGroup* matrix = hasLedRows ? device.FindGroupByType(kGroupTypeOutputMatrix) : nullptr;
     if (matrix != nullptr) {
         if (StopRequested(port))
             return false;
@@ -152,7 +155,7 @@ bool CCommThread::ReadFlaggedGroups(CParamGroup& group, CComPort& port)
     ShowProgressWindow();
     NoteActivity();
     if (group.IsNotYetRead()) {
-        m_progress.SetOperation(CMainFrame::kRefreshOperation, portName);
+        m_progress.SetOperation(CDeviceConnection::kRefreshOperation, portName);
         port.EnsureAccessLevel(&m_progress);
         for (CParamGroup* member : device.GetLinkedGroups(group)) {
             if (member == nullptr || port.IsCancelled() || port.IsNotResponding() || !member->IsNotYetRead())
@@ -181,11 +184,11 @@ bool CCommThread::RefreshAfterWrite(CComPort& port)
     shell::ComThreadMailbox& mailbox = shell::Mailbox();
     const std::string portName = PortName(port);
     ShowProgressWindow();
-    m_progress.SetOperation(CMainFrame::kRefreshOperation, portName);
+    m_progress.SetOperation(CDeviceConnection::kRefreshOperation, portName);
     NoteActivity();
     if (m_document.Device().RefreshMarkedGroups(&port, &m_progress)) {
         int resume = EVT_REFRESH_AFTER_WRITE;
-        mailbox.ResumeWriteEvent.compare_exchange_strong(resume, CMainFrame::kNoResumeEvent);
+        mailbox.ResumeWriteEvent.compare_exchange_strong(resume, CDeviceConnection::kNoResumeEvent);
     }
     return FinishRead(port);
 }
@@ -224,6 +227,7 @@ bool CCommThread::ServeVirtualMeasurement(CComPort& port)
 
 bool CCommThread::Write(CParamGroup& group, CComPort& port, int kind, bool silent)
 {
-    return m_frame.SettingsWrite().WriteSettingsLocked(port, m_document, &group, silent ? nullptr : &m_progress,
-                                                       m_askRebootNow, m_rebootNeeded, kind);
+    CSettingsWrite& write = m_frame.Connection().SettingsWrite();
+    return write.WriteSettingsLocked(port, m_document, &group, silent ? nullptr : &m_progress, m_askRebootNow,
+                                     m_rebootNeeded, kind);
 }

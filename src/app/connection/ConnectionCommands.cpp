@@ -1,5 +1,7 @@
 #include "app/connection/ConnectionCommands.h"
 
+#include "app/connection/ConnectionTicks.h"
+#include "app/connection/DeviceConnection.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
@@ -22,17 +24,17 @@ void RegisterConnectionCommands(CFrameCommandHandlers& handlers, CConnectionComm
 
 void CConnectionCommands::OnConnectDevice()
 {
-    m_frame.ConnectForUser();
+    m_frame.Connection().ConnectForUser();
 }
 
 void CConnectionCommands::OnQuickConnect()
 {
-    m_frame.ConnectDevice(true, false);
+    m_frame.Connection().ConnectDevice(true, false);
 }
 
 void CConnectionCommands::OnDisconnectDevice()
 {
-    m_frame.DisconnectDevice();
+    m_frame.Connection().DisconnectDevice();
 }
 
 void CConnectionCommands::OnReadAllSettings()
@@ -61,14 +63,21 @@ void CConnectionCommands::OnCommSettings()
     m_frame.View().RunCommSettings(m_frame.CommSettings());
 }
 
+void CConnectionCommands::SetContUpdate(bool on)
+{
+    m_frame.SetContUpdate(on);
+    if (m_frame.IsConnected())
+        m_frame.Ticks().StartSessionTimers();
+}
+
 void CConnectionCommands::EnableContUpdate()
 {
-    m_frame.SetContUpdate(true);
+    SetContUpdate(true);
 }
 
 void CConnectionCommands::DisableContUpdate()
 {
-    m_frame.SetContUpdate(false);
+    SetContUpdate(false);
     CBasicMeanList& list = m_frame.Document().Device().GetBasicMeanList();
     if (m_frame.DocumentHasModel() && list.HasData()) {
         list.Reset();

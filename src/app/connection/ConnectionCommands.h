@@ -1,7 +1,7 @@
 #pragma once
 // The commands of the connection: Connect, Quick connect and Disconnect, Read all settings from
 // Device, the communication settings and continuous updating on or off. The connection itself
-// (the port, the login, the worker and its timers) is the frame's.
+// (the port, the login, the worker and its timers) is CDeviceConnection's.
 
 class CFrameCommandHandlers;
 class CMainFrame;
@@ -21,6 +21,9 @@ public:
     void DisableContUpdate();
 
 private:
+    // Continuous updating on or off; a connection's timers follow at once.
+    void SetContUpdate(bool on);
+
     CMainFrame& m_frame;
 };
 

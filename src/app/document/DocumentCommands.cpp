@@ -29,6 +29,9 @@ void RegisterDocumentCommands(CFrameCommandHandlers& handlers, CDocumentCommands
 {
     using namespace FrameCmd;
     CDocumentCommands* c = &commands;
+    handlers.RegisterRange(
+        kFileMru1, kFileMruLast, [c](uint32_t id) { c->OnOpenRecentFile(static_cast<int>(id - kFileMru1)); },
+        [c] { return c->CanOpenRecentFile(); });
     handlers.Register(kFileNew, [c] { c->OnFileNew(); });
     handlers.Register(kFileOpen, [c] { c->OnFileOpen(); });
     handlers.Register(kFileClose, [c] { c->OnCloseDocument(); });
@@ -171,4 +174,17 @@ void CDocumentCommands::OnPrintSelectedGroups()
 void CDocumentCommands::OnFilePrintSetup()
 {
     m_frame.View().RunPrintSetup();
+}
+
+bool CDocumentCommands::CanOpenRecentFile() const
+{
+    return m_frame.App() != nullptr && !m_frame.IsBusy();
+}
+
+void CDocumentCommands::OnOpenRecentFile(int index)
+{
+    CMorvex3App* app = m_frame.App();
+    const QStringList& entries = app->RecentFiles().Entries();
+    if (index >= 0 && index < entries.size())
+        app->OpenDocumentFile(entries[index]);
 }

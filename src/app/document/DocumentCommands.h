@@ -1,7 +1,7 @@
 #pragma once
 // The File menu's commands on the settings document: New, Open, Close, Save and Save As, the
-// ASCII export, the script generated from the selected groups, and printing (the active view,
-// all or the selected groups, the printer's set-up).
+// recent files, the ASCII export, the script generated from the selected groups, and printing
+// (the active view, all or the selected groups, the printer's set-up).
 
 class CFrameCommandHandlers;
 class CMainFrame;
@@ -16,6 +16,10 @@ public:
     void OnCloseDocument();
     void OnFileSave();
     void OnFileSaveAs();
+    // The recent file at that place of the list (0 the newest).
+    void OnOpenRecentFile(int index);
+    // With an application that is not busy.
+    bool CanOpenRecentFile() const;
     void OnExportAscii();
     // Writes every writable setting of the selected groups; the outcome shows in the status bar.
     void OnGenerateScript();

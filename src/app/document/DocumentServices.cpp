@@ -2,6 +2,7 @@
 
 #include "app/document/Morvex3Doc.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "common/ProgressLogDlg.h"
 #include "common/QtText.h"
 #include "shell/ArchiveReader.h"
@@ -85,7 +86,7 @@ DocumentResult CDocumentServices::AfterFailedRead(const QString& path, bool open
     // The reader tells of a file it could not use; one it could not even open is told here, and
     // the model held before goes as it would have for a file read in vain.
     if (!opened || QFile(path).size() < CMorvex3Doc::kShortestDocument) {
-        IHost::Current().AskMessage(CMorvex3Doc::kCannotOpenFile, 0, {});
+        IHost::Current().AskMessage(kMsgCannotOpenFile, 0, {});
         if (!m_document.IsEmpty())
             m_document.ClearDocument();
     }
@@ -96,7 +97,7 @@ DocumentResult CDocumentServices::OpenOtherDocument(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > qint64(CSettingsTextFile::kMaxFileSize)) {
-        IHost::Current().AskMessage(CMorvex3Doc::kCannotOpenFile, 0, {});
+        IHost::Current().AskMessage(kMsgCannotOpenFile, 0, {});
         return DocumentResult::NoDocument;
     }
     const QByteArray bytes = file.readAll();

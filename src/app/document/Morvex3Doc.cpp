@@ -124,7 +124,7 @@ bool CMorvex3Doc::PromptSaveChanges(bool withoutCancel)
 {
     if (CAccessState::Current().Level() <= kAccessUser || IsEmpty() || IsSaved())
         return true;
-    const int code = IsUntitled() ? kAskSaveUntitled : kAskSaveChanges;
+    const int code = IsUntitled() ? kMsgSaveNewDocument : kMsgSaveChanges;
     const int answer = IHost::Current().AskMessage(code, kQuestionIcon | (withoutCancel ? kYesNo : kYesNoCancel), {});
     if (answer == kResultNo) {
         m_saved.store(true);

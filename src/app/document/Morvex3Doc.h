@@ -50,10 +50,6 @@ public:
     static constexpr int kOpeningOperation = 16;
     // A settings document shorter than this cannot be read.
     static constexpr qint64 kShortestDocument = 100;
-    // Catalog messages: the save questions and the unreadable document.
-    static constexpr int kAskSaveUntitled = 0;
-    static constexpr int kAskSaveChanges = 1;
-    static constexpr int kCannotOpenFile = 35;
 
     // The file of Save As, starting from the proposed path; none when the user cancels.
     using SaveFileChooser = std::function<std::optional<QString>(const QString& proposed)>;

@@ -3,6 +3,7 @@
 #include "app/document/Morvex3Doc.h"
 
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "shell/ArchiveReader.h"
 #include "shell/FrameServices.h"
 #include "shell/ProgramCommandLine.h"
@@ -52,7 +53,7 @@ bool CMorvex3Doc::ReadSettingsDocument(CSettingsTextFile& file, CProgressLogDlg*
                                            SystemIcon::Warning);
         failed = true;
     } else {
-        IHost::Current().AskMessage(kCannotOpenFile, 0, {});
+        IHost::Current().AskMessage(kMsgCannotOpenFile, 0, {});
         failed = true;
     }
     if (failed) {

@@ -1,6 +1,7 @@
 #include "app/frame/FrameCommands.h"
 
 #include "common/AccessLevelCode.h"
+#include "model/GroupType.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,7 @@ bool AddDeviceRule(const S& s) { return s.hasModel && s.accessLevel >= kAccessCo
 bool ListFilledRule(const S& s) { return !s.busy && s.groupListFilled; }
 bool ClearMatrixRule(const S& s)
 {
-    return s.accessLevel == kAccessConfigurator && s.groupListFilled && s.currentGroupType == 4;
+    return s.accessLevel == kAccessConfigurator && s.groupListFilled && s.currentGroupType == kGroupTypeOutputMatrix;
 }
 bool ReleaseLatchesRule(const S& s) { return s.connected && s.hasModel && !s.spaBusMode; }
 bool CreateIcdRule(const S& s) { return s.hasPrgVersion; }
@@ -265,5 +266,34 @@ bool CFrameCommandHandlers::Run(uint32_t id) const
     if (found == m_entries.end())
         return false;
     found->second.handler();
+    return true;
+}
+
+void CFrameCommandHandlers::RegisterRange(uint32_t first, uint32_t last, RangeHandler handler, Available enabled)
+{
+    assert(first <= last && FindFrameCommand(first) == nullptr);
+    m_ranges.push_back(Range{first, last, std::move(handler), std::move(enabled)});
+}
+
+const CFrameCommandHandlers::Range* CFrameCommandHandlers::FindRange(uint32_t id) const
+{
+    for (const Range& range : m_ranges) {
+        if (id >= range.first && id <= range.last)
+            return &range;
+    }
+    return nullptr;
+}
+
+bool CFrameCommandHandlers::IsRangeEnabled(uint32_t id) const
+{
+    const Range* range = FindRange(id);
+    return range != nullptr && range->enabled();
+}
+
+bool CFrameCommandHandlers::RunRange(uint32_t id) const
+{
+    if (!IsRangeEnabled(id))
+        return false;
+    FindRange(id)->handler(id);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 namespace FrameCmd {
 // File
@@ -199,14 +200,37 @@ public:
     // Runs the handler; false when there is none.
     bool Run(uint32_t id) const;
     // Every handler dropped, when the features that own them go.
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_ranges.clear();
+    }
+
+    // Commands outside the table that a feature numbers itself (the recent files, the plugins'
+    // entries): `first` to `last` run `handler` with the id while `enabled` holds.
+    using RangeHandler = std::function<void(uint32_t id)>;
+    void RegisterRange(uint32_t first, uint32_t last, RangeHandler handler, Available enabled);
+    bool HasRange(uint32_t id) const { return FindRange(id) != nullptr; }
+    // False for an id no range holds.
+    bool IsRangeEnabled(uint32_t id) const;
+    // Runs the range's handler if it is enabled; false when it did not run.
+    bool RunRange(uint32_t id) const;
 
 private:
     struct Entry {
         Handler handler;
         Available available;
     };
+    struct Range {
+        uint32_t first;
+        uint32_t last;
+        RangeHandler handler;
+        Available enabled;
+    };
+    const Range* FindRange(uint32_t id) const;
+
     std::unordered_map<uint32_t, Entry> m_entries;
+    std::vector<Range> m_ranges;
 };
 
 std::span<const FrameCommand> FrameCommandTable();

@@ -1,11 +1,12 @@
 #include "app/frame/FrameEditorLink.h"
 
+#include "app/connection/DeviceConnection.h"
 #include "app/frame/MainFrame.h"
 #include "common/Utf8.h"
 
 CComPort* CFrameEditorLink::SelectActivePort()
 {
-    return m_frame.SelectActivePort(QString());
+    return m_frame.Connection().SelectActivePort(QString());
 }
 
 bool CFrameEditorLink::IsConnected() const

@@ -1,7 +1,7 @@
 #pragma once
 // The frame's window timers as the connection logic starts and stops them: the frame's logic says
 // which timer runs and at which period, the window keeps the timers and calls the frame's tick
-// handlers (CMainFrame::OnTimer and its entry points) when they fire. Tests record the calls.
+// handlers (CConnectionTicks::OnTimer and its entry points) when they fire. Tests record the calls.
 
 #include <cstdint>
 

@@ -1,9 +1,10 @@
 #include "app/frame/MainFrame.h"
 
-#include "app/connection/CommThread.h"
+#include "app/connection/ConnectionTicks.h"
+#include "app/connection/DeviceConnection.h"
+#include "app/connection/VirtualMeasHooks.h"
 #include "app/application/Morvex3App.h"
 #include "app/document/Morvex3Doc.h"
-#include "app/writing/SettingsWrite.h"
 #include "comm/CommSettings.h"
 #include "common/SerialPortList.h"
 
@@ -20,8 +21,10 @@ public:
 };
 
 CMainFrame::CMainFrame(CMorvex3Doc& document)
-    : m_ports(std::make_unique<CFramePortList>()), m_commSettings(std::make_unique<CCommSettings>(*m_ports)),
-      m_document(document), m_settingsWrite(std::make_unique<CSettingsWrite>())
+    : m_document(document), m_ports(std::make_unique<CFramePortList>()),
+      m_commSettings(std::make_unique<CCommSettings>(*m_ports)),
+      m_virtualMeas(std::make_unique<CVirtualMeasHooks>(*this)), m_ticks(std::make_unique<CConnectionTicks>(*this)),
+      m_connection(std::make_unique<CDeviceConnection>(*this))
 {
 }
 
@@ -34,6 +37,20 @@ void CMainFrame::SetApplication(CMorvex3App* app)
 CMainFrame::~CMainFrame()
 {
     // The worker uses the frame and the document: it is gone before either.
-    if (m_thread)
-        StopCommThread(true);
+    m_connection.reset();
+}
+
+std::string CMainFrame::Text(const char* english, const char* finnish) const
+{
+    return m_language == 1 ? finnish : english;
+}
+
+void CMainFrame::DisconnectDevice()
+{
+    m_connection->DisconnectDevice();
+}
+
+bool CMainFrame::ReadDeviceToFile(const std::u16string& path)
+{
+    return m_connection->ReadDeviceToFile(path);
 }

@@ -4,6 +4,7 @@
 #include "app/frame/MainFrame.h"
 
 #include "app/application/Morvex3App.h"
+#include "app/connection/DeviceConnection.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/plugins/PluginDriver.h"
 #include "comm/AccessState.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr const char* kProductionText = "!!Production Mode!!";
-constexpr const char* kDefaultTcpPort = "23";
 
 } // namespace
 
@@ -29,7 +29,7 @@ void CMainFrame::OnCreate()
         m_production = m_app->IsProductionMode();
         m_optionsFile = m_app->OptionsFileExists();
     }
-    const ProgramOptions options = m_options != nullptr ? *m_options : ProgramOptions::Current();
+    const ProgramOptions options = Options();
     m_contUpdate = options.contUpdate != 0;
     LoadRecorderOptions();
 }
@@ -38,29 +38,8 @@ void CMainFrame::OnCreateClient()
 {
     m_commSettings->LoadSettings();
     if (m_app != nullptr)
-        m_iec103Option = m_app->IsIec103Mode();
-    ApplyCommandLinePortOptions();
-}
-
-void CMainFrame::ApplyCommandLinePortOptions()
-{
-    if (m_app == nullptr)
-        return;
-    CCommSettings::Values values = m_commSettings->Settings();
-    if (std::string rate; m_app->GetBaudRateOption(rate)) {
-        m_portFromCommandLine = true;
-        values.speed = QString::fromStdString(rate);
-    }
-    if (std::string port; m_app->GetComPortOption(port))
-        values.port = QString::fromStdString(port);
-    if (std::string address; m_app->GetIpAddressOption(address)) {
-        values.netAddr = QString::fromStdString(address);
-        std::string tcpPort;
-        if (!m_app->GetTcpPortOption(tcpPort))
-            tcpPort = kDefaultTcpPort;
-        values.netPort = QString::fromStdString(tcpPort);
-    }
-    m_commSettings->SetValues(values);
+        m_connection->SetIec103Option(m_app->IsIec103Mode());
+    m_connection->ApplyCommandLinePortOptions();
 }
 
 void CMainFrame::DestroyWindow()
@@ -88,7 +67,7 @@ CParamGroup* CMainFrame::GetCurrentGroup(CMorvex3Doc* document)
 
 int CMainFrame::FolderViewFlags(int mask) const
 {
-    const ProgramOptions options = m_options != nullptr ? *m_options : ProgramOptions::Current();
+    const ProgramOptions options = Options();
     return options.GetFolderViewFlags(mask, m_connected || m_busy, m_document.Device().IsFolderView());
 }
 
@@ -96,13 +75,6 @@ void CMainFrame::EnableFolderButtons(bool enable)
 {
     m_caption.EnableFolderButtons(enable);
     View().RepaintCaption();
-}
-
-void CMainFrame::SetContUpdate(bool on)
-{
-    m_contUpdate = on;
-    if (m_connected)
-        StartSessionTimers();
 }
 
 void CMainFrame::ShowRecordView()
@@ -159,8 +131,8 @@ FrameCommandState CMainFrame::CommandState() const
 
 bool CMainFrame::IsCommandEnabled(uint32_t id) const
 {
-    if (id >= FrameCmd::kFileMru1 && id <= FrameCmd::kFileMruLast)
-        return m_app != nullptr && !m_busy;
+    if (m_handlers.HasRange(id))
+        return m_handlers.IsRangeEnabled(id);
     const FrameCommand* command = FindFrameCommand(id);
     if (command == nullptr || !IsFrameCommandEnabled(*command, CommandState(), m_handlers))
         return false;
@@ -177,18 +149,11 @@ bool CMainFrame::IsCommandChecked(uint32_t id) const
 bool CMainFrame::OnCommand(uint32_t id)
 {
     bool taken = false;
-    if (id >= FrameCmd::kFileMru1 && id <= FrameCmd::kFileMruLast) {
-        if (IsCommandEnabled(id)) {
-            OnOpenRecentFile(static_cast<int>(id - FrameCmd::kFileMru1));
-            taken = true;
-        }
-    } else if (const FrameCommand* command = FindFrameCommand(id)) {
+    if (FindFrameCommand(id) != nullptr) {
         if (IsCommandEnabled(id))
-            taken = m_handlers.Run(command->id);
-    } else if ((id >> 16) == kPluginCommandTag && m_plugins != nullptr) {
-        m_plugins->NotifyPluginsCommand(id);
-        m_plugins->UpdatePlugins(m_pluginServices);
-        taken = true;
+            taken = m_handlers.Run(id);
+    } else {
+        taken = m_handlers.RunRange(id);
     }
     View().UpdateCommands();
     return taken;
@@ -206,11 +171,10 @@ void CMainFrame::OnFileClose()
     View().RepaintParamView();
 }
 
-void CMainFrame::OnOpenRecentFile(int index)
+void CMainFrame::UpdatePlugins()
 {
-    const QStringList& entries = m_app->RecentFiles().Entries();
-    if (index >= 0 && index < entries.size())
-        m_app->OpenDocumentFile(entries[index]);
+    if (m_plugins != nullptr)
+        m_plugins->UpdatePlugins(m_pluginServices);
 }
 
 // --- shell::IFrameServices ------------------------------------------------------------------------

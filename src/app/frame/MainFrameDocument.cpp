@@ -112,8 +112,7 @@ void CMainFrame::CloseDocument()
     OnFileClose();
     m_document.Device().SetFolderView(false);
     // The empty document releases the plugins.
-    if (m_plugins != nullptr)
-        m_plugins->UpdatePlugins(m_pluginServices);
+    UpdatePlugins();
     View().RepaintGroupList();
     View().RepaintCaption();
     View().UpdateCommands();

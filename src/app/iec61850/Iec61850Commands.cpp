@@ -5,6 +5,7 @@
 #include "app/iec61850/Iec61850Commands.h"
 
 #include "app/frame/FrameCommands.h"
+#include "app/connection/DeviceConnection.h"
 #include "app/frame/MainFrame.h"
 #include "app/writing/WriteCompareCommands.h"
 #include "app/document/Morvex3Doc.h"
@@ -14,6 +15,7 @@
 #include "iec61850/EdsFileBuffer.h"
 #include "iec61850/SclModel.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 #include "platform/Clock.h"
 #include "platform/Pump.h"
@@ -30,7 +32,6 @@ constexpr uint32_t kSettleMs = 100;
 constexpr uint32_t kIdleDisconnectMs = 5000;
 constexpr int kBusyTransfer = 1;
 // The group that names the device's identification items (it is read as an item table).
-constexpr int32_t kIdentificationGroupType = 34;
 
 bool IsIec61850Group(const CParamGroup& group)
 {
@@ -77,12 +78,12 @@ bool CIec61850Commands::RunGuardedTransfer(platform::CSemaphore& guard, const st
         ~WaitCursorEnd() { view.SetWaitCursor(false); }
     } waitCursor{m_frame.View()};
 
-    CComPort* port = m_frame.GetOnlinePort();
+    CComPort* port = m_frame.Connection().GetOnlinePort();
     if (port == nullptr)
         return false;
     shell::Mailbox().LastActivityTick.store(platform::TickCount());
     platform::CSingleLock lock(&port->PortLock());
-    if (!m_frame.WaitForPortLock(*port, lock, false, kTransferPortLockWaitMs))
+    if (!m_frame.Connection().WaitForPortLock(*port, lock, false, kTransferPortLockWaitMs))
         return false;
     m_frame.Timers().KillTimer(IFrameTimers::kIdleDisconnect);
 
@@ -92,7 +93,7 @@ bool CIec61850Commands::RunGuardedTransfer(platform::CSemaphore& guard, const st
         m_frame.Timers().SetTimer(IFrameTimers::kIdleDisconnect, kIdleDisconnectMs);
         shell::Mailbox().LastActivityTick.store(platform::TickCount());
     }
-    m_frame.ShowReadyStatus();
+    m_frame.Connection().ShowReadyStatus();
     if (afterReady)
         afterReady();
     if (m_frame.IsConnected() && !shell::Mailbox().DisconnectRequest.load() && !port->CheckAlive(true, nullptr))
@@ -134,7 +135,7 @@ void CIec61850Commands::RereadIec61850Groups(CComPort& port)
         if (group == nullptr || !IsIec61850Group(*group))
             continue;
         m_progress.AddLine("/     Reading: " + group->GetDescription());
-        if (group->GetGroupType() == kIdentificationGroupType)
+        if (group->GetGroupType() == kGroupTypeItemTable)
             group->ReadItemTable(&port, &m_progress, true);
         else
             group->ReadParamInfos(&port, &m_progress);
@@ -144,7 +145,7 @@ void CIec61850Commands::RereadIec61850Groups(CComPort& port)
 void CIec61850Commands::GetIcdFile(bool iidMode)
 {
     RunGuardedTransfer(m_icdGuard, [this, iidMode](CComPort& port) {
-        OpenTransferProgress(port, CMainFrame::kRefreshOperation);
+        OpenTransferProgress(port, CDeviceConnection::kRefreshOperation);
         // The window stays for the user: it can be closed once nothing runs in it any more.
         struct CloseWhenDone {
             CProgressLogDlg& progress;
@@ -160,7 +161,7 @@ void CIec61850Commands::GetIcdFile(bool iidMode)
         if (!model.RunOptionsDialog(iidMode))
             return;
         m_progress.SetOperation(iidMode ? kIidOperation : kIcdOperation, NameOf(port));
-        m_frame.ShowBusyStatus(kBusyTransfer);
+        m_frame.Connection().ShowBusyStatus(kBusyTransfer);
         if (model.ReadIcdFromDevice(port, &m_progress))
             model.SaveFromDevice();
         else
@@ -176,7 +177,7 @@ void CIec61850Commands::GetEdsFile(bool deviceNet)
             CEdsFileBuffer eds;
             eds.SetFileChooser(m_frame.FileChooser());
             OpenTransferProgress(port, kEdsOperation);
-            m_frame.ShowBusyStatus(kBusyTransfer);
+            m_frame.Connection().ShowBusyStatus(kBusyTransfer);
             if (eds.ReadEdsFile(port, &m_progress, deviceNet))
                 eds.SaveAs();
             else
@@ -214,7 +215,7 @@ void CIec61850Commands::OnConfigureScl()
     const bool ran = RunGuardedTransfer(
         m_configureGuard,
         [&](CComPort& port) {
-            m_frame.ShowBusyStatus(kBusyTransfer);
+            m_frame.Connection().ShowBusyStatus(kBusyTransfer);
             job->SetPort(&port, &m_progress, m_frame.Language());
             changed = job->Run(datasetsWritten);
         },

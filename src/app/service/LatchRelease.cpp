@@ -2,6 +2,7 @@
 
 #include "comm/ComPort.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "platform/Pump.h"
 #include "platform/Semaphore.h"
 #include "platform/SingleLock.h"
@@ -32,10 +33,10 @@ bool CLatchRelease::ReleaseAllLatches(CComPort* port, bool documentLoaded, CProg
     platform::CSingleLock running(&guard);
     if (!running.Lock(0))
         return false;
-    if (IHost::Current().AskMessage(kAskMessage, 0, {}) != kResultYes)
+    if (IHost::Current().AskMessage(kMsgReleaseLatches, 0, {}) != kResultYes)
         return false;
     if (port == nullptr || !documentLoaded || !Release(*port, progress, wait)) {
-        IHost::Current().AskMessage(kFailedMessage, 0, {});
+        IHost::Current().AskMessage(kMsgLatchesNotReleased, 0, {});
         return false;
     }
     return true;

@@ -10,8 +10,6 @@ class CProgressLogDlg;
 
 class CLatchRelease {
 public:
-    static constexpr int kAskMessage = 37;
-    static constexpr int kFailedMessage = 38;
     static constexpr unsigned kPortLockWaitMs = 15000;
 
     // The command's enabling.

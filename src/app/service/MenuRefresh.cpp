@@ -5,6 +5,7 @@
 #include "common/ProgressLogDlg.h"
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
+#include "model/GroupType.h"
 #include "model/ModelGuard.h"
 #include "platform/Clock.h"
 #include "model/ParamGroup.h"
@@ -13,7 +14,6 @@
 namespace {
 
 // Its items are made when it is read.
-constexpr int32_t kGroupTypeWithoutItems = 5;
 constexpr int32_t kWriteLockedCap = 1000;
 
 } // namespace
@@ -21,7 +21,7 @@ constexpr int32_t kWriteLockedCap = 1000;
 void CMenuRefresh::MarkEmptyGroupsUnread(CDevice& device)
 {
     for (const auto& group : device.Groups()) {
-        if (group->GetItemCount() == 0 && group->GetGroupType() != kGroupTypeWithoutItems)
+        if (group->GetItemCount() == 0 && group->GetGroupType() != kGroupTypeMatrixSecondPage)
             group->SetNotYetRead(true);
     }
 }

@@ -3,6 +3,8 @@
 #include "app/application/Morvex3App.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/frame/FrameCommands.h"
+#include "app/connection/DeviceConnection.h"
+#include "app/connection/ConnectionTicks.h"
 #include "app/frame/MainFrame.h"
 #include "app/service/ExternalIoDetection.h"
 #include "app/service/LatchRelease.h"
@@ -73,7 +75,7 @@ bool CServiceCommands::RunScriptOnPort(CComPort& port, const QString& path, bool
 void CServiceCommands::OnRunScript()
 {
     bool openedHere = false;
-    CComPort* port = m_frame.OpenPortForService(openedHere, 0);
+    CComPort* port = m_frame.Connection().OpenPortForService(openedHere, 0);
     if (port == nullptr)
         return;
     std::optional<QString> path;
@@ -85,34 +87,34 @@ void CServiceCommands::OnRunScript()
     }
     if (!path) {
         if (openedHere)
-            m_frame.DisconnectDevice();
+            m_frame.Connection().DisconnectDevice();
         return;
     }
     {
         platform::CSingleLock lock(&port->PortLock());
-        if (!m_frame.WaitForPortLock(*port, lock, openedHere, kScriptLockWaitMs))
+        if (!m_frame.Connection().WaitForPortLock(*port, lock, openedHere, kScriptLockWaitMs))
             return;
         RunScriptOnPort(*port, *path, true);
     }
     if (openedHere)
-        m_frame.DisconnectDevice();
+        m_frame.Connection().DisconnectDevice();
 }
 
 bool CServiceCommands::RunScriptFile(const QString& path)
 {
     bool openedHere = false;
-    CComPort* port = m_frame.OpenPortForService(openedHere, 0);
+    CComPort* port = m_frame.Connection().OpenPortForService(openedHere, 0);
     if (port == nullptr)
         return false;
     bool ran = false;
     {
         platform::CSingleLock lock(&port->PortLock());
-        if (!m_frame.WaitForPortLock(*port, lock, openedHere, kScriptFileLockTryMs))
+        if (!m_frame.Connection().WaitForPortLock(*port, lock, openedHere, kScriptFileLockTryMs))
             return false;
         ran = RunScriptOnPort(*port, path, false);
     }
     if (openedHere)
-        m_frame.DisconnectDevice();
+        m_frame.Connection().DisconnectDevice();
     return ran;
 }
 
@@ -123,16 +125,16 @@ void CServiceCommands::OnTerminal()
         CComPort* active = m_document.ActivePort();
         // The relay's terminal is a connection of its own.
         if (active != nullptr && active->GetPortType() == kPortTypeNetwork)
-            m_frame.DisconnectDevice();
+            m_frame.Connection().DisconnectDevice();
         else
             restoreTimers = true;
     }
     bool openedHere = false;
     bool checked = true;
     if (!m_frame.IsConnected()) {
-        openedHere = m_frame.OpenPortAndCheckDevice(false, false, false);
+        openedHere = m_frame.Connection().OpenPortAndCheckDevice(false, false, false);
         if (!openedHere) {
-            openedHere = m_frame.OpenPortAndCheckDevice(true, false, true);
+            openedHere = m_frame.Connection().OpenPortAndCheckDevice(true, false, true);
             checked = false;
         }
         m_progress.DestroyWindow();
@@ -144,18 +146,18 @@ void CServiceCommands::OnTerminal()
         return;
     {
         platform::CSingleLock lock(&port->PortLock());
-        if (m_frame.WaitForPortLock(*port, lock, false, kTerminalLockWaitMs)) {
+        if (m_frame.Connection().WaitForPortLock(*port, lock, false, kTerminalLockWaitMs)) {
             if (restoreTimers)
-                m_frame.KillSessionTimers();
+                m_frame.Ticks().KillSessionTimers();
             m_frame.View().SetStatusText(kTerminalStatus);
             m_frame.View().RunTerminal(*port, checked);
             lock.Unlock();
             if (restoreTimers)
-                m_frame.StartSessionTimers();
+                m_frame.Ticks().StartSessionTimers();
         }
     }
     if (openedHere)
-        m_frame.DisconnectDevice();
+        m_frame.Connection().DisconnectDevice();
 }
 
 void CServiceCommands::OnTcpTester()
@@ -168,7 +170,7 @@ void CServiceCommands::OnTcpTester()
 PortLockWait CServiceCommands::PumpingPortLockWait()
 {
     return [this](CComPort& port, platform::CSingleLock& lock) {
-        return m_frame.WaitForPortLock(port, lock, false, kCommandPortLockWaitMs);
+        return m_frame.Connection().WaitForPortLock(port, lock, false, kCommandPortLockWaitMs);
     };
 }
 
@@ -194,7 +196,7 @@ void CServiceCommands::OnDetectExternalIo()
 
 void CServiceCommands::OnRefreshMenu()
 {
-    m_frame.RefreshMenuFromDevice();
+    m_frame.Connection().RefreshMenuFromDevice();
 }
 
 void CServiceCommands::OnSearchDevices()
@@ -211,24 +213,24 @@ void CServiceCommands::OnDeviceDiagnostics()
     if (!running.Lock(0))
         return;
     bool openedHere = false;
-    CComPort* port = m_frame.OpenPortForService(openedHere, 0);
+    CComPort* port = m_frame.Connection().OpenPortForService(openedHere, 0);
     if (port == nullptr)
         return;
     {
         platform::CSingleLock lock(&port->PortLock());
-        if (!m_frame.WaitForPortLock(*port, lock, openedHere, kDiagnosticsLockWaitMs))
+        if (!m_frame.Connection().WaitForPortLock(*port, lock, openedHere, kDiagnosticsLockWaitMs))
             return;
         port->ResetErrorFlags();
         if (!CDeviceDiagnostics::ConfirmReboot()) {
             lock.Unlock();
             if (openedHere)
-                m_frame.DisconnectDevice();
+                m_frame.Connection().DisconnectDevice();
             return;
         }
         CDeviceDiagnostics diagnostics(*port, m_progress, m_document.Device(), m_diagnosticsTiming);
         diagnostics.Run();
-        m_frame.ShowReadyStatus();
+        m_frame.Connection().ShowReadyStatus();
     }
     if (openedHere)
-        m_frame.DisconnectDevice();
+        m_frame.Connection().DisconnectDevice();
 }

@@ -1,13 +1,13 @@
 #include "app/view/GroupShortcuts.h"
 
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 
 #include <functional>
 
 namespace {
 
-constexpr int kOutputMatrixType = 4;
 
 std::vector<CParamGroup*> GroupsWhere(const CDevice& device, const std::function<bool(const CParamGroup&)>& match)
 {
@@ -24,7 +24,7 @@ std::vector<CParamGroup*> GroupsWhere(const CDevice& device, const std::function
 
 std::vector<CParamGroup*> CGroupShortcuts::OutputMatrixGroups(const CDevice& device)
 {
-    return GroupsWhere(device, [](const CParamGroup& g) { return g.GetValueInt(0) == kOutputMatrixType; });
+    return GroupsWhere(device, [](const CParamGroup& g) { return g.GetValueInt(0) == kGroupTypeOutputMatrix; });
 }
 
 std::vector<CParamGroup*> CGroupShortcuts::PhasorGroups(const CDevice& device)

@@ -1,12 +1,15 @@
 #include "app/writing/SettingsWrite.h"
 
 #include "app/connection/CommThread.h"
+#include "app/connection/DeviceConnection.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/frame/MainFrame.h"
 #include "comm/ComPort.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "model/ChangeLog.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 #include "model/Parameter.h"
 #include "platform/Clock.h"
@@ -19,7 +22,6 @@
 
 namespace {
 
-constexpr int kMessageClockSent = 22;
 
 constexpr const char* kScalingGroup = "ZC_Scaling";
 constexpr const char* kVoltageModeItem = "VoltageMeasMode";
@@ -28,8 +30,6 @@ constexpr uint32_t kCompareReadMask = 405;
 constexpr uint32_t kCompareWriteMask = 109;
 constexpr uint32_t kVoltageModeWriteMask = 365;
 constexpr size_t kVoltageModeReplyBytes = 122;
-constexpr int32_t kPlainGroupType = 0;
-constexpr int32_t kWideGroupType = 34;
 
 struct WriteHeading {
     int operation;
@@ -110,10 +110,10 @@ bool CSettingsWrite::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, 
         mailbox.ResumeWriteEvent.store(ResumeEventOf(kind));
         askRebootNow = true;
     } else if (result == kWriteDoneBootPending) {
-        mailbox.ResumeWriteEvent.store(marked ? EVT_REFRESH_AFTER_WRITE : CMainFrame::kNoResumeEvent);
+        mailbox.ResumeWriteEvent.store(marked ? EVT_REFRESH_AFTER_WRITE : CDeviceConnection::kNoResumeEvent);
         (kind == kWriteAll ? askRebootNow : rebootNeeded) = true;
     } else {
-        mailbox.ResumeWriteEvent.store(CMainFrame::kNoResumeEvent);
+        mailbox.ResumeWriteEvent.store(CDeviceConnection::kNoResumeEvent);
         if (marked)
             events.Signal(EVT_REFRESH_AFTER_WRITE);
     }
@@ -121,7 +121,7 @@ bool CSettingsWrite::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, 
         progress->EnableClose(true);
         if (progress->IsCancelled() || port.HasError() || progress->GetErrorCount() > 0) {
             // The window stays for the user to read what went wrong; nothing goes on by itself.
-            mailbox.ResumeWriteEvent.store(CMainFrame::kNoResumeEvent);
+            mailbox.ResumeWriteEvent.store(CDeviceConnection::kNoResumeEvent);
             events.Reset(EVT_REFRESH_AFTER_WRITE);
         } else {
             progress->DestroyWindow();
@@ -173,7 +173,7 @@ void CSettingsWrite::WriteCurrentView(CParamGroup* group, CDevice& device, CComP
 {
     if (group == nullptr)
         return;
-    if (group->GetGroupType() == kPlainGroupType || group->GetGroupType() == kWideGroupType)
+    if (group->GetGroupType() == kGroupTypePlain || group->GetGroupType() == kGroupTypeItemTable)
         device.WriteGroupByName(&port, group->GetName(), kWriteModeChanged, changeLog, progress);
     for (CParamGroup* member : device.GetLinkedGroups(*group)) {
         if (member != nullptr)
@@ -231,6 +231,6 @@ bool CSettingsWrite::SyncTimeToDevice(CComPort* port, CDevice& device)
     if (!device.SyncDeviceClock(*port))
         return false;
     lock.Unlock();
-    IHost::Current().AskMessage(kMessageClockSent, 0, {});
+    IHost::Current().AskMessage(kMsgClockSent, 0, {});
     return true;
 }

@@ -2,12 +2,16 @@
 
 #include "app/document/Morvex3Doc.h"
 #include "app/frame/FrameCommands.h"
+#include "app/connection/DeviceConnection.h"
+#include "app/connection/ConnectionTicks.h"
+#include "app/connection/VirtualMeasHooks.h"
 #include "app/frame/MainFrame.h"
 #include "app/writing/SettingsWrite.h"
 #include "comm/ComPort.h"
 #include "common/Host.h"
 #include "model/CompareResultGroup.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ModelGuard.h"
 #include "model/ParamGroup.h"
 #include "platform/Clock.h"
@@ -60,12 +64,13 @@ void RegisterWriteCompareCommands(CFrameCommandHandlers& handlers, CWriteCompare
 
 void CWriteCompareCommands::RequestWrite(int event, bool resetPolls)
 {
-    if (m_frame.GetOnlinePort() == nullptr)
+    if (m_frame.Connection().GetOnlinePort() == nullptr)
         return;
     const ProgramOptions& options = ProgramOptions::Current();
-    m_frame.SettingsWrite().SetChangeLogPath(options.changesLogEnable != 0 ? options.changesLogPath : QString());
+    m_frame.Connection().SettingsWrite().SetChangeLogPath(options.changesLogEnable != 0 ? options.changesLogPath
+                                                                                        : QString());
     if (resetPolls)
-        CMainFrame::ResetPollEvents();
+        CDeviceConnection::ResetPollEvents();
     shell::CCommEvents::Current().Signal(static_cast<CommEvent>(event));
 }
 
@@ -86,13 +91,13 @@ void CWriteCompareCommands::OnWriteView()
 
 void CWriteCompareCommands::OnRefreshGroup()
 {
-    m_frame.GetOnlinePort();
+    m_frame.Connection().GetOnlinePort();
     shell::CCommEvents::Current().Signal(EVT_REFRESH_GROUP);
 }
 
 void CWriteCompareCommands::OnSyncTime()
 {
-    CMainFrame::ResetPollEvents();
+    CDeviceConnection::ResetPollEvents();
     shell::CCommEvents::Current().Signal(EVT_SYNC_TIME);
     shell::Mailbox().LastActivityTick.store(platform::TickCount());
 }
@@ -118,11 +123,11 @@ void CWriteCompareCommands::OnBootDevice()
     BootDevice();
     if (!m_frame.IsConnected())
         return;
-    m_frame.StartSessionTimers();
-    if (!m_frame.IsCommThreadRunning())
-        m_frame.StartCommThread();
+    m_frame.Ticks().StartSessionTimers();
+    if (!m_frame.Connection().IsCommThreadRunning())
+        m_frame.Connection().StartCommThread();
     const int resume = mailbox.ResumeWriteEvent.load();
-    if (resume != CMainFrame::kNoResumeEvent) {
+    if (resume != CDeviceConnection::kNoResumeEvent) {
         // The write the boot interrupted goes on.
         platform::PumpFor(kResumeWriteDelayMs);
         shell::CCommEvents::Current().Signal(static_cast<CommEvent>(resume));
@@ -134,11 +139,11 @@ void CWriteCompareCommands::BootDevice()
     platform::CSingleLock guard(&m_bootGuard);
     if (!guard.Lock(0))
         return;
-    CComPort* port = m_frame.GetOnlinePort();
+    CComPort* port = m_frame.Connection().GetOnlinePort();
     if (port == nullptr)
         return;
     platform::CSingleLock lock(&port->PortLock());
-    if (!m_frame.WaitForPortLock(*port, lock, false, kBootLockWaitMs))
+    if (!m_frame.Connection().WaitForPortLock(*port, lock, false, kBootLockWaitMs))
         return;
     OpenCommandProgress(*port, kBootOperation);
     m_progress.SetRange(0, kBootSteps);
@@ -146,7 +151,7 @@ void CWriteCompareCommands::BootDevice()
     int needed = kAnswersOtherFamily;
     if (port->IdentifyFamily(&m_progress) == kFamilyKnown) {
         needed = kAnswersKnownFamily;
-        m_frame.StopVirtualMeas(port, &m_progress);
+        m_frame.VirtualMeas().StopVirtualMeas(port, &m_progress);
     }
     int outcome = AskBootPermission(*port, needed);
     if (outcome == kBootAllowed)
@@ -239,7 +244,7 @@ void CWriteCompareCommands::CompareWithDevice()
     if (port == nullptr)
         return;
     platform::CSingleLock lock(&port->PortLock());
-    if (!m_frame.WaitForPortLock(*port, lock, false, kCompareLockWaitMs)) {
+    if (!m_frame.Connection().WaitForPortLock(*port, lock, false, kCompareLockWaitMs)) {
         // Without a word the user would take the missing results for agreement.
         IHost::Current().ShowSystemMessage(kCompareNotDoneText, kCompareNotDoneCaption, SystemIcon::Warning);
         return;
@@ -248,13 +253,13 @@ void CWriteCompareCommands::CompareWithDevice()
     OpenCommandProgress(*port, kCompareOperation);
     m_progress.SetRange(0, device.GetGroupCount());
     m_progress.SetStep(1);
-    CParamGroup* found = device.FindGroupByType(kCompareGroupType);
+    CParamGroup* found = device.FindGroupByType(kGroupTypeCompareResult);
     if (found == nullptr) {
         {
             // A new group in the list: nothing of the worker's or of a drawing may walk it meanwhile.
             CModelChangeLock change(device.ModelGuard());
             change.Lock(platform::kInfinite);
-            found = device.FindOrCreateCompareGroup(kCompareGroupTitle, kCompareGroupType);
+            found = device.FindOrCreateCompareGroup(kCompareGroupTitle, kGroupTypeCompareResult);
         }
         m_frame.View().FillGroupList();
     }
@@ -267,7 +272,7 @@ void CWriteCompareCommands::CompareWithDevice()
     const int compared = CompareGroups(*port, *result);
     if (compared == kCompareLost) {
         lock.Unlock();
-        m_frame.DisconnectDevice();
+        m_frame.Connection().DisconnectDevice();
         // The comparison asks its alive checks quietly; the lost connection is told once here.
         IHost::Current().ShowSystemMessage(kCompareLostText, kCompareLostCaption, SystemIcon::Warning);
         return;
@@ -321,7 +326,7 @@ void CWriteCompareCommands::ShowCompareResults()
     CDevice& device = m_document.Device();
     for (int i = 1; i < device.GetGroupCount(); ++i) {
         CParamGroup* group = device.GetGroup(i);
-        if (group != nullptr && group->GetGroupType() == kCompareGroupType) {
+        if (group != nullptr && group->GetGroupType() == kGroupTypeCompareResult) {
             m_document.SetCurrentGroup(i);
             m_frame.View().SelectGroup(i);
             break;

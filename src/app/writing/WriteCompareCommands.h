@@ -21,8 +21,6 @@ public:
     // A relay lost during the comparison, in the words of the port's own alive check.
     static constexpr const char* kCompareLostText = "Device is not responding";
     static constexpr const char* kCompareLostCaption = "Communication failure";
-    // The group of the comparison's results.
-    static constexpr int32_t kCompareGroupType = 1000;
 
     explicit CWriteCompareCommands(CMainFrame& frame);
 

@@ -6,6 +6,7 @@
 
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FrameMenu.h"
+#include "app/connection/ConnectionTicks.h"
 #include "app/frame/MainFrame.h"
 #include "app/application/Morvex3App.h"
 #include "app/document/Morvex3Doc.h"
@@ -164,7 +165,7 @@ void CMainFrameWindow::SetTimer(int id, uint32_t periodMs)
         connect(timer.get(), &QTimer::timeout, this, [this, id] {
             if (!m_timersInTick.insert(id).second)
                 return;
-            m_frame.OnTimer(id);
+            m_frame.Ticks().OnTimer(id);
             m_timersInTick.erase(id);
         });
     }

@@ -2,6 +2,7 @@
 
 #include "common/Host.h"
 #include "common/LanguageTable.h"
+#include "common/MessageCatalog.h"
 #include "common/ui/FindControl.h"
 #include "common/ui/WindowTranslation.h"
 #include "platform/ProgramFiles.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kLanguageChangedMessage = 28;
 
 // Control ids of the dialog template.
 enum ControlId : int {
@@ -358,7 +358,7 @@ void CSettingsDlg::OnBrowse(Browse what)
     case Browse::ChangesLog: o.changesLogPath = *chosen; break;
     case Browse::Language:
         o.language = QFileInfo(*chosen).fileName();
-        IHost::Current().AskMessage(kLanguageChangedMessage, 0, {});
+        IHost::Current().AskMessage(kMsgLanguageChanged, 0, {});
         break;
     }
     ShowValues();

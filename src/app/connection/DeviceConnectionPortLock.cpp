@@ -1,6 +1,8 @@
-// CMainFrame: how the user's commands on the user-interface thread take the port from the worker,
+// CDeviceConnection: how the user's commands on the user-interface thread take the port from the worker,
 // and the port for commands that work with a device that need not be connected.
 
+#include "app/connection/DeviceConnection.h"
+#include "app/connection/ConnectionTicks.h"
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
 #include "comm/ComPort.h"
@@ -14,11 +16,11 @@ constexpr uint32_t kPortLockTryMs = 10;
 
 } // namespace
 
-bool CMainFrame::WaitForPortLock(CComPort& port, platform::CSingleLock& lock, bool disconnectOnFailure,
+bool CDeviceConnection::WaitForPortLock(CComPort& port, platform::CSingleLock& lock, bool disconnectOnFailure,
                                  uint32_t timeoutMs)
 {
     // No new poll is asked for while the command waits.
-    Timers().KillTimer(IFrameTimers::kViewRefresh);
+    m_frame.Timers().KillTimer(IFrameTimers::kViewRefresh);
     const uint32_t start = platform::TickCount();
     bool gaveUp = false;
     while (!lock.Lock(kPortLockTryMs)) {
@@ -27,7 +29,7 @@ bool CMainFrame::WaitForPortLock(CComPort& port, platform::CSingleLock& lock, bo
             break;
         }
         if (platform::TicksElapsed(start, timeoutMs)) {
-            SetViewRefreshTimer();
+            m_frame.Ticks().SetViewRefreshTimer();
             ShowReadyStatus();
             gaveUp = true;
             break;
@@ -40,20 +42,20 @@ bool CMainFrame::WaitForPortLock(CComPort& port, platform::CSingleLock& lock, bo
             DisconnectDevice();
         return false;
     }
-    SetViewRefreshTimer();
+    m_frame.Ticks().SetViewRefreshTimer();
     return true;
 }
 
-CComPort* CMainFrame::GetOnlinePort()
+CComPort* CDeviceConnection::GetOnlinePort()
 {
-    if (!m_connected)
+    if (!m_frame.IsConnected())
         ConnectForUser();
-    return m_connected ? m_document.ActivePort() : nullptr;
+    return m_frame.IsConnected() ? m_document.ActivePort() : nullptr;
 }
 
-CComPort* CMainFrame::OpenPortForService(bool& openedHere, int mode)
+CComPort* CDeviceConnection::OpenPortForService(bool& openedHere, int mode)
 {
-    if (m_connected) {
+    if (m_frame.IsConnected()) {
         openedHere = false;
         return m_document.ActivePort();
     }

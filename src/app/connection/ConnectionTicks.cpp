@@ -1,17 +1,19 @@
-// CMainFrame: the connection timers. Their ticks are the only place where the window looks at what
+// CConnectionTicks: the connection timers. Their ticks are the only place where the window looks at what
 // the worker reported in the mailbox; they repaint, disconnect, ask about a restart, count down an
 // idle link, tell the worker's poll time and ask the worker for the periodic device work.
 
+#include "app/connection/ConnectionTicks.h"
+#include "app/connection/DeviceConnection.h"
 #include "app/frame/MainFrame.h"
-#include "app/service/MenuRefresh.h"
 #include "app/application/Morvex3App.h"
 #include "app/document/Morvex3Doc.h"
-#include "app/plugins/PluginDriver.h"
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "model/BasicMeanList.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 #include "platform/Clock.h"
 #include "shell/BootPendingDlg.h"
@@ -36,8 +38,6 @@ constexpr int kFirstGroup = 1;
 constexpr int kLastGroup = 200;
 // Four view polls, then one recorder-status check.
 constexpr int kPollsPerRecorderCheck = 5;
-constexpr int32_t kArcProtectionGroupType = 53;
-constexpr int kRebootNowMessage = 20;
 
 template <typename... Args>
 std::string Format(const char* format, Args... args)
@@ -54,20 +54,27 @@ void Signal(CommEvent event)
 
 } // namespace
 
+CConnectionTicks::CConnectionTicks(CMainFrame& frame) : m_frame(frame), m_document(frame.Document()) {}
+
+IFrameView& CConnectionTicks::View()
+{
+    return m_frame.View();
+}
+
 // --- Starting and stopping -----------------------------------------------------------------------
 
-void CMainFrame::StartSessionTimers()
+void CConnectionTicks::StartSessionTimers()
 {
     LoadAutoReadRecordsSetting();
-    IFrameTimers& timers = Timers();
-    if (m_contUpdate) {
+    IFrameTimers& timers = m_frame.Timers();
+    if (m_frame.IsContUpdate()) {
         timers.KillTimer(IFrameTimers::kBootPending);
         timers.KillTimer(IFrameTimers::kMailbox);
         timers.KillTimer(IFrameTimers::kIdleDisconnect);
     } else {
         timers.SetTimer(IFrameTimers::kMailbox, kMailboxMs);
         timers.SetTimer(IFrameTimers::kBootPending, kBootPendingMs);
-        if (m_commSettings->Settings().enableDisConTimeout != 0) {
+        if (m_frame.CommSettings().Settings().enableDisConTimeout != 0) {
             timers.SetTimer(IFrameTimers::kIdleDisconnect, kIdleDisconnectMs);
             shell::Mailbox().LastActivityTick.store(platform::TickCount());
         } else {
@@ -78,47 +85,48 @@ void CMainFrame::StartSessionTimers()
     SetViewRefreshTimer();
 }
 
-void CMainFrame::KillSessionTimers()
+void CConnectionTicks::KillSessionTimers()
 {
     for (int id : {IFrameTimers::kBootPending, IFrameTimers::kRecorderPoll, IFrameTimers::kMailbox,
                    IFrameTimers::kIdleDisconnect, IFrameTimers::kViewRefresh})
-        Timers().KillTimer(id);
+        m_frame.Timers().KillTimer(id);
 }
 
-void CMainFrame::SetViewRefreshTimer()
+void CConnectionTicks::SetViewRefreshTimer()
 {
-    if (m_contUpdate)
-        Timers().SetTimer(IFrameTimers::kViewRefresh, m_portName.startsWith("Net") ? kViewRefreshNetMs : kViewRefreshMs);
+    if (m_frame.IsContUpdate())
+        m_frame.Timers().SetTimer(IFrameTimers::kViewRefresh,
+                                  m_frame.Connection().PortName().startsWith("Net") ? kViewRefreshNetMs : kViewRefreshMs);
     else
-        Timers().KillTimer(IFrameTimers::kViewRefresh);
+        m_frame.Timers().KillTimer(IFrameTimers::kViewRefresh);
 }
 
-void CMainFrame::SetRecorderPollTimer()
+void CConnectionTicks::SetRecorderPollTimer()
 {
-    if (m_contUpdate) {
-        Timers().KillTimer(IFrameTimers::kRecorderPoll);
+    if (m_frame.IsContUpdate()) {
+        m_frame.Timers().KillTimer(IFrameTimers::kRecorderPoll);
         return;
     }
-    const bool fast = shell::Mailbox().AutoReadRecords.load() || m_viewMode == kViewRecord;
-    Timers().SetTimer(IFrameTimers::kRecorderPoll, fast ? kRecorderPollFastMs : kRecorderPollMs);
+    const bool fast = shell::Mailbox().AutoReadRecords.load() || m_frame.ViewMode() == CMainFrame::kViewRecord;
+    m_frame.Timers().SetTimer(IFrameTimers::kRecorderPoll, fast ? kRecorderPollFastMs : kRecorderPollMs);
 }
 
 // --- Settings ------------------------------------------------------------------------------------
 
-bool CMainFrame::LoadAutoReadRecordsSetting()
+bool CConnectionTicks::LoadAutoReadRecordsSetting()
 {
-    const ProgramOptions options = m_options != nullptr ? *m_options : ProgramOptions::Current();
+    const ProgramOptions options = m_frame.Options();
     const bool on = options.readDrAutom != 0;
     shell::Mailbox().AutoReadRecords.store(on);
     return on;
 }
 
-void CMainFrame::ClearAutoReadRecordsFlag()
+void CConnectionTicks::ClearAutoReadRecordsFlag()
 {
     shell::Mailbox().AutoReadRecords.store(false);
 }
 
-bool CMainFrame::CheckAutoReadRecords(CDevice& device)
+bool CConnectionTicks::CheckAutoReadRecords(CDevice& device)
 {
     // Reading the records belongs to the record subsystem, which is not there yet: nothing is
     // read, so the tick goes on with its poll.
@@ -126,54 +134,32 @@ bool CMainFrame::CheckAutoReadRecords(CDevice& device)
     return false;
 }
 
-void CMainFrame::LoadContUpdateSetting()
+void CConnectionTicks::LoadContUpdateSetting()
 {
-    const ProgramOptions options = m_options != nullptr ? *m_options : ProgramOptions::Current();
-    m_contUpdate = options.contUpdate != 0;
+    const ProgramOptions options = m_frame.Options();
+    m_frame.SetContUpdate(options.contUpdate != 0);
 }
 
-// --- The status bar ------------------------------------------------------------------------------
 
-std::string CMainFrame::StatusText(int kind) const
-{
-    switch (kind) {
-    case kBusyWriting:
-        return Text("Writing settings to device...", "Päivitetään laitteen asetuksia...");
-    case kBusyReading:
-        return Text("Reading parameters...", "Luetaan asetuksia...");
-    case kBusyDisconnecting:
-        return Text("Disconnecting...", "Suljetaan yhteyttä...");
-    case kStatusReady:
-        return Text("Ready", "Valmis");
-    default:
-        return Text("Communicating with the device...", "Kommunikointi käynnissä...");
-    }
-}
-
-void CMainFrame::ShowBusyStatus(int kind)
-{
-    ShowBusyStatus(StatusText(kind));
-    View().UpdateToolbar();
-}
 
 // --- The ticks -----------------------------------------------------------------------------------
 
-void CMainFrame::OnTimer(int id)
+void CConnectionTicks::OnTimer(int id)
 {
     if (id == IFrameTimers::kConnectProgress) {
-        m_progress.StepIt();
+        m_frame.Progress().StepIt();
         return;
     }
-    CComPort* port = SelectActivePort({});
+    CComPort* port = m_frame.Connection().SelectActivePort({});
     if (port == nullptr)
         return;
-    ServicePlugins();
-    if (!DocumentHasModel())
+    m_frame.UpdatePlugins();
+    if (!m_frame.DocumentHasModel())
         return;
     if (id == IFrameTimers::kIdleDisconnect && !CountDownIdleLink())
         return;
     const int current = m_document.CurrentGroup();
-    CParamGroup* group = GetCurrentGroup();
+    CParamGroup* group = m_frame.GetCurrentGroup();
     if (current < kFirstGroup || current > kLastGroup || group == nullptr || group->IsNotYetRead())
         return;
     OnMailboxTick();
@@ -187,10 +173,10 @@ void CMainFrame::OnTimer(int id)
         Signal(EVT_RELOGIN);
 }
 
-bool CMainFrame::CountDownIdleLink()
+bool CConnectionTicks::CountDownIdleLink()
 {
     const uint32_t elapsed = platform::TicksSince(shell::Mailbox().LastActivityTick.load());
-    const long limit = m_commSettings->Settings().disConTimeout;
+    const long limit = m_frame.CommSettings().Settings().disConTimeout;
     if (static_cast<long>(elapsed / 60000) < limit) {
         const long tenths = limit * 10 - static_cast<long>(elapsed / 6000);
         View().SetStatusText(Format("Disconnecting in %ld.%ld minutes", tenths / 10, tenths % 10));
@@ -200,16 +186,16 @@ bool CMainFrame::CountDownIdleLink()
     return true;
 }
 
-void CMainFrame::OnMailboxTick()
+void CConnectionTicks::OnMailboxTick()
 {
-    if (m_inTimerDialog || m_busy || !m_connected)
+    if (m_inTimerDialog || m_frame.IsBusy() || !m_frame.IsConnected())
         return;
     shell::ComThreadMailbox& mailbox = shell::Mailbox();
     if (!View().IsParamViewBusy() && mailbox.RedrawParamView.exchange(false))
         View().RepaintParamView();
     // The worker asked for the disconnect and has stopped (or is stopping): the frame does it.
-    if (mailbox.DisconnectRequest.exchange(false) && !m_disconnecting) {
-        DisconnectDevice();
+    if (mailbox.DisconnectRequest.exchange(false) && !m_frame.IsDisconnecting()) {
+        m_frame.Connection().DisconnectDevice();
         return;
     }
     if (mailbox.RedrawCaption.exchange(false))
@@ -218,7 +204,7 @@ void CMainFrame::OnMailboxTick()
         mailbox.RebootQuestionShown.store(false);
         if (mailbox.AskRebootNow.exchange(false)) {
             m_inTimerDialog = true;
-            if (IHost::Current().AskMessage(kRebootNowMessage, 0, {}) == kResultYes)
+            if (IHost::Current().AskMessage(kMsgRebootNow, 0, {}) == kResultYes)
                 BootDeviceFromTimer();
             m_inTimerDialog = false;
             return;
@@ -238,29 +224,23 @@ void CMainFrame::OnMailboxTick()
     // A written item changed the relay's menu.
     if (!mailbox.BootPending.load() && mailbox.MenuRefreshNeeded.load()) {
         m_inTimerDialog = true;
-        if (RefreshMenuFromDevice() == 1)
+        if (m_frame.Connection().RefreshMenuFromDevice() == 1)
             mailbox.MenuRefreshNeeded.store(false);
         m_inTimerDialog = false;
     }
 }
 
-void CMainFrame::ServicePlugins()
-{
-    if (m_plugins != nullptr)
-        m_plugins->UpdatePlugins(m_pluginServices);
-}
-
-void CMainFrame::BootDeviceFromTimer()
+void CConnectionTicks::BootDeviceFromTimer()
 {
     // The boot is the writing feature's command, run here without its menu rule.
-    m_handlers.Run(FrameCmd::kBootDevice);
+    m_frame.Commands().Run(FrameCmd::kBootDevice);
 }
 
-void CMainFrame::RefreshViewTick(CComPort& port, CParamGroup& group)
+void CConnectionTicks::RefreshViewTick(CComPort& port, CParamGroup& group)
 {
     if (!PortStillPresent(port))
         return;
-    if (View().IsParamViewDrawing() && group.GetGroupType() == kArcProtectionGroupType) {
+    if (View().IsParamViewDrawing() && group.GetGroupType() == kGroupTypeArcUnits) {
         if (port.GetIdleTime() > kKeepAliveIdleMs) {
             Signal(EVT_RELOGIN);
             Signal(EVT_RECORDER_STATUS);
@@ -268,7 +248,7 @@ void CMainFrame::RefreshViewTick(CComPort& port, CParamGroup& group)
         return;
     }
     if (port.IsAborted()) {
-        View().SetStatusText(StatusText(kBusyDisconnecting));
+        View().SetStatusText(m_frame.Connection().StatusText(CDeviceConnection::kBusyDisconnecting));
         return;
     }
     ShowPollStatus(port, group);
@@ -277,18 +257,18 @@ void CMainFrame::RefreshViewTick(CComPort& port, CParamGroup& group)
     OnViewRefreshTick();
 }
 
-bool CMainFrame::PortStillPresent(CComPort& port)
+bool CConnectionTicks::PortStillPresent(CComPort& port)
 {
     std::string name;
     port.GetPortName(name);
-    if (m_app == nullptr || m_app->IsPortPresent(name.c_str()))
+    if (m_frame.App() == nullptr || m_frame.App()->IsPortPresent(name.c_str()))
         return true;
     shell::Mailbox().DisconnectRequest.store(true);
     port.Abort();
     return false;
 }
 
-void CMainFrame::ShowPollStatus(CComPort& port, CParamGroup& group)
+void CConnectionTicks::ShowPollStatus(CComPort& port, CParamGroup& group)
 {
     shell::ComThreadMailbox& mailbox = shell::Mailbox();
     if (const uint32_t pollMs = mailbox.LastPollMs.exchange(0); pollMs != 0) {
@@ -301,7 +281,7 @@ void CMainFrame::ShowPollStatus(CComPort& port, CParamGroup& group)
     }
     if (!group.IsRefreshScheduled() || HasUnwrittenChanges(group))
         return;
-    const uint32_t holdOff = GetPollHoldOff(m_document, group);
+    const uint32_t holdOff = CDeviceConnection::GetPollHoldOff(m_document, group);
     if (holdOff > 0)
         View().SetStatusText(Format("View will be refreshed in %d.%d seoconds", static_cast<int>((holdOff / 100) / 10),
                                     static_cast<int>((holdOff / 100) % 10)));
@@ -309,7 +289,7 @@ void CMainFrame::ShowPollStatus(CComPort& port, CParamGroup& group)
         View().SetStatusText("Refreshing...");
 }
 
-bool CMainFrame::HasUnwrittenChanges(CParamGroup& group)
+bool CConnectionTicks::HasUnwrittenChanges(CParamGroup& group)
 {
     for (CParamGroup* member : m_document.Device().GetLinkedGroups(group)) {
         if (member->HasChanges())
@@ -318,9 +298,9 @@ bool CMainFrame::HasUnwrittenChanges(CParamGroup& group)
     return group.HasChanges();
 }
 
-void CMainFrame::OnViewRefreshTick()
+void CConnectionTicks::OnViewRefreshTick()
 {
-    if (!m_connected || m_disconnecting)
+    if (!m_frame.IsConnected() || m_frame.IsDisconnecting())
         return;
     if (++m_pollCounter >= kPollsPerRecorderCheck) {
         m_pollCounter = 0;
@@ -330,10 +310,10 @@ void CMainFrame::OnViewRefreshTick()
     }
 }
 
-void CMainFrame::OnRecorderPollTick()
+void CConnectionTicks::OnRecorderPollTick()
 {
-    CComPort* port = SelectActivePort({});
-    if (!m_connected || m_disconnecting || port == nullptr)
+    CComPort* port = m_frame.Connection().SelectActivePort({});
+    if (!m_frame.IsConnected() || m_frame.IsDisconnecting() || port == nullptr)
         return;
     if (port->GetIdleTime() > kKeepAliveIdleMs) {
         Signal(EVT_RELOGIN);
@@ -343,25 +323,3 @@ void CMainFrame::OnRecorderPollTick()
     Signal(EVT_RECORDER_STATUS);
 }
 
-int CMainFrame::RefreshMenuFromDevice()
-{
-    CComPort* port = SelectActivePort(m_commSettings->GetPortName());
-    CDevice& device = m_document.Device();
-    const CParamGroup* current = GetCurrentGroup();
-    const std::string currentName = current != nullptr ? current->GetName() : std::string();
-    const CMenuRefresh::Frame calls{
-        [this](CParamGroup* group) {
-            if (group != nullptr)
-                m_document.SetCurrentGroup(group->GetIndex());
-        },
-        [this] { View().FillGroupList(); }};
-    const CMenuRefresh::Result result =
-        CMenuRefresh::RefreshMenuFromDevice(device, *port, m_progress, m_language, currentName, calls);
-    if (result.current != nullptr) {
-        m_document.SetCurrentGroup(result.current->GetIndex());
-        View().SelectGroup(result.current->GetIndex());
-    }
-    if (result.repaint)
-        View().RepaintFrame();
-    return result.result;
-}

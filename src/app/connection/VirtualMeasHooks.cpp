@@ -1,6 +1,7 @@
-// CMainFrame: the virtual measurement pane woken at the end of a connect, stopped before a boot and
+// CVirtualMeasHooks: the virtual measurement pane woken at the end of a connect, stopped before a boot and
 // while disconnecting. The worker serves it (CCommThread) through the pane the document keeps.
 
+#include "app/connection/VirtualMeasHooks.h"
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
 #include "app/view/VirtualMeasPane.h"
@@ -8,33 +9,33 @@
 #include "common/AccessLevelCode.h"
 #include "shell/CommEvents.h"
 
-IVirtualMeasPane* CMainFrame::GetVirtualMeasPane(const CMorvex3Doc* document) const
+IVirtualMeasPane* CVirtualMeasHooks::GetVirtualMeasPane(const CMorvex3Doc* document) const
 {
     if (m_virtualMeas == nullptr || document == nullptr || !m_virtualMeas->SupportsDevice(document->Device()))
         return nullptr;
     return CAccessState::Current().Level() >= kAccessConfigurator ? m_virtualMeas : nullptr;
 }
 
-void CMainFrame::HookVirtualMeas(CMorvex3Doc& document)
+void CVirtualMeasHooks::HookVirtualMeas(CMorvex3Doc& document)
 {
     IVirtualMeasPane* pane = GetVirtualMeasPane(&document);
     document.SetVirtualMeas(pane);
     if (pane == nullptr)
         return;
-    pane->Enable(shell::CCommEvents::Current().Event(EVT_VIRTUAL_MEAS), &m_progress);
+    pane->Enable(shell::CCommEvents::Current().Event(EVT_VIRTUAL_MEAS), &m_frame.Progress());
     pane->FitPaneWidth();
 }
 
-void CMainFrame::StopVirtualMeas(CComPort* port, CProgressLogDlg* progress)
+void CVirtualMeasHooks::StopVirtualMeas(CComPort* port, CProgressLogDlg* progress)
 {
-    if (IVirtualMeasPane* pane = GetVirtualMeasPane(&m_document); pane != nullptr && pane->IsEnabled())
+    if (IVirtualMeasPane* pane = GetVirtualMeasPane(&m_frame.Document()); pane != nullptr && pane->IsEnabled())
         pane->Stop(port, progress);
-    HookVirtualMeas(m_document);
+    HookVirtualMeas(m_frame.Document());
 }
 
-void CMainFrame::DisconnectVirtualMeas(CComPort* port)
+void CVirtualMeasHooks::DisconnectVirtualMeas(CComPort* port)
 {
-    if (m_virtualMeas == nullptr || !m_virtualMeas->SupportsDevice(m_document.Device()))
+    if (m_virtualMeas == nullptr || !m_virtualMeas->SupportsDevice(m_frame.Document().Device()))
         return;
     if (m_virtualMeas->IsEnabled())
         m_virtualMeas->Stop(port, nullptr);

@@ -1,7 +1,8 @@
-// CMainFrame: starting and stopping the communication worker, and the device work it does for the
+// CDeviceConnection: starting and stopping the communication worker, and the device work it does for the
 // frame (refreshing a group, writing, the clock).
 
 #include "app/connection/CommThread.h"
+#include "app/connection/DeviceConnection.h"
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
 #include "comm/ComPort.h"
@@ -23,9 +24,9 @@ constexpr uint32_t kUserActivityForgetMs = 30000;
 
 } // namespace
 
-void CMainFrame::StartCommThread()
+void CDeviceConnection::StartCommThread()
 {
-    if (!m_connected) {
+    if (!m_frame.IsConnected()) {
         IHost::Current().ShowSystemMessage("Unable to start com thread. ZOLTCFG is not online!", "", SystemIcon::Warning);
         return;
     }
@@ -43,7 +44,7 @@ void CMainFrame::StartCommThread()
     // A thread that ended by itself (a lost link) is joined before a new one takes its place.
     if (m_thread)
         m_thread->Join();
-    m_thread = std::make_unique<CCommThread>(*this, m_document);
+    m_thread = std::make_unique<CCommThread>(m_frame, m_document);
     // Marked running before it starts, so that a stop right after this waits for it.
     mailbox.ThreadRunning.store(true);
     if (!m_thread->Start()) {
@@ -54,7 +55,7 @@ void CMainFrame::StartCommThread()
     shell::IWorkerRequests::SetCurrent(m_thread.get());
 }
 
-bool CMainFrame::WaitForThreadEnd(uint32_t ms)
+bool CDeviceConnection::WaitForThreadEnd(uint32_t ms)
 {
     // Short slices: the window stays alive and the worker may still need the port the user's
     // waits give up at once (the abort flag).
@@ -62,7 +63,7 @@ bool CMainFrame::WaitForThreadEnd(uint32_t ms)
     return !shell::Mailbox().ThreadRunning.load();
 }
 
-void CMainFrame::StopCommThread(bool wait)
+void CDeviceConnection::StopCommThread(bool wait)
 {
     platform::CSingleLock guard(&m_stopGuard);
     if (!guard.Lock(0))
@@ -100,18 +101,18 @@ void CMainFrame::StopCommThread(bool wait)
     mailbox.DisconnectRequest.store(false);
 }
 
-bool CMainFrame::IsCommThreadRunning() const
+bool CDeviceConnection::IsCommThreadRunning() const
 {
     return shell::Mailbox().ThreadRunning.load();
 }
 
-void CMainFrame::ResetPollEvents()
+void CDeviceConnection::ResetPollEvents()
 {
     shell::CCommEvents::Current().Reset(EVT_POLL_VIEW);
     shell::CCommEvents::Current().Reset(EVT_RECORDER_STATUS);
 }
 
-uint32_t CMainFrame::GetPollHoldOff(CMorvex3Doc& document, const CParamGroup& group)
+uint32_t CDeviceConnection::GetPollHoldOff(CMorvex3Doc& document, const CParamGroup& group)
 {
     const uint32_t now = platform::TickCount();
     uint32_t end = document.GetUserActivityTick() + kUserActivityHoldOffMs;
@@ -123,7 +124,7 @@ uint32_t CMainFrame::GetPollHoldOff(CMorvex3Doc& document, const CParamGroup& gr
     return now < due ? due - now : 0;
 }
 
-void CMainFrame::RefreshGroupFromDevice(CParamGroup& group, CMorvex3Doc& document, CComPort& port,
+void CDeviceConnection::RefreshGroupFromDevice(CParamGroup& group, CMorvex3Doc& document, CComPort& port,
                                         CProgressLogDlg* progress, bool skipChanged)
 {
     if (progress != nullptr) {

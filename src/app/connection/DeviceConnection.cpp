@@ -1,7 +1,10 @@
-// CMainFrame: connecting to the device (the port chosen, opened and tested, the device identified,
+// CDeviceConnection: connecting to the device (the port chosen, opened and tested, the device identified,
 // its model read or checked) and disconnecting in order.
 
 #include "app/connection/CommThread.h"
+#include "app/connection/DeviceConnection.h"
+#include "app/connection/ConnectionTicks.h"
+#include "app/connection/VirtualMeasHooks.h"
 #include "app/frame/MainFrame.h"
 #include "app/application/Morvex3App.h"
 #include "app/document/Morvex3Doc.h"
@@ -11,6 +14,7 @@
 #include "comm/ComPort.h"
 #include "common/AccessLevelCode.h"
 #include "common/Host.h"
+#include "common/MessageCatalog.h"
 #include "common/Utf8.h"
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
@@ -39,10 +43,9 @@ constexpr int kStatusOk = 2;
 constexpr int kStatusError = 3;
 constexpr int kStatusCancelled = 4;
 constexpr int kStatusCommError = 1;
-constexpr int kMessageRetryRead = 25;
-constexpr int kMessageWrongVersion = 21;
 constexpr uint32_t kRetryQuestionPumpMs = 3000;
 const char* const kCommError = "Communication error";
+constexpr const char* kDefaultTcpPort = "23";
 
 
 std::string PortNameOf(const CComPort& port)
@@ -54,7 +57,62 @@ std::string PortNameOf(const CComPort& port)
 
 } // namespace
 
-CComPort* CMainFrame::SelectActivePort(const QString& name)
+CDeviceConnection::CDeviceConnection(CMainFrame& frame)
+    : m_frame(frame), m_document(frame.Document()), m_progress(frame.Progress()),
+      m_settingsWrite(std::make_unique<CSettingsWrite>())
+{
+}
+
+CDeviceConnection::~CDeviceConnection()
+{
+    if (m_thread)
+        StopCommThread(true);
+}
+
+IFrameView& CDeviceConnection::View()
+{
+    return m_frame.View();
+}
+
+bool CDeviceConnection::CanConnect() const
+{
+    return !m_frame.IsBusy() && !m_frame.IsConnected();
+}
+
+bool CDeviceConnection::CanDisconnect() const
+{
+    return m_frame.IsConnected() && !m_frame.IsDisconnecting();
+}
+
+bool CDeviceConnection::CanReadAllSettings() const
+{
+    return !m_frame.IsBusy();
+}
+
+void CDeviceConnection::ApplyCommandLinePortOptions()
+{
+    CMorvex3App* app = m_frame.App();
+    if (app == nullptr)
+        return;
+    CCommSettings& settings = m_frame.CommSettings();
+    CCommSettings::Values values = settings.Settings();
+    if (std::string rate; app->GetBaudRateOption(rate)) {
+        m_portFromCommandLine = true;
+        values.speed = QString::fromStdString(rate);
+    }
+    if (std::string port; app->GetComPortOption(port))
+        values.port = QString::fromStdString(port);
+    if (std::string address; app->GetIpAddressOption(address)) {
+        values.netAddr = QString::fromStdString(address);
+        std::string tcpPort;
+        if (!app->GetTcpPortOption(tcpPort))
+            tcpPort = kDefaultTcpPort;
+        values.netPort = QString::fromStdString(tcpPort);
+    }
+    settings.SetValues(values);
+}
+
+CComPort* CDeviceConnection::SelectActivePort(const QString& name)
 {
     if (!name.isEmpty() && name.size() <= kPortNameMax)
         m_portName = name;
@@ -69,27 +127,9 @@ CComPort* CMainFrame::SelectActivePort(const QString& name)
     return port;
 }
 
-void CMainFrame::ShowBusyStatus(const std::string& text)
+void CDeviceConnection::TakePortSettings(CComPort& port)
 {
-    m_inOperation = true;
-    View().SetStatusText(text);
-}
-
-void CMainFrame::ShowReadyStatus()
-{
-    m_inOperation = false;
-    View().SetStatusText("Ready");
-    View().EnablePanes();
-}
-
-std::string CMainFrame::Text(const char* english, const char* finnish) const
-{
-    return m_language == 1 ? finnish : english;
-}
-
-void CMainFrame::TakePortSettings(CComPort& port)
-{
-    CCommSettings& settings = *m_commSettings;
+    CCommSettings& settings = m_frame.CommSettings();
     const CCommSettings::Values& v = settings.Settings();
     CComPort::PortSettings& s = port.Settings();
     s.bitRate = settings.GetSpeed();
@@ -103,7 +143,7 @@ void CMainFrame::TakePortSettings(CComPort& port)
     port.SetModem(v.enableModem != 0, v.modemInit.toStdString(), v.callCmd.toStdString(), v.phoneNum.toStdString());
 }
 
-bool CMainFrame::OpenPortWithRetries(CComPort& port)
+bool CDeviceConnection::OpenPortWithRetries(CComPort& port)
 {
     const uint32_t start = platform::TickCount();
     const std::u16string name = m_portName.toStdU16String();
@@ -122,10 +162,10 @@ bool CMainFrame::OpenPortWithRetries(CComPort& port)
     return true;
 }
 
-bool CMainFrame::OpenPortAndCheckDevice(bool skipChecks, bool rawMode, bool skipLogin)
+bool CDeviceConnection::OpenPortAndCheckDevice(bool skipChecks, bool rawMode, bool skipLogin)
 {
-    CComPort& port = *SelectActivePort(m_commSettings->GetPortName());
-    const CCommSettings::Values& v = m_commSettings->Settings();
+    CComPort& port = *SelectActivePort(m_frame.CommSettings().GetPortName());
+    const CCommSettings::Values& v = m_frame.CommSettings().Settings();
     port.Settings().ignoreReadErrors = ProgramOptions::Current().ignoreReadErrors != 0;
     port.Settings().dumpsEnabled = v.enableSerialDump != 0;
     if (v.spaBusMode != 0) {
@@ -141,7 +181,7 @@ bool CMainFrame::OpenPortAndCheckDevice(bool skipChecks, bool rawMode, bool skip
         } else {
             port.SetSpaAddress(address);
             if (address != v.spaAddr.toInt())
-                m_commSettings->SetSpaAddress(address);
+                m_frame.CommSettings().SetSpaAddress(address);
             port.SetIec103Address(0);
         }
     } else {
@@ -158,7 +198,7 @@ bool CMainFrame::OpenPortAndCheckDevice(bool skipChecks, bool rawMode, bool skip
     m_progress.ClearLog();
     m_progress.SetOperation(kOpenPortOperation, port.GetPortType() == kPortTypeSerial
                                                     ? m_portName.toStdString()
-                                                    : m_commSettings->GetNetAddress().toStdString());
+                                                    : m_frame.CommSettings().GetNetAddress().toStdString());
     m_progress.EnableStop(true);
     m_progress.AddLine("TRYING TO OPEN COMMUNICATION PORT");
     if (m_portFromCommandLine)
@@ -215,7 +255,7 @@ bool CMainFrame::OpenPortAndCheckDevice(bool skipChecks, bool rawMode, bool skip
     return CheckConnection(port, lock);
 }
 
-bool CMainFrame::CheckConnection(CComPort& port, platform::CSingleLock& lock)
+bool CDeviceConnection::CheckConnection(CComPort& port, platform::CSingleLock& lock)
 {
     platform::PumpFor(50);
     m_progress.AddLine("CHECKING CONNECTION");
@@ -236,37 +276,21 @@ bool CMainFrame::CheckConnection(CComPort& port, platform::CSingleLock& lock)
     return false;
 }
 
-bool CMainFrame::AskRetryAfterReadError(CComPort& port)
+bool CDeviceConnection::AskRetryAfterReadError(CComPort& port)
 {
     platform::PumpFor(kRetryQuestionPumpMs);
-    if (IHost::Current().AskMessage(kMessageRetryRead, 0, {}) != kResultYes)
+    if (IHost::Current().AskMessage(kMsgRetryRead, 0, {}) != kResultYes)
         return false;
     port.ResetErrorFlags();
     return true;
 }
 
-bool CMainFrame::ReadMenuAndFillGroupList(CDevice& device, CComPort& port, CProgressLogDlg* progress, bool lazy,
-                                          bool reload)
-{
-    int read = 0;
-    {
-        // A new group list: nothing of the worker's or of a drawing may walk the old one.
-        CModelChangeLock change(device.ModelGuard());
-        change.Lock(platform::kInfinite);
-        read = device.ReadMenu(&port, lazy, reload, progress);
-    }
-    if (read != 1 || port.IsCancelled() || port.IsNotResponding())
-        return false;
-    View().FillGroupList();
-    return true;
-}
-
-void CMainFrame::ClearDeviceOnline()
+void CDeviceConnection::ClearDeviceOnline()
 {
     m_document.SetDeviceOnline(false);
 }
 
-void CMainFrame::ApplyWriteLevelCap(int cap)
+void CDeviceConnection::ApplyWriteLevelCap(int cap)
 {
     CDeviceModelState& state = CDeviceModelState::Current();
     if (state.WriteLevelCap() == cap)
@@ -276,50 +300,50 @@ void CMainFrame::ApplyWriteLevelCap(int cap)
     View().RepaintFrame();
 }
 
-bool CMainFrame::CanQuickConnect() const
+bool CDeviceConnection::CanQuickConnect() const
 {
     return CanConnect() && m_document.IsEmpty();
 }
 
-void CMainFrame::ConnectForUser()
+void CDeviceConnection::ConnectForUser()
 {
-    m_busy = true;
+    m_frame.SetBusy(true);
     if (ConnectDevice(false, false)) {
         const int index = m_document.CurrentGroup();
         CParamGroup* group = index <= CMorvex3Doc::kHighestGroup ? m_document.Device().GetGroup(index) : nullptr;
         if (group != nullptr)
             group->ScheduleRefresh(0);
     }
-    m_busy = false;
+    m_frame.SetBusy(false);
 }
 
-bool CMainFrame::ConnectDevice(bool quick, bool forSaving)
+bool CDeviceConnection::ConnectDevice(bool quick, bool forSaving)
 {
     platform::CSingleLock guard(&m_connectGuard);
     if (!guard.Lock(0))
         return false;
-    m_busy = true;
-    m_disconnecting = false;
-    if (m_commSettings->Settings().autoComPort != 0)
+    m_frame.SetBusy(true);
+    m_frame.SetDisconnecting(false);
+    if (m_frame.CommSettings().Settings().autoComPort != 0)
         ChooseNewestSerialPort();
-    CComPort& port = *SelectActivePort(m_commSettings->GetPortName());
+    CComPort& port = *SelectActivePort(m_frame.CommSettings().GetPortName());
     // A write of this connection logs to the file the settings name now, or nowhere.
     const ProgramOptions& options = ProgramOptions::Current();
     m_settingsWrite->SetChangeLogPath(options.changesLogEnable != 0 ? options.changesLogPath : QString());
-    Timers().SetTimer(IFrameTimers::kConnectProgress, kProgressStepMs);
+    m_frame.Timers().SetTimer(IFrameTimers::kConnectProgress, kProgressStepMs);
     port.ClearDeviceIdentity();
     if (!OpenPortAndCheckDevice(false, false, false)) {
-        Timers().KillTimer(IFrameTimers::kConnectProgress);
+        m_frame.Timers().KillTimer(IFrameTimers::kConnectProgress);
         return FailConnect();
     }
-    if (m_app != nullptr)
-        m_app->MarkPortPresent(m_portName.toStdString().c_str());
-    Timers().KillTimer(IFrameTimers::kConnectProgress);
+    if (m_frame.App() != nullptr)
+        m_frame.App()->MarkPortPresent(m_portName.toStdString().c_str());
+    m_frame.Timers().KillTimer(IFrameTimers::kConnectProgress);
     platform::CSingleLock lock(&port.PortLock());
     if (!lock.Lock(kLockAfterOpenMs))
         return FailConnect();
-    m_language = m_document.Device().ReadLanguage(&port, &m_progress);
-    m_progress.SetLanguage(m_language);
+    m_frame.SetLanguage(m_document.Device().ReadLanguage(&port, &m_progress));
+    m_progress.SetLanguage(m_frame.Language());
     if (port.IsCancelled())
         return FailConnect();
     const bool connected =
@@ -327,30 +351,30 @@ bool CMainFrame::ConnectDevice(bool quick, bool forSaving)
     if (!connected)
         return FailConnect();
     StartCommThread();
-    m_busy = false;
-    m_disconnecting = false;
+    m_frame.SetBusy(false);
+    m_frame.SetDisconnecting(false);
     View().UpdateFrameTitle();
     return true;
 }
 
-void CMainFrame::ChooseNewestSerialPort()
+void CDeviceConnection::ChooseNewestSerialPort()
 {
-    if (m_app == nullptr)
+    if (m_frame.App() == nullptr)
         return;
-    const QString configured = m_commSettings->GetPortName();
-    if (!m_document.IsEmpty() && m_app->IsPortPresent(configured.toStdString().c_str()))
+    const QString configured = m_frame.CommSettings().GetPortName();
+    if (!m_document.IsEmpty() && m_frame.App()->IsPortPresent(configured.toStdString().c_str()))
         return;
     std::string newest;
-    if (m_app->GetNewSerialPort(newest) && QString::fromStdString(newest) != configured)
-        m_commSettings->SetPortName(QString::fromStdString(newest));
+    if (m_frame.App()->GetNewSerialPort(newest) && QString::fromStdString(newest) != configured)
+        m_frame.CommSettings().SetPortName(QString::fromStdString(newest));
 }
 
-bool CMainFrame::ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock)
+bool CDeviceConnection::ConnectNewDevice(CComPort& port, bool quick, bool forSaving, platform::CSingleLock& lock)
 {
     CDevice& device = m_document.Device();
     CAccessState& access = CAccessState::Current();
     port.ClearDeviceIdentity();
-    m_contUpdate = ProgramOptions::Current().contUpdate != 0;
+    m_frame.SetContUpdate(ProgramOptions::Current().contUpdate != 0);
     device.SetShowOnlySelGrp(false);
     device.SetShowOnlyUsedSg(false);
     port.DetectLegacyCharset(&m_progress);
@@ -379,7 +403,7 @@ bool CMainFrame::ConnectNewDevice(CComPort& port, bool quick, bool forSaving, pl
     }
     if (!m_progress.IsCreated()) {
         m_progress.Create();
-        m_progress.SetLanguage(m_language);
+        m_progress.SetLanguage(m_frame.Language());
         m_progress.EnableStop(true);
     }
     if (!LoginForConnect(port)) {
@@ -388,21 +412,21 @@ bool CMainFrame::ConnectNewDevice(CComPort& port, bool quick, bool forSaving, pl
     }
     ShowBusyStatus("Communicating with the device...");
     m_progress.AddLine(" ___________________________________________");
-    m_progress.AddLine(Text("/     STARTS RECEIVING MENUROOT", "/     LUETAAN PÄÄMENU"));
+    m_progress.AddLine(m_frame.Text("/     STARTS RECEIVING MENUROOT", "/     LUETAAN PÄÄMENU"));
     if (!ReadMenuAndFillGroupList(device, port, &m_progress, quick, false)) {
         if (m_progress.IsCancelled())
             m_progress.AddStatusLine(kStatusCancelled);
         return false;
     }
     if (access.Level() == kAccessUser) {
-        m_progress.AddLine(Text("Checking access level", "Tarkastetaan käyttötaso"));
+        m_progress.AddLine(m_frame.Text("Checking access level", "Tarkastetaan käyttötaso"));
         const auto change = [&device](CComPort& p, bool option) { return device.ChangeAccessLevel(&p, option); };
-        if (!ApplyAccessLevelChange(port, m_locked, change)) {
-            m_progress.AddLine(Text("ACCESS LEVEL ERROR", "VIRHE KÄYTTÖTASON VAIHDOSSA"));
+        if (!ApplyAccessLevelChange(port, m_frame.IsLocked(), change)) {
+            m_progress.AddLine(m_frame.Text("ACCESS LEVEL ERROR", "VIRHE KÄYTTÖTASON VAIHDOSSA"));
             return false;
         }
     } else {
-        device.SetAccessOption(!m_locked);
+        device.SetAccessOption(!m_frame.IsLocked());
     }
     if (port.IsCancelled() || port.IsNotResponding()) {
         m_progress.AddStatusLine(kStatusCommError);
@@ -412,18 +436,18 @@ bool CMainFrame::ConnectNewDevice(CComPort& port, bool quick, bool forSaving, pl
         return false;
     port.DetectSetMultiple();
     device.GetBasicMeanList().Read(port, nullptr);
-    m_connected = true;
-    StartSessionTimers();
+    m_frame.SetConnected(true);
+    m_frame.Ticks().StartSessionTimers();
     m_document.SetDeviceOnline(true);
     ShowReadyStatus();
     if (device.IsDeviceWriteLocked(&port, nullptr))
         ApplyWriteLevelCap(kWriteLevelLocked);
     device.LinkDeviceModel();
-    HookVirtualMeas(m_document);
+    m_frame.VirtualMeas().HookVirtualMeas(m_document);
     return true;
 }
 
-bool CMainFrame::ReadGroups(CComPort& port, bool quick)
+bool CDeviceConnection::ReadGroups(CComPort& port, bool quick)
 {
     CDevice& device = m_document.Device();
     const std::string portName = PortNameOf(port);
@@ -431,7 +455,7 @@ bool CMainFrame::ReadGroups(CComPort& port, bool quick)
     m_progress.SetStep(1);
     m_progress.SetOperation(kReadOperation, portName);
     m_progress.AddLine(" ___________________________________________");
-    m_progress.AddLine(Text("/     STARTS RECEIVING PARAMETERS", "/     LUETAAN KAIKKI ASETUKSET"));
+    m_progress.AddLine(m_frame.Text("/     STARTS RECEIVING PARAMETERS", "/     LUETAAN KAIKKI ASETUKSET"));
     const int count = quick ? std::min(kQuickGroups, device.GetGroupCount()) : device.GetGroupCount();
     if (!quick)
         port.DetectSetMultiple();
@@ -478,7 +502,7 @@ bool CMainFrame::ReadGroups(CComPort& port, bool quick)
     return true;
 }
 
-bool CMainFrame::ReconnectDocument(CComPort& port, platform::CSingleLock& lock)
+bool CDeviceConnection::ReconnectDocument(CComPort& port, platform::CSingleLock& lock)
 {
     CDevice& device = m_document.Device();
     CParamGroup* first = device.GetGroup(0);
@@ -491,7 +515,7 @@ bool CMainFrame::ReconnectDocument(CComPort& port, platform::CSingleLock& lock)
         if (port.IsCancelled())
             return false;
         if (version != 1) {
-            IHost::Current().AskMessage(kMessageWrongVersion, 0, {});
+            IHost::Current().AskMessage(kMsgVersionMismatch, 0, {});
             return false;
         }
         confirmed = false;
@@ -505,28 +529,28 @@ bool CMainFrame::ReconnectDocument(CComPort& port, platform::CSingleLock& lock)
     m_document.SetDeviceOnline(false);
     ShowBusyStatus("Communicating with the device...");
     const auto change = [&device](CComPort& p, bool option) { return device.ChangeAccessLevel(&p, option); };
-    if (!ApplyAccessLevelChange(port, m_locked, change) || !LoginForConnect(port)) {
+    if (!ApplyAccessLevelChange(port, m_frame.IsLocked(), change) || !LoginForConnect(port)) {
         CAccessState::Current().SetAccessLevel(kAccessUser);
         return false;
     }
     ShowReadyStatus();
     if (device.IsDeviceWriteLocked(&port, nullptr))
         ApplyWriteLevelCap(kWriteLevelLocked);
-    m_connected = true;
-    HookVirtualMeas(m_document);
+    m_frame.SetConnected(true);
+    m_frame.VirtualMeas().HookVirtualMeas(m_document);
     device.GetBasicMeanList().Read(port, nullptr);
     m_progress.EnableClose(true);
     if (m_progress.GetErrorCount() == 0)
         m_progress.DestroyWindow();
     if (port.IsIdentityMismatch())
-        m_contUpdate = false;
+        m_frame.SetContUpdate(false);
     SetDeviceLanguageFromDocument(port);
-    StartSessionTimers();
+    m_frame.Ticks().StartSessionTimers();
     port.DetectSetMultiple();
     return true;
 }
 
-void CMainFrame::SetDeviceLanguageFromDocument(CComPort& port)
+void CDeviceConnection::SetDeviceLanguageFromDocument(CComPort& port)
 {
     platform::CSingleLock lock(&port.PortLock());
     if (!lock.Lock(kConnectCheckLockMs))
@@ -543,7 +567,7 @@ void CMainFrame::SetDeviceLanguageFromDocument(CComPort& port)
                   false, nullptr);
 }
 
-bool CMainFrame::LoginForConnect(CComPort& port)
+bool CDeviceConnection::LoginForConnect(CComPort& port)
 {
     if (port.Login(std::nullopt, &m_progress))
         return true;
@@ -554,7 +578,7 @@ bool CMainFrame::LoginForConnect(CComPort& port)
     return false;
 }
 
-bool CMainFrame::FailConnect()
+bool CDeviceConnection::FailConnect()
 {
     m_progress.EnableClose(true);
     m_progress.EnableStop(false);
@@ -567,24 +591,24 @@ bool CMainFrame::FailConnect()
     ShowReadyStatus();
     if (m_document.IsEmpty())
         View().RepaintFrame();
-    m_busy = false;
-    m_disconnecting = false;
+    m_frame.SetBusy(false);
+    m_frame.SetDisconnecting(false);
     View().UpdateFrameTitle();
     return false;
 }
 
-void CMainFrame::DisconnectDevice()
+void CDeviceConnection::DisconnectDevice()
 {
     ResetPollEvents();
-    KillSessionTimers();
+    m_frame.Ticks().KillSessionTimers();
     StopCommThread(true);
     platform::CSingleLock guard(&m_disconnectGuard);
     if (!guard.Lock(0))
         return;
     platform::PumpFor(100);
     View().SetWaitCursor(true);
-    m_disconnecting = true;
-    DisconnectVirtualMeas(m_document.ActivePort());
+    m_frame.SetDisconnecting(true);
+    m_frame.VirtualMeas().DisconnectVirtualMeas(m_document.ActivePort());
     ShowBusyStatus("Disconnecting...");
     if (!m_document.IsEmpty() && m_document.IsDeviceOnline())
         ClearDeviceOnline();
@@ -592,20 +616,20 @@ void CMainFrame::DisconnectDevice()
     View().RepaintParamView();
     CComPort* port = m_document.ActivePort();
     if (port != nullptr) {
-        if (m_connected && !port->IsNotResponding() && !IsCommThreadRunning() && port->IsOpen() &&
+        if (m_frame.IsConnected() && !port->IsNotResponding() && !IsCommThreadRunning() && port->IsOpen() &&
             port->CheckAlive(false, nullptr))
             port->SendDefaultPassword();
         port->Close();
     }
     ShowReadyStatus();
     ApplyWriteLevelCap(kWriteLevelUnlocked);
-    m_connected = false;
-    m_disconnecting = false;
+    m_frame.SetConnected(false);
+    m_frame.SetDisconnecting(false);
     View().UpdateFrameTitle();
     View().SetWaitCursor(false);
 }
 
-bool CMainFrame::ReadDeviceToFile(const std::u16string& path)
+bool CDeviceConnection::ReadDeviceToFile(const std::u16string& path)
 {
     if (path.empty() || !m_document.IsEmpty())
         return false;
