@@ -4,6 +4,7 @@
 
 #include "stages/Prompt.h"
 #include "device/SimGroup.h"
+#include "device/SimEventBuffer.h"
 #include "device/SimItem.h"
 #include "device/SimMemory.h"
 #include "device/SimSclStore.h"
@@ -76,6 +77,8 @@ public:
     // The description files the relay sends for "g <name>": "ICDMasterFile", "ExtRefIID",
     // "EDSFileDNET", "EDSFileETHIP"; their bytes.
     std::map<std::string, std::string> descriptionFiles;
+    // The queue of events of a relay with an event log group.
+    std::optional<CSimEventBuffer> events;
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;
