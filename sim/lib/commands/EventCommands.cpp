@@ -32,12 +32,16 @@ bool GetFromQueue(CCommandContext& command)
     if (!command.Device().events.has_value())
         return false;
     CSimEventBuffer& events = *command.Device().events;
-    const std::string_view name = Trimmed(command.Arguments());
+    std::string_view name = Trimmed(command.Arguments());
+    // The count is read as an item's first element too.
+    const bool firstElement = name.size() > 3 && name.substr(name.size() - 3) == "[0]";
+    if (firstElement)
+        name.remove_suffix(3);
     if (name == events.countItem) {
         command.AddLine(std::to_string(events.Count(platform::TickCount())));
         return true;
     }
-    if (name != events.textItem)
+    if (name != events.textItem || firstElement)
         return false;
     if (const auto line = events.Fetch(platform::TickCount()))
         command.AddLine(*line);
@@ -62,8 +66,24 @@ bool DescribeCode(CCommandContext& command)
     command.AddLine(Field("LABEL:", found->second.label));
     command.AddLine("LENGTH: 1");
     command.AddLine("ACCESS: R");
+    command.AddLine("RANGE: STRING");
     command.AddLine("VALUE:");
     return true;
+}
+
+// The describe of the count item shows the count as its value.
+bool DescribeCount(CCommandContext& command)
+{
+    if (!command.Device().events.has_value() || Trimmed(command.Arguments()) != command.Device().events->countItem)
+        return false;
+    CSimItem* item = command.Device().FindItem(command.Device().events->countItem);
+    item->values.assign(1, std::to_string(command.Device().events->Count(platform::TickCount())));
+    return false;
+}
+
+bool DescribeCodeOrCount(CCommandContext& command)
+{
+    return DescribeCode(command) || DescribeCount(command);
 }
 
 CommandHandler Wrapped(const CCommandTable& table, const char* word, bool (*own)(CCommandContext&))
@@ -81,7 +101,7 @@ CommandHandler Wrapped(const CCommandTable& table, const char* word, bool (*own)
 void RegisterEventCommands(CCommandTable& table)
 {
     table.Add("g", Wrapped(table, "g", GetFromQueue));
-    table.Add("?", Wrapped(table, "?", DescribeCode));
+    table.Add("?", Wrapped(table, "?", DescribeCodeOrCount));
 }
 
 } // namespace sim
