@@ -88,7 +88,8 @@ int CEventLogGroup::ReadEvents(CComPort* port, CProgressLogDlg* progress, bool, 
     if (port == nullptr || countItem == nullptr || textItem == nullptr)
         return 0;
     const bool poll = code == kPollMask;
-    if (poll && !platform::TicksElapsed(m_lastReadTime.load(), kPollGapMs))
+    // The tick count may be small after the start: a group never read is not too early.
+    if (poll && m_hasRead.load() && !platform::TicksElapsed(m_lastReadTime.load(), kPollGapMs))
         return 1;
     // Every read holds the group: a direct read on the worker (a full refresh) may meet the
     // user-interface thread's drawing and clearing as the poll does.
@@ -114,6 +115,7 @@ int CEventLogGroup::ReadEvents(CComPort* port, CProgressLogDlg* progress, bool, 
     FetchEvents(*port, progress, poll, count, portLock);
     FinishFetch(keep);
     m_lastReadTime.store(platform::TickCount());
+    m_hasRead.store(true);
     return 1;
 }
 

@@ -113,6 +113,7 @@ private:
     std::u16string m_storedText;     // what the list last wrote into item 2
     std::vector<std::u16string> m_drawLines; // the last drawing's copy (user-interface thread)
     std::atomic<uint32_t> m_lastReadTime{0};
+    std::atomic<bool> m_hasRead{false};
     std::atomic<bool> m_clearPending{false};
     std::atomic<int> m_cachedCount{0};
 };
