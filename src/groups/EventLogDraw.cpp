@@ -64,12 +64,17 @@ void CEventLogGroup::DrawBody(PageContext& page)
         groupLock.Unlock();
     }
     const int lineCount = static_cast<int>(m_drawLines.size());
-    if (!printing)
-        DrawRowBoxes(dc, {10, kPageFirstRowY, kRowRight, kPageFirstRowY + kPageRowHeight}, false, std::max(lineCount, 1));
-
     const platform::Rect clip = dc.GetClipBox();
     const int firstVisible = VisibleRow(clip.top);
     const int lastVisible = VisibleRow(clip.bottom);
+    if (!printing) {
+        // The bands of the visible rows only, from an even row so that they alternate as on
+        // the whole page.
+        const int firstBand = std::max(firstVisible, 0) & ~1;
+        const int bands = std::min(std::max(lineCount, 1) - 1, lastVisible) - firstBand + 1;
+        if (bands > 0)
+            DrawRowBoxes(dc, {10, PageRowTop(firstBand), kRowRight, PageRowTop(firstBand + 1)}, false, bands);
+    }
     int row = 0;
     for (int line = firstLine; line < lineCount && row < budget; ++line) {
         const std::u16string& text = m_drawLines[static_cast<std::size_t>(line)];
@@ -110,9 +115,8 @@ int CEventLogGroup::GetPageCount() const
 
 int CEventLogGroup::GetPrintPageCount() const
 {
-    // The list not counted yet (opened from a document): as its last drawing showed it.
-    const int cached = m_cachedCount.load();
-    const int lines = cached != 0 ? cached : static_cast<int>(m_drawLines.size());
+    // Counting a list not counted yet (opened from a document) changes only the count's cache.
+    const int lines = const_cast<CEventLogGroup*>(this)->GetEventCount();
     return lines == 0 ? 0 : lines / kLinesPerPrintedPage + 1;
 }
 
