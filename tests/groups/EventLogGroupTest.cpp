@@ -197,6 +197,20 @@ TEST_F(EventLogGroupThreads, EdgeCases)
         EXPECT_EQ(Utf16ToUtf8(group.GetEventLines().back()), RelayEvent(12) + " Overcurrent trip");
     }
     {
+        SCOPED_TRACE("a description not found the first time: no blank, and the event is not new when it comes again");
+        QueueEvents(15, 1);
+        relay->Faults().OnCommandText("? E12", {.kind = sim::FaultKind::Silence});
+        ASSERT_EQ(group.ReadEvents(&port, nullptr, false, CEventLogGroup::kDirectReadCode), 1);
+        relay->Faults().Clear();
+        port.ResetErrorFlags();
+        EXPECT_EQ(Utf16ToUtf8(group.GetEventLines().back()), RelayEvent(15));
+        QueueEvents(15, 1);
+        ASSERT_EQ(group.ReadEvents(&port, nullptr, false, CEventLogGroup::kDirectReadCode), 1);
+        EXPECT_EQ(group.GetEventCount(), 11);
+        EXPECT_EQ(Utf16ToUtf8(group.GetEventLines().back()), RelayEvent(15));
+        relay->Faults().Clear();
+    }
+    {
         SCOPED_TRACE("the relay stops answering in the middle of a fetch: the loop ends, nothing lost");
         QueueEvents(20, 4);
         relay->Faults().OnCommand(relay->Transcript().CommandCount() + 4,
@@ -204,7 +218,7 @@ TEST_F(EventLogGroupThreads, EdgeCases)
         EXPECT_EQ(group.ReadEvents(&port, nullptr, false, CEventLogGroup::kDirectReadCode), 1);
         EXPECT_TRUE(port.IsNotResponding());
         const auto lines = group.GetEventLines();
-        EXPECT_EQ(lines.size(), 11u);
+        EXPECT_EQ(lines.size(), 12u);
         EXPECT_EQ(Utf16ToUtf8(lines.back()), RelayEvent(20) + " Overcurrent trip");
         relay->Faults().Clear();
         port.ResetErrorFlags();
@@ -214,7 +228,7 @@ TEST_F(EventLogGroupThreads, EdgeCases)
         relay->Faults().ByChance(1.0, 1, {.kind = sim::FaultKind::Silence});
         const uint32_t last = group.GetLastReadTime();
         EXPECT_EQ(group.ReadEvents(&port, nullptr, false, CEventLogGroup::kDirectReadCode), 0);
-        EXPECT_EQ(group.GetEventCount(), 11);
+        EXPECT_EQ(group.GetEventCount(), 12);
         EXPECT_EQ(group.GetLastReadTime(), last);
         relay->Faults().Clear();
         port.ResetErrorFlags();
