@@ -47,6 +47,10 @@ std::u16string FirstLine(std::u16string text)
 CEventLogGroup::CEventLogGroup()
 {
     SetGroupType(kGroupType);
+}
+
+void CEventLogGroup::CopyDeviceIdentity()
+{
     if (const CDevice* device = GetDevice()) {
         m_deviceType = device->GetDeviceType();
         m_serialNumber.Assign(device->GetSerialNumber());
@@ -63,8 +67,7 @@ bool CEventLogGroup::ReadParamInfos(CComPort* port, CProgressLogDlg* progress)
     const CDevice* device = GetDevice();
     if (device == nullptr)
         return false;
-    m_deviceType = device->GetDeviceType();
-    m_serialNumber.Assign(device->GetSerialNumber());
+    CopyDeviceIdentity();
     CParamGroup::ReadParamInfos(port, progress);
     if (!shell::IModelOptions::Current().InitReadEvents())
         return true;
@@ -227,12 +230,15 @@ std::u16string CEventLogGroup::PadMilliseconds(std::u16string_view time)
     return EventLines::PadMilliseconds(time);
 }
 
-void CEventLogGroup::OpenLogFile(QFile& file) const
+void CEventLogGroup::OpenLogFile(QFile& file)
 {
     const shell::IModelOptions& options = shell::IModelOptions::Current();
     const std::u16string path = options.EventsLogPath();
     if (!options.EventsLogEnabled() || path.empty())
         return;
+    // A group opened from a document has not been described yet: its device names the lines.
+    if (m_deviceType.empty())
+        CopyDeviceIdentity();
     file.setFileName(QString::fromStdU16String(path));
     // Fetching goes on without the file when it cannot be opened.
     (void)file.open(QIODevice::WriteOnly | QIODevice::Append);

@@ -105,7 +105,9 @@ private:
     bool CompleteSingleFreshLine(CComPort& port, const CParameter& textItem);
     bool FetchOne(CComPort& port, CProgressLogDlg* progress, const CParameter& textItem, QFile* log);
     void FinishFetch(int keep);
-    void OpenLogFile(QFile& file) const;
+    void OpenLogFile(QFile& file);
+    // The device type and serial number that the events log lines name.
+    void CopyDeviceIdentity();
 
     std::u16string m_deviceType;
     CTextLines m_serialNumber;

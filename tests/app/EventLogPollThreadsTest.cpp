@@ -7,6 +7,7 @@
 
 #include "groups/EventLogGroup.h"
 #include "model/GroupTypeRegistry.h"
+#include "platform/Event.h"
 #include "platform/RecordingCanvas.h"
 
 #include <atomic>
@@ -108,23 +109,21 @@ TEST_F(EventLogPollThreads, DisconnectingWhileThePollWaitsForABusyPortEndsAtOnce
     ASSERT_NE(events, nullptr) << Log();
     ASSERT_TRUE(RunWindow(20000, [&] { return !events->IsNotYetRead(); })) << Log();
     CComPort& port = *document.ActivePort();
-    // A long command of the user-interface side holds the port; the next poll waits for it while
-    // it holds the group.
-    std::atomic<bool> release{false};
-    std::atomic<bool> holding{false};
+    // A long command of the user-interface side holds the port until it is told to let go; the
+    // next poll waits for the port while it holds the group.
+    platform::CEvent taken;
+    platform::CEvent letGo;
     std::thread command([&] {
         platform::CSingleLock lock(&port.PortLock(), true);
-        holding.store(true);
-        while (!release.load())
-            platform::SleepMs(5);
+        taken.SetEvent();
+        letGo.Lock();
     });
-    while (!holding.load())
-        platform::SleepMs(1);
+    ASSERT_TRUE(taken.Lock(5000));
     ASSERT_TRUE(RunWindow(20000, [&] { return events->GetLock().Count() == 0; })) << "the poll never came";
     const uint32_t start = platform::TickCount();
     frame.DisconnectDevice();
     const uint32_t took = platform::TicksSince(start);
-    release.store(true);
+    letGo.SetEvent();
     command.join();
     EXPECT_FALSE(frame.IsCommThreadRunning());
     EXPECT_LT(took, CEventLogGroup::kPollPortWaitMs);

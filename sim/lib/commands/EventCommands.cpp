@@ -16,14 +16,10 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string Field(std::string_view keyword, std::string_view value)
+// "KEYWORD: text", or the keyword alone for an empty text.
+std::string KeywordLine(const char* keyword, const std::string& text)
 {
-    std::string line(keyword);
-    if (!value.empty()) {
-        line += ' ';
-        line += value;
-    }
-    return line;
+    return text.empty() ? std::string(keyword) + ":" : std::string(keyword) + ": " + text;
 }
 
 // True when the command was the queue's.
@@ -61,9 +57,9 @@ bool DescribeCode(CCommandContext& command)
     const auto found = codes.find(std::string(name.substr(1)));
     if (found == codes.end())
         return false;
-    command.AddLine(Field("DESCRIPTION:", found->second.description));
+    command.AddLine(KeywordLine("DESCRIPTION", found->second.description));
     command.AddLine("UNIT:");
-    command.AddLine(Field("LABEL:", found->second.label));
+    command.AddLine(KeywordLine("LABEL", found->second.label));
     command.AddLine("LENGTH: 1");
     command.AddLine("ACCESS: R");
     command.AddLine("RANGE: STRING");
