@@ -106,7 +106,9 @@ TEST_F(EventLogGroupThreads, TheDirectReadAfterDescribingFetchesAndDescribesOver
     for (const char* asked : {"? E12", "? E105", "? E77"})
         EXPECT_NE(std::find(commands.begin(), commands.end(), asked), commands.end()) << asked;
     EXPECT_EQ(Describes(), 3);
-    EXPECT_TRUE(std::any_of(Log().begin(), Log().end(), [](const std::string& l) { return l.find("7 new events found") != std::string::npos; }));
+    const std::vector<std::string> log = Log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("7 new events found") != std::string::npos; }));
     EXPECT_EQ(group.GetDeviceTypeCopy(), u"ZOLT 812");
 }
 
