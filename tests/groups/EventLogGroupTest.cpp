@@ -159,7 +159,7 @@ TEST_F(EventLogGroupThreads, TheEventsLogFileAsItsGoldenFile)
     EXPECT_EQ(group.GetEventCount(), 8);
 }
 
-// The Part's edge cases that the relay takes part in, one per row.
+// The awkward cases that the relay takes part in, one block each.
 TEST_F(EventLogGroupThreads, EdgeCases)
 {
     StartRelayFile("feeder-events.json");
@@ -237,7 +237,7 @@ TEST_F(EventLogGroupThreads, EdgeCases)
     }
 }
 
-TEST_F(EventLogGroupThreads, TheKeepRuleAndThePartsTwoCases)
+TEST_F(EventLogGroupThreads, TheListKeepsTheLargestOf200TheReportedCountAndWhatItHeld)
 {
     StartRelayFile("feeder-events.json");
     options.initReadEvents = false;
