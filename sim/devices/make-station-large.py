@@ -504,9 +504,11 @@ leds16 = [choice(f"LedMx{i}", f"Signals to LED {i}", ["-", "Connected", "Latched
                  access="R CoW") for i in range(1, 17)]
 group("MatrixLeds", "LED matrix", 16, leds16, folder=4, info=["16", "LedList"] + leds16)
 
-events = ["6"] + [measurement(f"EvCount{i}", f"Events of class {i}", "0", "", f"Class {i}", 65535)
-                  for i in range(1, 4)]
-events += [text("EvText", "Event buffer", "-", 200, access="R"), command("EvClear", "Clear the events", "R OpC")]
+# The event log group finds its count item and its event text item by their places, 1 and 2.
+events = ["6", measurement("EvCount", "New events", "0", "", "New events", 65535),
+          text("EvText", "Event buffer", "-", 200, access="R")]
+events += [measurement(f"EvCount{i}", f"Events of class {i}", "0", "", f"Class {i}", 65535) for i in range(1, 4)]
+events += [command("EvClear", "Clear the events", "R OpC")]
 group("Events", "Event log", 6, events, folder=5)
 
 pq = ["10", setting("PqPmax", "Largest active power of the diagram", "0", "100000", ["5000"], "kW", "Pmax"),
@@ -566,6 +568,15 @@ device = {
     "passwords": {"8531": 0, "1111": 1, "2222": 2},
     "items": items,
     "groups": groups,
+    # The queue behind the event log group, with a generator that logs a new event every 2 s.
+    "events": {
+        "countItem": "EvCount",
+        "textItem": "EvText",
+        "lines": ["2026-03-01 09:58:00.5 12 Trip L1", "2026-03-01 09:59:30.25 AR-105 Reclose shot 1"],
+        "codes": {"12": {"description": "Overcurrent trip"}, "105": {"label": "AR shot"},
+                  "20": {"description": "Start of stage I>"}},
+        "generator": {"everyMs": 2000, "code": "20", "text": "Start L2"},
+    },
 }
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "station-large.json"), "w", encoding="utf-8") as out:

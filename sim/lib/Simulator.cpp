@@ -4,6 +4,7 @@
 #include "commands/BitRateCommand.h"
 #include "commands/ChoiceSetCommand.h"
 #include "commands/DeviceCommands.h"
+#include "commands/EventCommands.h"
 #include "commands/FileCommands.h"
 #include "commands/GroupCommands.h"
 #include "commands/ItemCommands.h"
@@ -31,6 +32,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterSclCommands(m_relay->commands);
     RegisterMatrixCommands(m_relay->commands);
     RegisterRecordCommands(m_relay->commands);
+    RegisterEventCommands(m_relay->commands);
 }
 
 CSimulator::~CSimulator()

@@ -25,6 +25,7 @@ namespace ProgressOperation {
 inline constexpr int kReadingMenu = 1;
 inline constexpr int kReadingData = 2;
 inline constexpr int kWaitingBootPermission = 13;
+inline constexpr int kReadingNewEvents = 14;
 inline constexpr int kReadingFile = 16;
 inline constexpr int kConnecting = 19;
 inline constexpr int kLast = 45;

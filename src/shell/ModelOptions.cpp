@@ -13,6 +13,8 @@ public:
     bool InitReadEvents() const override { return ::ProgramOptions::Current().initReadEvents != 0; }
     bool RefreshFaultLogs() const override { return ::ProgramOptions::Current().refreshFaultLogs != 0; }
     bool FolderViewEnabled() const override { return ::ProgramOptions::Current().enableFolderView != 0; }
+    bool EventsLogEnabled() const override { return ::ProgramOptions::Current().eventsLogEnable != 0; }
+    std::u16string EventsLogPath() const override { return ::ProgramOptions::Current().eventsLogPath.toStdU16String(); }
 };
 
 const CProfileModelOptions kProfileOptions;

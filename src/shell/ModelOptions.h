@@ -2,6 +2,8 @@
 // The program options that the device model reads while it reads a relay (section "Settings" of
 // the profile). By default they come from the profile; a test may install options of its own.
 
+#include <string>
+
 namespace shell {
 
 class IModelOptions {
@@ -21,6 +23,9 @@ public:
     virtual bool RefreshFaultLogs() const = 0;
     // "EnableFolderView": the menu is read with the folders of its groups.
     virtual bool FolderViewEnabled() const = 0;
+    // "EventsLogEnable" and "EventsLogPath": new events are appended to that file.
+    virtual bool EventsLogEnabled() const = 0;
+    virtual std::u16string EventsLogPath() const = 0;
 };
 
 // Options set by hand, with the profile's defaults.
@@ -30,11 +35,15 @@ public:
     bool initReadEvents = true;
     bool refreshFaultLogs = true;
     bool folderView = false;
+    bool eventsLogEnabled = false;
+    std::u16string eventsLogPath;
 
     bool InitReadFaultLogs() const override { return initReadFaultLogs; }
     bool InitReadEvents() const override { return initReadEvents; }
     bool RefreshFaultLogs() const override { return refreshFaultLogs; }
     bool FolderViewEnabled() const override { return folderView; }
+    bool EventsLogEnabled() const override { return eventsLogEnabled; }
+    std::u16string EventsLogPath() const override { return eventsLogPath; }
 };
 
 } // namespace shell

@@ -255,6 +255,49 @@ void ReadDescriptionFiles(ObjectReader& reader, CSimDevice& device)
 }
 
 // A level item that the fixture names must be one of its ENUM items.
+// The event queue: its two items (which must be items of the relay), the lines waiting, the
+// codes it describes and its faults.
+void ReadEventBuffer(ObjectReader& reader, CSimDevice& device)
+{
+    const auto value = reader.Take("events");
+    if (!value.has_value())
+        return;
+    ObjectReader events(*value, reader.Where() + ": events");
+    CSimEventBuffer buffer;
+    buffer.countItem = events.String("countItem", buffer.countItem);
+    buffer.textItem = events.String("textItem", buffer.textItem);
+    for (const std::string& name : {buffer.countItem, buffer.textItem}) {
+        if (device.FindItem(name) == nullptr)
+            events.Fail("\"" + name + "\" is no item of the relay");
+    }
+    for (std::string& line : events.Strings("lines", false))
+        buffer.pending.push_back(std::move(line));
+    if (const auto codes = events.Take("codes"); codes.has_value()) {
+        const QJsonObject object = codes->toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            ObjectReader code(it.value(), events.Where() + ": codes: " + it.key().toStdString());
+            buffer.codes[it.key().toStdString()] = {code.String("description"), code.String("label")};
+            code.RejectUnknownKeys();
+        }
+    }
+    buffer.extraCount = events.OptionalInt("extraCount", 0, 100000).value_or(0);
+    if (const auto silent = events.Take("silentFetches"); silent.has_value()) {
+        for (const QJsonValue& n : silent->toArray())
+            buffer.silentFetches.insert(events.WholeNumber(n, "silentFetches", 1, 1000000));
+    }
+    if (const auto generator = events.Take("generator"); generator.has_value()) {
+        ObjectReader g(*generator, events.Where() + ": generator");
+        SimEventGenerator made;
+        made.everyMs = static_cast<uint32_t>(g.OptionalInt("everyMs", 1, 3600000).value_or(1000));
+        made.code = g.String("code", made.code);
+        made.text = g.String("text", made.text);
+        g.RejectUnknownKeys();
+        buffer.generator = made;
+    }
+    events.RejectUnknownKeys();
+    device.events = std::move(buffer);
+}
+
 void CheckLevelItem(const ObjectReader& reader, const CSimDevice& device, bool named)
 {
     if (!named)
@@ -322,6 +365,7 @@ CSimDevice ReadDevice(ObjectReader& reader)
         if (const std::optional<std::string> problem = ReadRecorderFixture(*recorder, device))
             reader.Fail(*problem);
     }
+    ReadEventBuffer(reader, device);
     CheckLevelItem(reader, device, levelItem.has_value());
     reader.Take("maintenance"); // read by ParseMaintenance
     reader.RejectUnknownKeys();

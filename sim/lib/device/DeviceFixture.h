@@ -35,6 +35,14 @@
 //                        "ExtRefIID": "...",                   (ICD and external references
 //                        "EDSFileDNET": "$ EDS ...",           as hex lines with a CRC-32, EDS
 //                        "EDSFileETHIP": "..."},               files as text lines with a CRC-16)
+//   "events": {"countItem": "EvCount", "textItem": "EvText",   an event queue (type-6 group):
+//              "lines": ["2026-03-01 10:00:00.5 E12 Trip"],    the events waiting, oldest first
+//              "codes": {"12": {"description": "...",          what "? E12" describes (a code
+//                               "label": "..."}},              missing here is illegal)
+//              "extraCount": 0,                                fault: the count claims more
+//              "silentFetches": [3],                           fault: fetches left unanswered
+//              "generator": {"everyMs": 1000, "code": "E1",    a new event so often, from the
+//                            "text": "Generated event"}},      queue's first command on
 //   "items": [{"name": "Iset", "description": "...", "unit": "A", "label": "I>",
 //              "access": "R OpW", "range": "RANGE 0.05 40.00", "length": 3,
 //              "values": ["1.00", "2.00", "3.00"],

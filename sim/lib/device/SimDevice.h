@@ -4,6 +4,7 @@
 
 #include "stages/Prompt.h"
 #include "device/SimGroup.h"
+#include "device/SimEventBuffer.h"
 #include "device/SimItem.h"
 #include "device/SimMemory.h"
 #include "device/SimRecorder.h"
@@ -79,6 +80,8 @@ public:
     std::map<std::string, std::string> descriptionFiles;
     // The disturbance recorder; serves once its info item is named.
     CSimRecorder recorder;
+    // The queue of events of a relay with an event log group.
+    std::optional<CSimEventBuffer> events;
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;
