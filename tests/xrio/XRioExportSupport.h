@@ -1,44 +1,37 @@
 #pragma once
 // Whole XRio documents of the fixture devices: the option records as the export dialog starts
-// them, the export into a string or a file, and the day's date taken out for golden files.
+// them, the fixture tests' locales, the export into a string or a file, and the day's date taken out for golden files.
 
 #include "XRioTestSupport.h"
 
 #include "xrio/XRioConverter.h"
+#include "xrio/XRioExportDlg.h"
 
 #include <QDate>
 
 #include <string>
 
-// The export dialog's defaults, the absolute impedance tolerance of 10 mOhm in Ohm.
+// The export dialog's defaults: the absolute impedance tolerance of 10 mOhm in Ohm.
 inline XRioDistanceOptions DefaultDistanceOptions()
 {
-    XRioDistanceOptions options;
-    options.LINELENGTH = 1;
-    options.TTOLPLUS = 0.025;
-    options.TTOLMINUS = 0.025;
-    options.TTOLREL = 1;
-    options.ZTOLREL = 5;
-    options.ZTOLABS = 0.01;
-    return options;
+    return CXRioExportDlg().DistanceOptions();
 }
 
 inline XRioDifferentialOptions DefaultDifferentialOptions()
 {
-    XRioDifferentialOptions options;
-    options.objectType = "TRANSFORMER";
-    options.ITOL_REL = 3;
-    options.ITOL_ABS = 0.02;
-    options.TRET = 0.095;
-    options.TDIFFGG = 0.04;
-    options.TDIFFG = 0.06;
-    options.TTOL_REL = 0.01;
-    options.TMAX = 1.5;
-    options.TOLHARM_ABS = 3;
-    options.TOLHARM_REL = 3;
-    for (XRioWindingOptions& winding : options.winding)
-        winding = {"IL_I0", "TRANSFORMER", "TRANSFORMER", 0, false};
-    return options;
+    return CXRioExportDlg().DifferentialOptions();
+}
+
+// Runs `test` under the C locale and, where it is installed, a Finnish one, whose decimal comma
+// must not reach a file.
+template <class Test>
+void InEveryLocale(Test test)
+{
+    for (const char* locale : {"C", kFinnishLocale}) {
+        const ScopedLocale numbers(locale);
+        if (numbers.Active())
+            test(locale);
+    }
 }
 
 // The document with the day's change date written as "DATE".

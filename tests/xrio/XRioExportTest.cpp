@@ -31,22 +31,19 @@ TEST(XRioExport, GoldenDocumentsInEveryLocale)
     struct Case {
         const char* fixture;
         const char* golden;
-        bool onlyZone1E;  // only-enabled, with every zone but 1E off
+        bool onlyEarthFaultZones;  // only-enabled, with the five phase zones switched off
     };
     const Case cases[] = {
         {"distance-relay.zf2", "export-distance.xrio", true},
         {"phase-zones-relay.zf2", "export-phase-zones.xrio", true},
         {"transformer-relay.zf2", "export-transformer.xrio", false},
     };
-    for (const char* locale : {"C", kFinnishLocale}) {
-        const ScopedLocale numbers(locale);
-        if (!numbers.Active())
-            continue;
+    InEveryLocale([&](const char* locale) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.fixture) + " " + locale);
             ActiveXRioDocument document(c.fixture);
             XRioDistanceOptions options = DefaultDistanceOptions();
-            if (c.onlyZone1E) {
+            if (c.onlyEarthFaultZones) {
                 CXRioConverter converter;
                 for (const char* name : kPhaseZones)
                     converter.SetParamValue(name, "Off", 0);
@@ -56,7 +53,7 @@ TEST(XRioExport, GoldenDocumentsInEveryLocale)
             EXPECT_NE(ParseBlock(text), nullptr) << "not well-formed";
             EXPECT_TRUE(MatchesXRioGolden(text, c.golden));
         }
-    }
+    });
 }
 
 TEST(XRioExport, PartsFollowTheDevicesFunctions)

@@ -147,10 +147,7 @@ TEST(XRioImport, AnExportedFileComesBackWithOnlyTheReformattedValuesAndIsThenAFi
         // Numbers through a conversion or a computation come back with 2 decimals.
         {"transformer-relay.zf2", {"IDiff_Over1_PickUp", "IDiff_Over1_Slope1", "IDiff_Over1_Slope2", "Sgen"}},
     };
-    for (const char* locale : {"C", kFinnishLocale}) {
-        const ScopedLocale numbers(locale);
-        if (!numbers.Active())
-            continue;
+    InEveryLocale([&](const char* locale) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.fixture) + " " + locale);
             ActiveXRioDocument document(c.fixture);
@@ -168,7 +165,7 @@ TEST(XRioImport, AnExportedFileComesBackWithOnlyTheReformattedValuesAndIsThenAFi
                 EXPECT_TRUE(converter.ClampedParams().empty());
             }
         }
-    }
+    });
 }
 
 TEST(XRioImport, PrimaryValuesAreDividedByTheImpedanceRatioIntoTheSelectedSettingGroup)
