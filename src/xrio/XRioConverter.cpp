@@ -38,18 +38,25 @@ std::string CXRioConverter::GetParamValue(std::string_view name, int element) co
 
 void CXRioConverter::SetParamValue(std::string_view name, std::string_view text, int element)
 {
+    StoreParamValue(name, text, element);
+}
+
+bool CXRioConverter::StoreParamValue(std::string_view name, std::string_view text, int element)
+{
     if (m_device == nullptr)
-        return;
+        return false;
     CParameter* item = m_device->FindParamByName(Utf8ToUtf16(name));
     if (item == nullptr || Utf16ToUtf8(item->GetValue(element)) == text)
-        return;
-    std::u16string value = Utf8ToString(text);
+        return false;
+    const std::u16string given = Utf8ToString(text);
+    std::u16string value = given;
     item->ClampValueText(value);
     item->SetValue(element, value);
     // Changed and not yet read back: a later write of the changed settings sends it.
     item->SetWriteFlags(kWriteChanged);
     item->ClearReadFlags(kReadSynchronised);
     item->PropagateToLinked(element);
+    return value != given;
 }
 
 std::string CXRioConverter::GetGroupDescription(std::string_view name) const

@@ -7,11 +7,14 @@
 #include "xrio/XRioOptions.h"
 
 #include <libxml/xmlwriter.h>
+#include <libxml/xpath.h>
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CDevice;
 
@@ -32,6 +35,24 @@ public:
 
     // Fills every parameter row's value from the device.
     void PrepareExportValues();
+
+    // Writes the device's settings into the XRio file at `path` (UTF-8). The document is built
+    // whole first and replaces the file only when complete, so a failure leaves an older file as
+    // it was. False when the file cannot be written.
+    bool ExportFile(const std::string& path, const XRioDistanceOptions& distanceOptions,
+                    const XRioDifferentialOptions& differentialOptions);
+    // The whole XRio document as ExportFile writes it; empty when the writer fails.
+    std::string ExportDocument(const XRioDistanceOptions& distanceOptions,
+                               const XRioDifferentialOptions& differentialOptions);
+
+    // Reads the XRio file at `path` (UTF-8) into the device's parameters. `ioMin` is the
+    // earth-fault minimum current for the earth-fault zones, `primary` says the file's impedances
+    // are primary values. False when the file cannot be read or is not well-formed XML, in which
+    // case nothing is changed.
+    bool ImportFile(const std::string& path, double ioMin, bool primary);
+    // The parameters that the last import stored at a limit of their range instead of the file's
+    // value, in the order they were written.
+    const std::vector<std::string>& ClampedParams() const { return m_clamped; }
 
     const XRioMapTable& GetTable() const { return m_table; }
 
@@ -59,10 +80,40 @@ public:
     static std::string ImportConversion(XRioValueConversion conversion, std::string_view fileText,
                                         double impedanceRatio);
 
+    // The file's side of an import, on the parsed document.
+    static bool FileHasDifferential(xmlXPathContextPtr context);
+    static bool FileHasDistance(xmlXPathContextPtr context);
+    // The string value of what the XPath selects (its first node in document order); empty when
+    // nothing is selected.
+    static std::string XPathText(xmlXPathContextPtr context, const std::string& xpath);
+    static double XPathNumber(xmlXPathContextPtr context, const std::string& xpath);
+    // The factor that turns secondary impedances into primary ones; none when a GEN value is
+    // missing or the ratio is zero or not finite.
+    std::optional<double> ReadImpedanceRatio(xmlXPathContextPtr context) const;
+
     // Element forms shared by the blocks. A formula F adds a reference "CUSTOM.ZM_GEN." + F.
     static void WriteRioParam(xmlTextWriterPtr writer, const std::string& name, const std::string& value,
                               const std::string& formula = {});
     static void WriteRefParam(xmlTextWriterPtr writer, const std::string& refId, const std::string& text);
+
+    // Element forms of the CUSTOM part.
+    static void WriteCustomStringParam(xmlTextWriterPtr writer, const std::string& id, const std::string& name,
+                                       const std::string& description, const std::string& value);
+    static void WriteCustomRealParam(xmlTextWriterPtr writer, const std::string& id, const std::string& name,
+                                     const std::string& description, const std::string& value,
+                                     const std::string& minValue, const std::string& maxValue,
+                                     const std::string& unit, const std::string& formula = {},
+                                     const std::string& reference = {});
+    static void BeginCustomEnumParam(xmlTextWriterPtr writer, const std::string& id, const std::string& name,
+                                     const std::string& description);
+    static void WriteEnumValue(xmlTextWriterPtr writer, const std::string& choice);
+    static void EndCustomEnumParam(xmlTextWriterPtr writer, const std::string& value);
+
+    // The CUSTOM blocks of a device with distance protection, and the GEN block of one without.
+    void WriteDistanceCustomBlocks(xmlTextWriterPtr writer, const XRioDistanceOptions& options) const;
+    void WriteGeneralCustomBlock(xmlTextWriterPtr writer) const;
+    // The DEVICE block of the RIO part.
+    void WriteDeviceBlock(xmlTextWriterPtr writer) const;
 
     // The DISTANCE block and its parts; zones are 1..10, 6..10 the earth-fault zones.
     void WriteDistanceBlock(xmlTextWriterPtr writer, const XRioDistanceOptions& options) const;
@@ -81,6 +132,14 @@ public:
     static std::string ZoneLabel(int zone);
 
 private:
+    // SetParamValue's work: true when the stored text is not the one given (clamped).
+    bool StoreParamValue(std::string_view name, std::string_view text, int element);
+    // An import's write; a clamped value is noted for the result message.
+    void ImportParamValue(const std::string& name, const std::string& text, int element);
+    void ImportDifferentialValues(xmlXPathContextPtr context);
+    void ImportMinimumCurrents(double ioMin);
+    void ImportMappedRows(xmlXPathContextPtr context, bool primary, std::optional<double> ratio);
+
     void BuildTable();
     void AddZoneRows(int zone);
     void AddDifferentialRows();
@@ -89,7 +148,12 @@ private:
     void WriteHarmonicChar(xmlTextWriterPtr writer, int order) const;
     void WriteTripChar(xmlTextWriterPtr writer) const;
     double HighStageRangeLimit() const;
+    void WriteGenTextParams(xmlTextWriterPtr writer) const;
+    void WriteZoneCustomBlock(xmlTextWriterPtr writer, const XRioDistanceOptions& options, int zone) const;
+    bool WriteDocument(xmlTextWriterPtr writer, const XRioDistanceOptions& distanceOptions,
+                       const XRioDifferentialOptions& differentialOptions) const;
 
     CDevice* m_device = nullptr;
     XRioMapTable m_table;
+    std::vector<std::string> m_clamped;
 };
