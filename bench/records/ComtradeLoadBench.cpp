@@ -5,7 +5,10 @@
 //   bench_records [--binary-mb N] [--ascii-mb N] [--rounds N]   generate, measure, print, clean up
 //   bench_records generate FOLDER [--binary-mb N] [--ascii-mb N] only write the four files
 //   bench_records measure model|plain CFG DAT                    one load; prints its figures
+//   bench_records device-read [--samples N] ...                  a record read from the simulator
+//                                                                (DeviceReadBench.cpp)
 
+#include "DeviceReadBench.h"
 #include "BenchFiles.h"
 #include "PlainLoop.h"
 
@@ -210,6 +213,8 @@ int main(int argc, char** argv)
     Options options;
     if (mode == "measure" && argc == 5)
         return Measure(argv[2], argv[3], argv[4]);
+    if (mode == "device-read")
+        return RunDeviceReadBench(argc, argv, 2);
     if (mode == "generate" && argc >= 3 && ReadOptions(argc, argv, 3, options)) {
         BenchPair binary, ascii;
         if (!Generate(argv[2], options, binary, ascii))
@@ -221,6 +226,7 @@ int main(int argc, char** argv)
         return RunAll(options);
     std::fprintf(stderr, "usage: bench_records [--binary-mb N] [--ascii-mb N] [--rounds N]\n"
                          "       bench_records generate FOLDER [--binary-mb N] [--ascii-mb N]\n"
-                         "       bench_records measure model|plain CFG DAT\n");
+                         "       bench_records measure model|plain CFG DAT\n"
+                         "       bench_records device-read [--samples N] [--rates R1,R2] [--tcp-rates R1,R2]\n");
     return 2;
 }

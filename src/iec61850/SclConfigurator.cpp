@@ -1,7 +1,6 @@
 #include "iec61850/SclConfigurator.h"
 #include "iec61850/SclFileInput.h"
 
-
 #include "common/Host.h"
 #include "common/MessageCatalog.h"
 #include "common/ProgramContext.h"
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -24,25 +24,76 @@ std::string_view AsText(const unsigned char* text)
     return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
+// An element name against one of the schema's: the first letter settles most comparisons.
+bool Is(std::string_view name, std::string_view element)
+{
+    return name.size() == element.size() && name[0] == element[0] && name == element;
+}
+
 // The value of an attribute, the last one when it occurs twice; empty when missing.
 std::string_view AttrUtf8(const Attributes& atts, std::string_view name)
 {
-    std::string_view value;
-    for (const auto& att : atts) {
-        if (att.name == name)
-            value = att.value;
-    }
-    return value;
+    return atts.Find(name).value_or(std::string_view());
 }
 
-bool HasAttr(const Attributes& atts, std::string_view name)
+
+// Plain ASCII, as nearly every value of an SCL file is, widens byte by byte; anything else goes
+// through the full conversion.
+std::u16string Utf16Of(std::string_view utf8)
 {
-    return std::any_of(atts.begin(), atts.end(), [name](const auto& att) { return att.name == name; });
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(utf8.begin(), utf8.end());
+    return Utf8ToUtf16(utf8);
 }
 
 std::u16string Attr(const Attributes& atts, std::string_view name)
 {
-    return Utf8ToUtf16(AttrUtf8(atts, name));
+    return Utf16Of(AttrUtf8(atts, name));
+}
+
+// Replaces `out` with the widened value, as Utf16Of would give it, in the storage it has.
+void AssignUtf16(std::u16string& out, std::string_view utf8)
+{
+    out.resize(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+            out = Utf8ToUtf16(utf8);
+            return;
+        }
+        out[i] = static_cast<char16_t>(utf8[i]);
+    }
+}
+
+// Appends the widened value to `out`, as Utf16Of would give it.
+void AppendUtf16(std::u16string& out, std::string_view utf8)
+{
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        out.append(utf8.begin(), utf8.end());
+    else
+        out += Utf8ToUtf16(utf8);
+}
+
+// The fields of a record that take the attribute of their name, in one walk over the attributes
+// (the last one wins when a name occurs twice); a field whose attribute is missing is left alone.
+// At most eleven fields.
+struct AttrField {
+    std::string_view name;
+    std::u16string* target;
+};
+
+void AssignAttrs(const Attributes& atts, std::initializer_list<AttrField> fields)
+{
+    std::string_view names[11];
+    std::u16string* targets[11];
+    size_t n = 0;
+    for (const AttrField& field : fields) {
+        if (n < std::size(names)) {
+            names[n] = field.name;
+            targets[n++] = field.target;
+        }
+    }
+    atts.ForEachOf(std::span<const std::string_view>(names, n),
+                   [&](size_t index, std::string_view value) { AssignUtf16(*targets[index], value); });
 }
 
 bool AttrIsTrue(const Attributes& atts, std::string_view name)
@@ -112,49 +163,52 @@ void AppendCurrent(std::unique_ptr<T>& current, Owner* owner, std::vector<T> Own
     current.reset();
 }
 
+// The parse in progress: the configurator, and the address of the SCL namespace once matched
+// (the parser keeps one copy of each namespace name).
+struct ImportPass {
+    CSclConfigurator* scl;
+    const xmlChar* sclUri = nullptr;
+};
+
 // An element of the SCL namespace, or of none: files of tools that declare no namespace are read
 // as before. Elements of other namespaces (private extensions) are not ours, whatever their name.
-bool IsSclElement(const xmlChar* uri)
+bool IsSclElement(ImportPass& pass, const xmlChar* uri)
 {
-    return uri == nullptr || AsText(uri) == CSclConfigurator::kSclNamespace;
+    if (uri == nullptr || uri == pass.sclUri)
+        return true;
+    if (AsText(uri) != CSclConfigurator::kSclNamespace)
+        return false;
+    pass.sclUri = uri;
+    return true;
 }
 
-// The SAX callbacks hand every event to the configurator that is the parser's user data.
+// The SAX callbacks hand every event to the configurator of the pass that is the parser's user data.
 void SclImportStartElement(void* user, const xmlChar* localName, const xmlChar* /*prefix*/, const xmlChar* uri,
                            int /*namespaceCount*/, const xmlChar** /*namespaces*/, int attributeCount,
                            int /*defaulted*/, const xmlChar** attributes)
 {
-    if (!IsSclElement(uri))
-        return;
-    // Five pointers an attribute: local name, prefix, namespace, value start and value end. A
-    // qualified attribute is not one of the schema's own, which carry no prefix.
-    Attributes atts;
-    for (int i = 0; i < attributeCount; ++i) {
-        const xmlChar* const* a = attributes + 5 * i;
-        if (a[1] != nullptr)
-            continue;
-        atts.push_back({AsText(a[0]), std::string_view(reinterpret_cast<const char*>(a[3]),
-                                                       static_cast<size_t>(a[4] - a[3]))});
-    }
-    static_cast<CSclConfigurator*>(user)->OnStartElement(AsText(localName), atts);
+    auto& pass = *static_cast<ImportPass*>(user);
+    if (IsSclElement(pass, uri))
+        pass.scl->OnStartElement(AsText(localName), Attributes(attributes, attributeCount));
 }
 
 void SclImportEndElement(void* user, const xmlChar* localName, const xmlChar* /*prefix*/, const xmlChar* uri)
 {
-    if (IsSclElement(uri))
-        static_cast<CSclConfigurator*>(user)->OnEndElement(AsText(localName));
+    auto& pass = *static_cast<ImportPass*>(user);
+    if (IsSclElement(pass, uri))
+        pass.scl->OnEndElement(AsText(localName));
 }
 
 void SclImportCharacters(void* user, const xmlChar* text, int length)
 {
     if (length > 0)
-        static_cast<CSclConfigurator*>(user)->OnCharacters(
+        static_cast<ImportPass*>(user)->scl->OnCharacters(
             std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length)));
 }
 
 void SclImportReference(void* user, const xmlChar* name)
 {
-    static_cast<CSclConfigurator*>(user)->OnReference(AsText(name));
+    static_cast<ImportPass*>(user)->scl->OnReference(AsText(name));
 }
 
 // Start element, end element and characters, and the reference to an unknown entity; every other
@@ -183,7 +237,8 @@ int CSclConfigurator::ParseFile(const std::string& path)
         return -1;
     SclFileInput input{file.get(), kMaxFileBytes};
     xmlSAXHandler handler = SclImportHandler();
-    ParserCtxtPtr ctxt(xmlCreateIOParserCtxt(&handler, this, ReadSclFileInput, nullptr, &input, XML_CHAR_ENCODING_NONE));
+    ImportPass pass{this, nullptr};
+    ParserCtxtPtr ctxt(xmlCreateIOParserCtxt(&handler, &pass, ReadSclFileInput, nullptr, &input, XML_CHAR_ENCODING_NONE));
     if (!ctxt)
         return -1;
     // No entity substitution, no DTD loading (the defaults kept) and never the network.
@@ -222,72 +277,124 @@ void CSclConfigurator::Clear()
     m_connectedAps.clear();
 }
 
+// The elements that each state reads: the record the element starts, and the state that follows.
+// An element in any other state, and every element not listed, changes nothing; most elements of a
+// file (the data type templates, the DOIs of the LNs) are none that the state reads.
 void CSclConfigurator::OnStartElement(std::string_view name, const Attributes& atts)
 {
     using S = ParseState;
-    if (name == "IED" && m_state == S::TopLevel) {
-        m_ied = std::make_unique<SclIed>();
-        m_ied->name = Attr(atts, "name");
-        m_ied->manufacturer = Attr(atts, "manufacturer");
-        m_ied->type = Attr(atts, "type");
-        m_state = S::Ied;
-    } else if (name == "SubNetwork" && m_state == S::TopLevel) {
-        m_subNetworkName = Attr(atts, "name");
-        m_state = S::SubNetwork;
-    } else if (name == "ConnectedAP" && m_state == S::SubNetwork) {
-        m_connectedAp = std::make_unique<SclConnectedAp>();
-        m_connectedAp->apName = Attr(atts, "apName");
-        m_connectedAp->iedName = Attr(atts, "iedName");
-        m_connectedAp->subNetworkName = m_subNetworkName;
-        m_state = S::ConnectedAp;
-    } else if (name == "AccessPoint" && m_state == S::Ied) {
-        m_accessPoint = std::make_unique<SclAccessPoint>();
-        m_accessPoint->name = Attr(atts, "name");
-        m_accessPoint->clock = AttrIsTrue(atts, "clock");
-        m_state = S::AccessPoint;
-    } else if (name == "LDevice" && m_state == S::AccessPoint) {
-        m_lDevice = std::make_unique<SclLDevice>();
-        m_lDevice->inst = Attr(atts, "inst");
-        m_state = S::LDevice;
-    } else if ((name == "LN0" || name == "LN") && m_state == S::LDevice) {
-        m_lnName = Attr(atts, "prefix") + Attr(atts, "lnClass") + Attr(atts, "inst");
-        m_state = S::Ln;
-    } else if (name == "DataSet" && m_state == S::Ln) {
-        m_dataSet = std::make_unique<SclDataSet>();
-        m_dataSet->name = Attr(atts, "name");
-        m_dataSet->lnName = m_lnName;
-        m_state = S::DataSet;
-    } else if (name == "FCDA" && m_state == S::DataSet) {
-        if (m_dataSet)
-            m_dataSet->fcdas.push_back({Attr(atts, "fc"), Attr(atts, "lnClass"), Attr(atts, "lnInst"),
-                                        Attr(atts, "prefix"), Attr(atts, "ldInst"), Attr(atts, "doName"),
-                                        Attr(atts, "daName")});
-    } else if (name == "ReportControl" && m_state == S::Ln) {
-        StartReportControl(atts);
-        m_state = S::ReportControl;
-    } else if (name == "TrgOps" && m_state == S::ReportControl) {
-        ReadTrgOps(atts);
-    } else if (name == "OptFields" && m_state == S::ReportControl) {
-        ReadOptFields(atts);
-    } else if (name == "GSEControl") {
-        StartGseControl(atts);
-    } else if (name == "Address" && m_state == S::ConnectedAp) {
-        m_state = S::ConnectedApAddress;
-    } else if (name == "Address" && m_state == S::Gse) {
-        m_state = S::GseAddress;
-    } else if (name == "GSE" && m_state == S::ConnectedAp) {
-        m_gse = std::make_unique<SclGse>();
-        m_gse->ldInst = Attr(atts, "ldInst");
-        m_gse->cbName = Attr(atts, "cbName");
-        m_state = S::Gse;
-    } else if (name == "P" && (m_state == S::ConnectedApAddress || m_state == S::GseAddress)) {
-        m_pType = AttrUtf8(atts, "type");
-        m_pText.reset();
-    } else if (name == "Inputs" && m_state == S::Ln) {
-        m_state = S::Inputs;
-    } else if (name == "ExtRef" && m_state == S::Inputs) {
-        StartExtRef(atts);
+    using C = CSclConfigurator;
+    struct Start {
+        S state;
+        std::string_view element;
+        void (CSclConfigurator::*start)(const Attributes&);
+        S next;
+    };
+    static constexpr Start kStarts[] = {
+        {S::TopLevel, "IED", &C::StartIed, S::Ied},
+        {S::TopLevel, "SubNetwork", &C::StartSubNetwork, S::SubNetwork},
+        {S::SubNetwork, "ConnectedAP", &C::StartConnectedAp, S::ConnectedAp},
+        {S::ConnectedAp, "Address", nullptr, S::ConnectedApAddress},
+        {S::ConnectedAp, "GSE", &C::StartGse, S::Gse},
+        {S::Gse, "Address", nullptr, S::GseAddress},
+        {S::ConnectedApAddress, "P", &C::StartP, S::ConnectedApAddress},
+        {S::GseAddress, "P", &C::StartP, S::GseAddress},
+        {S::Ied, "AccessPoint", &C::StartAccessPoint, S::AccessPoint},
+        {S::AccessPoint, "LDevice", &C::StartLDevice, S::LDevice},
+        {S::LDevice, "LN0", &C::StartLn, S::Ln},
+        {S::LDevice, "LN", &C::StartLn, S::Ln},
+        {S::Ln, "DataSet", &C::StartDataSet, S::DataSet},
+        {S::Ln, "ReportControl", &C::StartReportControl, S::ReportControl},
+        {S::Ln, "Inputs", nullptr, S::Inputs},
+        {S::DataSet, "FCDA", &C::AddFcda, S::DataSet},
+        {S::ReportControl, "TrgOps", &C::ReadTrgOps, S::ReportControl},
+        {S::ReportControl, "OptFields", &C::ReadOptFields, S::ReportControl},
+        {S::Inputs, "ExtRef", &C::StartExtRef, S::Inputs},
+    };
+    for (const Start& row : kStarts) {
+        if (row.state == m_state && Is(name, row.element)) {
+            if (row.start != nullptr)
+                (this->*row.start)(atts);
+            m_state = row.next;
+            return;
+        }
     }
+    if (Is(name, "GSEControl"))
+        StartGseControl(atts);
+}
+
+void CSclConfigurator::StartIed(const Attributes& atts)
+{
+    m_ied = std::make_unique<SclIed>();
+    m_ied->name = Attr(atts, "name");
+    m_ied->manufacturer = Attr(atts, "manufacturer");
+    m_ied->type = Attr(atts, "type");
+}
+
+void CSclConfigurator::StartSubNetwork(const Attributes& atts)
+{
+    m_subNetworkName = Attr(atts, "name");
+}
+
+void CSclConfigurator::StartConnectedAp(const Attributes& atts)
+{
+    m_connectedAp = std::make_unique<SclConnectedAp>();
+    m_connectedAp->apName = Attr(atts, "apName");
+    m_connectedAp->iedName = Attr(atts, "iedName");
+    m_connectedAp->subNetworkName = m_subNetworkName;
+}
+
+void CSclConfigurator::StartGse(const Attributes& atts)
+{
+    m_gse = std::make_unique<SclGse>();
+    m_gse->ldInst = Attr(atts, "ldInst");
+    m_gse->cbName = Attr(atts, "cbName");
+}
+
+void CSclConfigurator::StartP(const Attributes& atts)
+{
+    m_pType = AttrUtf8(atts, "type");
+    m_pText.reset();
+}
+
+void CSclConfigurator::StartAccessPoint(const Attributes& atts)
+{
+    m_accessPoint = std::make_unique<SclAccessPoint>();
+    m_accessPoint->name = Attr(atts, "name");
+    m_accessPoint->clock = AttrIsTrue(atts, "clock");
+}
+
+void CSclConfigurator::StartLDevice(const Attributes& atts)
+{
+    m_lDevice = std::make_unique<SclLDevice>();
+    m_lDevice->inst = Attr(atts, "inst");
+}
+
+// The LN's name is prefix + lnClass + inst, missing attributes counting as empty.
+void CSclConfigurator::StartLn(const Attributes& atts)
+{
+    static constexpr std::string_view kParts[] = {"prefix", "lnClass", "inst"};
+    std::string_view parts[3];
+    atts.ForEachOf(kParts, [&](size_t n, std::string_view value) { parts[n] = value; });
+    m_lnName.clear();
+    for (const std::string_view part : parts)
+        AppendUtf16(m_lnName, part);
+}
+
+void CSclConfigurator::StartDataSet(const Attributes& atts)
+{
+    m_dataSet = std::make_unique<SclDataSet>();
+    m_dataSet->name = Attr(atts, "name");
+    m_dataSet->lnName = m_lnName;
+}
+
+void CSclConfigurator::AddFcda(const Attributes& atts)
+{
+    if (!m_dataSet)
+        return;
+    SclFcda& f = m_dataSet->fcdas.emplace_back();
+    AssignAttrs(atts, {{"fc", &f.fc}, {"lnClass", &f.lnClass}, {"lnInst", &f.lnInst}, {"prefix", &f.prefix},
+                       {"ldInst", &f.ldInst}, {"doName", &f.doName}, {"daName", &f.daName}});
 }
 
 // Whatever the state, a GSE control block is read as one inside an LN0.
@@ -310,14 +417,18 @@ void CSclConfigurator::StartReportControl(const Attributes& atts)
 {
     m_reportControl = std::make_unique<SclReportControl>();
     SclReportControl& rc = *m_reportControl;
-    rc.name = Attr(atts, "name");
-    rc.rptID = Attr(atts, "rptID");
-    rc.datSet = Attr(atts, "datSet");
-    rc.intgPd = AttrDecimal(atts, "intgPd");
-    rc.bufTime = AttrDecimal(atts, "bufTime");
-    rc.buffered = AttrIsTrue(atts, "buffered");
-    if (HasAttr(atts, "indexed"))
-        rc.indexed = AttrIsTrue(atts, "indexed");
+    static constexpr std::string_view kNames[] = {"name", "rptID", "datSet", "intgPd", "bufTime", "buffered", "indexed"};
+    atts.ForEachOf(kNames, [&](size_t n, std::string_view value) {
+        switch (n) {
+        case 0: AssignUtf16(rc.name, value); break;
+        case 1: AssignUtf16(rc.rptID, value); break;
+        case 2: AssignUtf16(rc.datSet, value); break;
+        case 3: rc.intgPd = LeadingDecimal(value); break;
+        case 4: rc.bufTime = LeadingDecimal(value); break;
+        case 5: rc.buffered = value == "true"; break;
+        default: rc.indexed = value == "true"; break;  // on unless the file says otherwise
+        }
+    });
 }
 
 // The trigger options in the order the file gives them; includeAll="true" turns all on and ends
@@ -333,7 +444,7 @@ void CSclConfigurator::ReadTrgOps(const Attributes& atts)
     for (const auto& att : atts) {
         const std::string_view name = att.name;
         const bool on = att.value == "true";
-        if (name == "includeAll" && on) {
+        if (Is(name, "includeAll") && on) {
             for (const auto& option : options)
                 *option.second = true;
             return;
@@ -352,81 +463,92 @@ void CSclConfigurator::ReadOptFields(const Attributes& atts)
     if (!m_reportControl)
         return;
     SclReportControl& rc = *m_reportControl;
-    const std::pair<std::string_view, bool*> fields[] = {
-        {"seqNum", &rc.seqNum},         {"timeStamp", &rc.timeStamp}, {"dataSet", &rc.dataSet},
-        {"reasonCode", &rc.reasonCode}, {"dataRef", &rc.dataRef},     {"entryID", &rc.entryID},
-        {"configRef", &rc.configRef},   {"bufOvfl", &rc.bufOvfl}};
-    for (const auto& field : fields) {
-        if (HasAttr(atts, field.first))
-            *field.second = AttrIsTrue(atts, field.first);
-    }
+    static constexpr std::string_view kNames[] = {"seqNum",  "timeStamp", "dataSet",   "reasonCode",
+                                                  "dataRef", "entryID",   "configRef", "bufOvfl"};
+    bool* const fields[] = {&rc.seqNum,  &rc.timeStamp, &rc.dataSet,   &rc.reasonCode,
+                            &rc.dataRef, &rc.entryID,   &rc.configRef, &rc.bufOvfl};
+    // In the file's order, so that a field given twice keeps its last value.
+    atts.ForEachOf(kNames, [&](size_t n, std::string_view value) { *fields[n] = value == "true"; });
 }
 
 void CSclConfigurator::StartExtRef(const Attributes& atts)
 {
     if (!m_lDevice)
         return;
-    SclExtRef ref;
-    ref.iedName = Attr(atts, "iedName");
-    ref.ldInst = Attr(atts, "ldInst");
-    ref.prefix = Attr(atts, "prefix");
-    ref.lnClass = Attr(atts, "lnClass");
-    ref.lnInst = Attr(atts, "lnInst");
-    ref.doName = Attr(atts, "doName");
-    ref.daName = Attr(atts, "daName");
-    ref.desc = Attr(atts, "desc");
-    const std::u16string intAddr = Attr(atts, "intAddr");
+    SclExtRef& ref = m_lDevice->extRefs.emplace_back();
+    std::u16string intAddr;
+    AssignAttrs(atts, {{"iedName", &ref.iedName}, {"ldInst", &ref.ldInst}, {"prefix", &ref.prefix},
+                       {"lnClass", &ref.lnClass}, {"lnInst", &ref.lnInst}, {"doName", &ref.doName},
+                       {"daName", &ref.daName}, {"desc", &ref.desc}, {"intAddr", &intAddr}});
     const size_t colon = intAddr.find(u':');
     ref.intAddr = intAddr.substr(0, colon);
     if (colon != std::u16string::npos)
         ref.intAddrTail = intAddr.substr(colon + 1);
-    m_lDevice->extRefs.push_back(std::move(ref));
 }
 
 void CSclConfigurator::OnEndElement(std::string_view name)
 {
     using S = ParseState;
-    if (name == "IED" && m_state == S::Ied) {
-        if (m_ied)
-            m_ieds.push_back(std::move(m_ied));
-        m_state = S::TopLevel;
-    } else if (name == "SubNetwork" && m_state == S::SubNetwork) {
-        m_subNetworkName.clear();
-        m_state = S::TopLevel;
-    } else if (name == "AccessPoint" && m_state == S::AccessPoint) {
-        EndAccessPoint();
-        m_state = S::Ied;
-    } else if (name == "DataSet" && m_state == S::DataSet) {
-        AppendCurrent(m_dataSet, m_lDevice.get(), &SclLDevice::dataSets);
-        m_state = S::Ln;
-    } else if (name == "ReportControl" && m_state == S::ReportControl) {
-        AppendCurrent(m_reportControl, m_lDevice.get(), &SclLDevice::reportControls);
-        m_state = S::Ln;
-    } else if (name == "GSEControl" && m_state == S::GseControl) {
-        m_state = S::Ln;
-    } else if (name == "ConnectedAP" && m_state == S::ConnectedAp) {
-        if (m_connectedAp)
-            m_connectedAps.push_back(std::move(m_connectedAp));
-        m_state = S::SubNetwork;
-    } else if (name == "Address" && m_state == S::ConnectedApAddress) {
-        m_state = S::ConnectedAp;
-    } else if (name == "Address" && m_state == S::GseAddress) {
-        m_state = S::Gse;
-    } else if (name == "GSE" && m_state == S::Gse) {
-        AppendCurrent(m_gse, m_connectedAp.get(), &SclConnectedAp::gses);
-        m_state = S::ConnectedAp;
-    } else if (name == "Inputs" && m_state == S::Inputs) {
-        m_state = S::Ln;
-    } else if ((name == "LN0" || name == "LN") && m_state == S::Ln) {
-        m_state = S::LDevice;
-    } else if (name == "LDevice" && m_state == S::LDevice) {
-        AppendCurrent(m_lDevice, m_accessPoint.get(), &SclAccessPoint::lDevices);
-        m_state = S::AccessPoint;
-    } else if (name == "P") {
+    if (Is(name, "P")) {
         StorePValue();
         m_pType.clear();
         m_pText.reset();
+        return;
     }
+    // By state, in the order of ParseState: the element that ends it (or either of two) and the
+    // state it returns to.
+    struct End {
+        S state;
+        std::string_view element;
+        std::string_view otherElement;
+        S next;
+    };
+    static constexpr End kEnds[] = {
+        {S::TopLevel, "", "", S::TopLevel},          {S::SubNetwork, "SubNetwork", "", S::TopLevel},
+        {S::ConnectedAp, "ConnectedAP", "", S::SubNetwork}, {S::ConnectedApAddress, "Address", "", S::ConnectedAp},
+        {S::Gse, "GSE", "", S::ConnectedAp},         {S::GseAddress, "Address", "", S::Gse},
+        {S::Ied, "IED", "", S::TopLevel},            {S::AccessPoint, "AccessPoint", "", S::Ied},
+        {S::LDevice, "LDevice", "", S::AccessPoint}, {S::Ln, "LN0", "LN", S::LDevice},
+        {S::ReportControl, "ReportControl", "", S::Ln}, {S::DataSet, "DataSet", "", S::Ln},
+        {S::GseControl, "GSEControl", "", S::Ln},    {S::Inputs, "Inputs", "", S::Ln},
+    };
+    const End& end = kEnds[static_cast<size_t>(m_state)];
+    const bool ends = end.state == m_state && !end.element.empty() &&
+                      (Is(name, end.element) || (!end.otherElement.empty() && Is(name, end.otherElement)));
+    if (!ends)
+        return;
+    // What the element's end completes.
+    switch (m_state) {
+    case S::Ied:
+        if (m_ied)
+            m_ieds.push_back(std::move(m_ied));
+        break;
+    case S::SubNetwork:
+        m_subNetworkName.clear();
+        break;
+    case S::AccessPoint:
+        EndAccessPoint();
+        break;
+    case S::DataSet:
+        AppendCurrent(m_dataSet, m_lDevice.get(), &SclLDevice::dataSets);
+        break;
+    case S::ReportControl:
+        AppendCurrent(m_reportControl, m_lDevice.get(), &SclLDevice::reportControls);
+        break;
+    case S::ConnectedAp:
+        if (m_connectedAp)
+            m_connectedAps.push_back(std::move(m_connectedAp));
+        break;
+    case S::Gse:
+        AppendCurrent(m_gse, m_connectedAp.get(), &SclConnectedAp::gses);
+        break;
+    case S::LDevice:
+        AppendCurrent(m_lDevice, m_accessPoint.get(), &SclAccessPoint::lDevices);
+        break;
+    default:
+        break;
+    }
+    m_state = end.next;
 }
 
 // The access point finds its ConnectedAP now, so the communication section must come first.

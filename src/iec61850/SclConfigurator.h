@@ -5,6 +5,7 @@
 // control blocks and input references), and the user picks the IED that is this relay. Lives on
 // the stack of one command, on the user-interface thread.
 
+#include "iec61850/SclAttributeList.h"
 #include "iec61850/SclConnectedAp.h"
 #include "iec61850/SclGooseSource.h"
 #include "iec61850/SclIed.h"
@@ -134,12 +135,8 @@ public:
     const std::vector<std::unique_ptr<SclIed>>& Ieds() const { return m_ieds; }
     const std::vector<std::unique_ptr<SclConnectedAp>>& ConnectedAps() const { return m_connectedAps; }
 
-    // An attribute without a namespace prefix, as the parser hands it over.
-    struct Attribute {
-        std::string_view name;
-        std::string_view value;
-    };
-    using Attributes = std::vector<Attribute>;
+    using Attribute = SclAttribute;
+    using Attributes = SclAttributeList;
 
     // The parser's events for the elements of the SCL namespace, by local name.
     void OnStartElement(std::string_view name, const Attributes& atts);
@@ -199,6 +196,17 @@ private:
     void ShowMessage(const std::string& text) const;
     // A line of the progress window's error list, counted as an error.
     void ReportError(const std::string& text) const;
+    // The records that elements start, each from the element's attributes.
+    void StartIed(const Attributes& atts);
+    void StartSubNetwork(const Attributes& atts);
+    void StartConnectedAp(const Attributes& atts);
+    void StartGse(const Attributes& atts);
+    void StartP(const Attributes& atts);
+    void StartAccessPoint(const Attributes& atts);
+    void StartLDevice(const Attributes& atts);
+    void StartLn(const Attributes& atts);
+    void StartDataSet(const Attributes& atts);
+    void AddFcda(const Attributes& atts);
     void StartGseControl(const Attributes& atts);
     void StartReportControl(const Attributes& atts);
     void ReadTrgOps(const Attributes& atts);

@@ -78,8 +78,13 @@ bool CSclModel::IsLnTypeUsed(std::string_view id) const
 
 void CSclModel::AddReportFcda(int r, const IcdElementEntry* entry)
 {
-    if (r >= 0 && r < kReportDataSets)
-        m_reportDataSets[static_cast<size_t>(r)].members.push_back(entry);
+    if (r < 0 || r >= kReportDataSets)
+        return;
+    // A dataset names each FCDA once, wherever the template repeats it.
+    std::vector<const IcdElementEntry*>& members = m_reportDataSets[static_cast<size_t>(r)].members;
+    const auto same = [entry](const IcdElementEntry* member) { return member->attributes == entry->attributes; };
+    if (std::none_of(members.begin(), members.end(), same))
+        members.push_back(entry);
 }
 
 bool CSclModel::HasGooseInputs() const

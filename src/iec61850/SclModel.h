@@ -187,6 +187,11 @@ private:
     void StartScl(std::string_view name, const IcdAttributePairs& atts);
     void StartDa(std::string_view name, const IcdAttributePairs& atts);
     void StartConfDataSet(std::string_view name, const IcdAttributePairs& atts);
+    void StartDo(std::string_view name, const IcdAttributePairs& atts);
+    void RecordLnType(std::string_view type);
+    bool InLn0() const { return m_ln0Depth >= 0 && m_depth == m_ln0Depth + 1; }
+    // The ids of the source's DOTypes, from a pass of their own before the copy.
+    void CollectDoTypes(const QString& input);
     std::string ControlModelText() const;
     std::string GetMultiplierCode(std::string_view itemName) const;
 
@@ -214,6 +219,13 @@ private:
     int m_depth = 0;
     // Per source element being copied: whether its start went to the output.
     std::vector<bool> m_openStack;
+    // Depth of the LN0 being copied (-1 outside one), and the datasets written into the LN or LN0
+    // being copied: a control block can name only those.
+    int m_ln0Depth = -1;
+    std::vector<std::string> m_lnDataSets;
+    std::vector<std::string> m_doTypeIds;
+    // The output names no SCL version: the 2003 schema applies, which lacks some attributes.
+    bool m_schema2003 = true;
     bool m_daiOverridePending = false;
     bool m_controlModelPending = false;
     bool m_dataSetsWritten = false;

@@ -2,6 +2,7 @@
 // relay's master ICD) is read through the SAX parser, the target is written through a save file
 // that replaces the old one only when the whole source was copied.
 #include "iec61850/SclModel.h"
+#include "iec61850/SclAttributeText.h"
 #include "iec61850/SclFileInput.h"
 
 #include "common/FileChooser.h"
@@ -36,8 +37,10 @@ std::string_view AsText(const xmlChar* text)
 IcdAttributePairs Pairs(const xmlChar** atts)
 {
     IcdAttributePairs pairs;
-    for (; atts != nullptr && atts[0] != nullptr; atts += 2)
-        pairs.emplace_back(AsText(atts[0]), AsText(atts[1]));
+    for (; atts != nullptr && atts[0] != nullptr; atts += 2) {
+        const std::string_view value = AsText(atts[1]);
+        pairs.emplace_back(AsText(atts[0]), HasXmlReference(value) ? DecodeXmlReferences(value) : std::string(value));
+    }
     return pairs;
 }
 
@@ -46,6 +49,7 @@ IcdAttributePairs Pairs(const xmlChar** atts)
 struct SaxPass {
     CSclModel* model;
     bool unresolvedReference = false;
+    std::vector<std::string>* doTypeIds = nullptr;  // the pass that lists the DOTypes
 };
 
 CSclModel& ModelOf(void* user)
@@ -94,6 +98,16 @@ void SclExtRefStartElement(void* user, const xmlChar* name, const xmlChar** atts
     ModelOf(user).OnExtRefElement(AsText(name), Pairs(atts));
 }
 
+void SclDoTypeStartElement(void* user, const xmlChar* name, const xmlChar** atts)
+{
+    if (AsText(name) != "DOType")
+        return;
+    for (const auto& [attName, value] : Pairs(atts)) {
+        if (attName == "id")
+            static_cast<SaxPass*>(user)->doTypeIds->push_back(value);
+    }
+}
+
 void SclReference(void* user, const xmlChar* /*name*/)
 {
     static_cast<SaxPass*>(user)->unresolvedReference = true;
@@ -118,12 +132,12 @@ xmlSAXHandler WriterHandler()
     return handler;
 }
 
-xmlSAXHandler ExtRefHandler()
+xmlSAXHandler StartElementHandler(startElementSAXFunc startElement)
 {
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
     handler.initialized = 1;
-    handler.startElement = SclExtRefStartElement;
+    handler.startElement = startElement;
     handler.reference = SclReference;
     return handler;
 }
@@ -176,8 +190,16 @@ const std::vector<std::pair<QString, QString>> kCidFilters = {
 
 } // namespace
 
+void CSclModel::CollectDoTypes(const QString& input)
+{
+    m_doTypeIds.clear();
+    SaxPass pass{this, false, &m_doTypeIds};
+    ParseSource(input, StartElementHandler(SclDoTypeStartElement), pass);
+}
+
 int CSclModel::TransformFile(const QString& input, const QString& output)
 {
+    CollectDoTypes(input);
     QSaveFile target(output);
     if (!target.open(QIODevice::WriteOnly))
         return -1;
@@ -218,7 +240,7 @@ int CSclModel::ImportExtRefs(const std::vector<uint8_t>& file)
     if (!copy)
         return -1;
     SaxPass pass{this};
-    return ParseSource(copy->fileName(), ExtRefHandler(), pass);
+    return ParseSource(copy->fileName(), StartElementHandler(SclExtRefStartElement), pass);
 }
 
 void CSclModel::OnExtRefElement(std::string_view name, const IcdAttributePairs& atts)

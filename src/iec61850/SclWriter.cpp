@@ -133,6 +133,10 @@ void CSclModel::OnWriterStartElement(std::string_view name, const IcdAttributePa
 {
     ++m_depth;
     m_openStack.push_back(false);
+    // LLN0's datasets open it, before its first element that is no dataset, whether or not the
+    // source has a report control block to write them at.
+    if (!Skipping() && !m_dataSetsWritten && InLn0() && name != "DataSet" && name != "Text" && name != "Private")
+        WriteDataSets();
     if (Skipping()) {
         // Nothing is written inside a dropped element, but its datasets still feed the model.
         if (name == "DataSet")
@@ -173,7 +177,10 @@ void CSclModel::OnWriterStartElement(std::string_view name, const IcdAttributePa
     } else if (name == "Inputs") {
         StartSkip();
     } else if (name == "LN0") {
+        RecordLnType(AttrValue(atts, "lnType"));
         CopyElement(name, atts);
+        m_ln0Depth = m_depth;
+        m_lnDataSets.clear();
         SetDaiValue("swRev", m_swRev);
     } else if (name == "DAI") {
         CopyElement(name, atts);
@@ -185,14 +192,7 @@ void CSclModel::OnWriterStartElement(std::string_view name, const IcdAttributePa
     } else if (name == "ConfDataSet") {
         StartConfDataSet(name, atts);
     } else if (name == "DO") {
-        IcdAttributePairs copy = atts;
-        if (m_controlModel == 2 || m_controlModel == 3) {
-            for (auto& att : copy) {
-                if (att.second == "DPC_1")
-                    att.second = "DPC_" + std::to_string(m_controlModel);
-            }
-        }
-        CopyElement(name, copy);
+        StartDo(name, atts);
     } else if (name == "DOI") {
         CopyElement(name, atts);
         const std::string_view doName = AttrValue(atts, "name");
@@ -228,9 +228,8 @@ void CSclModel::StartLn(std::string_view name, const IcdAttributePairs& atts)
         StartSkip();
         return;
     }
-    const std::string type(AttrValue(atts, "lnType"));
-    if (!IsLnTypeUsed(type))
-        m_usedLnTypes.push_back(type);
+    RecordLnType(AttrValue(atts, "lnType"));
+    m_lnDataSets.clear();
     // The node's own description goes to its NamPlt; a node the device does not list keeps the
     // template's.
     std::string description;
@@ -240,6 +239,27 @@ void CSclModel::StartLn(std::string_view name, const IcdAttributePairs& atts)
         SetDaiValue("", "");
     CopyElement(name, atts);
     WriteLnDataSets(lnName);
+}
+
+void CSclModel::RecordLnType(std::string_view type)
+{
+    if (!IsLnTypeUsed(type))
+        m_usedLnTypes.emplace_back(type);
+}
+
+// A select-before-operate control model names the DPC type of its number, when the output has one.
+void CSclModel::StartDo(std::string_view name, const IcdAttributePairs& atts)
+{
+    IcdAttributePairs copy = atts;
+    if (m_controlModel == 2 || m_controlModel == 3) {
+        const std::string renamed = "DPC_" + std::to_string(m_controlModel);
+        const bool present = std::find(m_doTypeIds.begin(), m_doTypeIds.end(), renamed) != m_doTypeIds.end();
+        for (auto& att : copy) {
+            if (att.second == "DPC_1" && present)
+                att.second = renamed;
+        }
+    }
+    CopyElement(name, copy);
 }
 
 void CSclModel::StartScl(std::string_view name, const IcdAttributePairs& atts)
@@ -255,6 +275,8 @@ void CSclModel::StartScl(std::string_view name, const IcdAttributePairs& atts)
         if (m_edition == kSclEdition2_1)
             copy.emplace_back("release", "4");
     }
+    const std::string_view version = AttrValue(copy, "version");
+    m_schema2003 = version.empty() || version == "2003";
     CopyElement(name, copy);
 }
 
@@ -288,6 +310,11 @@ void CSclModel::StartConfDataSet(std::string_view name, const IcdAttributePairs&
 void CSclModel::OnWriterEndElement(std::string_view name)
 {
     const bool open = !m_openStack.empty() && m_openStack.back();
+    if (open && name == "LN0" && m_depth == m_ln0Depth) {
+        if (!m_dataSetsWritten)
+            WriteDataSets();
+        m_ln0Depth = -1;
+    }
     if (open) {
         if (m_daiOverridePending) {
             m_daiOverridePending = false;

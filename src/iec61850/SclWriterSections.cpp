@@ -3,6 +3,7 @@
 // address and GSE entries, the GOOSE inputs and the device's dynamic datasets.
 #include "iec61850/SclModel.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -10,6 +11,40 @@ namespace {
 bool IsDigitIn(char c, char low, char high)
 {
     return c >= low && c <= high;
+}
+
+// A hexadecimal address value in the schema's form: upper case, with leading zeros to `width`
+// digits. A value that is no such number is written as it is.
+std::string HexDigits(std::string_view value, size_t width)
+{
+    std::string digits(value);
+    for (char& c : digits) {
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (!IsDigitIn(c, '0', '9') && !IsDigitIn(c, 'A', 'F'))
+            return std::string(value);
+    }
+    if (digits.empty() || digits.size() > width)
+        return std::string(value);
+    return std::string(width - digits.size(), '0') + digits;
+}
+
+// A MAC address in the schema's upper case.
+std::string UpperHex(std::string_view value)
+{
+    std::string text(value);
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// The dataset a report control block names, without the IED, logical device and LN before it.
+std::string_view DataSetNameOf(std::string_view reference)
+{
+    const size_t dot = reference.find_last_of("./");
+    return dot == std::string_view::npos ? reference : reference.substr(dot + 1);
 }
 
 } // namespace
@@ -57,6 +92,7 @@ void CSclModel::WriteMembers(const IcdDataSetHeader& header, const std::vector<c
         return;
     StartElement(header.elementName);
     WriteAttributes(header.attributes);
+    m_lnDataSets.push_back(header.Name());
     for (const IcdElementEntry* member : members) {
         StartElement("FCDA");
         WriteAttributes(member->attributes);
@@ -120,11 +156,13 @@ void CSclModel::WriteReportControl(std::string_view elementName, const IcdAttrib
     for (const auto& [attName, value] : atts) {
         if (attName == "name") {
             WriteAttribute("name", indexes ? name : name.substr(0, 7) + name.substr(9));
-            if (indexes && (m_options & kSclRcbNamingInfo) != 0)
+            if (indexes && (m_options & kSclRcbNamingInfo) != 0 && !m_schema2003)
                 WriteAttribute("indexed", "false");
         } else if (attName == "datSet") {
-            if (!rc.dataSetRef.empty())
-                WriteAttribute("datSet", rc.dataSetRef);
+            // The schema's dataset name, and only of a dataset that this LN holds.
+            const std::string_view dataSet = DataSetNameOf(rc.dataSetRef);
+            if (!dataSet.empty() && std::find(m_lnDataSets.begin(), m_lnDataSets.end(), dataSet) != m_lnDataSets.end())
+                WriteAttribute("datSet", dataSet);
         } else if (attName == "intgPd") {
             WriteAttribute(attName, rc.intgPd);
         } else if (attName == "bufTime") {
@@ -161,7 +199,9 @@ void CSclModel::WriteReportControl(std::string_view elementName, const IcdAttrib
     EndElement();
     StartElement("OptFields");
     for (const Flag& flag : kOptFields) {
-        const bool allowed = flag.bit != IcdReportControl::kBufOvfl || (m_options & kSclEdition2) != 0;
+        const bool allowed = (flag.bit != IcdReportControl::kBufOvfl || (m_options & kSclEdition2) != 0) &&
+                             !(m_schema2003 && (flag.bit == IcdReportControl::kBufOvfl ||
+                                                flag.bit == IcdReportControl::kSegmentation));
         if ((rc.optFields & flag.bit) != 0 && allowed)
             WriteAttribute(flag.name, "true");
     }
@@ -187,7 +227,8 @@ void CSclModel::WriteGseControl(std::string_view elementName, const IcdAttribute
             WriteAttribute(attName, value);
     }
     const std::string dataSetName = control.header.Name();
-    if (control.memberCount != 0 && !dataSetName.empty())
+    const bool written = std::find(m_lnDataSets.begin(), m_lnDataSets.end(), dataSetName) != m_lnDataSets.end();
+    if (control.memberCount != 0 && !dataSetName.empty() && written)
         WriteAttribute("datSet", dataSetName);
 }
 
@@ -215,10 +256,10 @@ void CSclModel::WriteConnectedApContent()
         WriteAttribute("ldInst", kLdInst);
         WriteAttribute("cbName", "gcb" + std::to_string(n));
         StartElement("Address");
-        p("VLAN-ID", control.vlanId);
+        p("VLAN-ID", HexDigits(control.vlanId, 3));
         p("VLAN-PRIORITY", control.vlanPriority);
-        p("MAC-Address", control.macAddress);
-        p("APPID", control.appId);
+        p("MAC-Address", UpperHex(control.macAddress));
+        p("APPID", HexDigits(control.appId, 4));
         EndElement();
         if (m_edition != kSclEdition1) {
             const auto time = [this](std::string_view element, std::string_view value) {
@@ -239,6 +280,25 @@ void CSclModel::WriteInputs()
 {
     if ((m_options & kSclAllGooseInputs) == 0 && !HasGooseInputs())
         return;
+    const bool all = (m_options & kSclAllGooseInputs) != 0;
+    bool anyRow = false;
+    for (std::vector<IcdGooseInput>* rows : {&m_niRows, &m_aniRows}) {
+        for (IcdGooseInput& row : *rows) {
+            if (!row.inUse) {
+                row.iedName.clear();
+                row.ldInst.clear();
+                row.lnClass.clear();
+                row.lnInst.clear();
+                row.doName.clear();
+                row.daName.clear();
+                row.sourceIdentity.clear();
+            }
+            anyRow = anyRow || all || (row.inUse && row.HasPublisher());
+        }
+    }
+    // The schema wants at least one ExtRef in an Inputs element.
+    if (!anyRow)
+        return;
     StartElement("Inputs");
     WriteInputRows(m_niRows, "NI", true);
     WriteInputRows(m_aniRows, "ANI", false);
@@ -249,20 +309,13 @@ void CSclModel::WriteInputRows(std::vector<IcdGooseInput>& rows, std::string_vie
 {
     const bool all = (m_options & kSclAllGooseInputs) != 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-        IcdGooseInput& row = rows[i];
-        if (!row.inUse) {
-            row.iedName.clear();
-            row.ldInst.clear();
-            row.lnClass.clear();
-            row.lnInst.clear();
-            row.doName.clear();
-            row.daName.clear();
-            row.sourceIdentity.clear();
-        }
+        const IcdGooseInput& row = rows[i];
         if (!all && !(row.inUse && row.HasPublisher()))
             continue;
         StartElement("ExtRef");
-        WriteAttribute("serviceType", "GOOSE");
+        // The 2003 schema's ExtRef has neither a service type nor a description.
+        if (!m_schema2003)
+            WriteAttribute("serviceType", "GOOSE");
         const std::pair<const char*, const std::string*> reference[] = {
             {"iedName", &row.iedName}, {"ldInst", &row.ldInst}, {"prefix", &row.prefix}, {"lnClass", &row.lnClass},
             {"lnInst", &row.lnInst},   {"doName", &row.doName}, {"daName", &row.daName}};
@@ -274,7 +327,7 @@ void CSclModel::WriteInputRows(std::vector<IcdGooseInput>& rows, std::string_vie
                               !row.doName.empty() && !row.daName.empty();
         const std::string intAddr = std::string(prefix) + std::to_string(i + 1);
         WriteAttribute("intAddr", complete ? intAddr : intAddr + row.sourceIdentity);
-        if (withDesc && !row.description.empty())
+        if (withDesc && !row.description.empty() && !m_schema2003)
             WriteAttribute("desc", row.description);
         EndElement();
     }
@@ -287,6 +340,7 @@ void CSclModel::WriteLnDataSets(std::string_view lnName)
             continue;
         StartElement("DataSet");
         WriteAttribute("name", dataSet.dataSetName);
+        m_lnDataSets.push_back(dataSet.dataSetName);
         for (const std::string& member : dataSet.members) {
             const size_t blank = member.find(' ');
             if (blank == std::string::npos)

@@ -767,7 +767,7 @@ int CFirmwareLoader::QueryRunningMode(CComPort& port, CProgressLogDlg* progress,
         const uint8_t mode = reply[1];
         if (mode == kModeFirmware) {
             Log(progress, "FIRMWARE RUNNING");
-            return kModeFirmware;
+            return QueryFirmwareMemoryMap(port, progress) != 0 ? kModeFirmware : 0;
         }
         if (mode == kModeBootCode || mode == kModeLoaderGen1) {
             if (several)
@@ -777,6 +777,7 @@ int CFirmwareLoader::QueryRunningMode(CComPort& port, CProgressLogDlg* progress,
         if (IsQ47Loader(mode)) {
             if (several)
                 Log(progress, "Q47 FIRMWARE LOADER RUNNING");
+            SetLoaderMemoryMap(port, progress, mode);
             if (busy != nullptr && (mode & kModeBusyFlag) != 0)
                 *busy = true;
             return kModeLoaderQ47;

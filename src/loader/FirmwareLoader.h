@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -147,6 +148,84 @@ public:
     // of 500 ms.
     int QueryRunningMode(CComPort& port, CProgressLogDlg* progress, bool* busy, int tries);
 
+    // Device info file: "ZOLT<serial, 8 digits>.txt" in the work folder, or in the user's own data
+    // folder when the work folder cannot be used.
+    static QString InfoFileName(uint32_t serialNumber);
+    // Reads the existing file and keeps it open for writing: 1, or 0 without a work folder, for
+    // serial number 100 or when no folder can be used.
+    int SaveDeviceInfoFile(uint32_t serialNumber, CProgressLogDlg* progress);
+    // Takes over the values of the open file; 0 when fewer than 6 bytes could be read.
+    int ReadDeviceInfoFile(CProgressLogDlg* progress);
+    // Rewrites the open file with every key and closes it; 0 at the first line not written.
+    int WriteDeviceInfoFile(CProgressLogDlg* progress);
+    int ReadInfoValue(std::string_view key, std::string& value, size_t capacity) const;
+    int WriteInfoLine(std::string_view key, std::string_view value);
+    int WriteInfoNumber(std::string_view key, long number);
+    QString InfoFilePath() const { return m_infoFile.fileName(); }
+    bool IsInfoFileOpen() const { return m_infoFile.isOpen(); }
+
+    // Device identity items.
+    int ReadDeviceIdentity(CComPort& port, CProgressLogDlg* progress);
+    int CheckFirmwareMode(CComPort* port, CProgressLogDlg* progress);
+    // Writes the kept identity items back into new firmware; 0 when one of them could not be
+    // written (its name is logged).
+    int WriteProductionData(CComPort& port, CProgressLogDlg* progress);
+
+    // Mode and memory map.
+    // Up to five resynchronisations, each followed by a three-try query: the first mode seen or 0.
+    int ResyncAndQueryMode(CComPort& port, CProgressLogDlg* progress);
+    // The firmware's family as the generation; the Q47 map for generation 1; 0 without answer.
+    int QueryFirmwareMemoryMap(CComPort& port, CProgressLogDlg* progress);
+    void SetLoaderMemoryMap(CComPort& port, CProgressLogDlg* progress, uint8_t mode);
+    uint32_t ProbeCpuFlashSize(CComPort& port, CProgressLogDlg* progress, uint8_t mode);
+    uint32_t ProbeRamSize(CComPort& port, CProgressLogDlg* progress, uint8_t mode);
+    // The CPU flash size told by two reads of 1024 bytes at 0x80000.
+    static uint32_t ClassifyMirror(std::span<const uint8_t> first, std::span<const uint8_t> second);
+    uint32_t ProbeMemorySize(CComPort& port, CProgressLogDlg* progress, uint32_t address);
+    int IsMemoryErased(CComPort& port, CProgressLogDlg* progress, uint32_t address);
+
+    // Bit rates of the way into the loader.
+    int32_t DetectBootBitRate(CComPort& port, CProgressLogDlg* progress, int mode);
+    int RaiseBitRate(CComPort& port, CProgressLogDlg* progress, int mode);
+    int RestoreStartingBitRate(CComPort& port, CProgressLogDlg* progress);
+    int32_t GetBootLoaderBitRate(CComPort& port, CProgressLogDlg* progress);
+
+    // The database text of a firmware update; absent when none is held.
+    using DbTextBuffer = std::optional<std::string>;
+    // Far above any real database: a text that grows past it is refused, not cut.
+    static constexpr size_t kDbTextLimit = 16 * 1024 * 1024;
+
+    // Entering and leaving the loader. StartUpdate gives a DbStorageState and the mode that runs.
+    int StartLoader(CComPort& port, CProgressLogDlg* progress, int mode);
+    int EnsureLoaderRunning(CComPort& port, CProgressLogDlg* progress, int mode);
+    int StartUpdate(CComPort& port, CProgressLogDlg* progress, bool production, bool keepLoader,
+                    DbTextBuffer* buffer, int* mode);
+    int SetDownloadState(CComPort& port, CProgressLogDlg* progress, int mode, bool production, DbTextBuffer* buffer);
+    int IsFreshDevice(CComPort& port, CProgressLogDlg* progress, bool production);
+    int WaitQuibMarker(CComPort& port, CProgressLogDlg* progress);
+    int WaitDevice(CComPort& port, CProgressLogDlg* progress);
+    int BootDevice(CComPort& port, CProgressLogDlg* progress, int mode);
+    int WaitUntilReady(CComPort& port, CProgressLogDlg* progress);
+    int WaitResetAllowed(CComPort& port, CProgressLogDlg* progress, int passes);
+    int IsLoaderStillRunning(CComPort& port, CProgressLogDlg* progress);
+    // Writes a section to the device at its addresses + `offset`; here the RAM and NVRAM blocks.
+    int WriteImage(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t offset, int imageClass);
+    // Before the first generation's loader is started: its section lies in RAM, the start address
+    // inside its data, and RAM holds the file's bytes. 1 or 0 with the reason logged.
+    int CheckLoaderInRam(CComPort& port, CProgressLogDlg* progress, uint32_t startAddress);
+
+    // Database text transfer.
+    int ReceiveDatabase(CComPort& port, CProgressLogDlg* progress, DbTextBuffer* buffer, bool production);
+    // 1 for a valid line; counts "s" and "w" lines and items. FORMAT opens free text.
+    int ParseDbLine(std::string_view line, int& lines, int& items);
+    void ResetDbParser() { m_dbFreeText = false; }
+    int ExpectCountLine(CComPort& port, CProgressLogDlg* progress, std::string_view keyword, long count);
+    int ReadKeywordNumber(CComPort& port, CProgressLogDlg* progress, std::string_view keyword, long& number);
+    // One line (without its end), repeated for 5 s while nothing comes; -1 for a partial line.
+    int WaitForLine(CComPort& port, CProgressLogDlg* progress, char* buffer, size_t size);
+    bool HasDbText(const DbTextBuffer* buffer) const;
+    static void FreeDbBuffer(DbTextBuffer* buffer);
+
     // Firmware-format files.
     // 1 when the file was read and holds a code section that reaches above 0x600000 or comes with
     // a loader section; else 0 with nothing loaded.
@@ -193,6 +272,19 @@ public:
     void SetLoadedPath(const QString& path) { m_loadedPath = path; }
 
 private:
+    int ReceiveDbText(CComPort& port, CProgressLogDlg* progress, DbTextBuffer* buffer, bool production);
+    int ReceiveDbLines(CComPort& port, CProgressLogDlg* progress, std::string firstLine, QFile* file,
+                       DbTextBuffer* buffer);
+    int FinishDbTransfer(CComPort& port, CProgressLogDlg* progress, DbTextBuffer* buffer, bool production,
+                         bool saved, bool errors);
+    int AfterReadyFailed(CComPort& port, CProgressLogDlg* progress);
+    int AfterDbFailure(CComPort& port, CProgressLogDlg* progress, DbTextBuffer* buffer, bool production);
+    void FindBootCode(CComPort& port, CProgressLogDlg* progress);
+    int WaitForDevice(CComPort& port, CProgressLogDlg* progress, bool& waited);
+    int LookForDevice(CComPort& port, CProgressLogDlg* progress);
+    int OpenInfoFile();
+    void WriteInfoKeys(bool& ok);
+    int ReadMirrorProbe(CComPort& port, CProgressLogDlg* progress, uint8_t mode, std::vector<uint8_t>& bytes);
     // Reads exactly `count` bytes within `timeoutMs`; how many came.
     static uint32_t ReadReplyBytes(CComPort& port, CProgressLogDlg* progress, uint8_t* buffer, uint32_t count,
                                    uint32_t timeoutMs);
@@ -203,6 +295,11 @@ private:
     int CheckReadReply(CProgressLogDlg* progress, const uint8_t* reply, uint32_t got, uint32_t expected);
 
     QFile m_infoFile;
+    std::string m_infoText;
+    bool m_dbFreeText = false;
+    bool m_busy = false;
+    bool m_dbRetried = false;
+    int32_t m_bootLoaderRate = 38400;
     QString m_workFolder;
     uint32_t m_writePayload = kDefaultPayload;
     uint32_t m_readPayload = kDefaultPayload;

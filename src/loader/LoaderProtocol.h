@@ -60,3 +60,11 @@ enum DeviceGeneration : int {
 // ReadStatus results that are not device status bytes.
 inline constexpr uint32_t kStatusNoReply = 0x10000001;
 inline constexpr uint32_t kStatusNotStatus = 0x10000002;
+
+// What entering the loader did with the device's database.
+enum DbStorageState : int {
+    kDbStorageFailed = 0,
+    kDbStorageFlash = 1,  // the device keeps it in flash
+    kDbStorageFile = 2,   // its text was received into a file or buffer, or such a file exists
+    kDbStorageNone = 3,   // a fresh device: nothing to keep
+};

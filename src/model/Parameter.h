@@ -15,6 +15,7 @@
 #include "model/TypeCodeRun.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,29 @@ enum FormatKind : int {
     kFormatRange = 2,
     kFormatChoice = 3,   // ENUM or SET
     kFormatToggle = 4,   // an ENUM with the two choices of "ForceFlag"
+};
+
+// What the output matrix keeps per item, and alone sets and reads: an output's kind name and
+// index within the kind, the flag byte (in use, active; a connection row's active flag) and the
+// count of rows connected to a column. The flags are written by the worker's poll and read by
+// drawing without a lock.
+struct MatrixItemState {
+    static constexpr uint8_t kInUse = 0x1;
+    static constexpr uint8_t kActive = 0x4;
+
+    std::string kindName;
+    int32_t kindIndex = 0;
+    std::atomic<uint8_t> flags{0};
+    int32_t connectedRows = 0;
+
+    bool Has(uint8_t bit) const { return (flags.load() & bit) != 0; }
+    void Set(uint8_t bit, bool on)
+    {
+        if (on)
+            flags.fetch_or(bit);
+        else
+            flags.fetch_and(static_cast<uint8_t>(~bit));
+    }
 };
 
 class CParameter : public CParamFormat {
@@ -114,6 +138,9 @@ public:
     void SetArchiveFlags(uint8_t flags) { m_archiveFlags = flags; }
     int32_t GetHeaderSearchStart() const { return m_headerSearchStart; }
     void SetHeaderSearchStart(int32_t index) { m_headerSearchStart = index; }
+
+    MatrixItemState& Matrix() { return m_matrix; }
+    const MatrixItemState& Matrix() const { return m_matrix; }
 
     CParamDisplayItem* GetDisplayItem() const { return m_displayItem.get(); }
     void SetDisplayItem(std::unique_ptr<CParamDisplayItem> item) { m_displayItem = std::move(item); }
@@ -249,4 +276,5 @@ private:
     int32_t m_conditionValue = 0;
     int32_t m_headerSearchStart = 0;
     std::unique_ptr<CParamDisplayItem> m_displayItem;
+    MatrixItemState m_matrix;
 };

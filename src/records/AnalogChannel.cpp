@@ -3,6 +3,7 @@
 #include "records/ChannelFields.h"
 #include "records/ComtradeFieldCode.h"
 #include "records/RecordErrors.h"
+#include "records/ScalingExponent.h"
 
 #include <cmath>
 #include <cstdio>
@@ -114,6 +115,58 @@ bool CAnalogChannel::RescaleReciprocal(double oldA, double newA)
     for (int i = 0; i < sampleCount; ++i) {
         const double product = raw[i] * newA;
         raw[i] = product == 0 ? 0 : RoundToSample(oldA / product);
+    }
+    return true;
+}
+
+namespace {
+
+enum DeviceLineKind : long { kDeviceLinear = 0, kDeviceReciprocal = 1 };
+
+// The words of a line up to `end`.
+std::vector<std::string_view> LineWords(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    while ((pos = text.find_first_not_of(" \t", pos)) != std::string_view::npos) {
+        const std::size_t end = std::min(text.find_first_of(" \t", pos), text.size());
+        words.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return words;
+}
+
+} // namespace
+
+bool CAnalogChannel::ParseDeviceLine(std::string_view line, bool convertNames)
+{
+    Reset();
+    constexpr std::string_view kUnitTag = "UNIT: ";
+    std::string_view fieldsText = line;
+    if (const std::size_t at = line.find(kUnitTag); at != std::string_view::npos) {
+        const std::vector<std::string_view> after = LineWords(line.substr(at + kUnitTag.size()));
+        if (!after.empty())
+            unit = DeviceChannelText(after.front(), convertNames, kMaxUnit);
+        fieldsText = line.substr(0, at);
+    }
+    const std::vector<std::string_view> f = LineWords(fieldsText);
+    if (f.size() >= 2)
+        name = DeviceChannelText(f[1], convertNames, kMaxName);
+
+    int64_t kindField = 0, exponent = 0, offset = 0, decimals = 0;
+    double factor = 0;
+    const bool complete = f.size() >= 7 && ReadLongField(f[2], kindField) && ReadDoubleField(f[3], factor)
+        && ReadLongField(f[4], exponent) && ReadLongField(f[5], offset) && ReadLongField(f[6], decimals);
+    if (line.size() < 10 || !complete || exponent > kMaxScalingExponent)
+        return false;  // a = 1, b = 0: the samples read as their raw values
+
+    if (kindField == kDeviceLinear || kindField == kDeviceReciprocal) {
+        a = ApplyScalingExponent(factor, static_cast<long>(exponent), static_cast<int>(decimals));
+        b = 0;
+        reciprocal = kindField == kDeviceReciprocal;
+    } else {
+        a = factor;
+        b = static_cast<double>(offset);
     }
     return true;
 }

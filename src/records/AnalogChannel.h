@@ -16,6 +16,11 @@ public:
     // message, if any (the caller then shows "Channel error!").
     bool ParseConfigLine(std::string_view line);
 
+    // An analog channel line of a relay's info reply: "tag name kind a n offset decimals", and
+    // anywhere "UNIT: " with the unit. A line too short or with n above 32 gives the channel the
+    // linear scaling of its raw values (false); the read goes on either way.
+    bool ParseDeviceLine(std::string_view line, bool convertNames);
+
     bool RescaleSamples(double oldA, double newA);
     bool RescaleReciprocal(double oldA, double newA);
     bool CheckScaling() const { return a != 0 && maxValue >= minValue; }

@@ -1,5 +1,7 @@
 #include "records/ChannelFields.h"
 
+#include "common/DeviceCharset.h"
+#include "common/HexEscape.h"
 #include "common/Utf8.h"
 #include "common/Utf8Check.h"
 
@@ -77,4 +79,24 @@ bool ReadUnsignedField(std::string_view field, uint64_t& value)
 uint32_t ClampToUint32(uint64_t value)
 {
     return static_cast<uint32_t>(std::min<uint64_t>(value, std::numeric_limits<uint32_t>::max()));
+}
+
+std::string DeviceChannelText(std::string_view word, bool convert, std::size_t limit)
+{
+    std::string text(word);
+    UnescapeHexA(text);
+    if (convert)
+        DeviceTextToUtf8(text);
+    // The repair completes a sequence cut short only when something follows it.
+    text += ' ';
+    RepairUtf8(text);
+    text.pop_back();
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == limit) {
+            text.resize(i);
+            break;
+        }
+    }
+    return text;
 }

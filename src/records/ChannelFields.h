@@ -23,3 +23,7 @@ inline int32_t ClampToInt32(int64_t value)
     return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 uint32_t ClampToUint32(uint64_t value);
+
+// A name, label or unit of a relay's record reply: "$XX" escapes become their bytes, the device's
+// 7-bit character set becomes UTF-8 when `convert`, and the text is cut to `limit` characters.
+std::string DeviceChannelText(std::string_view word, bool convert, std::size_t limit);

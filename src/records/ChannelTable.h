@@ -10,7 +10,9 @@
 #include <string_view>
 
 class CComtradeSampling;
+class CProgressLogDlg;
 struct ComtradeParseState;
+struct RecordParseState;
 struct RecordWriteState;
 
 class CChannelTable {
@@ -44,6 +46,9 @@ public:
     bool ParseDataLine(std::string_view line, ComtradeParseState& state);
     // After the last sample: prepares and linearises the channels, unlocks them, data done.
     bool FinishData(ComtradeParseState& state);
+    // One sample line of a relay's data reply: "k v1 .. vA w1 .. wD", each status word split by
+    // its mask. False ends the read.
+    bool ParseDeviceSampleLine(std::string_view line, RecordParseState& state, CProgressLogDlg* progress);
     bool WriteChannelLines(std::string& out) const;
     void WriteDataLine(std::string& out, int sample) const;
 

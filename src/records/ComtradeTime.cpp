@@ -175,3 +175,33 @@ void CComtradeTime::WriteConfigTime(std::string& out) const
     out += Format();
     out += "\r\n";
 }
+
+bool CComtradeTime::ParseDeviceTime(std::string_view text)
+{
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int fractionAt = -1;
+    const std::string line(text);
+    if (std::sscanf(line.c_str(), "%4u-%2u-%2u %2u:%2u:%2u.%n", &year, &month, &day, &hour, &minute, &second,
+                    &fractionAt) != 6
+        || fractionAt < 0)
+        return false;
+    uint32_t fraction = 0;
+    int digits = 0;
+    for (std::size_t i = static_cast<std::size_t>(fractionAt); i < line.size() && digits < 6; ++i, ++digits) {
+        const auto d = static_cast<unsigned char>(line[i] - '0');
+        if (d > 9)
+            break;
+        fraction = fraction * 10 + d;
+    }
+    if (digits == 0)
+        return false;
+    for (int i = digits; i < 6; ++i)
+        fraction *= 10;
+    CComtradeTime parsed;
+    parsed.Set(NormalizeYear(static_cast<int>(year)), static_cast<int>(month), static_cast<int>(day),
+               static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second), fraction);
+    if (!parsed.IsValid())
+        return false;
+    *this = parsed;
+    return true;
+}

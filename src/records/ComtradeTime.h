@@ -35,6 +35,10 @@ public:
     // revision 1999 when not all seven numbers are there; other revisions take what was read (and
     // a time not read whole is not valid).
     bool ParseConfigTime(std::string_view line, int revision);
+    // A relay's trigger time "yyyy-mm-dd hh:mm:ss.f": the fraction is scaled by its digit count
+    // (".789" is 789 ms, ".5" 500 ms, six digits are microseconds). False when a field is missing
+    // or out of its range; the time is then left as it was.
+    bool ParseDeviceTime(std::string_view text);
     // The same form as Format, with CR LF.
     void WriteConfigTime(std::string& out) const;
 

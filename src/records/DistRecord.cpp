@@ -2,6 +2,7 @@
 
 #include "common/Host.h"
 #include "records/ComtradeParseState.h"
+#include "records/RecordParseState.h"
 #include "records/RecordWriteState.h"
 
 bool CDistRecord::ParseFileLine(std::string_view line, ComtradeParseState& state)
@@ -53,5 +54,42 @@ bool CDistRecord::WriteNextDataLine(std::string& out, RecordWriteState& state)
         state.dataDone = true;
         state.allDone = true;
     }
+    return true;
+}
+
+bool CDistRecord::ParseDeviceLine(std::string_view line, RecordParseState& state, CProgressLogDlg* progress)
+{
+    if (state.initPending) {
+        state.Clear();
+        for (int i = 0; i < CChannelTable::kMaxChannels; ++i) {
+            if (CRecordChannel* channel = config.channels.Channel(i))
+                channel->FreeSamples();
+        }
+    }
+    bool ok = true;
+    if (!state.infoDone)
+        ok = config.ParseInfoLine(line, state, progress);
+    else if (!state.samplesDone)
+        ok = ParseDeviceSampleLine(line, state, progress);
+    return ok && !state.error;
+}
+
+bool CDistRecord::ParseDeviceSampleLine(std::string_view line, RecordParseState& state, CProgressLogDlg* progress)
+{
+    CChannelTable& channels = config.channels;
+    if (state.samplesParsed < state.sampleCount) {
+        if (!channels.ParseDeviceSampleLine(line, state, progress))
+            return false;
+        ++state.samplesParsed;
+    }
+    if (state.samplesParsed < state.sampleCount)
+        return true;
+    const bool prepared = channels.PrepareChannels() && channels.LinearizeReciprocalChannels();
+    channels.UnlockAll();
+    if (!prepared) {
+        state.error = true;
+        return false;
+    }
+    state.samplesDone = true;
     return true;
 }

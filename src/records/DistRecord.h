@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+class CProgressLogDlg;
 struct ComtradeParseState;
+struct RecordParseState;
 struct RecordWriteState;
 
 class CDistRecord {
@@ -16,6 +18,9 @@ public:
     // A line of a configuration or data file; false (and the state's error flag) after a message.
     bool ParseFileLine(std::string_view line, ComtradeParseState& state);
     bool ParseDataFileLine(std::string_view line, ComtradeParseState& state);
+    // A line of a relay's info or data reply (or of a raw record pair); false ends the read.
+    bool ParseDeviceLine(std::string_view line, RecordParseState& state, CProgressLogDlg* progress);
+    bool ParseDeviceSampleLine(std::string_view line, RecordParseState& state, CProgressLogDlg* progress);
     // The next piece of the configuration file, or the next data line.
     bool WriteNextLine(std::string& out, RecordWriteState& state);
     bool WriteNextDataLine(std::string& out, RecordWriteState& state);

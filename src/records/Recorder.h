@@ -13,7 +13,10 @@
 #include <string>
 #include <string_view>
 
+class CComPort;
+class CDevice;
 class CProgressLogDlg;
+struct RecordParseState;
 class IRecordViews;
 class QFont;
 class QIODevice;
@@ -25,6 +28,9 @@ public:
     ~CRecorder() override = default;
     CRecorder(const CRecorder&) = delete;
     CRecorder& operator=(const CRecorder&) = delete;
+
+    // The device's record holder, given to the device on first use.
+    static CRecorder& ForDevice(CDevice& device);
 
     // The panes that show the record; null for none.
     void SetViews(IRecordViews* views) { m_views = views; }
@@ -57,12 +63,33 @@ public:
     // leaves the old files as they were.
     bool SaveFiles(const QString& configPath, const QString& dataPath, CProgressLogDlg* progress, bool fitRange);
 
+    // Reads record `position` (0 the oldest, at most 100) from the relay by its info and data
+    // items and shows it; false leaves no record. The caller holds the port lock.
+    bool ReadFromDevice(CComPort& port, CProgressLogDlg* progress, const std::string& infoItem,
+                        const std::string& dataItem, int position);
+    // A raw record pair: the relay's info and data replies saved as text, both open for reading.
+    // Loaded and shown, but not saved; false leaves no record.
+    bool LoadRawFiles(QIODevice& infoFile, QIODevice& dataFile, CProgressLogDlg* progress);
+
+    // The longest line of a sample reply that is read: the reader's buffer less its terminator.
+    static constexpr std::size_t kMaxSampleLine = 4095;
+    // A relay that sends no sample line for this long has stopped.
+    static constexpr uint32_t kSampleStallMs = 15000;
+    static constexpr int kMaxDevicePosition = 100;
+
     static bool ValidateAsciiData(std::string_view text);
     // One BINARY data record as the ASCII data line it stands for.
     static std::string BinarySampleToText(std::string_view record, int analogCount, int digitalCount);
 
 private:
     bool LoadFail();
+    // Info reply lines into the parser; false when one failed or "[END]" never came.
+    bool ParseInfoReply(std::u16string_view reply, RecordParseState& state, CProgressLogDlg* progress);
+    bool ReadSampleReply(CComPort& port, RecordParseState& state, CProgressLogDlg* progress);
+    // The header of a record read from the relay: the active document's device type and custom name.
+    void FillDeviceHeader();
+    // Shown, loaded and not saved.
+    bool FinishDeviceRecord();
     bool ParseConfigText(std::string_view text, ComtradeParseState& state);
     bool ParseDataText(std::string_view text, ComtradeParseState& state, CProgressLogDlg* progress);
     bool WriteAll(QIODevice& configFile, QIODevice& dataFile, CProgressLogDlg* progress, bool fitRange);

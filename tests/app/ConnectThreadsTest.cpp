@@ -174,6 +174,9 @@ TEST_F(ConnectThreads, DisconnectingLetsTheWorkersJobEndBeforeThePortIsClosed)
     StartRelay("feeder-815.json");
     ASSERT_TRUE(frame.ConnectDevice(false, true)) << Diagnostics();
     CComPort& port = *document.ActivePort();
+    // The clock five times fast from here; the worker still has a tenth of a real second to take
+    // the write before the disconnect.
+    platform::ScopedClockSpeed fast(5);
     // A long device command holds the port; the worker's write waits for it.
     std::atomic<bool> holding{false};
     std::thread command([&] {
@@ -184,7 +187,7 @@ TEST_F(ConnectThreads, DisconnectingLetsTheWorkersJobEndBeforeThePortIsClosed)
     while (!holding.load())
         platform::SleepMs(1);
     shell::IWorkerRequests::Current().Signal(EVT_WRITE_ALL);
-    platform::PumpFor(100);
+    platform::PumpFor(500);
 
     frame.DisconnectDevice();
     // The stop waited for the job: the worker is gone before the port and the model are let go.
@@ -537,8 +540,7 @@ protected:
 TEST_F(SerialTimersThreads, TheNewlyPluggedPortIsChosenAndOnePulledOutDisconnectsOnTheNextTick)
 {
     StartRelay("feeder-815.json");
-    ASSERT_TRUE(relay->StartPty());
-    platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+    ASSERT_TRUE(ServeOnCom(*relay, 7));
     CMorvex3App app(temp.File("bin/Zoltcfg"), {});
     app.SetPortScanner([this] { return std::optional<std::vector<int>>(present); });
     frame.SetApplication(&app);

@@ -39,8 +39,7 @@ protected:
     void SetUp() override
     {
         DeviceFrameTest::SetUp();
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
+        ASSERT_TRUE(ServeOnCom(*relay, kRelayCom));
         CCommSettings::Values v = frame.CommSettings().Settings();
         v.port = "COM" + QString::number(kRelayCom);
         v.responseTimeout = "1500";

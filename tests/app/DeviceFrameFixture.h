@@ -23,10 +23,11 @@
 #include "shell/CommEvents.h"
 #include "shell/WorkerRequests.h"
 
+#include "FreshModelState.h"
 #include "FakeDialogHost.h"
 #include "FakeHost.h"
 #include "TempFolder.h"
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,8 @@ struct RelayLine {
 
 class DeviceFrameTest : public ::testing::Test {
 protected:
+    FreshModelState freshState;
+
     void SetUp() override
     {
         platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
@@ -87,11 +90,7 @@ protected:
         ProgramContext context;
         context.programName = "Zoltcfg";
         ProgramContext::SetCurrent(context);
-        CAccessState::Current().Reset();
-        CAccessState::Current().SetConfiguratorPassword("2222");
-        CDeviceModelState::Current().Reset();
-        shell::Mailbox().Reset();
-        shell::CCommEvents::Current().ResetAll();
+        StartProgramState();
         frame.SetView(&view);
         platform::InstallPumpHook([this] {
             QCoreApplication::processEvents();
@@ -110,11 +109,19 @@ protected:
         platform::RemovePumpHook();
         relay.reset();
         platform::CPortNameMap::Current().ClearOverrides();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         platform::CProfile::SetCurrent(nullptr);
         platform::CProgramFiles::SetUserDataFolder({});
         ProgramContext::SetCurrent({});
+    }
+
+    // The program-wide state that a run of the program starts with: the configurator's password
+    // known, the worker's mailbox and the communication events cleared.
+    void StartProgramState()
+    {
+        freshState.Renew();
+        CAccessState::Current().SetConfiguratorPassword("2222");
+        shell::Mailbox().Reset();
+        shell::CCommEvents::Current().ResetAll();
     }
 
     // A suite that picks its relay and line in each test starts it itself.
@@ -127,25 +134,23 @@ protected:
     void StartRelay(const std::string& file = "feeder-commands.json", RelayLine line = {},
                     const std::function<void(sim::CSimDevice&)>& prepareDevice = {})
     {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/" + file), error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = ShippedRelayDevice(file);
+        ASSERT_TRUE(device.has_value());
         // The session's level item with every level the client checks against.
         device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
         if (line.pty)
             device->line.bitRate = static_cast<uint32_t>(line.bitRate);
         if (prepareDevice)
             prepareDevice(*device);
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        PrepareRelay(*relay);
+        const RelayPreparation prepare = [this](sim::CSimulator& r) { PrepareRelay(r); };
+        relay = line.pty ? StartRelayOnCom(std::move(*device), kPtyComNumber, prepare)
+                         : StartRelayOnTcp(std::move(*device), prepare);
+        ASSERT_NE(relay, nullptr);
         CCommSettings::Values v = frame.CommSettings().Settings();
         if (line.pty) {
-            ASSERT_TRUE(relay->StartPty());
-            platform::CPortNameMap::Current().SetOverride(kPtyComNumber, relay->PtyPath());
             v.port = "COM" + QString::number(kPtyComNumber);
             v.speed = QString::number(line.bitRate);
         } else {
-            ASSERT_TRUE(relay->StartTcp(0));
             v.port = "Network";
             v.netAddr = "127.0.0.1";
             v.netPort = QString::number(relay->TcpPort());

@@ -2,6 +2,7 @@
 // Helpers of the settings document's tests: two models compared group by group and item by item,
 // documents read from and written to files, and the access-level dialog answered.
 
+#include "FreshModelState.h"
 #include "TempFolder.h"
 
 #include "app/document/Morvex3Doc.h"
@@ -158,12 +159,12 @@ inline void FillSmallModel(CDevice& device, const std::u16string& type, const st
 // at the operator level, the model's group classes registered.
 class DocumentTest : public ::testing::Test {
 protected:
+    FreshModelState freshState;
+
     void SetUp() override
     {
         IHost::SetCurrent(&host);
         IDialogHost::SetCurrent(&dialogs);
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
         CGroupTypeRegistry::Instance().Clear();
         RegisterModelGroupTypes();
@@ -171,8 +172,6 @@ protected:
     void TearDown() override
     {
         CGroupTypeRegistry::Instance().Clear();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         IDialogHost::SetCurrent(nullptr);
         IHost::SetCurrent(nullptr);
     }

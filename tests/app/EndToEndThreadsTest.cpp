@@ -608,11 +608,7 @@ protected:
         ASSERT_TRUE(document.IsEmpty());
         relay.reset();
         dialogs.ClearScripts();
-        CAccessState::Current().Reset();
-        CAccessState::Current().SetConfiguratorPassword("2222");
-        CDeviceModelState::Current().Reset();
-        shell::Mailbox().Reset();
-        shell::CCommEvents::Current().ResetAll();
+        StartProgramState();
         progressErrors.clear();
         edited.clear();
         changedOnRelay.clear();

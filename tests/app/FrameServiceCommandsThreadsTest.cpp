@@ -214,22 +214,19 @@ protected:
 
 TEST_F(SearchDevicesThreads, TheChosenRelayBecomesTheConnectionSetting)
 {
-    std::string error;
-    auto device = sim::ParseDeviceFixture(QByteArray(R"({"identity": ["ZOLT 812 Feeder protection relay"],
+    std::optional<sim::CSimDevice> device = RelayDevice(QByteArray(R"({"identity": ["ZOLT 812 Feeder protection relay"],
         "line": {"bitRate": 38400, "framing": "8N1", "onMismatch": "silence"},
         "items": [
           {"name": "DeviceType", "access": "R", "range": "STRING", "length": 20, "values": ["ZOLT 812"]},
           {"name": "SerNo", "access": "R", "range": "STRING", "length": 16, "values": ["812-0003"]},
           {"name": "MainLocation", "access": "R", "range": "STRING", "length": 32, "values": ["North"]},
-          {"name": "SubLocation", "access": "R", "range": "STRING", "length": 32, "values": ["Bay 7"]}]})"),
-                                          "relay", error);
-    ASSERT_TRUE(device.has_value()) << error;
-    serialRelay = std::make_unique<sim::CSimulator>(std::move(*device));
-    ASSERT_TRUE(serialRelay->StartPty());
+          {"name": "SubLocation", "access": "R", "range": "STRING", "length": 32, "values": ["Bay 7"]}]})"));
+    ASSERT_TRUE(device.has_value());
     // No real serial port of the machine takes part.
     for (int n = 1; n <= CDeviceSearch::kLastComNumber; ++n)
         platform::CPortNameMap::Current().SetOverride(n, temp.File("absent").toStdString());
-    platform::CPortNameMap::Current().SetOverride(3, serialRelay->PtyPath());
+    serialRelay = StartRelayOnCom(std::move(*device), 3);
+    ASSERT_NE(serialRelay, nullptr);
 
     SearchingView searching;
     frame.SetView(&searching);

@@ -10,12 +10,13 @@
 
 namespace {
 
-constexpr const char* kRelay = R"({
+// The feeder's identification items as the shipped fixture has them, and items of this suite.
+std::string Relay()
+{
+    return R"({
   "identity": ["ZOLT 815"],
   "items": [
-    {"name": "DeviceName", "access": "R CoW", "range": "STRING", "length": 20, "values": ["Feeder K12"]},
-    {"name": "DeviceType", "access": "R", "range": "STRING", "length": 16, "values": ["ZOLT 815"]},
-    {"name": "SerNo", "access": "R", "range": "STRING", "length": 16, "values": ["815-000042"]},
+    )" + ShippedItems("feeder-815.json", {"DeviceName", "DeviceType", "SerNo"}) + R"(,
     {"name": "Iset", "description": "Pick-up", "unit": "xIn", "access": "R OpW", "range": "RANGE 0.05 40.00",
      "values": ["1.20"]},
     {"name": "Ia", "description": "Current", "unit": "A", "access": "R", "range": "RANGE 0 100000",
@@ -27,6 +28,7 @@ constexpr const char* kRelay = R"({
     {"name": "Meas", "title": "Measurements", "type": 34, "items": ["Ia"]}
   ]
 })";
+}
 
 class MenuRefreshThreads : public DeviceTest {
 protected:
@@ -34,7 +36,7 @@ protected:
     {
         DeviceTest::SetUp();
         // A Stop pressed while the relay answers the menu, once asked for.
-        StartRelay(kRelay, [this](sim::CCommandTable& table) {
+        StartRelay(Relay(), [this](sim::CCommandTable& table) {
             table.Add("g", [this, get = *table.Find("g")](sim::CCommandContext& c) {
                 if (stopOnMenu.load() && c.Arguments().starts_with("MenuRoot"))
                     dlg.State()->PressStop();

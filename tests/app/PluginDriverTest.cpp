@@ -4,6 +4,7 @@
 #include "app/plugins/PluginDriver.h"
 #include "app/plugins/PluginMenus.h"
 
+#include "FreshAccessState.h"
 #include "PluginTestSupport.h"
 #include "TempFolder.h"
 
@@ -24,9 +25,10 @@ public:
 
 class PluginDriverTest : public ::testing::Test {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
-        CAccessState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
         platform::CProgramFiles::SetProgramFolder(temp.Path());
         platform::CProgramFiles::SetShareFolder(temp.File("share"));
@@ -40,7 +42,6 @@ protected:
     {
         platform::CProgramFiles::SetProgramFolder({});
         platform::CProgramFiles::SetShareFolder({});
-        CAccessState::Current().Reset();
     }
 
     // A descriptor in the plugin folder.

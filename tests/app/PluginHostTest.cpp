@@ -3,6 +3,7 @@
 
 #include "app/plugins/PluginHost.h"
 
+#include "FreshAccessState.h"
 #include "PluginTestSupport.h"
 #include "TempFolder.h"
 
@@ -14,9 +15,10 @@ namespace {
 
 class PluginHostTest : public ::testing::Test {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
-        CAccessState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
         port = FreePort();
         program = temp.File("plugin.sh");
@@ -32,7 +34,6 @@ protected:
         services.AddItem("Locked", u"5", 1, kAccessOperator, false); // under the relay's write lock
         services.AddItem("Text", std::u16string(45000, u'\u20AC'), 1);
     }
-    void TearDown() override { CAccessState::Current().Reset(); }
 
     void Poll() { host.Poll(services); }
     bool LoadAndLaunch() { return host.Load(descriptor, 0) && host.Launch(0); }

@@ -4,6 +4,7 @@
 
 #include "app/plugins/PluginDriver.h"
 
+#include "FreshModelState.h"
 #include "PluginTestSupport.h"
 #include "comm/PortTestSupport.h"
 
@@ -11,7 +12,7 @@
 #include "model/DeviceModelState.h"
 #include "platform/ProgramFiles.h"
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 
 #include <QDir>
@@ -50,18 +51,14 @@ private:
 
 class PluginProcessThreads : public PortTest {
 protected:
+    FreshModelState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray(kRelay), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray(kRelay));
+        ASSERT_NE(relay, nullptr);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
         for (const char* name : {"Iset", "Mode", "Note", "Status"}) {
             auto item = std::make_unique<CParameter>();
@@ -80,8 +77,6 @@ protected:
         driver.reset();
         platform::CProgramFiles::SetProgramFolder({});
         relay.reset();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         PortTest::TearDown();
     }
 

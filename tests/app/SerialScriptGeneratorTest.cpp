@@ -1,6 +1,7 @@
 // The script generation: the file dialog's proposal and memory, the script's exact frame around
 // the selected groups' lines, and what a cancel or a failed write leaves.
 
+#include "FreshAccessState.h"
 #include "ScriptFileChooser.h"
 #include "../model/PageFixtures.h"
 
@@ -57,9 +58,10 @@ private:
 
 class SerialScript : public ::testing::Test {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
-        CAccessState::Current().Reset();
         IHost::SetCurrent(&host);
         device.SetDeviceName(u"ZOLT 815 Feeder");
         device.SetDeviceType(u"ZOLT 815 F");
@@ -75,7 +77,6 @@ protected:
     {
         shell::IFrameServices::SetCurrent(nullptr);
         IHost::SetCurrent(nullptr);
-        CAccessState::Current().Reset();
     }
 
     void AddGroup(const std::string& name, const std::vector<std::pair<std::string, std::string>>& items)

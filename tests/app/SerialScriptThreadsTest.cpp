@@ -15,13 +15,14 @@
 
 namespace {
 
-constexpr const char* kRelay = R"({
+// The feeder's identification items as the shipped fixture has them, and items of this suite.
+std::string Relay()
+{
+    return R"({
   "identity": ["ZOLT 815 Feeder protection relay"],
   "prompt": "plain",
   "items": [
-    {"name": "DeviceName", "access": "R CoW", "range": "STRING", "length": 20, "values": ["Feeder K12"]},
-    {"name": "DeviceType", "access": "R", "range": "STRING", "length": 16, "values": ["ZOLT 815"]},
-    {"name": "SerNo", "access": "R", "range": "STRING", "length": 16, "values": ["815-000042"]},
+    )" + ShippedItems("feeder-815.json", {"DeviceName", "DeviceType", "SerNo"}) + R"(,
     {"name": "Stage1Pickup", "description": "Pick-up of stage 1", "unit": "xIn", "access": "R OpW",
      "range": "RANGE 0.05 40.00", "values": ["1.20"]},
     {"name": "Stage1Delay", "description": "Operate delay of stage 1", "unit": "s", "access": "R OpW",
@@ -45,6 +46,7 @@ constexpr const char* kRelay = R"({
     {"name": "System", "title": "System", "items": ["Lang"]}
   ]
 })";
+}
 
 using Values = std::map<std::string, std::vector<std::string>>;
 
@@ -54,7 +56,7 @@ protected:
     {
         GroupTest::SetUp();
         IHost::SetCurrent(&host);
-        StartRelay(kRelay);
+        StartRelay(Relay());
         initial = relay->WithDevice([](sim::CSimDevice& d) { return d; });
         ReadMenuGroups(port, dlg, initial, device);
         device.LinkDeviceModel();

@@ -1,14 +1,14 @@
 // Bit rates, restarts and the running program: against the relay simulator on a pseudo-terminal,
 // and the start-up lines as a table on a bare one.
 
+#include "FreshAccessState.h"
 #include "PortTestSupport.h"
 
 #include "comm/AccessState.h"
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "stages/LoaderStage.h"
 #include "device/SimLoader.h"
-#include "Simulator.h"
 
 namespace {
 
@@ -26,32 +26,25 @@ std::string Relay(uint32_t bitRate, const std::string& onMismatch = "garbage", c
 
 class ComPortBitRateThreads : public PortTest {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
         SetTimeouts(1000, 1000, 4000);
         dlg.Create();
-    }
-    void TearDown() override
-    {
-        PortTest::TearDown();
-        CAccessState::Current().Reset();
     }
 
     // The relay at `relayRate`, the port open at `portRate`.
     void Connect(uint32_t relayRate, int32_t portRate, const std::string& onMismatch = "garbage",
                  const std::string& rateAccess = "R W", std::shared_ptr<sim::CSimLoader> loader = {})
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay(relayRate, onMismatch, rateAccess)),
-                                              "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        if (loader)
-            relay->AddFrontEnd(sim::MakeLoaderFrontEnd(std::move(loader)));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray::fromStdString(Relay(relayRate, onMismatch, rateAccess)), kRelayComNumber,
+                                [&](sim::CSimulator& r) {
+                                    if (loader)
+                                        r.AddFrontEnd(sim::MakeLoaderFrontEnd(std::move(loader)));
+                                });
+        ASSERT_NE(relay, nullptr);
         ASSERT_TRUE(port.Open(u"COM7", portRate));
     }
 

@@ -1,12 +1,12 @@
 // Item and device commands of the port: against the relay simulator on a pseudo-terminal, and the
 // describe parser on replies given as text.
 
+#include "FreshAccessState.h"
 #include "PortTestSupport.h"
 
 #include "comm/AccessState.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
+#include "RelayOnLine.h"
 
 #include <QFile>
 
@@ -45,30 +45,16 @@ std::string Relay(const std::string& identity, const std::string& extra = {})
 
 class ComPortItemThreads : public PortTest {
 protected:
-    void SetUp() override
-    {
-        PortTest::SetUp();
-        CAccessState::Current().Reset();
-    }
-    void TearDown() override
-    {
-        PortTest::TearDown();
-        CAccessState::Current().Reset();
-    }
+    FreshAccessState freshState;
 
     // `commands` changes the relay's commands before it serves; a test that changes an answer on
     // the way does so through state of its own that the handler reads.
     void Connect(const std::string& identity = "ZOLT 812 Feeder protection relay", const std::string& extra = {},
                  const std::function<void(sim::CCommandTable&)>& commands = {})
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay(identity, extra)), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        if (commands)
-            commands(relay->Commands());
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray::fromStdString(Relay(identity, extra)), kRelayComNumber,
+                                WithCommands(commands));
+        ASSERT_NE(relay, nullptr);
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }

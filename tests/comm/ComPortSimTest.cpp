@@ -2,9 +2,8 @@
 
 #include "PortTestSupport.h"
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "stages/ModemStage.h"
-#include "Simulator.h"
 
 namespace {
 
@@ -19,13 +18,10 @@ protected:
     // A relay behind a modem, reached as COM7.
     std::unique_ptr<sim::CSimulator> ModemRelay(sim::ModemConfig modem)
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray(kRelay), "relay", error);
-        EXPECT_TRUE(device.has_value()) << error;
-        auto relay = std::make_unique<sim::CSimulator>(std::move(device).value_or(sim::CSimDevice{}));
-        relay->AddFrontEnd(sim::MakeModemFrontEnd(std::move(modem)));
-        EXPECT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        auto relay = StartRelayOnCom(QByteArray(kRelay), kRelayComNumber, [&](sim::CSimulator& r) {
+            r.AddFrontEnd(sim::MakeModemFrontEnd(std::move(modem)));
+        });
+        EXPECT_NE(relay, nullptr);
         return relay;
     }
 

@@ -299,7 +299,7 @@ TEST(ComPortSpaMessages, ChecksumAndSearchMode)
 
 } // namespace
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 #include "stages/SpaStage.h"
 
@@ -311,18 +311,13 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        std::string error;
-        auto device = sim::ParseDeviceFixture(R"({"identity": ["ZOLT 812"],
+        relay = StartRelayOnCom(R"({"identity": ["ZOLT 812"],
             "line": {"bitRate": 9600, "framing": "7E1"}, "maxCommandLength": 1000,
             "login": true, "passwords": {"8531": 0, "2222": 2},
             "items": [{"name": "Note", "access": "R W", "range": "STRING", "length": 400, "values": ["x"]},
                       {"name": "Mode", "access": "R OpW", "range": "ENUM Off On", "values": ["On"]}]})",
-                                              "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {5}}));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+                                kRelayComNumber, FrontEnds({sim::MakeSpaFrontEnd({.addresses = {5}})}));
+        ASSERT_NE(relay, nullptr);
         port.SetSpaBusMode(true);
         port.SetSpaAddress(5);
         SetTimeouts(8000, kRelaySilenceMs, 5000);

@@ -3,8 +3,7 @@
 
 #include "PortTestSupport.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
+#include "RelayOnLine.h"
 
 namespace {
 
@@ -25,12 +24,8 @@ protected:
     // The relay on its own pseudo-terminal, reached as COM7, and the port opened to it.
     void Connect(const char* prompt = "plain", int maxCommandLength = 255)
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay(prompt, maxCommandLength)), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray::fromStdString(Relay(prompt, maxCommandLength)));
+        ASSERT_NE(relay, nullptr);
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }

@@ -9,7 +9,7 @@
 #include "common/PortPresenceTable.h"
 #include "common/Utf8.h"
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 
 #include <functional>
@@ -123,15 +123,11 @@ protected:
 
     sim::CSimulator& AddRelay(int comNumber, const std::string& json, std::vector<sim::FrontEndFactory> frontEnds = {})
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(json), "relay", error);
-        EXPECT_TRUE(device.has_value()) << error;
-        auto& relay = relays.emplace_back(std::make_unique<sim::CSimulator>(std::move(device).value_or(sim::CSimDevice{})));
-        for (auto& frontEnd : frontEnds)
-            relay->AddFrontEnd(std::move(frontEnd));
-        EXPECT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(comNumber, relay->PtyPath());
-        return *relay;
+        auto relay = StartRelayOnCom(QByteArray::fromStdString(json), comNumber, FrontEnds(std::move(frontEnds)));
+        // The failure is reported; the search goes on with a relay that serves nothing.
+        if (!relay)
+            relay = std::make_unique<sim::CSimulator>(sim::CSimDevice{});
+        return *relays.emplace_back(std::move(relay));
     }
 
     // A search over the test's ports with the settings of the profile as it is when first asked.

@@ -179,7 +179,7 @@ TEST_F(Iec103Port, SpaBusTransactionTravelsThroughTheTunnel)
 
 } // namespace
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "stages/Iec103Stage.h"
 #include "Simulator.h"
 #include "stages/SpaStage.h"
@@ -192,18 +192,14 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        std::string error;
-        auto device = sim::ParseDeviceFixture(R"({"identity": ["ZOLT 812"],
+        relay = StartRelayOnCom(R"({"identity": ["ZOLT 812"],
             "line": {"bitRate": 19200, "framing": "8N1"}, "maxCommandLength": 1000,
             "items": [{"name": "Note", "access": "R W", "range": "STRING", "length": 400, "values": ["x"]},
                       {"name": "Mode", "access": "R OpW", "range": "ENUM Off On", "values": ["On"]}]})",
-                                              "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        relay->AddFrontEnd(sim::MakeIec103FrontEnd({.linkAddress = 5}));
-        relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {5}}));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+                                kRelayComNumber,
+                                FrontEnds({sim::MakeIec103FrontEnd({.linkAddress = 5}),
+                                           sim::MakeSpaFrontEnd({.addresses = {5}})}));
+        ASSERT_NE(relay, nullptr);
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         iec.Settings() = port.Settings();
         iec.SetSpaAddress(5);

@@ -1,6 +1,7 @@
 // The script runner: its text handling on its own, and whole scripts against the relay simulator
 // and line peers on pseudo-terminals.
 
+#include "FreshAccessState.h"
 #include "PortTestSupport.h"
 
 #include "comm/AccessState.h"
@@ -8,8 +9,7 @@
 #include "comm/ScriptRunner.h"
 #include "comm/ScriptVariable.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
+#include "RelayOnLine.h"
 
 #include <QFile>
 
@@ -29,26 +29,18 @@ const std::string kDots = "   ..................................................
 
 class ScriptRunnerThreads : public PortTest {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
         dlg.Create();
-    }
-    void TearDown() override
-    {
-        PortTest::TearDown();
-        CAccessState::Current().Reset();
     }
 
     void StartRelay()
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray(kRelay), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray(kRelay));
+        ASSERT_NE(relay, nullptr);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
 

@@ -3,8 +3,7 @@
 
 #include "PortTestSupport.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
+#include "RelayOnLine.h"
 
 #include "comm/TcpPort.h"
 #include "platform/ListenSocket.h"
@@ -63,11 +62,8 @@ protected:
     // The relay on a loopback port of its own, and the port aimed at it.
     void StartRelay(const char* prompt = "plain", int maxCommandLength = 255)
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay(prompt, maxCommandLength)), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartTcp(0));
+        relay = StartRelayOnTcp(QByteArray::fromStdString(Relay(prompt, maxCommandLength)));
+        ASSERT_NE(relay, nullptr);
         Aim(u"127.0.0.1", std::to_string(relay->TcpPort()));
     }
 
@@ -246,6 +242,7 @@ TEST_F(TcpPortPendingThreads, WithoutAWindowTheConnectWaitsFiftyMilliseconds)
 
 TEST_F(TcpPortPendingThreads, StopInTheWindowEndsTheConnect)
 {
+    platform::ScopedClockSpeed fast{10};
     std::thread stopper([this] {
         platform::SleepMs(500);
         dlg.State()->PressStop();
@@ -265,9 +262,8 @@ TEST_F(TcpPortThreads, AServiceNameConnectsToItsTcpPort)
         const std::optional<uint16_t> port = platform::ResolveTcpService(service);
         if (!port || *port < 1024)
             continue;
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay("plain", 255)), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = RelayDevice(QByteArray::fromStdString(Relay("plain", 255)));
+        ASSERT_TRUE(device.has_value());
         relay = std::make_unique<sim::CSimulator>(std::move(*device));
         if (!relay->StartTcp(*port))
             continue;
@@ -429,6 +425,7 @@ TEST_F(TcpPortThreads, LinesUpToTheLongestCommandGoOutWhole)
 // send would have left the rest of a line unsent.
 TEST_F(TcpPortThreads, AStalledPeerStillGetsEveryByteOfEveryLine)
 {
+    platform::ScopedClockSpeed fast{10};
     platform::CListenSocket listener;
     ASSERT_TRUE(listener.Listen(0));
     Aim(u"127.0.0.1", std::to_string(listener.Port()));
@@ -442,7 +439,7 @@ TEST_F(TcpPortThreads, AStalledPeerStillGetsEveryByteOfEveryLine)
         std::optional<platform::CTcpSocket> socket = listener.Accept(10000);
         if (!socket)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        platform::SleepMs(500);
         char buffer[65536];
         for (int idle = 0; received.size() < expected.size() && idle < 500;) {
             const int n = socket->Receive(buffer, sizeof buffer, 20);

@@ -2,9 +2,10 @@
 // A relay simulator on 127.0.0.1 with its Modbus/TCP server, the counters and protocol items the
 // TCP/IP connection tester reads and changes, and the tester's settings pointing at it.
 
+#include "FreshAccessState.h"
 #include "PortTestSupport.h"
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "device/ModbusServer.h"
 #include "Simulator.h"
 
@@ -68,6 +69,8 @@ public:
 
 class TcpTesterFixture : public PortTest {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
@@ -80,17 +83,13 @@ protected:
     {
         modbus.reset();
         relay.reset();
-        CAccessState::Current().Reset();
         PortTest::TearDown();
     }
 
     void StartRelay(const RelayState& state = {}, bool withModbus = true)
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(TesterRelay(state)), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartTcp(0));
+        relay = StartRelayOnTcp(QByteArray::fromStdString(TesterRelay(state)));
+        ASSERT_NE(relay, nullptr);
         modbus = std::make_unique<sim::CModbusServer>(*relay);
         if (withModbus) {
             ASSERT_TRUE(modbus->Start(0));

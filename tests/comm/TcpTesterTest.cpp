@@ -316,7 +316,7 @@ TEST_F(TcpTesterThreads, ASlowConnectStillReachesTheRelay)
     for (platform::CTcpSocket& filler : fillers)
         filler.StartConnect("127.0.0.1", relay->TcpPort());
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        platform::SleepMs(400);
         for (platform::CTcpSocket& filler : fillers)
             filler.Close();
         occupant.Close();

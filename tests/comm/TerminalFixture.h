@@ -4,7 +4,7 @@
 
 #include "PortTestSupport.h"
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 
 #include <memory>
@@ -43,14 +43,8 @@ protected:
     // The relay on COM5 (instead of the test's own line) and the port open to it.
     void StartRelay(std::vector<sim::FrontEndFactory> frontEnds = {})
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray(kTerminalRelay), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        for (auto& frontEnd : frontEnds)
-            relay->AddFrontEnd(std::move(frontEnd));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(kComNumber, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray(kTerminalRelay), kComNumber, FrontEnds(std::move(frontEnds)));
+        ASSERT_NE(relay, nullptr);
         ASSERT_TRUE(OpenPort());
     }
 

@@ -47,9 +47,8 @@ protected:
         eds = PublicFile("eds/opener_sample_app.eds");
         if (icd.empty() || eds.empty())
             GTEST_SKIP() << "the public test files are not there";
-        std::string error;
-        auto device = sim::ParseDeviceFixture(kRelay, "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = RelayDevice(kRelay);
+        ASSERT_TRUE(device.has_value());
         device->descriptionFiles = {{"ICDMasterFile", icd},
                                     {"ExtRefIID", extRef},
                                     {"EDSFileDNET", eds},
@@ -118,16 +117,11 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        std::string error;
-        auto device = sim::ParseDeviceFixture(R"({"identity": ["ZOLT 812"],
+        relay = StartRelayOnCom(R"({"identity": ["ZOLT 812"],
             "items": [{"name": "Mode", "access": "R OpW", "range": "ENUM Off On", "values": ["On"]}],
             "descriptionFiles": {"ICDMasterFile": "<SCL/>", "ExtRefIID": "<ExtRefs/>", "EDSFileETHIP": "$ EDS\n[File]\n"}})",
-                                              "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {5}}));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+                                kRelayComNumber, FrontEnds({sim::MakeSpaFrontEnd({.addresses = {5}})}));
+        ASSERT_NE(relay, nullptr);
         port.SetSpaBusMode(true);
         port.SetSpaAddress(5);
         SetTimeouts(8000, kRelaySilenceMs, 5000);

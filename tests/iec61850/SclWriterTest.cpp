@@ -170,6 +170,14 @@ TEST_F(SclWriter, InputsAppearOnlyWhenConfiguredOrAskedFor)
         EXPECT_EQ(scl.Values("//Inputs/ExtRef/@intAddr"), c.addresses);
         EXPECT_EQ(scl.Count("//DOI[@name='Beh']"), 1u);
     }
+    // Asked for every row of a relay that has none: no Inputs element without an ExtRef in it.
+    const std::unique_ptr<CDevice> noRows = DeviceWith({});
+    CSclModel model(noRows.get());
+    model.SetOptions(kSclEdition2 | kSclAllGooseInputs);
+    const ParsedScl scl(Transform(model, source));
+    ASSERT_TRUE(scl.WellFormed());
+    EXPECT_EQ(scl.Count("//Inputs"), 0u);
+    EXPECT_EQ(scl.Count("//DOI[@name='Beh']"), 1u);
 }
 
 TEST_F(SclWriter, ReportControlNamesFollowTheModeAndTheOptions)
@@ -237,6 +245,7 @@ TEST_F(SclWriter, ReportBlocksTakeTheirSettingsFromTheModel)
     const std::string source = "<SCL><LN0 lnClass=\"LLN0\" inst=\"\">"
                                "<DataSet name=\"DS1\" desc=\"one\"><FCDA ldInst=\"Relay\" lnClass=\"LLN0\" doName=\"Mod\" fc=\"ST\"/></DataSet>"
                                "<DataSet name=\"DS2\"><FCDA ldInst=\"Relay\" lnClass=\"LLN0\" doName=\"Beh\" fc=\"ST\"/></DataSet>"
+                               "<DataSet name=\"Other\"><FCDA ldInst=\"Relay\" lnClass=\"LLN0\" doName=\"Mod\" fc=\"ST\"/></DataSet>"
                                "<ReportControl name=\"brcbEV101\" rptID=\"x\" datSet=\"DS1\" intgPd=\"0\" confRev=\"9\" buffered=\"true\"><TrgOps dchg=\"true\"/></ReportControl>"
                                "<ReportControl name=\"brcbEV201\" rptID=\"x\" datSet=\"DS2\" intgPd=\"0\" confRev=\"9\" buffered=\"true\"/>"
                                "</LN0></SCL>";
@@ -246,8 +255,9 @@ TEST_F(SclWriter, ReportBlocksTakeTheirSettingsFromTheModel)
         model.SetOptions(options);
         const ParsedScl scl(Transform(model, source));
         ASSERT_TRUE(scl.WellFormed());
-        // DS1 takes every FCDA of LLN0 that the template names; DS2 is in no use: it is not
-        // written, and its block loses its datSet.
+        // DS1 takes every FCDA of LLN0 that the template names, each once, also where the
+        // template repeats one further on; DS2 is in no use: it is not written, and its block
+        // loses its datSet.
         EXPECT_EQ(scl.Values("//DataSet/@name"), Texts{"DS1"});
         EXPECT_EQ(scl.Values("//DataSet/@desc"), Texts{"one"});
         EXPECT_EQ(scl.Values("//DataSet/FCDA/@doName"), (Texts{"Mod", "Beh"}));
@@ -260,7 +270,9 @@ TEST_F(SclWriter, ReportBlocksTakeTheirSettingsFromTheModel)
         EXPECT_EQ(scl.Count("//ReportControl[1]/TrgOps/@qchg"), 1u);
         // bufOvfl only with the Edition 2 extensions, whatever the device says.
         EXPECT_EQ(scl.Count("//ReportControl[1]/OptFields/@bufOvfl"), options != 0 ? 1u : 0u);
-        EXPECT_EQ(scl.Count("//ReportControl[1]/OptFields/@segmentation"), 1u);
+        // The source names no version: without the Edition 2 extensions the file is one of the
+        // 2003 schema, which has no segmentation.
+        EXPECT_EQ(scl.Count("//ReportControl[1]/OptFields/@segmentation"), options != 0 ? 1u : 0u);
     }
 }
 
@@ -440,7 +452,8 @@ TEST_F(SclWriter, TypesFollowTheCounterSboAndControlModels)
 {
     const std::string source = "<SCL><DOType id=\"T\"><DA name=\"a\" bType=\"INT128\"/><DA name=\"b\" bType=\"VisString129\"/>"
                                "<DA name=\"c\" bType=\"VisString65\" count=\"16\"/><DA name=\"d\" bType=\"INT32\" count=\"8\"/></DOType>"
-                               "<LNodeType id=\"LLN0_0\"><DO name=\"Pos\" type=\"DPC_1\" desc=\"DPC_1\"/></LNodeType></SCL>";
+                               "<LNodeType id=\"LLN0_0\"><DO name=\"Pos\" type=\"DPC_1\" desc=\"DPC_1\"/></LNodeType>"
+                               "<DOType id=\"DPC_1\" cdc=\"DPC\"/><DOType id=\"DPC_2\" cdc=\"DPC\"/></SCL>";
     struct Case {
         const char* counter;
         const char* sbo;
@@ -451,7 +464,8 @@ TEST_F(SclWriter, TypesFollowTheCounterSboAndControlModels)
         {"INT32", "VisString64", "Direct", {"INT32", "VisString64", "VisString64", "INT32"}, {"DPC_1", "DPC_1"}},
         {"INT64", "VisString65", "Enhanced", {"INT64", "VisString65", "VisString65", "INT32"}, {"DPC_1", "DPC_1"}},
         {"INT128", "VisString129", "SBO", {"INT128", "VisString129", "VisString129", "INT32"}, {"DPC_2", "DPC_2"}},
-        {"X", "X", "SBOEnhanced", {"INT128", "VisString129", "VisString65", "INT32"}, {"DPC_3", "DPC_3"}},
+        // The source has no DPC_3: the DO keeps a type that the output holds.
+        {"X", "X", "SBOEnhanced", {"INT128", "VisString129", "VisString65", "INT32"}, {"DPC_1", "DPC_1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
@@ -489,9 +503,9 @@ TEST_F(SclWriter, AnElementLeftOutTakesAllItsContentWithIt)
     EXPECT_EQ(scl.Count("//LN[@lnClass='GGIO']"), 0u);
     EXPECT_EQ(scl.Count("//DOI[starts-with(@name, 'Ind')]"), 0u);
     EXPECT_EQ(scl.Values("/SCL/LDevice/*/@lnClass"), (Texts{"LLN0", "LPHD", "LLN0"}));
-    // The datasets are written at the first block that is copied, into the LLN0 that holds it.
+    // The datasets open the first LLN0, before its first element that is no dataset.
     EXPECT_EQ(scl.Values("//ReportControl/@name"), Texts{"brcbEV1"});
-    EXPECT_EQ(scl.Values("/SCL/LDevice/LN0[2]/DataSet/@name"), Texts{"DS1"});
+    EXPECT_EQ(scl.Values("/SCL/LDevice/LN0[1]/DataSet/@name"), Texts{"DS1"});
 }
 
 TEST_F(SclWriter, MultipliersAndDescriptionsComeFromTheDevice)

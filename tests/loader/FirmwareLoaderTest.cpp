@@ -6,7 +6,7 @@
 
 #include "loader/FirmwareLoader.h"
 
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "stages/LoaderStage.h"
 #include "device/SimLoader.h"
 #include "Simulator.h"
@@ -177,13 +177,8 @@ protected:
     void Start(sim::LoaderConfig config = {})
     {
         simLoader = std::make_shared<sim::CSimLoader>(std::move(config));
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray(kRelay), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        relay->AddFrontEnd(sim::MakeLoaderFrontEnd(simLoader));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray(kRelay), kRelayComNumber, FrontEnds({sim::MakeLoaderFrontEnd(simLoader)}));
+        ASSERT_NE(relay, nullptr);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }
 

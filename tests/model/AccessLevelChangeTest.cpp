@@ -9,6 +9,8 @@
 #include "shell/AccessLevelChange.h"
 #include "shell/AccessLevelDlg.h"
 
+#include "FreshModelState.h"
+
 #include <map>
 #include <set>
 
@@ -18,11 +20,12 @@ using Dlg = CAccessLevelDlg;
 
 class AccessLevelChangeThreads : public RelayTest {
 protected:
+    FreshDeviceModelState freshModel;
+
     void SetUp() override
     {
         RelayTest::SetUp();
-        CDeviceModelState::Current().Reset();
-        StartRelay(ShippedFixture("feeder-setup.json"), [](sim::CSimDevice& device) {
+        StartRelay(ShippedFixtureText("feeder-setup.json"), [](sim::CSimDevice& device) {
             const auto add = [&device](const char* name, const char* access, const char* range, const char* value) {
                 sim::CSimItem item;
                 item.name = name;
@@ -42,11 +45,6 @@ protected:
             ASSERT_TRUE(item->ReadInfo(&port, 0, nullptr)) << name;
             items.push_back(std::move(item));
         }
-    }
-    void TearDown() override
-    {
-        CDeviceModelState::Current().Reset();
-        RelayTest::TearDown();
     }
 
     // What the device model does to change the level: the dialog with the current level, then the

@@ -1,6 +1,7 @@
 // The ASCII export of a model: a whole device against a golden report, and the rules by which a
 // group's items, text lists and bit lists become lines.
 
+#include "FreshModelState.h"
 #include "PageFixtures.h"
 
 #include "GoldenCalls.h"
@@ -39,6 +40,8 @@ std::string FaultList()
 
 class AsciiExport : public ::testing::Test {
 protected:
+    FreshDeviceModelState freshState;
+
     void SetUp() override
     {
         m_context = ProgramContext::Current();
@@ -50,7 +53,6 @@ protected:
     void TearDown() override
     {
         ProgramContext::SetCurrent(m_context);
-        CDeviceModelState::Current().Reset();
     }
 
     CParamGroup& AddGroup(std::string_view name, std::string_view title, int32_t type = 0)

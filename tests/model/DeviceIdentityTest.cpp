@@ -1,6 +1,7 @@
 // The relay's identification from the first group (with what is missing), taking it again, the
 // language, the firmware version check and the report of a relay the program cannot use.
 
+#include "FreshAccessState.h"
 #include "DeviceTestSupport.h"
 
 namespace {
@@ -22,15 +23,15 @@ const std::vector<std::pair<std::string, std::string>> kFullIdentity = {
 
 class DeviceIdentity : public ::testing::Test {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
         IHost::SetCurrent(&host);
-        CAccessState::Current().Reset();
     }
     void TearDown() override
     {
         IHost::SetCurrent(nullptr);
-        CAccessState::Current().Reset();
         shell::IFrameServices::SetCurrent(nullptr);
     }
     static std::vector<std::string> MessageTexts(const FakeHost& from)

@@ -2,6 +2,7 @@
 // lock, force flags, twins, record items, the network address), the lookups, and the groups read
 // and shown together.
 
+#include "FreshModelState.h"
 #include "DeviceTestSupport.h"
 
 namespace {
@@ -32,19 +33,17 @@ void Markers(CParamGroup& group, std::initializer_list<const char*> names)
 
 class DeviceLink : public ::testing::Test {
 protected:
+    FreshModelState freshState;
+
     void SetUp() override
     {
         IHost::SetCurrent(&host);
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         CGroupTypeRegistry::Instance().Clear();
         RegisterModelGroupTypes();
     }
     void TearDown() override
     {
         CGroupTypeRegistry::Instance().Clear();
-        CDeviceModelState::Current().Reset();
-        CAccessState::Current().Reset();
         IHost::SetCurrent(nullptr);
     }
     CParamGroup& NewGroup(const std::string& name, int32_t type = 0)

@@ -14,10 +14,7 @@ constexpr const char* kMenuRelay = R"({
   "identity": ["ZOLT 815"],
   %MENU%
   "items": [
-    {"name": "DeviceName", "access": "R CoW", "range": "STRING", "length": 20, "values": ["Feeder K12"]},
-    {"name": "DeviceType", "access": "R", "range": "STRING", "length": 16, "values": ["ZOLT 815"]},
-    {"name": "SerNo", "access": "R", "range": "STRING", "length": 16, "values": ["815-000042"]},
-    {"name": "pwd", "access": "W", "range": "STRING", "length": 8, "values": ["****"]},
+    %IDENT%,
     {"name": "Iset", "description": "Pick-up", "unit": "xIn", "access": "R OpW", "range": "RANGE 0.05 40.00",
      "values": ["1.20"]},
     {"name": "Ev1", "description": "Events", "access": "R", "range": "RANGE 0 99", "values": ["3"]},
@@ -35,6 +32,8 @@ constexpr const char* kMenuRelay = R"({
 std::string MenuRelay(const std::string& menu = "", const std::string& protAccess = "R")
 {
     std::string json = kMenuRelay;
+    // The feeder's identification items as the shipped fixture has them.
+    json.replace(json.find("%IDENT%"), 7, ShippedItems("feeder-815.json", {"DeviceName", "DeviceType", "SerNo", "pwd"}));
     json.replace(json.find("%MENU%"), 6, menu.empty() ? "" : "\"menu\": " + menu + ",");
     json.replace(json.find("%PROT%"), 6, protAccess);
     return json;

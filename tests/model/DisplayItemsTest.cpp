@@ -2,6 +2,7 @@
 // their markers, drawn against golden call lists, clicked into through the view's editor and the
 // worker's request hooks, and written into the ASCII export.
 
+#include "FreshModelState.h"
 #include "PageFixtures.h"
 
 #include "GoldenCalls.h"
@@ -72,8 +73,9 @@ CParameter& AddSwitch(CParamGroup& group, const std::string& name, const std::st
 
 class DisplayItems : public ::testing::Test {
 protected:
+    FreshDeviceModelState freshState;
+
     void SetUp() override { CDeviceModelState::Current().SetForceFlagChoices(u"ENUM Off On"); }
-    void TearDown() override { CDeviceModelState::Current().Reset(); }
 };
 
 } // namespace

@@ -50,11 +50,10 @@ TEST(GroupInfo, TheValueLinesNameTheItemsAndChooseTheType)
 
 TEST(GroupInfo, TheNameAfterCode2IsThePasswordItemsName)
 {
-    CAccessState::Current().Reset();
+    const FreshAccessState freshState;
     CParamGroup group;
     EXPECT_EQ(group.ApplyInfoValue(nullptr, "A\r\n2\r\nSecret\r\nB", false), 1);
     EXPECT_EQ(CAccessState::Current().PasswordItem(), "Secret");
-    CAccessState::Current().Reset();
 }
 
 TEST(GroupInfo, ANameTooLongStaysAnUnnamedItem)

@@ -2,6 +2,7 @@
 // colours of values, sections and the bar above the first row, the rules that end a page or
 // leave items out, paged printing, and the row tables of a group larger than they used to be.
 
+#include "FreshModelState.h"
 #include "PageFixtures.h"
 
 #include "GoldenCalls.h"
@@ -27,7 +28,7 @@ std::string Name(const std::string& text) { return "\"" + text + "\""; }
 
 class GroupPage : public ::testing::Test {
 protected:
-    void TearDown() override { CDeviceModelState::Current().Reset(); }
+    FreshDeviceModelState freshState;
 };
 
 } // namespace

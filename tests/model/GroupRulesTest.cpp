@@ -167,7 +167,7 @@ TEST(GroupRules, SectionsOfTheOutputMatrix)
 
 TEST(GroupRules, AttributesAppliedAgainAfterAChangeOfLevel)
 {
-    CAccessState::Current().Reset();
+    const FreshAccessState freshState;
     for (const int32_t type : {0, 4}) {
         SCOPED_TRACE(type);
         CParamGroup group;
@@ -191,7 +191,6 @@ TEST(GroupRules, AttributesAppliedAgainAfterAChangeOfLevel)
         group.ReapplyAttributes(nullptr);
         EXPECT_FALSE(group.GetParam(1)->TestWriteFlags(kWriteWritable));
     }
-    CAccessState::Current().Reset();
 }
 
 TEST(GroupRules, SameNamedItemsShareTheFirstGroupsAttributes)

@@ -13,8 +13,8 @@
 #include "model/ParamGroup.h"
 #include "shell/ModelOptions.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
+#include "FreshModelState.h"
+#include "RelayOnLine.h"
 
 #include <functional>
 #include <memory>
@@ -76,13 +76,13 @@ struct PortLog : PortTest {
 
 class GroupTest : public PortTest {
 protected:
-    static constexpr int kRelayCom = 7;
+    FreshModelState freshState;
+
+    static constexpr int kRelayCom = kRelayComNumber;
 
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
         dlg.Create();
     }
@@ -91,34 +91,27 @@ protected:
         tcp.Close();
         PortTest::TearDown();
         relay.reset();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
     }
 
     // The relay of a fixture text, serving on the pty with `port` open on it; `commands` may
     // change its commands before it serves.
     void StartRelay(const std::string& json, const std::function<void(sim::CCommandTable&)>& commands = {})
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(json), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = RelayDevice(QByteArray::fromStdString(json));
+        ASSERT_TRUE(device.has_value());
         Serve(std::move(*device), commands);
     }
     void StartRelayFile(const std::string& file)
     {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QString::fromStdString(std::string(ZOLT_SIM_DEVICES_DIR) + "/" + file), error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = ShippedRelayDevice(file);
+        ASSERT_TRUE(device.has_value());
         Serve(std::move(*device));
     }
     void Serve(sim::CSimDevice device, const std::function<void(sim::CCommandTable&)>& commands = {})
     {
-        relay = std::make_unique<sim::CSimulator>(std::move(device));
-        if (commands)
-            commands(relay->Commands());
-        ASSERT_TRUE(relay->StartPty());
-        ASSERT_TRUE(relay->StartTcp(0));
-        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
+        relay = StartRelayOnTcp(std::move(device), WithCommands(commands));
+        ASSERT_NE(relay, nullptr);
+        ASSERT_TRUE(ServeOnCom(*relay, kRelayCom));
         ASSERT_TRUE(port.Open(u"COM7", 38400));
         tcp.Settings().networkAddress = u"127.0.0.1";
         tcp.Settings().networkPort = std::to_string(relay->TcpPort());

@@ -14,13 +14,14 @@
 
 namespace {
 
-constexpr const char* kWriteRelay = R"({
+// The feeder's identification items as the shipped fixture has them, and items of this suite.
+std::string WriteRelay()
+{
+    return R"({
   "identity": ["ZOLT 815 Feeder protection relay"],
   "prompt": "plain",
   "items": [
-    {"name": "DeviceName", "access": "R CoW", "range": "STRING", "length": 20, "values": ["Feeder K12"]},
-    {"name": "DeviceType", "access": "R", "range": "STRING", "length": 16, "values": ["ZOLT 815"]},
-    {"name": "SerNo", "access": "R", "range": "STRING", "length": 16, "values": ["815-000042"]},
+    )" + ShippedItems("feeder-815.json", {"DeviceName", "DeviceType", "SerNo"}) + R"(,
     {"name": "Stage1Pickup", "description": "Pick-up of stage 1", "unit": "xIn", "access": "R OpW",
      "range": "RANGE 0.05 40.00", "values": ["1.20"]},
     {"name": "Stage1Delay", "description": "Operate delay of stage 1", "unit": "s", "access": "R OpW",
@@ -52,6 +53,7 @@ constexpr const char* kWriteRelay = R"({
     {"name": "System", "title": "System", "items": ["OperPwd", "45", "Lang", "255", "Hw", "46", "Stage1Pickup"]}
   ]
 })";
+}
 
 class GroupWriteThreads : public GroupTest {
 protected:
@@ -60,7 +62,7 @@ protected:
         GroupTest::SetUp();
         shell::Mailbox().Reset();
         CAccessState::Current().SetPasswordItem("OperPwd");
-        StartRelay(kWriteRelay);
+        StartRelay(WriteRelay());
         ASSERT_TRUE(port.DetectSetMultiple());
         const sim::CSimDevice fixture = relay->WithDevice([](sim::CSimDevice& d) { return d; });
         ReadMenuGroups(port, dlg, fixture, device);

@@ -9,7 +9,8 @@
 #include "common/Utf8.h"
 #include "model/DeviceModelState.h"
 
-#include "device/DeviceFixture.h"
+#include "FreshModelState.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 
 #include <functional>
@@ -87,25 +88,22 @@ void DescribeElementZeroOnly(CCommandContext& command, const CommandHandler& rel
 
 class ParameterReadThreads : public PortTest {
 protected:
+    FreshModelState freshState;
+
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         CAccessState::Current().SetLevel(kAccessOperator);
-        std::string error;
-        auto device = sim::ParseDeviceFixture(QByteArray::fromStdString(Relay()), "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        for (const char* word : {"g", "?"}) {
-            const CommandHandler own = *relay->Commands().Find(word);
-            relay->Commands().Add(word, [this, own](CCommandContext& command) {
-                if (!rules.Answer(command, own))
-                    own(command);
-            });
-        }
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+        relay = StartRelayOnCom(QByteArray::fromStdString(Relay()), kRelayComNumber, [this](sim::CSimulator& r) {
+            for (const char* word : {"g", "?"}) {
+                const CommandHandler own = *r.Commands().Find(word);
+                r.Commands().Add(word, [this, own](CCommandContext& command) {
+                    if (!rules.Answer(command, own))
+                        own(command);
+                });
+            }
+        });
+        ASSERT_NE(relay, nullptr);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
         dlg.Create();
     }
@@ -113,8 +111,6 @@ protected:
     {
         PortTest::TearDown();
         relay.reset();
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
     }
 
     std::unique_ptr<CParameter> Described(const std::string& name, uint32_t mask = 0)

@@ -7,6 +7,7 @@
 #include "common/ProgramContext.h"
 #include "model/DeviceModelState.h"
 
+#include "FreshModelState.h"
 #include "FakeHost.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,16 @@ namespace {
 
 class ParameterTest : public ::testing::Test {
 protected:
+    FreshModelState freshState;
+
     void SetUp() override
     {
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         ProgramContext context;
         context.programName = "Zoltcfg";
         ProgramContext::SetCurrent(context);
     }
     void TearDown() override
     {
-        CAccessState::Current().Reset();
-        CDeviceModelState::Current().Reset();
         ProgramContext::SetCurrent({});
     }
 

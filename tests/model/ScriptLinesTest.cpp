@@ -2,6 +2,7 @@
 // mask lets through, and what never goes into a script file as it stands (passwords, values the
 // script runner would cut or take for variables).
 
+#include "FreshAccessState.h"
 #include "PageFixtures.h"
 
 #include "comm/AccessState.h"
@@ -36,14 +37,14 @@ void Edit(CParameter& item, int element, std::u16string_view value)
 
 class ScriptLines : public ::testing::Test {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
-        CAccessState::Current().Reset();
         dlg.Create();
         // As the script generation sets it.
         dlg.SetStep(1);
     }
-    void TearDown() override { CAccessState::Current().Reset(); }
 
     CParamGroup& Group() { return *device.GetGroup(0); }
     std::string Script(bool all, int expected)

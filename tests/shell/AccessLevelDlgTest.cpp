@@ -2,6 +2,7 @@
 // passwords refused with the device let down at once, a lost link; offline, the stored passwords
 // compared as whole numbers.
 
+#include "FreshAccessState.h"
 #include "RelayTestSupport.h"
 
 #include "shell/AccessLevelChange.h"
@@ -41,7 +42,7 @@ protected:
     void SetUp() override
     {
         RelayTest::SetUp();
-        StartRelay(ShippedFixture("feeder-setup.json"));
+        StartRelay(ShippedFixtureText("feeder-setup.json"));
         CAccessState::Current().SetPasswordItem("pwd");
     }
 
@@ -118,7 +119,7 @@ TEST_F(AccessLevelDlgThreads, ARefusedCommandOrALostLinkEndsOrKeepsTheDialogAsTh
 {
     // A relay that answers one password with an error line: refused, the user may try again.
     port.Close();
-    StartRelay(ShippedFixture("feeder-setup.json"), {}, RefusePassword("5555"));
+    StartRelay(ShippedFixtureText("feeder-setup.json"), {}, RefusePassword("5555"));
     dialogs.Expect<Dlg>([this](Dlg& dlg) {
         Choose(Dlg::kIdConfigurator, u"5555")(dlg);
         EXPECT_FALSE(dlg.IsEnded());
@@ -200,12 +201,12 @@ TEST_F(AccessLevelDlgThreads, TheFramesChangeNeedsThePortLockAndAPasswordItem)
 // Offline: no device, the stored password of the level decides.
 class AccessLevelDlgOffline : public ::testing::Test {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
-        CAccessState::Current().Reset();
         CAccessState::Current().SetPasswordItem("pwd");
     }
-    void TearDown() override { CAccessState::Current().Reset(); }
 
     ScopedFakeHost host;
     ScopedFakeDialogHost dialogs;

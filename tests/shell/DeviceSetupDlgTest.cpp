@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         RelayTest::SetUp();
-        StartRelay(ShippedFixture("feeder-setup.json"));
+        StartRelay(ShippedFixtureText("feeder-setup.json"));
     }
 
     // Reads the options and runs the dialog with `script`; the commands it sent.
@@ -235,7 +235,7 @@ TEST_F(DeviceSetupDlgThreads, AnApplicationIsWrittenByItsTextOnlyWhenThatIsANumb
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);
         port.Close();
-        StartRelay(ShippedFixture("feeder-setup.json"), [&](sim::CSimDevice& device) {
+        StartRelay(ShippedFixtureText("feeder-setup.json"), [&](sim::CSimDevice& device) {
             sim::CSimItem* item = device.FindItem("ApplOption");
             item->range = c.range;
             item->access = "R CoW";
@@ -315,7 +315,7 @@ TEST_F(DeviceSetupDlgThreads, StopEndsTheWaitForTheRestart)
     std::atomic<int> asked{0};
     CProgressLogState* state = progress.State().get();
     port.Close();
-    StartRelay(ShippedFixture("feeder-setup.json"), [](sim::CSimDevice& d) { d.FindItem("AllowReset")->values = {"No"}; },
+    StartRelay(ShippedFixtureText("feeder-setup.json"), [](sim::CSimDevice& d) { d.FindItem("AllowReset")->values = {"No"}; },
                [&asked, state](sim::CCommandTable& table) {
                    const sim::CommandHandler describe = *table.Find("?");
                    table.Add("?", [&asked, state, describe](sim::CCommandContext& command) {
@@ -341,7 +341,7 @@ TEST_F(DeviceSetupDlgThreads, StopEndsTheWaitForTheRestart)
 TEST_F(DeviceSetupDlgThreads, ARefusedPasswordEndsOkAtOnceAndIsReported)
 {
     port.Close();
-    StartRelay(ShippedFixture("feeder-setup.json"), {}, RefusePassword("5555"));
+    StartRelay(ShippedFixtureText("feeder-setup.json"), {}, RefusePassword("5555"));
     Dlg dlg;
     const std::vector<std::string> sent = Run(dlg, [](Dlg& d) {
         // "Open password" with it only leaves the level at 0.

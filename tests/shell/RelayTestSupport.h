@@ -7,12 +7,10 @@
 
 #include "comm/AccessState.h"
 
+#include "FreshAccessState.h"
 #include "FakeDialogHost.h"
 
-#include "device/DeviceFixture.h"
-#include "Simulator.h"
-
-#include <QFile>
+#include "RelayOnLine.h"
 
 #include <functional>
 
@@ -32,12 +30,13 @@ inline std::function<void(sim::CCommandTable&)> RefusePassword(std::string refus
 
 class RelayTest : public PortTest {
 protected:
-    static constexpr int kRelayCom = 7;
+    FreshAccessState freshState;
+
+    static constexpr int kRelayCom = kRelayComNumber;
 
     void SetUp() override
     {
         PortTest::SetUp();
-        CAccessState::Current().Reset();
         IDialogHost::SetCurrent(&dialogs);
     }
     void TearDown() override
@@ -45,15 +44,7 @@ protected:
         port.Close();
         relay.reset();
         IDialogHost::SetCurrent(nullptr);
-        CAccessState::Current().Reset();
         PortTest::TearDown();
-    }
-
-    // A fixture of sim/devices.
-    static QByteArray ShippedFixture(const char* name)
-    {
-        QFile file(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/") + name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // Starts the relay of `json` (`change` edits it first, `commands` its commands) and opens the
@@ -61,16 +52,12 @@ protected:
     void StartRelay(const QByteArray& json, const std::function<void(sim::CSimDevice&)>& change = {},
                     const std::function<void(sim::CCommandTable&)>& commands = {})
     {
-        std::string error;
-        auto device = sim::ParseDeviceFixture(json, "relay", error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = RelayDevice(json);
+        ASSERT_TRUE(device.has_value());
         if (change)
             change(*device);
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        if (commands)
-            commands(relay->Commands());
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
+        relay = StartRelayOnCom(std::move(*device), kRelayCom, WithCommands(commands));
+        ASSERT_NE(relay, nullptr);
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }

@@ -4,6 +4,7 @@
 #include "Simulator.h"
 #include "TestClient.h"
 #include "TestDevice.h"
+#include "device/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

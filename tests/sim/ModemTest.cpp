@@ -52,7 +52,7 @@ TEST(SimModemThreads, EchoesAnswersDialsAndPassesDataOnceConnected)
     EXPECT_EQ(m.relay.Transcript().CommandCount(), 1);
 
     // The escape: a second of silence, "+++", another second; then the modem hangs up on ATH0.
-    platform::SleepMs(1100);
+    platform::SleepMs(sim::ModemConfig{}.guardMs + 100);
     ASSERT_TRUE(c.Send("+++"));
     EXPECT_EQ(c.ReadFor(500), "");  // the guard time runs first
     EXPECT_EQ(c.ReadUntil("OK\r\n", 20000), "\r\nOK\r\n");

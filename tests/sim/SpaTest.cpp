@@ -194,9 +194,8 @@ TEST_F(SimSpaThreads, RepliesAreNotReadyBeforeTheirDelay)
 
 TEST(SimSpaPtyThreads, TheShippedBusRelayAnswersAtItsBitRateOnly)
 {
-    std::string error;
-    auto device = sim::LoadDeviceFixture(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/bay-spa-9600.json"), error);
-    ASSERT_TRUE(device.has_value()) << error;
+    std::optional<sim::CSimDevice> device = ShippedRelayDevice("bay-spa-9600.json");
+    ASSERT_TRUE(device.has_value());
     sim::CSimulator relay(std::move(*device));
     relay.AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = {3}}));
     ASSERT_TRUE(relay.StartPty());

@@ -1,19 +1,15 @@
 #pragma once
 // Small relays for the simulator's tests, written in the fixture format.
 
-#include "device/DeviceFixture.h"
-
-#include <gtest/gtest.h>
+#include "RelayOnLine.h"
 
 #include <string>
 
-// The device of a fixture text; a test failure when the text is no valid fixture.
+// The device of a fixture text; a test failure (and an empty device) when the text is no valid
+// fixture.
 inline sim::CSimDevice TestDevice(const char* json)
 {
-    std::string error;
-    std::optional<sim::CSimDevice> device = sim::ParseDeviceFixture(QByteArray(json), "test fixture", error);
-    EXPECT_TRUE(device.has_value()) << error;
-    return device.value_or(sim::CSimDevice{});
+    return RelayDevice(QByteArray(json)).value_or(sim::CSimDevice{});
 }
 
 // A relay with one identity line and a few items of every kind; 38400 bit/s, the plain prompt.

@@ -1,11 +1,10 @@
 #include "commands/DeviceCommands.h"
 
 #include "commands/AccessCommands.h"
+#include "commands/CommandWords.h"
 
-#include <charconv>
 #include <cstdio>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,20 +15,12 @@ constexpr size_t kLongestDump = 1024;
 
 std::optional<uint32_t> Number(std::string_view text, int base)
 {
-    uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return WordNumber(text, base);
 }
 
 std::vector<std::string> Words(const std::string& text)
 {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
+    return ArgumentWords(text);
 }
 
 void Dump(CCommandContext& command)

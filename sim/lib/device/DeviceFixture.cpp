@@ -1,6 +1,7 @@
 #include "device/DeviceFixture.h"
 
 #include "device/GroupFixture.h"
+#include "device/RecorderFixture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -317,7 +318,12 @@ CSimDevice ReadDevice(ObjectReader& reader)
         if (const std::optional<std::string> problem = ReadGroupFixture(*groups, device))
             reader.Fail(*problem);
     }
+    if (const auto recorder = reader.Take("recorder"); recorder.has_value()) {
+        if (const std::optional<std::string> problem = ReadRecorderFixture(*recorder, device))
+            reader.Fail(*problem);
+    }
     CheckLevelItem(reader, device, levelItem.has_value());
+    reader.Take("maintenance"); // read by ParseMaintenance
     reader.RejectUnknownKeys();
     return device;
 }

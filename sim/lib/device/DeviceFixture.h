@@ -59,7 +59,9 @@
 //                 "elementLines": false,                           lines, or each on its own
 //                 "jumpAfter": 3,                                  entries after the third are
 //                                                                  numbered one too high
-//                 "storage": {"Iset": "u16"}}}]                    a storage type for the range
+//                 "storage": {"Iset": "u16"}}}],                   a storage type for the range
+//   "recorder": {...}                                          the disturbance recorder and its
+//                                                              records (see RecorderFixture.h)
 // }
 // Only "name" and "values" are required of an item. "length" defaults to the number of values; a
 // STRING item has one value and any length, every other item one value per element. An item

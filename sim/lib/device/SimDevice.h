@@ -6,6 +6,7 @@
 #include "device/SimGroup.h"
 #include "device/SimItem.h"
 #include "device/SimMemory.h"
+#include "device/SimRecorder.h"
 #include "device/SimSclStore.h"
 
 #include "platform/SerialLine.h"
@@ -76,6 +77,8 @@ public:
     // The description files the relay sends for "g <name>": "ICDMasterFile", "ExtRefIID",
     // "EDSFileDNET", "EDSFileETHIP"; their bytes.
     std::map<std::string, std::string> descriptionFiles;
+    // The disturbance recorder; serves once its info item is named.
+    CSimRecorder recorder;
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;

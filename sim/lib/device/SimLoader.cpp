@@ -23,6 +23,11 @@ constexpr uint8_t kBitRate = 0xF5;
 constexpr uint8_t kValidate = 0xF7;
 constexpr uint8_t kUpdateSafe = 0xFA;
 
+constexpr uint8_t kNothingRuns = 0x00;
+constexpr uint8_t kBootCodeMode = 0x11;
+constexpr uint8_t kRamLoaderMode = 0x22;
+constexpr uint8_t kBusy = 0x80;
+
 constexpr uint8_t kOk = 0x00;
 constexpr uint8_t kUnknownCommand = 0x8E;
 constexpr uint8_t kNotErased = 0x92;
@@ -89,7 +94,13 @@ void CSimLoader::Poke(uint32_t address, std::string_view bytes)
 {
     std::lock_guard lock(m_mutex);
     for (size_t i = 0; i < bytes.size(); ++i)
-        m_memory[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(bytes[i]);
+        m_memory[Fold(address + static_cast<uint32_t>(i))] = static_cast<uint8_t>(bytes[i]);
+}
+
+uint8_t CSimLoader::Write(uint32_t address, std::string_view bytes)
+{
+    std::lock_guard lock(m_mutex);
+    return Program(address, bytes);
 }
 
 std::string CSimLoader::Peek(uint32_t address, size_t count) const
@@ -140,18 +151,30 @@ std::optional<std::string> CSimLoader::Greeting()
 const LoaderRegion* CSimLoader::RegionOf(uint32_t address, uint32_t count) const
 {
     for (const LoaderRegion& r : m_config.regions) {
-        if (address >= r.start && address - r.start < r.size && count <= r.size - (address - r.start))
+        const uint32_t span = std::max(r.size, r.window);
+        if (address >= r.start && address - r.start < span && count <= span - (address - r.start))
             return &r;
     }
     return nullptr;
 }
 
+uint32_t CSimLoader::Fold(uint32_t address) const
+{
+    const LoaderRegion* region = RegionOf(address, 1);
+    if (region == nullptr || region->size == 0 || address - region->start < region->size)
+        return address;
+    return region->start + (address - region->start) % region->size;
+}
+
 uint8_t CSimLoader::ByteAt(uint32_t address) const
 {
+    address = Fold(address);
     const auto it = m_memory.find(address);
     if (it != m_memory.end())
         return it->second;
     const LoaderRegion* region = RegionOf(address, 1);
+    if (region != nullptr && region->fill >= 0)
+        return static_cast<uint8_t>(region->fill);
     return region != nullptr && region->flash ? 0xFF : 0x00;
 }
 
@@ -160,15 +183,36 @@ uint8_t CSimLoader::Program(uint32_t address, std::string_view bytes)
     const LoaderRegion* region = RegionOf(address, static_cast<uint32_t>(bytes.size()));
     if (region == nullptr)
         return kIllegalAddress;
+    if (region->discardsWrites)
+        return kOk;
     if (region->flash) {
         for (size_t i = 0; i < bytes.size(); ++i) {
             if (ByteAt(address + static_cast<uint32_t>(i)) != 0xFF)
                 return kNotErased;
         }
+    } else if (!bytes.empty() && (!m_lowestRamWrite || address < *m_lowestRamWrite)) {
+        m_lowestRamWrite = address;
     }
     for (size_t i = 0; i < bytes.size(); ++i)
-        m_memory[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(bytes[i]);
+        m_memory[Fold(address + static_cast<uint32_t>(i))] = static_cast<uint8_t>(bytes[i]);
     return kOk;
+}
+
+// The boot code starts a loader only where one was written: at 0x8000 of the 64 KB block of the
+// lowest RAM address written, with bytes there. No code runs; the mode changes.
+CSimLoader::Answer CSimLoader::StartProgram(std::string_view payload)
+{
+    if (payload.size() != 4 || m_config.mode != kBootCodeMode || !m_lowestRamWrite)
+        return {};
+    const uint32_t start = Be32(payload, 0);
+    const uint32_t expected = (*m_lowestRamWrite & 0xFFFF0000u) | 0x8000u;
+    if (start != expected || m_memory.count(start) == 0)
+        return {};
+    m_config.mode = kRamLoaderMode;
+    Answer answer;
+    if (m_config.ramLoaderBitRate != 0)
+        answer.newBitRate = m_config.ramLoaderBitRate;
+    return answer;
 }
 
 std::string CSimLoader::Frame(uint8_t command, std::string_view payload)
@@ -230,6 +274,8 @@ CSimLoader::Answer CSimLoader::Execute(std::string_view frame)
 {
     std::lock_guard lock(m_mutex);
     m_frames.emplace_back(frame);
+    if (m_config.mode == kNothingRuns)
+        return {};
     const auto n = static_cast<uint8_t>(frame[0]);
     const auto command = static_cast<uint8_t>(frame[1]);
     if (n > 1 && static_cast<uint8_t>(frame[n]) != NotSum(frame.substr(0, n)))
@@ -255,6 +301,10 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
     const auto needs = [&p](size_t size) { return p.size() == size; };
     switch (command) {
     case kQuery:
+        if (m_config.busyQueries > 0 && ((m_config.mode & 0x7F) == 0x44 || (m_config.mode & 0x7F) == 0x55)) {
+            --m_config.busyQueries;
+            return reply(Status(m_config.mode | kBusy));
+        }
         return reply(Status(m_config.mode));
     case kRead: {
         if (!needs(5))
@@ -294,9 +344,13 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         if (p.size() < 5)
             return reply(Status(kCommandError));
         return reply(Status(Program(Be32(p, 0), p.substr(4))));
-    case kLeave:
+    case kLeave: {
         m_config.mode = 0x0D;
-        return reply(Status(kOk));
+        Answer left = reply(Status(kOk));
+        if (m_config.firmwareBitRate != 0)
+            left.newBitRate = m_config.firmwareBitRate;
+        return left;
+    }
     case kCrc: {
         if (!needs(8))
             return reply(Status(kCommandError));
@@ -314,7 +368,7 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         return reply(Frame(kCrc, payload));
     }
     case kStart:
-        return {};
+        return StartProgram(p);
     case kErase: {
         if (!needs(4))
             return reply(Status(kCommandError));
@@ -323,7 +377,7 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         if (region == nullptr || !region->flash)
             return reply(Status(kIllegalAddress));
         const uint32_t first = address - (address - region->start) % m_config.sectorSize;
-        m_memory.erase(m_memory.lower_bound(first), m_memory.lower_bound(first + m_config.sectorSize));
+        m_memory.erase(m_memory.lower_bound(Fold(first)), m_memory.lower_bound(Fold(first) + m_config.sectorSize));
         return reply(Status(kOk));
     }
     case kAlloc: {

@@ -25,10 +25,14 @@ struct LoaderRegion {
     uint32_t size = 0;
     bool flash = false;       // erased bytes read 0xFF and only erased bytes can be written
     bool restarts = false;    // a burn here restarts the loader, which then tells its bit rate
+    uint32_t window = 0;      // above `size` and below start + window the memory repeats itself
+    bool discardsWrites = false; // writes are taken and forgotten
+    int fill = -1;            // what unwritten bytes read, when not 0xFF (flash) or 0 (RAM)
 };
 
 struct LoaderConfig {
-    uint8_t mode = 0x22;      // the query's answer; 0x0D: the firmware runs and frames are text
+    uint8_t mode = 0x22;      // the query's answer; 0x0D: the firmware runs and frames are text;
+                              // 0: nothing runs and nothing answers
     // The first generation's map: external flash at 0, RAM at 0x400000.
     std::vector<LoaderRegion> regions = {{0x000000, 0x200000, true, false}, {0x400000, 0x100000, false, false}};
     uint32_t sectorSize = 0x10000;
@@ -37,6 +41,9 @@ struct LoaderConfig {
     uint16_t flashType = 0x2249;
     std::vector<uint16_t> cfi;           // the CFI table from word address 0
     uint32_t restartBitRate = 115200;    // after a burn into a restarting region
+    int busyQueries = 0;                 // a Q47 loader still writing flash answers so many queries busy
+    uint32_t ramLoaderBitRate = 0;       // the rate of the first generation's loader once started
+    uint32_t firmwareBitRate = 0;        // the firmware's own rate once the loader is left (0: unchanged)
 };
 
 enum class LoaderFaultKind {
@@ -76,6 +83,8 @@ public:
     // Memory as the device holds it; unset flash reads 0xFF and unset RAM 0.
     void Poke(uint32_t address, std::string_view bytes);
     std::string Peek(uint32_t address, size_t count) const;
+    // A write as the device's own memory takes it (the firmware's "mem"): 0 or a refusing status.
+    uint8_t Write(uint32_t address, std::string_view bytes);
     // Every frame received, as received.
     std::vector<std::string> Frames() const;
     std::vector<std::string> FramesOf(uint8_t command) const;
@@ -88,6 +97,9 @@ public:
 private:
     Answer Run(uint8_t command, std::string_view payload);
     const LoaderRegion* RegionOf(uint32_t address, uint32_t count) const;
+    // The address a mirrored one stands for.
+    uint32_t Fold(uint32_t address) const;
+    Answer StartProgram(std::string_view payload);
     uint8_t ByteAt(uint32_t address) const;
     // 0 or the status that refuses the write.
     uint8_t Program(uint32_t address, std::string_view bytes);
@@ -105,6 +117,7 @@ private:
     LoaderConfig m_config;
     std::map<uint32_t, uint8_t> m_memory;
     uint32_t m_bufferSize = 0;
+    std::optional<uint32_t> m_lowestRamWrite;
     std::vector<PendingFault> m_faults;
     std::vector<std::string> m_frames;
 };

@@ -24,7 +24,7 @@ void CLoaderStage::FromBelow(std::string_view bytes)
 {
     if (FirmwareRuns()) {
         m_pending.clear();
-        SendUp(bytes);
+        SendUp(FirmwareBytes(bytes));
         return;
     }
     const uint32_t now = platform::TickCount();
@@ -33,6 +33,22 @@ void CLoaderStage::FromBelow(std::string_view bytes)
     m_lastByte = now;
     m_pending.append(bytes);
     TakeFrames();
+}
+
+// The firmware's line takes no NUL (a resynchronising client sends them) and echoes the CR of a
+// mode query as "\r " before its prompt.
+std::string CLoaderStage::FirmwareBytes(std::string_view bytes)
+{
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\x01' && i + 1 < bytes.size() && bytes[i + 1] == '\x0D') {
+            SendDown(COutput::Bytes("\r \r\n> "));
+            ++i;
+        } else if (bytes[i] != '\0') {
+            text.push_back(bytes[i]);
+        }
+    }
+    return text;
 }
 
 void CLoaderStage::TakeFrames()
@@ -62,7 +78,7 @@ void CLoaderStage::TakeFrames()
         }
         if (FirmwareRuns()) {
             if (!m_pending.empty())
-                SendUp(m_pending);
+                SendUp(FirmwareBytes(m_pending));
             m_pending.clear();
             return;
         }

@@ -25,6 +25,7 @@ public:
 private:
     bool FirmwareRuns() const { return m_loader->Mode() == 0x0D; }
     void TakeFrames();
+    std::string FirmwareBytes(std::string_view bytes);
 
     CRelay& m_relay;
     std::shared_ptr<CSimLoader> m_loader;

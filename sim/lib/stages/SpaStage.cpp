@@ -152,6 +152,9 @@ void CSpaStage::QueueAnswer(TextChannel& channel, std::string answer)
     if (prompt) {
         const size_t cut = answer.rfind('\r');
         answer.resize(cut == std::string::npos ? 0 : cut);
+        // A last line whose own end is the prompt's CR LF is a line too.
+        if (!answer.empty() && !answer.ends_with('\n'))
+            answer += "\r\n";
     }
     if (question)
         answer += "\r\n";

@@ -2,6 +2,7 @@
 
 #include "common/Host.h"
 #include "common/QtText.h"
+#include "common/ui/DialogUnits.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -9,15 +10,8 @@
 
 namespace {
 
-// The template's dialog units in pixels (a 4 x 8 character cell of 6 x 13 pixels).
-constexpr int Dx(int units)
-{
-    return units * 6 / 4;
-}
-constexpr int Dy(int units)
-{
-    return units * 13 / 8;
-}
+constexpr auto Dx = DialogUnitsX;
+constexpr auto Dy = DialogUnitsY;
 
 } // namespace
 

@@ -20,10 +20,11 @@
 #include "shell/ComThreadMailbox.h"
 #include "shell/CommEvents.h"
 
+#include "FreshModelState.h"
 #include "FakeDialogHost.h"
 #include "FakeHost.h"
 #include "TempFolder.h"
-#include "device/DeviceFixture.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 
 #include <QAction>
@@ -44,21 +45,19 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
     ProgramContext context;
     context.programName = "Zoltcfg";
     ProgramContext::SetCurrent(context);
-    CAccessState::Current().Reset();
+    const FreshModelState freshState;
     CAccessState::Current().SetConfiguratorPassword("2222");
-    CDeviceModelState::Current().Reset();
     shell::Mailbox().Reset();
     shell::CCommEvents::Current().ResetAll();
     platform::InstallPumpHook([] { QCoreApplication::processEvents(); });
     ScopedFakeHost host;
     ScopedFakeDialogHost dialogs;
     {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QString(ZOLT_SIM_DEVICES_DIR) + "/feeder-815.json", error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = ShippedRelayDevice("feeder-815.json");
+        ASSERT_TRUE(device.has_value());
         device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
-        sim::CSimulator relay(std::move(*device));
-        ASSERT_TRUE(relay.StartTcp(0));
+        const std::unique_ptr<sim::CSimulator> relay = StartRelayOnTcp(std::move(*device));
+        ASSERT_NE(relay, nullptr);
         CMorvex3Doc document;
         CMainFrame frame(document);
         CFrameFeatures features(frame);
@@ -66,7 +65,7 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
         CCommSettings::Values v = frame.CommSettings().Settings();
         v.port = "Network";
         v.netAddr = "127.0.0.1";
-        v.netPort = QString::number(relay.TcpPort());
+        v.netPort = QString::number(relay->TcpPort());
         frame.CommSettings().SetValues(v);
         window.show();
         window.UpdateCommands();
@@ -91,11 +90,11 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
         EXPECT_TRUE(window.IsTimerRunning(IFrameTimers::kViewRefresh));
 
         // The view timer asks the worker for polls on its own.
-        const size_t before = relay.Transcript().Commands().size();
+        const size_t before = relay->Transcript().Commands().size();
         const uint32_t start = platform::TickCount();
-        while (relay.Transcript().Commands().size() < before + 3 && !platform::TicksElapsed(start, 5000))
+        while (relay->Transcript().Commands().size() < before + 3 && !platform::TicksElapsed(start, 5000))
             platform::PumpFor(20);
-        EXPECT_GE(relay.Transcript().Commands().size(), before + 3) << "polled by the timers";
+        EXPECT_GE(relay->Transcript().Commands().size(), before + 3) << "polled by the timers";
 
         QDir().mkpath("screenshots");
         QImage image = window.grab().toImage();
@@ -111,8 +110,6 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
     }
     EXPECT_FALSE(shell::Mailbox().ThreadRunning.load());
     platform::RemovePumpHook();
-    CAccessState::Current().Reset();
-    CDeviceModelState::Current().Reset();
     platform::CProfile::SetCurrent(nullptr);
     platform::CProgramFiles::SetUserDataFolder({});
     ProgramContext::SetCurrent({});

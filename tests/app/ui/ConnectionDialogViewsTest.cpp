@@ -15,6 +15,7 @@
 #include "shell/DeviceSetupDlg.h"
 #include "shell/ValueConfirmDlg.h"
 
+#include "FreshAccessState.h"
 #include "FakeHost.h"
 #include "ModalWindowScript.h"
 #include "TempFolder.h"
@@ -42,18 +43,18 @@ void Click(CDialogView& view, int id)
 
 class ConnectionDialogViews : public ::testing::Test {
 protected:
+    FreshAccessState freshState;
+
     void SetUp() override
     {
         RegisterConnectionDialogViews(dialogs);
         IDialogHost::SetCurrent(&dialogs);
-        CAccessState::Current().Reset();
         CAccessState::Current().SetPasswordItem("pwd");
     }
     void TearDown() override
     {
         IDialogHost::SetCurrent(nullptr);
         CLanguageTable::SetCurrent(nullptr);
-        CAccessState::Current().Reset();
     }
 
     CUiDialogHost dialogs;

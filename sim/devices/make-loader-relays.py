@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Writes the relays of the maintenance tests, beside itself:
+
+loader-gen1.json          a first-generation relay: 2 MB external flash, boot code 5.7 at 38400 bit/s,
+                          its database kept as a text of some 200 lines
+loader-gen1-slowboot.json the same relay whose boot code answers only at 9600 bit/s
+loader-gen1-large.json    the same relay with a database text of some 400 KB
+loader-gen1-notext.json   the same relay going to its boot code without a database text ("[@@")
+loader-q47.json           a Q47 relay: 1 MB CPU flash, 4 MB external flash, RAM at 0xFEE000, its
+                          database sent as text
+loader-q47-flash.json     the Q47 relay that keeps its database in flash
+loader-q47-fresh.json     a fresh Q47 relay (SerNo 100, FirstStart 1)
+
+The output is the same on every run.
+"""
+
+import json
+import os
+
+
+def items(device_type, serial, first_start, name):
+    def item(n, description, access, range_, value):
+        return {"name": n, "description": description, "label": n, "access": access, "range": range_,
+                "values": [value]}
+    return [
+        item("ZoltType", "Firmware mode", "R CaW", "MODE3", "3"),
+        item("DeviceType", "Device type", "R CaW", "STRING", device_type),
+        item("DeviceName", "Name of the relay", "R CoW", "STRING", name),
+        item("mAOptionParameter", "mA output option", "R CaW", "ENUM No Yes", "No"),
+        item("SerNo", "Serial number", "R CaW", "STRING", serial),
+        item("FirstStart", "First start after production", "R CaW", "RANGE 0 1", first_start),
+        item("QuibVersion", "Boot code version", "R", "STRING", "5.7"),
+        item("AllowReset", "Restart by command allowed", "R", "ENUM No Yes", "Yes"),
+        item("LocalPortBitRate", "Local port bit rate", "R CoW", "ENUM 9600 19200 38400 115200", "38400"),
+        item("TestedBy", "Production test", "R CaW", "STRING", "QA"),
+        item("AccessLevel", "Access level of the session", "R",
+             "ENUM USER OPERATOR CONFIGURATOR CALIBRATION", "USER"),
+    ]
+
+
+def db_text():
+    lines = ["PACK 3", "START", "LINES 190", "FORMAT", "Line protection relay settings",
+             "Exported for the update; free text has no checksum", "START"]
+    for stage in range(1, 41):
+        lines.append("s Iset%d[0]=%d.%02d;" % (stage, stage, stage * 3 % 100))
+        lines.append("s Iset%d[1]=%d.50;" % (stage, stage + 1))
+        lines.append("s Delay%d=%d.%02d;" % (stage, stage % 7, stage * 11 % 100))
+        lines.append("w %06X %s;" % (0x8000 + stage * 16, "".join("%02X" % ((stage * 7 + k) & 0xFF) for k in range(6))))
+        lines.append("w %06X%s;" % (0x9000 + stage * 4, "0"))
+    return lines
+
+
+def relay(comment, identity, device_type, serial, first_start, maintenance):
+    return {
+        "comment": comment,
+        "identity": identity,
+        "line": {"bitRate": 38400, "framing": "8N1", "onMismatch": "garbage"},
+        "prompt": "plain",
+        "passwords": {"8531": 0, "2222": 2, "70826": 3},
+        "items": items(device_type, serial, first_start, "Line J07"),
+        "maintenance": maintenance,
+    }
+
+
+here = os.path.dirname(os.path.abspath(__file__))
+gen1 = {"generation": 2, "firmwareBitRate": 38400, "bootBitRate": 38400, "ramLoaderBitRate": 115200,
+        "extFlashSize": 0x200000, "reportedBitRate": 38400, "resetRefusals": 2, "dbText": db_text()}
+slow = dict(gen1, bootBitRate=9600)
+q47 = {"generation": 1, "firmwareBitRate": 38400, "q47Mode": 0x55, "cpuFlashSize": 0x100000,
+       "extFlashSize": 0x400000, "internalRamSize": 0xE000, "reportedBitRate": 38400, "dbText": db_text()}
+files = {
+    "loader-gen1.json": relay("A first-generation line relay for maintenance: 2 MB external flash, boot code 5.7 "
+                              "at 38400 bit/s, its database sent as text.",
+                              ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5678", "0", gen1),
+    "loader-gen1-slowboot.json": relay("The first-generation relay whose boot code answers only at 9600 bit/s.",
+                                       ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5679",
+                                       "0", slow),
+    "loader-gen1-large.json": relay("The first-generation relay with a large database: a curve of 16000 points.",
+                                    ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5681", "0",
+                                    dict(gen1, curvePoints=16000)),
+    "loader-gen1-notext.json": relay("The first-generation relay that goes to its boot code without sending a "
+                                     "database text.", ["ZOLT 210 Line protection relay", "Firmware V2.1.0"],
+                                     "ZOLT 210", "5680", "0", dict(gen1, bootWithoutText=True, dbText=[])),
+    "loader-q47.json": relay("A Q47 feeder relay for maintenance: 1 MB CPU flash, 4 MB external flash.",
+                             ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "4711", "0", q47),
+    "loader-q47-flash.json": relay("The Q47 feeder relay that keeps its database in flash.",
+                                   ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "4712", "0",
+                                   dict(q47, databaseInFile=False, dbText=[])),
+    "loader-q47-fresh.json": relay("A Q47 relay fresh from production: SerNo 100, FirstStart 1.",
+                                   ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "100", "1",
+                                   q47),
+}
+for name, content in files.items():
+    with open(os.path.join(here, name), "w", newline="\n") as out:
+        json.dump(content, out, indent=1)
+        out.write("\n")

@@ -1,0 +1,213 @@
+// COutputMatrixGroup: the rows, the output kinds, the sub-groups and the visible rows.
+
+#include "groups/OutputMatrixGroup.h"
+
+#include "model/Device.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// Row height and the space above and below the rows of a printed matrix page.
+constexpr int32_t kPrintRowHeight = 23;
+constexpr int32_t kPrintPageMargin = 140;
+// Masks are 16 bits wide: an output past index 15 is never in use.
+constexpr int kMaskBits = 16;
+
+bool EndsWithIndexOne(std::string_view name)
+{
+    return name.ends_with("[1]");
+}
+
+} // namespace
+
+COutputMatrixGroup::COutputMatrixGroup()
+{
+    SetGroupType(kMatrixType);
+}
+
+int COutputMatrixGroup::FindFirstConnection() const
+{
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (GetParam(i)->GetName().starts_with(kRowPrefix))
+            return i;
+    }
+    return -1;
+}
+
+COutputMatrixGroup* COutputMatrixGroup::MatrixGroup()
+{
+    if (GetGroupType() == kMatrixType)
+        return this;
+    // Looked up on each use: the device may have read its groups again since.
+    const CDevice* device = GetDevice();
+    m_matrix = device == nullptr ? nullptr : dynamic_cast<COutputMatrixGroup*>(device->FindGroupByType(kMatrixType));
+    return m_matrix;
+}
+
+bool COutputMatrixGroup::IsConnectionRow(const CParameter& item) const
+{
+    return !item.IsMarker();
+}
+
+std::vector<CParameter*> COutputMatrixGroup::ConnectionRows() const
+{
+    std::vector<CParameter*> rows;
+    const int first = FindFirstConnection();
+    if (first < 0)
+        return rows;
+    for (int i = first; i < GetItemCount(); ++i) {
+        if (IsConnectionRow(*GetParam(i)))
+            rows.push_back(GetParam(i));
+    }
+    return rows;
+}
+
+int32_t COutputMatrixGroup::KindMask(int kind) const
+{
+    const CParameter* masks = GetParam(kMaskItem);
+    const CParameter* outputs = GetParam(kOutputListItem);
+    if (kind == kKindLed && outputs != nullptr && EndsWithIndexOne(outputs->GetName()))
+        return outputs->GetValueInt(0) & 0xFFFF;
+    if (masks == nullptr || kind < 0 || kind >= kMatrixKindCount)
+        return 0;
+    // The masks of the later kinds exist only in a long enough mask item.
+    if (kind >= 2 && masks->GetLength() <= kind)
+        return 0;
+    return masks->GetValueInt(kind) & 0xFFFF;
+}
+
+void COutputMatrixGroup::AssignOutputKinds()
+{
+    if (!m_outputs)
+        return;
+    int kind = 0;
+    int index = 0;
+    for (const auto& owned : m_outputs->Items()) {
+        MatrixItemState& state = owned->Matrix();
+        state.Set(MatrixItemState::kInUse, false);
+        if (owned->GetName() == kKindSeparator) {
+            state.kindName.clear();
+            state.kindIndex = 0;
+            ++kind;
+            index = 0;
+            continue;
+        }
+        if (kind >= kMatrixKindCount) {
+            state.kindName.clear();
+            state.kindIndex = 0;
+            continue;
+        }
+        state.kindName = std::string(kMatrixKinds[static_cast<std::size_t>(kind)].name);
+        state.kindIndex = index;
+        state.Set(MatrixItemState::kInUse, index < kMaskBits && ((KindMask(kind) >> index) & 1) != 0);
+        ++index;
+    }
+}
+
+void COutputMatrixGroup::ReplaceSubGroup(std::unique_ptr<CSubGroup>& slot, std::unique_ptr<CSubGroup> made)
+{
+    if (made)
+        made->SetDevice(GetDevice());
+    // The pages draw the lists: they change only while no drawing runs, which lasts moments.
+    PageLock lock = TryPageLock();
+    while (!lock.owns_lock()) {
+        platform::SleepMs(1);
+        lock = TryPageLock();
+    }
+    slot = std::move(made);
+    if (&slot == &m_outputs)
+        AssignOutputKinds();
+}
+
+void COutputMatrixGroup::SetOutputList(std::unique_ptr<CSubGroup> outputs)
+{
+    ReplaceSubGroup(m_outputs, std::move(outputs));
+}
+
+void COutputMatrixGroup::SetColumnList(std::unique_ptr<CSubGroup> columns)
+{
+    ReplaceSubGroup(m_columns, std::move(columns));
+}
+
+bool COutputMatrixGroup::RowPassesFilter(const CParameter& row, int32_t pageType) const
+{
+    const auto value = [&row](int element) { return row.GetValueInt(element); };
+    if (pageType == kBitsPageType)
+        return value(4) != 0 || value(5) != 0 || value(8) != 0 || value(9) != 0;
+    if (pageType == kSixteenPageType)
+        return value(kRowSixteenPage) != 0;
+    const int32_t mask0 = KindMask(kKindRelay);
+    const bool relays = (value(1) & mask0) != 0;
+    if (value(0) != 0 || relays)
+        return true;
+    for (int kind = kKindFlexRelay; kind < kMatrixKindCount; ++kind) {
+        const MatrixKindInfo& info = kMatrixKinds[static_cast<std::size_t>(kind)];
+        if (row.GetLength() >= info.needsLength ? value(info.connected) != 0 : relays)
+            return true;
+    }
+    return false;
+}
+
+const std::vector<CParameter*>& COutputMatrixGroup::BuildRows(const CDevice* device, bool filter, int32_t pageType)
+{
+    m_rows.clear();
+    COutputMatrixGroup* matrix = MatrixGroup();
+    if (matrix == nullptr)
+        return m_rows;
+    const CParamGroup* page = device == nullptr ? nullptr : device->FindGroupByType(pageType);
+    for (CParameter* row : matrix->ConnectionRows()) {
+        if (static_cast<int>(m_rows.size()) >= kMaxRows)
+            break;
+        if (page != nullptr && page->GetItemSection(row->GetName()) == kHiddenSection)
+            continue;
+        if (filter && !matrix->RowPassesFilter(*row, pageType))
+            continue;
+        m_rows.push_back(row);
+    }
+    return m_rows;
+}
+
+int COutputMatrixGroup::GetPrintPageCount(PageViewState& view)
+{
+    COutputMatrixGroup* matrix = MatrixGroup();
+    if (matrix == nullptr)
+        return 1;
+    const auto rows = static_cast<int32_t>(matrix->BuildRows(GetDevice(), true, kMatrixType).size());
+    view.pageHeight = rows * kPrintRowHeight + kPrintPageMargin;
+    return 1;
+}
+
+int COutputMatrixGroup::ClearMatrixConnections()
+{
+    COutputMatrixGroup* matrix = MatrixGroup();
+    if (matrix == nullptr)
+        return 0;
+    int cleared = 0;
+    for (CParameter* row : matrix->ConnectionRows()) {
+        // Write mask 0, as the frame's command tests it: every row qualifies.
+        if (!row->TestWriteFlags(0))
+            continue;
+        for (const MatrixKindInfo& kind : kMatrixKinds) {
+            for (const int element : {kind.connected, kind.latched}) {
+                if (MatrixElementPresent(element, row->GetLength()))
+                    row->SetValueInt(element, 0);
+            }
+        }
+        MarkChanged(*row);
+        ++cleared;
+    }
+    return cleared;
+}
+
+void COutputMatrixGroup::MarkChanged(CParameter& row)
+{
+    row.SetWriteFlags(kWriteChanged);
+    row.ClearReadFlags(kReadSynchronised);
+}
+
+void RegisterOutputMatrixGroup(CGroupTypeRegistry& registry)
+{
+    registry.Register("COutputMatrixGroup", [] { return std::make_unique<COutputMatrixGroup>(); },
+                      {COutputMatrixGroup::kMatrixType, COutputMatrixGroup::kBitsPageType,
+                       COutputMatrixGroup::kSixteenPageType});
+}

@@ -1,0 +1,13 @@
+#include "FreshAccessState.h"
+
+#include "comm/AccessState.h"
+
+FreshAccessState::FreshAccessState()
+{
+    CAccessState::Current().Reset();
+}
+
+FreshAccessState::~FreshAccessState()
+{
+    CAccessState::Current().Reset();
+}
