@@ -97,7 +97,7 @@ ident = [
            access="R CoW"),
     choice("ExtLan", "Language of the local display", ["English", "Suomi", "Svenska", "Deutsch", "Español"],
            ["English"], "Display language", access="R CoW"),
-    choice("AccessLevel", "Access level of the session", ["USER", "OPERATOR", "CONFIGURATOR"], ["USER"],
+    choice("AccessLevel", "Access level of the session", ["USER", "OPERATOR", "CONFIGURATOR", "CALIBRATION"], ["USER"],
            "Access level", access="R"),
     choice("DateStyle", "Date format", ["y.m.d", "d.m.y", "m/d/y"], ["d.m.y"], "Date style", access="R CoW"),
     text("Date", "Date of the relay clock", "26.12.2024", 12, access="R W", label="Date"),

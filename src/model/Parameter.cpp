@@ -554,6 +554,8 @@ void CParameter::SetCondition(CParameter* item, int32_t value)
 {
     m_conditionItem = item;
     m_conditionValue = value;
+    if (item != nullptr)
+        item->m_isConditionItem = true;
 }
 
 std::optional<std::u16string> CParameter::GetEnumList() const

@@ -128,6 +128,11 @@ public:
     CParameter* GetConditionItem() const { return m_conditionItem; }
     int32_t GetConditionValue() const { return m_conditionValue; }
     void SetCondition(CParameter* item, int32_t value);
+    // Some item is written and compared only while this one holds a given choice.
+    bool IsConditionItem() const { return m_isConditionItem; }
+    // The choice the device holds in element 0, read without touching the model's values; none
+    // when the device did not answer.
+    std::optional<int32_t> ReadDeviceChoice(CComPort& port, CProgressLogDlg* progress) const;
 
     uint8_t GetArchiveFlags() const { return m_archiveFlags; }
     void SetArchiveFlags(uint8_t flags) { m_archiveFlags = flags; }
@@ -255,6 +260,8 @@ private:
     int WriteElements(CComPort* port, uint32_t mask, CProgressLogDlg* progress);
     // The condition item holds the value this item is written or compared under.
     bool ConditionHolds(CComPort* port, CProgressLogDlg* progress);
+    // Whether a comparison under `writeMask` looks at this item.
+    bool IsCompared(uint32_t writeMask) const;
     // Bit lists: the separator, the first header index after scanning, and element texts.
     std::u16string BitListSeparator() const;
     int FirstBitListHeader();
@@ -264,6 +271,7 @@ private:
     CParameter* m_previousTwin = nullptr;
     CParameter* m_nextTwin = nullptr;
     CParameter* m_conditionItem = nullptr;
+    bool m_isConditionItem = false;
     uint8_t m_archiveFlags = 0;
     int32_t m_conditionValue = 0;
     int32_t m_headerSearchStart = 0;

@@ -26,7 +26,7 @@ std::size_t CharacterCount(std::string_view utf8)
 int CParameter::CompareSettings(CComPort* port, std::string* text, uint32_t readMask, uint32_t writeMask,
                                 CProgressLogDlg* progress)
 {
-    if (port == nullptr || IsMarker() || !TestReadFlags(readMask) || !TestWriteFlags(writeMask) ||
+    if (port == nullptr || IsMarker() || !TestReadFlags(readMask) || !IsCompared(writeMask) ||
         !TestReadFlags(kReadByGet))
         return kCompareSame;
     if (!ConditionHolds(port, progress))
@@ -39,6 +39,16 @@ int CParameter::CompareSettings(CComPort* port, std::string* text, uint32_t read
     if ((flags & kCompareDifferent) != 0)
         text->assign(kBitListDifference);
     return flags;
+}
+
+bool CParameter::IsCompared(uint32_t writeMask) const
+{
+    if (TestWriteFlags(writeMask))
+        return true;
+    // A condition item is left out of Write All, not out of the comparison: the settings it
+    // switches on or off are only as right as it is. Commands stay out.
+    return IsConditionItem() && !TestWriteFlags(kWriteCommand) &&
+           TestWriteFlags(writeMask & ~uint32_t{kWriteInWriteAll});
 }
 
 std::string CParameter::CompareRowName() const

@@ -2,9 +2,11 @@
 
 #include "model/Parameter.h"
 
+#include "comm/ComPort.h"
 #include "common/LineTools.h"
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
+#include "common/StringTools.h"
 #include "common/Utf8.h"
 #include "model/ChangeLog.h"
 #include "model/NumberText.h"
@@ -94,8 +96,28 @@ bool CParameter::ConditionHolds(CComPort* port, CProgressLogDlg* progress)
 {
     if (m_conditionItem == nullptr)
         return true;
-    m_conditionItem->ReadValue(port, 0, progress);
-    return m_conditionItem->GetChoiceIndex() == m_conditionValue;
+    // The relay's own choice decides; merged into the model it would hide the difference that a
+    // comparison is there to show, and a document would store the relay's value as the user's.
+    std::optional<int32_t> choice;
+    if (port != nullptr)
+        choice = m_conditionItem->ReadDeviceChoice(*port, progress);
+    return choice.value_or(m_conditionItem->GetChoiceIndex()) == m_conditionValue;
+}
+
+std::optional<int32_t> CParameter::ReadDeviceChoice(CComPort& port, CProgressLogDlg* progress) const
+{
+    if (IsMarker() || !TestReadFlags(kReadByGet))
+        return std::nullopt;
+    std::u16string reply;
+    const int result = port.Command(FormatCommand(kCommandGet, 0), &reply, kStandardPrompt, true, progress);
+    if (result != kTransactDone && result != kTransactRetried)
+        return std::nullopt;
+    // As the model's own value would be read: the first line, unquoted.
+    reply = GetTextLineW(reply, 0);
+    UnquoteW(reply);
+    const std::vector<std::u16string> choices = EnumChoices();
+    const auto found = std::find(choices.begin(), choices.end(), reply);
+    return found == choices.end() ? kNoChoice : static_cast<int32_t>(found - choices.begin());
 }
 
 int CParameter::WriteValue(CComPort* port, uint32_t mask, CChangeLog* changeLog, const CDevice* device,

@@ -136,8 +136,6 @@ protected:
     {
         std::optional<sim::CSimDevice> device = ShippedRelayDevice(file);
         ASSERT_TRUE(device.has_value());
-        // The session's level item with every level the client checks against.
-        device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
         if (line.pty)
             device->line.bitRate = static_cast<uint32_t>(line.bitRate);
         if (prepareDevice)

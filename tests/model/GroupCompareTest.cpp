@@ -33,6 +33,20 @@ constexpr const char* kCompareRelay = R"({
   ]
 })";
 
+// Reclosing settings that count only while auto-reclosing is on.
+constexpr const char* kConditionRelay = R"({
+  "identity": ["ZOLT 815 Feeder protection relay"],
+  "prompt": "plain",
+  "items": [
+    {"name": "AutoReclose", "description": "Auto-reclosing", "access": "R OpW", "range": "ENUM Off On",
+     "values": ["Off"]},
+    {"name": "ArShots", "description": "Reclosing shots", "access": "R OpW", "range": "RANGE 1 5", "values": ["2"]}
+  ],
+  "groups": [
+    {"name": "Reclose", "title": "Reclosing", "items": ["13", "AutoReclose", "1", "ArShots", "255"]}
+  ]
+})";
+
 // A row of the result: its description and its value lines.
 using Row = std::pair<std::string, std::u16string>;
 
@@ -103,6 +117,24 @@ TEST_F(GroupCompareThreads, ARelaySideChangeIsExactlyOneRow)
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "g Reset"), 0);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "g TripCount"), 0);
+}
+
+TEST_F(GroupCompareThreads, AConditionItemIsComparedAndJudgedFromTheRelaysAnswer)
+{
+    Read(kConditionRelay);
+    ASSERT_TRUE(device.FindGroup("Reclose")->FindParam("AutoReclose")->IsConditionItem());
+    const std::vector<std::u16string> before = Lists();
+    ASSERT_TRUE(relay->SetValue("AutoReclose", 0, "On"));
+    ASSERT_TRUE(relay->SetValue("ArShots", 0, "4"));
+    const std::vector<Row> rows{{"Auto-reclosing", u"0\tOff\tOn"}, {"Reclosing shots", u"0\t2\t4"}};
+    // Twice: the first comparison must not have taken the relay's value into the model.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        result->BeginReport();
+        EXPECT_EQ(CompareEveryGroup(), kCompareDifferent);
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(Lists(), before);
+    }
 }
 
 TEST_F(GroupCompareThreads, NothingChangedIsNoDifference)

@@ -213,10 +213,11 @@ TEST_F(GroupWriteThreads, WritingAllSendsEveryWritableItemOnce)
         EXPECT_EQ(relay->Value(name), value) << name;
     EXPECT_EQ(relay->Value("ArTime", 2), "30.0");
     // Read-only at this level, read-only everywhere, a command and a condition item (outside
-    // "write all"): not written. The condition, read again, let the shots be written.
+    // "write all"): not written. The relay's answer for the condition let the shots be written;
+    // it is not taken into the model, which still shows the value it holds.
     EXPECT_EQ(relay->Value("DeviceName"), "Other");
     EXPECT_EQ(relay->Value("AutoReclose"), "On");
-    EXPECT_EQ(Item("Reclose", "AutoReclose").GetValue(0), u"On");
+    EXPECT_EQ(Item("Reclose", "AutoReclose").GetValue(0), u"Off");
     EXPECT_EQ(relay->Value("TripCount"), "99");
     EXPECT_EQ(relay->Value("Reset"), "x");
     const std::vector<std::string> sets = SetCommands();

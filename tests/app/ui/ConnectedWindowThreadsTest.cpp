@@ -55,7 +55,6 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
     {
         std::optional<sim::CSimDevice> device = ShippedRelayDevice("feeder-815.json");
         ASSERT_TRUE(device.has_value());
-        device->FindItem("AccessLevel")->range = "ENUM USER OPERATOR CONFIGURATOR CALIBRATION";
         const std::unique_ptr<sim::CSimulator> relay = StartRelayOnTcp(std::move(*device));
         ASSERT_NE(relay, nullptr);
         CMorvex3Doc document;
