@@ -218,10 +218,25 @@ CLogicGroup::StoreResult CLogicGroup::Edit(const std::function<void(Model& model
     const StoreResult result = StoreLocked();
     if (result == StoreResult::Stored)
         return result;
+    // Linking the info holders again marks their items; the refused edit leaves them as they were.
+    struct Marks {
+        CParameter* item;
+        bool changed;
+        bool synchronised;
+    };
+    std::vector<Marks> marks;
+    for (CParameter* item : m_model->infoItems)
+        marks.push_back({item, item->TestWriteFlags(kWriteChanged), item->TestReadFlags(kReadSynchronised)});
     auto rebuilt = std::make_unique<Model>();
     bool valid = false;
     BuildInto(*rebuilt, valid);
     SwapIn(std::move(rebuilt));
+    for (const Marks& m : marks) {
+        if (!m.changed)
+            m.item->ClearWriteFlags(kWriteChanged);
+        if (m.synchronised)
+            m.item->SetReadFlags(kReadSynchronised);
+    }
     ShowModelMessage(std::string(result == StoreResult::ProgramFull ? kProgramFullText : kNoLogicOutputText));
     return result;
 }
