@@ -4,6 +4,7 @@
 // misnamed or missing linked items, and the poll updating the live status while a full refresh
 // rebuilds the model on another thread and drawing walks it.
 
+#include "DocumentTestSupport.h"
 #include "LogicTestSupport.h"
 #include "OutputMatrixTestSupport.h"
 
@@ -182,6 +183,23 @@ TEST_F(LogicRelayThreads, AnEditedModelWrittenAndReadBack)
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(DescribeModel(*reread), edited);
     EXPECT_EQ(reread->GetCapacityText(), logic->GetCapacityText());
+}
+
+TEST_F(LogicRelayThreads, ADocumentLoadRebuildsTheModel)
+{
+    StartLogicRelay("logic-12.json");
+    CDevice device;
+    CLogicGroup* logic = ReadLogic(device);
+    ASSERT_NE(logic, nullptr);
+    const QByteArray bytes =
+        WriteDocument([&](CSettingsTextFile& file) { return device.SaveDeviceToDocument(file, nullptr); });
+    int result = -1;
+    const std::unique_ptr<CDevice> opened = OpenDocument(bytes, result);
+    EXPECT_EQ(result, 1);
+    auto* reopened = dynamic_cast<CLogicGroup*>(opened->FindGroupByType(kGroupTypeLogic));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(DescribeModel(*reopened), std::string(kBlock0) + kBlocks12);
+    EXPECT_EQ(reopened->GetCapacityText(), "[22%  10%  15%]");
 }
 
 TEST_F(LogicRelayThreads, ADifferentProgramAddsOneComparisonRow)
