@@ -128,10 +128,15 @@ void CLogicGroup::CollectInfoItems(Model& model)
 
 std::optional<std::string> CLogicGroup::BuildModel()
 {
+    const std::lock_guard lock(m_modelMutex);
+    return RebuildLocked();
+}
+
+std::optional<std::string> CLogicGroup::RebuildLocked()
+{
     auto model = std::make_unique<Model>();
     bool valid = false;
     std::optional<std::string> text = BuildInto(*model, valid);
-    const std::lock_guard lock(m_modelMutex);
     SwapIn(std::move(model));
     return text;
 }

@@ -130,6 +130,7 @@ private:
     void CollectInfoItems(Model& model);
     std::optional<std::string> BuildInto(Model& model, bool& valid);
     void SwapIn(std::unique_ptr<Model> model);
+    std::optional<std::string> RebuildLocked();
     void ReadFunctionSettingsLocked();
     int Poll(CComPort* port, CProgressLogDlg* progress);
     COutputMatrixGroup* Matrix() const;

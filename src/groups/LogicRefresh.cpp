@@ -72,19 +72,20 @@ int CLogicGroup::Poll(CComPort* port, CProgressLogDlg* progress)
     CParameter* program = GetParam(kProgramItem);
     CParameter* status = GetParam(kStatusItem);
     COutputMatrixGroup* matrix = Matrix();
-    if (program != nullptr && status != nullptr) {
+    // The program's changed mark is cleared by a write, which holds the port: it is looked at
+    // only while the port is free.
+    platform::CSingleLock portLock(port == nullptr ? nullptr : &port->PortLock());
+    const bool portFree = port != nullptr && portLock.Lock(0);
+    if (program != nullptr && status != nullptr && (portFree || port == nullptr)) {
         if (program->TestWriteFlags(kWriteChanged)) {
             // The relay still runs the program before the edit: its status would not fit.
             status->GetValueList().SetText(u"");
             if (matrix != nullptr)
                 matrix->ReadActiveSignals(nullptr, progress);
-        } else if (port != nullptr) {
-            platform::CSingleLock portLock(&port->PortLock());
-            if (portLock.Lock(0)) {
-                status->ReadFromDevice(*port, 0, true, progress);
-                if (matrix != nullptr)
-                    matrix->ReadActiveSignals(port, progress);
-            }
+        } else if (portFree) {
+            status->ReadFromDevice(*port, 0, true, progress);
+            if (matrix != nullptr)
+                matrix->ReadActiveSignals(port, progress);
         }
     }
     ReadFunctionSettingsLocked();
@@ -97,13 +98,15 @@ int CLogicGroup::Refresh(CComPort* port, CProgressLogDlg* progress, bool descrip
         return 0;
     if (mask == kPollMask)
         return Poll(port, progress);
-    // Drawing walks the blocks under the page lock: the new model is swapped in under it.
+    // Drawing walks the blocks under the page lock: the new model is swapped in under it. The
+    // model lock keeps the poll out while the items change.
     PageLock pageLock = TryPageLock();
     if (!pageLock.owns_lock())
         return 0;
+    const std::lock_guard lock(m_modelMutex);
     const int result = CParamGroup::Refresh(port, progress, descriptionsInstead, mask);
-    BuildModel();
-    ReadFunctionSettings();
+    RebuildLocked();
+    ReadFunctionSettingsLocked();
     return result;
 }
 

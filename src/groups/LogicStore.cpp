@@ -227,10 +227,7 @@ CLogicGroup::StoreResult CLogicGroup::Edit(const std::function<void(Model& model
     std::vector<Marks> marks;
     for (CParameter* item : m_model->infoItems)
         marks.push_back({item, item->TestWriteFlags(kWriteChanged), item->TestReadFlags(kReadSynchronised)});
-    auto rebuilt = std::make_unique<Model>();
-    bool valid = false;
-    BuildInto(*rebuilt, valid);
-    SwapIn(std::move(rebuilt));
+    RebuildLocked();
     for (const Marks& m : marks) {
         if (!m.changed)
             m.item->ClearWriteFlags(kWriteChanged);
