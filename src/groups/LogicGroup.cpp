@@ -58,34 +58,33 @@ CLogicBlock* CLogicGroup::Block(int index) const
     return index >= 0 && index < BlockCount() ? m_model->blocks[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
+std::vector<CParameter*> CLogicGroup::FindLinkedItems(int first, int count, std::string_view prefix,
+                                                       const char* missing, const char* misnamed) const
+{
+    std::vector<CParameter*> found;
+    const int last = std::min(GetItemCount(), first + count);
+    for (int i = first; i < last; ++i) {
+        CParameter* item = GetParam(i);
+        if (item == nullptr)
+            ShowModelMessage(missing);
+        else if (!HasPrefix(*item, prefix))
+            ShowModelMessage(misnamed);
+        else
+            found.push_back(item);
+    }
+    return found;
+}
+
 void CLogicGroup::CollectMatrixItems(Model& model)
 {
-    const int last = std::min(GetItemCount(), kFirstOutputItem + kOutputItemCount);
-    for (int i = kFirstOutputItem; i < last; ++i) {
-        CParameter* item = GetParam(i);
-        if (item == nullptr) {
-            ShowModelMessage("Internal error (1)");
-        } else if (!HasPrefix(*item, kOutputPrefix)) {
-            ShowModelMessage("Internal error (3)");
-        } else {
-            model.outputItems.push_back(item);
-        }
-    }
+    model.outputItems =
+        FindLinkedItems(kFirstOutputItem, kOutputItemCount, kOutputPrefix, "Internal error (1)", "Internal error (3)");
 }
 
 void CLogicGroup::CollectOutputRedirections(Model& model)
 {
-    const int last = std::min(GetItemCount(), kFirstRedirectionItem + kOutputItemCount);
-    std::vector<CParameter*> found;
-    for (int i = kFirstRedirectionItem; i < last; ++i) {
-        CParameter* item = GetParam(i);
-        if (item == nullptr)
-            ShowModelMessage("Internal error (1)");
-        else if (!HasPrefix(*item, kRedirectionPrefix))
-            ShowModelMessage("Internal error (3)");
-        else
-            found.push_back(item);
-    }
+    std::vector<CParameter*> found = FindLinkedItems(kFirstRedirectionItem, kOutputItemCount, kRedirectionPrefix,
+                                                     "Internal error (1)", "Internal error (3)");
     if (found.size() == model.outputItems.size()) {
         m_redirectionMode.store(true);
         model.redirectionItems = std::move(found);
@@ -102,17 +101,8 @@ void CLogicGroup::CollectOutputRedirections(Model& model)
 
 void CLogicGroup::CollectInfoItems(Model& model)
 {
-    const int last = std::min(GetItemCount(), kFirstInfoItem + kInfoCount);
-    std::vector<CParameter*> found;
-    for (int i = kFirstInfoItem; i < last; ++i) {
-        CParameter* item = GetParam(i);
-        if (item == nullptr)
-            ShowModelMessage("Internal error (LogicInfo 1)");
-        else if (!HasPrefix(*item, kInfoPrefix))
-            ShowModelMessage("Internal error (LogicInfo 2)");
-        else
-            found.push_back(item);
-    }
+    std::vector<CParameter*> found = FindLinkedItems(kFirstInfoItem, kInfoCount, kInfoPrefix,
+                                                     "Internal error (LogicInfo 1)", "Internal error (LogicInfo 2)");
     model.infoMode = found.size() == static_cast<std::size_t>(kInfoCount);
     if (model.infoMode) {
         model.infoItems = std::move(found);

@@ -125,6 +125,10 @@ public:
     platform::Rect pageLayout;
 
 private:
+    // The items from `first` on (at most `count`) whose names begin with `prefix`; a missing or
+    // misnamed one shows its message and is skipped.
+    std::vector<CParameter*> FindLinkedItems(int first, int count, std::string_view prefix, const char* missing,
+                                             const char* misnamed) const;
     void CollectMatrixItems(Model& model);
     void CollectOutputRedirections(Model& model);
     void CollectInfoItems(Model& model);
