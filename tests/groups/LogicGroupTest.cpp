@@ -32,6 +32,15 @@ void ConnectMatrix(LogicFixture& f)
     f.Row("OMC_Out2").SetValueInt(0, 0x1);
 }
 
+std::vector<int32_t> ThirtyTwoGates()
+{
+    std::vector<int32_t> code{B, 0};
+    for (int n = 0; n < 32; ++n)
+        code.insert(code.end(), {OR, 0, 0, 0});
+    code.push_back(E);
+    return code;
+}
+
 } // namespace
 
 TEST(LogicValueCode, EscapeKeepsValuesClearOfTheCodes)
@@ -71,6 +80,7 @@ TEST(LogicModel, ProgramsDecodedIntoBlocksAndGates)
         {"a gate before the first block", 12, 400, {AND, 0, 0, 0, E}, nullptr, ""},
         {"an empty program item", 12, 400, {}, nullptr, ""},
         {"a ninth block", 12, 400, {B, 0, B, 0, B, 0, B, 0, B, 0, B, 0, B, 0, B, 0, B, 0, E}, nullptr, ""},
+        {"a 32nd gate in one block", 12, 400, ThirtyTwoGates(), nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

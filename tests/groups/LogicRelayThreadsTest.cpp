@@ -302,6 +302,12 @@ TEST_F(LogicRelayThreads, PollUpdatesLiveStatusWhileAFullRefreshRebuilds)
     EXPECT_EQ(first.live.delayMs.load(), 250);
     EXPECT_EQ(first.live.output.load(), 1);
     EXPECT_EQ(logic->Block(2)->Gate(0)->live.output.load(), 1);
+    // The matrix's active flags come with it.
+    relay->WithDevice([](sim::CSimDevice& d) { d.FindItem("ActiveSignals")->values[0] = "OMC_Stage01"; });
+    ASSERT_EQ(logic->Refresh(&tcp, nullptr, false, CParamGroup::kPollMask), 1);
+    auto* matrix = dynamic_cast<COutputMatrixGroup*>(device.FindGroupByType(kGroupTypeOutputMatrix));
+    EXPECT_TRUE(matrix->FindRowByName("OMC_Stage01")->Matrix().Has(MatrixItemState::kActive));
+    EXPECT_FALSE(matrix->FindRowByName("OMC_Stage02")->Matrix().Has(MatrixItemState::kActive));
     // After an edit the relay's status no longer fits: the poll empties it.
     logic->Edit([](CLogicGroup::Model& model) { model.blocks[1]->Gate(0)->tof = 1; });
     ASSERT_EQ(logic->Refresh(&tcp, nullptr, false, CParamGroup::kPollMask), 1);
