@@ -21,14 +21,12 @@ outputs, the others none.
 Run it from anywhere; it writes the files beside itself. The output is the same on every run.
 """
 
-import importlib.util
 import json
 import os
+import runpy
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("make_matrix", os.path.join(here, "make-matrix.py"))
-make_matrix = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(make_matrix)
+build_matrix_relay = runpy.run_path(os.path.join(here, "make-matrix.py"), run_name="make_matrix")["build"]
 
 BLOCK, END = 0xFF01, 0xFF02
 AND, OR, RS, CT, XOR, ORAND, INVAND = 0xFF0A, 0xFF0B, 0xFF0C, 0xFF0D, 0xFF0F, 0xFF10, 0xFF12
@@ -58,7 +56,7 @@ REDIRECTIONS = [2, 0, 5, 1, 3, 4] + list(range(6, 20))
 
 
 def build(elements, misnamed=False, redirections=True):
-    relay = make_matrix.build(elements)
+    relay = build_matrix_relay(elements)
     items = {item["name"]: item for item in relay["items"]}
     for name in LOGIC_OUTPUTS + list(INPUTS):
         values = ["0"] * elements
