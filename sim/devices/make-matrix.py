@@ -125,8 +125,13 @@ def build(elements):
     }
 
 
-here = os.path.dirname(os.path.abspath(__file__))
-for elements in (10, 12):
-    with open(os.path.join(here, "matrix-%d.json" % elements), "w", encoding="utf-8") as out:
-        json.dump(build(elements), out, indent=1, ensure_ascii=False)
-        out.write("\n")
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    for elements in (10, 12):
+        with open(os.path.join(here, "matrix-%d.json" % elements), "w", encoding="utf-8") as out:
+            json.dump(build(elements), out, indent=1, ensure_ascii=False)
+            out.write("\n")
+
+
+if __name__ == "__main__":
+    main()

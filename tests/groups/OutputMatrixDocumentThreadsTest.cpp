@@ -1,6 +1,7 @@
 // The output matrix in a settings document (saved and opened again, its sub-group records) and
 // in an old archive built by hand.
 
+#include "DocumentTestSupport.h"
 #include "OutputMatrixTestSupport.h"
 
 #include "../model/PageFixtures.h"
@@ -14,34 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A document of the records that `write` writes, between the header and the end record.
-QByteArray WriteDocument(const std::function<bool(CSettingsTextFile&)>& write)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    CSettingsTextFile file(buffer);
-    file.SetValueUtf8(kDocHeader, " ");
-    EXPECT_TRUE(file.WriteRecord());
-    EXPECT_TRUE(write(file));
-    file.SetValueUtf8(kDocEnd, " ");
-    EXPECT_TRUE(file.WriteRecord());
-    buffer.close();
-    return buffer.data();
-}
-
-// The device of a document; the result of its load in `result`.
-std::unique_ptr<CDevice> OpenDocument(QByteArray bytes, int& result)
-{
-    auto device = std::make_unique<CDevice>();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    CSettingsTextFile file(buffer);
-    for (int type = file.ReadRecord(); type != kDocDevice && type != kDocEnd; type = file.ReadRecord()) {
-    }
-    result = device->LoadDeviceFromDocument(file, nullptr);
-    return device;
-}
 
 COutputMatrixGroup* MatrixOf(const CDevice& device)
 {
