@@ -31,7 +31,10 @@
 #include "common/ui/UiHost.h"
 #include "shell/DeviceSetupDlg.h"
 #include "shell/FrameServices.h"
+#include "groups/EventLogGroup.h"
 #include "groups/FrameOnlyGroup.h"
+#include "loader/ui/BootHeaderView.h"
+#include "xrio/ui/XRioDialogViews.h"
 #include "model/GroupTypeRegistry.h"
 
 #include "platform/Locale.h"
@@ -178,6 +181,7 @@ int main(int argc, char* argv[])
     // Group classes by type and name; the special groups register theirs here as they come.
     RegisterModelGroupTypes();
     RegisterFrameOnlyGroup();
+    RegisterEventLogGroup();
 
     CMorvex3App app(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     CMorvex3Doc document;
@@ -214,6 +218,8 @@ int main(int argc, char* argv[])
     dialogs.SetMainWindow(&window);
     RegisterConnectionDialogViews(dialogs);
     RegisterDeviceLibraryViews(dialogs);
+    RegisterLoaderDialogViews(dialogs);
+    RegisterXRioDialogViews(dialogs);
     IDialogHost::SetCurrent(&dialogs);
     platform::CUiPump pump;
     pump.Install(&window);

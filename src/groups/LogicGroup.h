@@ -13,6 +13,7 @@
 // one) and the model lock. Edits run on the user-interface thread with the model lock held.
 
 #include "groups/LogicBlock.h"
+#include "groups/MatrixClick.h"
 
 #include "model/GroupType.h"
 #include "model/GroupTypeRegistry.h"
@@ -30,7 +31,7 @@
 
 class COutputMatrixGroup;
 
-class CLogicGroup : public CParamGroup {
+class CLogicGroup : public CParamGroup, public IMatrixLogicModel {
 public:
     static constexpr int32_t kGroupType = kGroupTypeLogic;
     static constexpr int kMaxBlocks = 8;
@@ -82,7 +83,7 @@ public:
     // --- The model ---------------------------------------------------------------------------
     // Rebuilds the model from the items: the capacity text, or none when the program is invalid
     // (no blocks then, the text kept) or a share exceeds 100 percent.
-    std::optional<std::string> BuildModel();
+    std::optional<std::string> BuildModel() override;
     // Writes the model into the items and the matrix. Worked out whole first: a refusal changes
     // nothing.
     StoreResult StoreModel();

@@ -6,6 +6,7 @@
 #include "platform/CanvasTypes.h"
 
 #include <optional>
+#include <string>
 
 class CParameter;
 
@@ -22,5 +23,6 @@ struct MatrixClick {
 class IMatrixLogicModel {
 public:
     virtual ~IMatrixLogicModel() = default;
-    virtual void BuildModel() = 0;
+    // The capacity text of the model built, none when the program is invalid.
+    virtual std::optional<std::string> BuildModel() = 0;
 };

@@ -125,7 +125,7 @@ TEST_F(EventLogPollThreads, DisconnectingWhileThePollWaitsForABusyPortEndsAtOnce
     const uint32_t took = platform::TicksSince(start);
     letGo.SetEvent();
     command.join();
-    EXPECT_FALSE(frame.IsCommThreadRunning());
+    EXPECT_FALSE(frame.Connection().IsCommThreadRunning());
     EXPECT_LT(took, CEventLogGroup::kPollPortWaitMs);
     EXPECT_EQ(events->GetLock().Count(), 1);
 }

@@ -13,7 +13,11 @@ namespace {
 class CountingLogicGroup : public CParamGroup, public IMatrixLogicModel {
 public:
     CountingLogicGroup() { SetGroupType(kGroupTypeLogic); }
-    void BuildModel() override { ++builds; }
+    std::optional<std::string> BuildModel() override
+    {
+        ++builds;
+        return std::string();
+    }
     int builds = 0;
 };
 
