@@ -322,6 +322,10 @@ CSimDevice ReadDevice(ObjectReader& reader)
         if (const std::optional<std::string> problem = ReadRecorderFixture(*recorder, device))
             reader.Fail(*problem);
     }
+    if (const auto player = reader.Take("player"); player.has_value()) {
+        if (const std::optional<std::string> problem = ReadPlayerFixture(*player, device))
+            reader.Fail(*problem);
+    }
     CheckLevelItem(reader, device, levelItem.has_value());
     reader.Take("maintenance"); // read by ParseMaintenance
     reader.RejectUnknownKeys();

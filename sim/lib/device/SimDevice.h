@@ -6,6 +6,7 @@
 #include "device/SimGroup.h"
 #include "device/SimItem.h"
 #include "device/SimMemory.h"
+#include "device/SimPlayer.h"
 #include "device/SimRecorder.h"
 #include "device/SimSclStore.h"
 
@@ -79,6 +80,8 @@ public:
     std::map<std::string, std::string> descriptionFiles;
     // The disturbance recorder; serves once its info item is named.
     CSimRecorder recorder;
+    // The signal player; serves once it has channels.
+    CSimPlayer player;
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;

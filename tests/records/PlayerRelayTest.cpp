@@ -1,0 +1,207 @@
+// Records played into the simulated relay's signal player: the allocation for each sample rate,
+// the words the relay holds afterwards (decoded here from the player's coding rule and compared
+// with the record's values), and the failures that must not pass for a record sent.
+
+#include "../comm/PortTestSupport.h"
+
+#include "common/MessageCatalog.h"
+#include "records/Recorder.h"
+
+#include "Simulator.h"
+#include "device/DeviceFixture.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RecordChannelSpec {
+    std::string name;
+    double a = 1.0;
+    double b = 0;
+    double amplitude = 1000;  // raw
+    double phaseDeg = 0;
+};
+
+class PlayerRelayTest : public PortTest {
+protected:
+    static constexpr int kRelayCom = 7;
+
+    void TearDown() override
+    {
+        PortTest::TearDown();
+        relay.reset();
+    }
+
+    void Start(const std::function<void(sim::CSimDevice&)>& change = {})
+    {
+        std::string error;
+        auto device = sim::LoadDeviceFixture(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/player-feeder.json"), error);
+        ASSERT_TRUE(device.has_value()) << error;
+        if (change)
+            change(*device);
+        relay = std::make_unique<sim::CSimulator>(std::move(*device));
+        ASSERT_TRUE(relay->StartPty());
+        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
+        SetTimeouts(8000, kRelaySilenceMs, 5000);
+        ASSERT_TRUE(port.Open(u"COM7", 38400));
+        dlg.Create();
+    }
+
+    // A record of sines at `rateHz` on a `lineHz` line (-1: guessed from the rate).
+    void MakeRecord(double rateHz, double lineHz, int count, const std::vector<RecordChannelSpec>& specs)
+    {
+        recorder.NewRecord();
+        CRecordConfig& config = recorder.Record()->config;
+        config.sampling.SetRateCount(1);
+        config.sampling.SetRateEntry(0, rateHz, count - 1);
+        config.sampling.lineFrequency = lineHz;
+        for (const RecordChannelSpec& s : specs) {
+            CAnalogChannel* channel = config.channels.AddAnalogChannel();
+            channel->name = s.name;
+            channel->a = s.a;
+            channel->b = s.b;
+        }
+        ASSERT_TRUE(config.channels.InitChannels(config.sampling, -1, -1));
+        const double perCycle = rateHz / (lineHz > 0 ? lineHz : 50);
+        for (size_t c = 0; c < specs.size(); ++c) {
+            CRecordChannel& channel = *config.channels.Channel(static_cast<int>(c));
+            ASSERT_TRUE(channel.LockSamples());
+            for (int k = 0; k < count; ++k)
+                channel.RawSamples()[k] = Raw(specs[c], k, perCycle);
+            channel.UnlockSamples();
+        }
+    }
+
+    static int32_t Raw(const RecordChannelSpec& s, double k, double perCycle)
+    {
+        const double phase = s.phaseDeg * std::numbers::pi / 180;
+        return static_cast<int32_t>(std::lround(s.amplitude * std::sin(2 * std::numbers::pi * k / perCycle + phase)));
+    }
+
+    sim::CSimPlayer Player()
+    {
+        return relay->WithDevice([](sim::CSimDevice& d) { return d.player; });
+    }
+
+    // The words of `name`'s buffer in `slot`, high byte first as the relay stores them.
+    std::vector<uint16_t> Words(const std::string& name, int slot, int count)
+    {
+        return relay->WithDevice([&](sim::CSimDevice& d) {
+            std::vector<uint16_t> words;
+            for (const sim::SimPlayerChannel& c : d.player.channels) {
+                if (c.name != name)
+                    continue;
+                const uint32_t base = d.player.BufferAddress(c, slot);
+                for (int i = 0; i < count; ++i) {
+                    const uint32_t at = base + 2 * static_cast<uint32_t>(i);
+                    words.push_back(static_cast<uint16_t>(d.memory.Read(c.prefix, at) << 8 | d.memory.Read(c.prefix, at + 1)));
+                }
+            }
+            return words;
+        });
+    }
+
+    // A word as the relay plays it: odd words are coarse (times the factor), the shift undone,
+    // the sign inverted, times the channel's scale.
+    static double Decode(uint16_t word, const sim::SimPlayerChannel& c, double& tolerance)
+    {
+        const int16_t w = static_cast<int16_t>(word);
+        const double coarse = c.coarseExponent > 0 ? std::pow(2.0, c.coarseExponent) : 1.0;
+        const double decimals = c.decimals >= 1 && c.decimals <= 3 ? std::pow(10.0, -c.decimals) : 1.0;
+        const double scale = std::ldexp(c.a, c.exponent) * decimals / std::ldexp(1.0, c.shift);
+        const bool odd = (w & 1) != 0;
+        tolerance = (odd ? 2 * coarse : 2.0) * scale * (1 + 1e-9);
+        return -(odd ? w * coarse : w) * scale;
+    }
+
+    static const sim::SimPlayerChannel& Described(const sim::CSimPlayer& player, const std::string& name)
+    {
+        for (const sim::SimPlayerChannel& c : player.channels) {
+            if (c.name == name)
+                return c;
+        }
+        throw std::runtime_error("no player channel " + name);
+    }
+
+    std::string LogText() const
+    {
+        std::string text;
+        for (const std::string& line : LogTexts(dlg))
+            text += line + "\n";
+        return text;
+    }
+
+    platform::ScopedClockSpeed fast{10};
+    std::unique_ptr<sim::CSimulator> relay;
+    CProgressLogDlg dlg;
+    CRecorder recorder;
+};
+
+} // namespace
+
+TEST_F(PlayerRelayTest, RecordDecodedBackFromTheRelayEqualsItsValues)
+{
+    Start();
+    const std::vector<RecordChannelSpec> specs = {
+        {"IL1", 0.05, 0, 2000, 0},   // 100 A peak: fine coding
+        {"IL2", 0.05, 0, 8000, -120},  // 400 A peak: coarse beyond 323 A
+        {"Io", 0.001, 0, 1000, 30},  // into "Io1", memory 2, shifted one bit
+        {"UL1", 10, 5, 3000, 0},     // 30 kV with an offset of the file's own
+        {"X9", 1, 0, 100, 0},        // no player channel: skipped
+    };
+    MakeRecord(1600, 50, 64, specs);
+    EXPECT_EQ(recorder.SendToDevice(port, &dlg, 0), 50.0);
+    const sim::CSimPlayer player = Player();
+    EXPECT_TRUE(player.refusedWrites.empty()) << player.refusedWrites.front();
+    EXPECT_EQ(player.log, (std::vector<std::string>{"AllocateADCPlayerBuffers[0]=64", "ClearADCPlayerBuffers[0]=1"}));
+    EXPECT_EQ(player.allocated[0], 64);
+
+    const std::vector<std::string> targets = {"IL1", "IL2", "Io1", "UL1"};
+    int coarseWords = 0;
+    for (size_t c = 0; c < targets.size(); ++c) {
+        SCOPED_TRACE(targets[c]);
+        const sim::SimPlayerChannel& described = Described(player, targets[c]);
+        const std::vector<uint16_t> words = Words(targets[c], 0, 65);
+        ASSERT_EQ(words.size(), 65u);
+        for (int k = 0; k < 64; ++k) {
+            double tolerance = 0;
+            const double played = Decode(words[static_cast<size_t>(k)], described, tolerance);
+            const double value = specs[c].a * Raw(specs[c], k, 32) + specs[c].b;
+            ASSERT_NEAR(played, value, tolerance) << "sample " << k;
+            coarseWords += words[static_cast<size_t>(k)] & 1;
+        }
+        EXPECT_EQ(words[64], 0xFFFF) << "written past the record";
+    }
+    EXPECT_GT(coarseWords, 0);
+    EXPECT_EQ(Words("IL3", 0, 1), (std::vector<uint16_t>{0xFFFF}));  // no record channel: kept
+    const std::string log = LogText();
+    EXPECT_NE(log.find("2:130000 Io"), std::string::npos) << log;
+    EXPECT_EQ(log.find("70826"), std::string::npos) << "the calibration password is logged";
+}
+
+TEST_F(PlayerRelayTest, InterpolatedRecordPlaysTheSineBetweenItsSamples)
+{
+    Start();
+    const std::vector<RecordChannelSpec> specs = {{"IL1", 0.05, 0, 4000, 10}};
+    MakeRecord(800, 50, 48, specs);  // 16 per cycle: twice the words
+    EXPECT_EQ(recorder.SendToDevice(port, &dlg, 2), 50.0);
+    const sim::CSimPlayer player = Player();
+    EXPECT_EQ(player.allocated[2], 96);
+    EXPECT_TRUE(player.refusedWrites.empty());
+    const std::vector<uint16_t> words = Words("IL1", 2, 97);
+    const sim::SimPlayerChannel& described = Described(player, "IL1");
+    // Inside the record each word is the sine at its time on the 32-per-cycle grid, to within
+    // the interpolation's error (a small part of the amplitude).
+    for (int i = 4; i < 92; ++i) {
+        double tolerance = 0;
+        const double played = Decode(words[static_cast<size_t>(i)], described, tolerance);
+        const double value = specs[0].a * specs[0].amplitude * std::sin(2 * std::numbers::pi * i / 32 + 10 * std::numbers::pi / 180);
+        EXPECT_NEAR(played, value, i % 2 == 0 ? tolerance + specs[0].a : 0.02 * specs[0].a * specs[0].amplitude) << i;
+    }
+    EXPECT_EQ(words[96], 0xFFFF);
+}
