@@ -205,3 +205,114 @@ TEST_F(PlayerRelayTest, InterpolatedRecordPlaysTheSineBetweenItsSamples)
     }
     EXPECT_EQ(words[96], 0xFFFF);
 }
+
+TEST_F(PlayerRelayTest, AllocationFollowsTheSampleRate)
+{
+    // The relay lists no channel, so only the allocation is seen (and the send fails).
+    Start([](sim::CSimDevice& d) { d.player.reply = sim::PlayerReply::NoLines; });
+    const struct {
+        double rate, line;
+        int count;
+        int allocated;   // 0: no allocation
+        bool rateMessage; // catalog message 32
+        bool noRate;      // "Cannot read sample rate!"
+    } cases[] = {
+        {1600, 50, 3200, 3200, false, false}, {800, 50, 3200, 6400, false, false}, {3200, 50, 3200, 1600, false, false},
+        {400, 50, 100, 400, false, false},    {1000, 50, 100, 100, false, false},  {1250, 50, 100, 0, false, false},
+        {2400, 50, 100, 0, true, false},      {700, -1, 100, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        relay->WithDevice([](sim::CSimDevice& d) { d.player.log.clear(); });
+        const size_t questions = host.Questions().size();
+        const size_t messages = host.Messages().size();
+        MakeRecord(c.rate, c.line, c.count, {{"IL1", 0.05, 0, 100, 0}});
+        EXPECT_EQ(recorder.SendToDevice(port, &dlg, 1), 0.0);
+        const std::vector<std::string> log = Player().log;
+        if (c.allocated > 0) {
+            EXPECT_EQ(log, std::vector<std::string>{"AllocateADCPlayerBuffers[1]=" + std::to_string(c.allocated)});
+        } else {
+            EXPECT_TRUE(log.empty());
+        }
+        const std::vector<FakeHost::Question> asked = host.Questions();
+        ASSERT_EQ(asked.size(), questions + (c.rateMessage ? 1 : 0));
+        if (c.rateMessage) {
+            EXPECT_EQ(asked.back().code, kMsgSampleRateError);
+            EXPECT_EQ(asked.back().args, (std::vector<MessageArg>{std::u16string(u"48")}));
+        }
+        ASSERT_EQ(host.Messages().size(), messages + (c.noRate ? 1 : 0));
+        if (c.noRate) {
+            EXPECT_EQ(host.Messages().back().text, "Cannot read sample rate!");
+        }
+    }
+}
+
+TEST_F(PlayerRelayTest, FailedAllocationIsNoRecordSent)
+{
+    const struct {
+        sim::PlayerReply reply;
+        const char* reason;
+    } cases[] = {
+        {sim::PlayerReply::Refused, "The device did not allocate the player slot."},
+        {sim::PlayerReply::NoLines, "The device allocated no player channels"},
+        {sim::PlayerReply::TwentyLines, "The device listed too many player channels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Start([&](sim::CSimDevice& d) { d.player.reply = c.reply; });
+        MakeRecord(1600, 50, 64, {{"IL1", 0.05, 0, 100, 0}});
+        EXPECT_EQ(recorder.SendToDevice(port, &dlg, 0), 0.0);
+        const std::vector<std::string> log = Player().log;
+        ASSERT_EQ(log.size(), 1u);  // no buffers cleared, nothing written
+        EXPECT_EQ(Words("IL1", 0, 1), (std::vector<uint16_t>{0xFFFF}));
+        EXPECT_NE(LogText().find(c.reason), std::string::npos) << LogText();
+        port.Close();
+        dlg.DestroyWindow();
+    }
+}
+
+TEST_F(PlayerRelayTest, TwentyPerCycleWritesOneWordPerSampleIntoItsSlot)
+{
+    Start();
+    MakeRecord(1000, 50, 100, {{"IL1", 0.05, 0, 2000, 0}, {"UL1", 10, 0, 2000, 0}});
+    EXPECT_EQ(recorder.SendToDevice(port, &dlg, 3), 50.0);
+    const sim::CSimPlayer player = Player();
+    EXPECT_EQ(player.allocated[3], 100);
+    EXPECT_TRUE(player.refusedWrites.empty()) << player.refusedWrites.front();
+    for (const char* name : {"IL1", "UL1"}) {
+        const std::vector<uint16_t> words = Words(name, 3, 101);
+        EXPECT_NE(words[99], 0xFFFF) << name;
+        EXPECT_EQ(words[100], 0xFFFF) << name;
+    }
+}
+
+TEST_F(PlayerRelayTest, RefusedChannelsAndWritesEndTheSend)
+{
+    // A value beyond 16 bits even coarse: message 31 with the channel's name, nothing written.
+    Start();
+    MakeRecord(1600, 50, 32, {{"IL1", 0.05, 0, 40000, 0}});  // 2000 A: 200000 / 4 > 32767
+    EXPECT_EQ(recorder.SendToDevice(port, &dlg, 0), 0.0);
+    const std::vector<FakeHost::Question> asked = host.Questions();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().code, kMsgScalingError);
+    EXPECT_EQ(asked.back().args, (std::vector<MessageArg>{std::u16string(u"IL1")}));
+    EXPECT_NE(LogText().find("Scaling error! Please change the scaling setting of device!"), std::string::npos);
+    EXPECT_EQ(Words("IL1", 0, 1), (std::vector<uint16_t>{0xFFFF}));
+    port.Close();
+    dlg.DestroyWindow();
+
+    // A channel of scale 0 could code nothing: the descriptor is refused.
+    Start([](sim::CSimDevice& d) { d.player.channels[0].a = 0; });
+    MakeRecord(1600, 50, 32, {{"IL1", 0.05, 0, 100, 0}});
+    EXPECT_EQ(recorder.SendToDevice(port, &dlg, 0), 0.0);
+    EXPECT_NE(LogText().find("Player channel scaling factor is 0"), std::string::npos);
+    port.Close();
+    dlg.DestroyWindow();
+
+    // A relay that does not take the calibration password refuses the writes.
+    Start([](sim::CSimDevice& d) { d.passwords["70826"] = 0; });
+    MakeRecord(1600, 50, 32, {{"IL1", 0.05, 0, 100, 0}});
+    EXPECT_EQ(recorder.SendToDevice(port, &dlg, 0), 0.0);
+    EXPECT_NE(LogText().find("ERROR SENDING CHANNEL DATA!"), std::string::npos);
+    EXPECT_FALSE(Player().refusedWrites.empty());
+}
