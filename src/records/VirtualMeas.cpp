@@ -48,13 +48,11 @@ void CVirtualMeas::Signal()
 
 void CVirtualMeas::Notify()
 {
-    std::function<void()> changed;
-    {
-        std::lock_guard lock(m_mutex);
-        changed = m_form.changed;
-    }
-    if (changed)
-        changed();
+    // Called under the lock, so that a form that has gone (SetForm({})) is never called; the
+    // form only queues a refresh for its own thread.
+    std::lock_guard lock(m_mutex);
+    if (m_form.changed)
+        m_form.changed();
 }
 
 void CVirtualMeas::Enable(platform::CEvent& event, CProgressLogDlg*)

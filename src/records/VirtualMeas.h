@@ -26,7 +26,8 @@ public:
     static constexpr int kDefaultAllocation = 10000;
     inline static const std::string kInitialFrequency = "50.000 Hz";
 
-    // The form: told (from any thread) that the state changed, and asked to fit its width.
+    // The form: told (from any thread, under the view's lock: it must only queue its refresh)
+    // that the state changed, and asked to fit its width.
     struct Form {
         std::function<void()> changed;
         std::function<void()> fitPaneWidth;
