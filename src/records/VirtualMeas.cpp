@@ -166,7 +166,7 @@ void CVirtualMeas::SelectSlot(int slot)
     Notify();
 }
 
-void CVirtualMeas::SetAmplitudePosition(int row, int position)
+void CVirtualMeas::MoveSlider(int row, const std::function<void(VirtualChannel&)>& move)
 {
     bool changed = false;
     {
@@ -174,8 +174,7 @@ void CVirtualMeas::SetAmplitudePosition(int row, int position)
         Slot& s = m_slots[static_cast<size_t>(m_current)];
         if (row < 0 || row >= static_cast<int>(s.rows.size()) || !s.rows[static_cast<size_t>(row)].InUse())
             return;
-        VirtualChannel& r = s.rows[static_cast<size_t>(row)];
-        r.amplitudePosition = std::clamp(position, 0, r.sliderRange * r.decimalsFactor);
+        move(s.rows[static_cast<size_t>(row)]);
         changed = !Pending(kRead) && UpdateRowTexts(s);
     }
     if (changed)
@@ -183,20 +182,16 @@ void CVirtualMeas::SetAmplitudePosition(int row, int position)
     Notify();
 }
 
+void CVirtualMeas::SetAmplitudePosition(int row, int position)
+{
+    MoveSlider(row, [position](VirtualChannel& r) {
+        r.amplitudePosition = std::clamp(position, 0, r.sliderRange * r.decimalsFactor);
+    });
+}
+
 void CVirtualMeas::SetAnglePosition(int row, int position)
 {
-    bool changed = false;
-    {
-        std::lock_guard lock(m_mutex);
-        Slot& s = m_slots[static_cast<size_t>(m_current)];
-        if (row < 0 || row >= static_cast<int>(s.rows.size()) || !s.rows[static_cast<size_t>(row)].InUse())
-            return;
-        s.rows[static_cast<size_t>(row)].anglePosition = std::clamp(position, 0, 360);
-        changed = !Pending(kRead) && UpdateRowTexts(s);
-    }
-    if (changed)
-        Signal();
-    Notify();
+    MoveSlider(row, [position](VirtualChannel& r) { r.anglePosition = std::clamp(position, 0, 360); });
 }
 
 void CVirtualMeas::OnGo()

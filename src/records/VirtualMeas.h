@@ -103,6 +103,8 @@ private:
     enum Request { kRead, kSendAll, kSendCurrent, kGo, kRunSequence, kStop, kRequests };
 
     void Post(Request request);
+    // A slider of the current slot's row moved: texts again, and the worker told of a change.
+    void MoveSlider(int row, const std::function<void(VirtualChannel&)>& move);
     void Signal();
     void Notify();
     bool Take(Request request) { return m_requests[request].exchange(false); }

@@ -2,13 +2,10 @@
 // the words the relay holds afterwards (decoded here from the player's coding rule and compared
 // with the record's values), and the failures that must not pass for a record sent.
 
-#include "../comm/PortTestSupport.h"
+#include "PlayerRelayTestSupport.h"
 
 #include "common/MessageCatalog.h"
 #include "records/Recorder.h"
-
-#include "Simulator.h"
-#include "device/DeviceFixture.h"
 
 #include <cmath>
 #include <functional>
@@ -27,28 +24,11 @@ struct RecordChannelSpec {
     double phaseDeg = 0;
 };
 
-class PlayerRelayTest : public PortTest {
+class PlayerRelayTest : public PlayerRelayBase {
 protected:
-    static constexpr int kRelayCom = 7;
-
-    void TearDown() override
-    {
-        PortTest::TearDown();
-        relay.reset();
-    }
-
     void Start(const std::function<void(sim::CSimDevice&)>& change = {})
     {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/player-feeder.json"), error);
-        ASSERT_TRUE(device.has_value()) << error;
-        if (change)
-            change(*device);
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
-        SetTimeouts(8000, kRelaySilenceMs, 5000);
-        ASSERT_TRUE(port.Open(u"COM7", 38400));
+        StartRelay(change);
         dlg.Create();
     }
 
@@ -88,24 +68,6 @@ protected:
         return relay->WithDevice([](sim::CSimDevice& d) { return d.player; });
     }
 
-    // The words of `name`'s buffer in `slot`, high byte first as the relay stores them.
-    std::vector<uint16_t> Words(const std::string& name, int slot, int count)
-    {
-        return relay->WithDevice([&](sim::CSimDevice& d) {
-            std::vector<uint16_t> words;
-            for (const sim::SimPlayerChannel& c : d.player.channels) {
-                if (c.name != name)
-                    continue;
-                const uint32_t base = d.player.BufferAddress(c, slot);
-                for (int i = 0; i < count; ++i) {
-                    const uint32_t at = base + 2 * static_cast<uint32_t>(i);
-                    words.push_back(static_cast<uint16_t>(d.memory.Read(c.prefix, at) << 8 | d.memory.Read(c.prefix, at + 1)));
-                }
-            }
-            return words;
-        });
-    }
-
     // A word as the relay plays it: odd words are coarse (times the factor), the shift undone,
     // the sign inverted, times the channel's scale.
     static double Decode(uint16_t word, const sim::SimPlayerChannel& c, double& tolerance)
@@ -136,8 +98,6 @@ protected:
         return text;
     }
 
-    platform::ScopedClockSpeed fast{10};
-    std::unique_ptr<sim::CSimulator> relay;
     CProgressLogDlg dlg;
     CRecorder recorder;
 };

@@ -3,13 +3,10 @@
 // (sim/devices/player-feeder.json on a pseudo-terminal), served by a worker thread that waits for
 // the view's event as the program's worker does.
 
-#include "../comm/PortTestSupport.h"
+#include "PlayerRelayTestSupport.h"
 
 #include "platform/Event.h"
 #include "records/VirtualMeas.h"
-
-#include "Simulator.h"
-#include "device/DeviceFixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,29 +16,17 @@
 #include <thread>
 #include <vector>
 
-class VirtualMeasRelayTest : public PortTest {
+class VirtualMeasRelayTest : public PlayerRelayBase {
 protected:
-    static constexpr int kRelayCom = 7;
-
     void TearDown() override
     {
         StopWorker();
-        PortTest::TearDown();
-        relay.reset();
+        PlayerRelayBase::TearDown();
     }
 
     void Start(const std::function<void(sim::CSimDevice&)>& change = {})
     {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/player-feeder.json"), error);
-        ASSERT_TRUE(device.has_value()) << error;
-        if (change)
-            change(*device);
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
-        SetTimeouts(8000, kRelaySilenceMs, 5000);
-        ASSERT_TRUE(port.Open(u"COM7", 38400));
+        StartRelay(change);
         vm.SetForm({[this] { ++notified; }, {}});
         worker = std::thread([this] {
             while (!stopWorker.load()) {
@@ -92,10 +77,6 @@ protected:
     }
     VirtualChannel Shown(const std::string& name) { return vm.Take().rows.at(static_cast<size_t>(Row(name))); }
 
-    std::vector<std::string> PlayerLog()
-    {
-        return relay->WithDevice([](sim::CSimDevice& d) { return d.player.log; });
-    }
     // The player log since `from` entries.
     std::vector<std::string> LogSince(size_t from)
     {
@@ -103,24 +84,12 @@ protected:
         return {log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end()};
     }
 
-    std::vector<int16_t> Words(const std::string& name, int slot, int count)
+    std::vector<int16_t> SignedWords(const std::string& name, int slot, int count)
     {
-        return relay->WithDevice([&](sim::CSimDevice& d) {
-            std::vector<int16_t> words;
-            for (const sim::SimPlayerChannel& c : d.player.channels) {
-                if (c.name != name)
-                    continue;
-                for (int i = 0; i < count; ++i) {
-                    const uint32_t at = d.player.BufferAddress(c, slot) + 2 * static_cast<uint32_t>(i);
-                    words.push_back(static_cast<int16_t>(d.memory.Read(c.prefix, at) << 8 | d.memory.Read(c.prefix, at + 1)));
-                }
-            }
-            return words;
-        });
+        const std::vector<uint16_t> words = Words(name, slot, count);
+        return {words.begin(), words.end()};
     }
 
-    platform::ScopedClockSpeed fast{10};
-    std::unique_ptr<sim::CSimulator> relay;
     CVirtualMeas vm;
     platform::CEvent event;
     std::thread worker;

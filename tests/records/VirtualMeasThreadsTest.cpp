@@ -37,8 +37,8 @@ TEST_F(VirtualMeasThreadsTest, EnableMoveGoSequenceStopAndDisconnect)
     // Every channel was sent once, a cycle of zeros.
     std::vector<int16_t> zeros(32, 0);
     zeros.push_back(-1);  // never written
-    EXPECT_EQ(Words("IL1", 0, 33), zeros);
-    EXPECT_EQ(Words("Uo", 0, 1), std::vector<int16_t>{0});
+    EXPECT_EQ(SignedWords("IL1", 0, 33), zeros);
+    EXPECT_EQ(SignedWords("Uo", 0, 1), std::vector<int16_t>{0});
 
     // A slider moved: only its row goes to the relay again.
     relay->WithDevice([](sim::CSimDevice& d) { d.memory.Write(1, 0x110000, 0xAA); });
@@ -47,10 +47,10 @@ TEST_F(VirtualMeasThreadsTest, EnableMoveGoSequenceStopAndDisconnect)
     const VirtualChannel il1 = Shown("IL1");
     EXPECT_EQ(il1.amplitudeText, "500.00 A");
     EXPECT_TRUE(il1.coarseUsed);
-    const std::vector<int16_t> words = Words("IL1", 0, 9);
+    const std::vector<int16_t> words = SignedWords("IL1", 0, 9);
     EXPECT_EQ(words[0], 0);
     EXPECT_EQ(words[8], -17677);  // 707.1 A peak, inverted: trunc(-70710 / 4), odd
-    EXPECT_EQ(Words("IL2", 0, 1)[0], static_cast<int16_t>(0xAA00));
+    EXPECT_EQ(SignedWords("IL2", 0, 1)[0], static_cast<int16_t>(0xAA00));
 
     // Go! with two cycles.
     vm.OnCyclesChanged("2");
@@ -111,7 +111,7 @@ TEST_F(VirtualMeasThreadsTest, OverflowAndFailedWriteShowInTheRow)
     EXPECT_EQ(il1.status, "OVERFLOW");
     EXPECT_EQ(il1.amplitudeText, "1000.00 A OVF");
     EXPECT_TRUE(il1.overflow);
-    EXPECT_EQ(Words("IL1", 0, 9)[8], -32767);  // clamped, the coarse bit kept
+    EXPECT_EQ(SignedWords("IL1", 0, 9)[8], -32767);  // clamped, the coarse bit kept
 
     // The relay stops taking player writes.
     relay->WithDevice([](sim::CSimDevice& d) { d.player.calibrationLevel = "NONE"; });
