@@ -13,12 +13,12 @@ namespace {
 
 constexpr const char* kHarmonicRows[] = {"2.harm", "3.harm", "5.harm"};
 
-struct LimitRowSpec {
+struct LimitRowDefault {
     const char* name;
     const char* unit;
     int decimalsFactor, step, initial;
 };
-constexpr LimitRowSpec kLimitRows[] = {
+constexpr LimitRowDefault kLimitRows[] = {
     {"Imax", "A", 1, 10, 1000},   {"I'max", "A", 1, 10, 1000},  {"Umax", "kV", 1, 10, 20},
     {"Iomax", "A", 1, 10, 100},   {"Iopeak", "A", 1, 10, 0},    {"2.harm", "%", 1, 100, 0},
     {"3.harm", "%", 1, 100, 0},   {"5.harm", "%", 1, 100, 0},
@@ -303,8 +303,8 @@ void CVirtualMeas::ForgetChannels(Slot& slot)
 
 void CVirtualMeas::CreateLimitRows(Slot& slot)
 {
-    for (const LimitRowSpec& spec : kLimitRows)
-        CreateRow(slot, spec.name, spec.unit, spec.decimalsFactor, spec.step, {}, spec.initial);
+    for (const LimitRowDefault& limit : kLimitRows)
+        CreateRow(slot, limit.name, limit.unit, limit.decimalsFactor, limit.step, {}, limit.initial);
 }
 
 int CVirtualMeas::CreateRow(Slot& slot, const std::string& name, const std::string& unit, int decimalsFactor, int step,

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct RecordChannelSpec {
+struct SineChannel {
     std::string name;
     double a = 1.0;
     double b = 0;
@@ -33,14 +33,14 @@ protected:
     }
 
     // A record of sines at `rateHz` on a `lineHz` line (-1: guessed from the rate).
-    void MakeRecord(double rateHz, double lineHz, int count, const std::vector<RecordChannelSpec>& specs)
+    void MakeRecord(double rateHz, double lineHz, int count, const std::vector<SineChannel>& sines)
     {
         recorder.NewRecord();
         CRecordConfig& config = recorder.Record()->config;
         config.sampling.SetRateCount(1);
         config.sampling.SetRateEntry(0, rateHz, count - 1);
         config.sampling.lineFrequency = lineHz;
-        for (const RecordChannelSpec& s : specs) {
+        for (const SineChannel& s : sines) {
             CAnalogChannel* channel = config.channels.AddAnalogChannel();
             channel->name = s.name;
             channel->a = s.a;
@@ -48,16 +48,16 @@ protected:
         }
         ASSERT_TRUE(config.channels.InitChannels(config.sampling, -1, -1));
         const double perCycle = rateHz / (lineHz > 0 ? lineHz : 50);
-        for (size_t c = 0; c < specs.size(); ++c) {
+        for (size_t c = 0; c < sines.size(); ++c) {
             CRecordChannel& channel = *config.channels.Channel(static_cast<int>(c));
             ASSERT_TRUE(channel.LockSamples());
             for (int k = 0; k < count; ++k)
-                channel.RawSamples()[k] = Raw(specs[c], k, perCycle);
+                channel.RawSamples()[k] = Raw(sines[c], k, perCycle);
             channel.UnlockSamples();
         }
     }
 
-    static int32_t Raw(const RecordChannelSpec& s, double k, double perCycle)
+    static int32_t Raw(const SineChannel& s, double k, double perCycle)
     {
         const double phase = s.phaseDeg * std::numbers::pi / 180;
         return static_cast<int32_t>(std::lround(s.amplitude * std::sin(2 * std::numbers::pi * k / perCycle + phase)));
@@ -107,14 +107,14 @@ protected:
 TEST_F(PlayerRelayTest, RecordDecodedBackFromTheRelayEqualsItsValues)
 {
     Start();
-    const std::vector<RecordChannelSpec> specs = {
+    const std::vector<SineChannel> sines = {
         {"IL1", 0.05, 0, 2000, 0},   // 100 A peak: fine coding
         {"IL2", 0.05, 0, 8000, -120},  // 400 A peak: coarse beyond 323 A
         {"Io", 0.001, 0, 1000, 30},  // into "Io1", memory 2, shifted one bit
         {"UL1", 10, 5, 3000, 0},     // 30 kV with an offset of the file's own
         {"X9", 1, 0, 100, 0},        // no player channel: skipped
     };
-    MakeRecord(1600, 50, 64, specs);
+    MakeRecord(1600, 50, 64, sines);
     EXPECT_EQ(recorder.SendToDevice(port, &dlg, 0), 50.0);
     const sim::CSimPlayer player = Player();
     EXPECT_TRUE(player.refusedWrites.empty()) << player.refusedWrites.front();
@@ -131,7 +131,7 @@ TEST_F(PlayerRelayTest, RecordDecodedBackFromTheRelayEqualsItsValues)
         for (int k = 0; k < 64; ++k) {
             double tolerance = 0;
             const double played = Decode(words[static_cast<size_t>(k)], described, tolerance);
-            const double value = specs[c].a * Raw(specs[c], k, 32) + specs[c].b;
+            const double value = sines[c].a * Raw(sines[c], k, 32) + sines[c].b;
             ASSERT_NEAR(played, value, tolerance) << "sample " << k;
             coarseWords += words[static_cast<size_t>(k)] & 1;
         }
@@ -147,8 +147,8 @@ TEST_F(PlayerRelayTest, RecordDecodedBackFromTheRelayEqualsItsValues)
 TEST_F(PlayerRelayTest, InterpolatedRecordPlaysTheSineBetweenItsSamples)
 {
     Start();
-    const std::vector<RecordChannelSpec> specs = {{"IL1", 0.05, 0, 4000, 10}};
-    MakeRecord(800, 50, 48, specs);  // 16 per cycle: twice the words
+    const std::vector<SineChannel> sines = {{"IL1", 0.05, 0, 4000, 10}};
+    MakeRecord(800, 50, 48, sines);  // 16 per cycle: twice the words
     EXPECT_EQ(recorder.SendToDevice(port, &dlg, 2), 50.0);
     const sim::CSimPlayer player = Player();
     EXPECT_EQ(player.allocated[2], 96);
@@ -160,8 +160,8 @@ TEST_F(PlayerRelayTest, InterpolatedRecordPlaysTheSineBetweenItsSamples)
     for (int i = 4; i < 92; ++i) {
         double tolerance = 0;
         const double played = Decode(words[static_cast<size_t>(i)], described, tolerance);
-        const double value = specs[0].a * specs[0].amplitude * std::sin(2 * std::numbers::pi * i / 32 + 10 * std::numbers::pi / 180);
-        EXPECT_NEAR(played, value, i % 2 == 0 ? tolerance + specs[0].a : 0.02 * specs[0].a * specs[0].amplitude) << i;
+        const double value = sines[0].a * sines[0].amplitude * std::sin(2 * std::numbers::pi * i / 32 + 10 * std::numbers::pi / 180);
+        EXPECT_NEAR(played, value, i % 2 == 0 ? tolerance + sines[0].a : 0.02 * sines[0].a * sines[0].amplitude) << i;
     }
     EXPECT_EQ(words[96], 0xFFFF);
 }
