@@ -7,8 +7,11 @@
 //   bench_records measure model|plain CFG DAT                    one load; prints its figures
 //   bench_records device-read [--samples N] ...                  a record read from the simulator
 //                                                                (DeviceReadBench.cpp)
+//   bench_records player-send [--samples N] [--rate R]           a record played into the
+//                                                                simulator (PlayerSendBench.cpp)
 
 #include "DeviceReadBench.h"
+#include "PlayerSendBench.h"
 #include "BenchFiles.h"
 #include "PlainLoop.h"
 
@@ -215,6 +218,8 @@ int main(int argc, char** argv)
         return Measure(argv[2], argv[3], argv[4]);
     if (mode == "device-read")
         return RunDeviceReadBench(argc, argv, 2);
+    if (mode == "player-send")
+        return RunPlayerSendBench(argc, argv, 2);
     if (mode == "generate" && argc >= 3 && ReadOptions(argc, argv, 3, options)) {
         BenchPair binary, ascii;
         if (!Generate(argv[2], options, binary, ascii))
@@ -227,6 +232,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: bench_records [--binary-mb N] [--ascii-mb N] [--rounds N]\n"
                          "       bench_records generate FOLDER [--binary-mb N] [--ascii-mb N]\n"
                          "       bench_records measure model|plain CFG DAT\n"
-                         "       bench_records device-read [--samples N] [--rates R1,R2] [--tcp-rates R1,R2]\n");
+                         "       bench_records device-read [--samples N] [--rates R1,R2] [--tcp-rates R1,R2]\n"
+                         "       bench_records player-send [--samples N] [--rate R]\n");
     return 2;
 }

@@ -11,6 +11,7 @@
 #include "commands/MatrixCommands.h"
 #include "commands/MenuCommands.h"
 #include "commands/MultiSetCommand.h"
+#include "commands/PlayerCommands.h"
 #include "commands/RecordCommands.h"
 #include "commands/SclCommands.h"
 #include "links/PtyTransport.h"
@@ -33,6 +34,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterMatrixCommands(m_relay->commands);
     RegisterRecordCommands(m_relay->commands);
     RegisterEventCommands(m_relay->commands);
+    RegisterPlayerCommands(m_relay->commands);
 }
 
 CSimulator::~CSimulator()

@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class CComPort;
 class CComtradeSampling;
+struct PlayerChannelInfo;
 class CProgressLogDlg;
 struct ComtradeParseState;
 struct RecordParseState;
@@ -51,6 +54,18 @@ public:
     bool ParseDeviceSampleLine(std::string_view line, RecordParseState& state, CProgressLogDlg* progress);
     bool WriteChannelLines(std::string& out) const;
     void WriteDataLine(std::string& out, int sample) const;
+
+    // Signal player playback. Words per channel a record of `count` samples at `samplesPerCycle`
+    // becomes at the player's 32 per cycle: 0 for a rate the player cannot take.
+    static int PlayerSampleCount(int samplesPerCycle, int count);
+    // Writes every analog channel that has a player channel into it; the caller holds the port
+    // lock and has allocated the slot for PlayerSampleCount words.
+    bool SendToPlayer(CComPort& port, int samplesPerCycle, std::vector<PlayerChannelInfo>& player,
+                      CProgressLogDlg* progress);
+    // One channel's raw samples as player words at 32 per cycle; false on a value that does not
+    // fit 16 bits or a rate the player cannot take.
+    static bool ResampleForPlayer(const PlayerChannelInfo& channel, const int32_t* raw, std::vector<uint16_t>& words,
+                                  int count, int samplesPerCycle);
 
     CRecordChannel* Channel(int slot) const;
     CComtradeSampling* Sampling() const { return m_sampling; }

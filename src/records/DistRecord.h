@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+class CComPort;
 class CProgressLogDlg;
 struct ComtradeParseState;
 struct RecordParseState;
@@ -24,6 +25,11 @@ public:
     // The next piece of the configuration file, or the next data line.
     bool WriteNextLine(std::string& out, RecordWriteState& state);
     bool WriteNextDataLine(std::string& out, RecordWriteState& state);
+
+    // Allocates signal player slot `slot` for the record's length and writes its analog
+    // channels; the caller holds the port lock. Without `alwaysSend` an allocation answered as the
+    // last one was sends nothing. False on any failure, its reason in the progress log.
+    bool SendToPlayer(CComPort& port, CProgressLogDlg* progress, int slot, bool alwaysSend);
 
     CRecordConfig config;
     std::string playerAllocationReply;

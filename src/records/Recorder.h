@@ -67,6 +67,9 @@ public:
     // items and shows it; false leaves no record. The caller holds the port lock.
     bool ReadFromDevice(CComPort& port, CProgressLogDlg* progress, const std::string& infoItem,
                         const std::string& dataItem, int position);
+    // Plays the record into signal player slot `slot`: the record's line frequency (50, 60 or -1)
+    // when it was sent, else 0. The caller holds the port lock.
+    double SendToDevice(CComPort& port, CProgressLogDlg* progress, int slot);
     // A raw record pair: the relay's info and data replies saved as text, both open for reading.
     // Loaded and shown, but not saved; false leaves no record.
     bool LoadRawFiles(QIODevice& infoFile, QIODevice& dataFile, CProgressLogDlg* progress);

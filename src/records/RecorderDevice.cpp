@@ -197,3 +197,10 @@ bool CRecorder::FinishDeviceRecord()
     m_modified = false;
     return true;
 }
+
+double CRecorder::SendToDevice(CComPort& port, CProgressLogDlg* progress, int slot)
+{
+    if (!m_record || !m_record->SendToPlayer(port, progress, slot, true))
+        return 0;
+    return m_record->config.sampling.GetLineFrequency();
+}

@@ -13,4 +13,18 @@ const CommandHandler* CCommandTable::Find(std::string_view word) const
     return it == m_handlers.end() ? nullptr : &it->second;
 }
 
+CommandHandler WrapHandler(const CCommandTable& table, const char* word, bool (*own)(CCommandContext&))
+{
+    const CommandHandler* found = table.Find(word);
+    const CommandHandler other = found != nullptr ? *found : CommandHandler{};
+    return [other, own](CCommandContext& command) {
+        if (own(command))
+            return;
+        if (other)
+            other(command);
+        else
+            command.AddError(kUnknownCommand);
+    };
+}
+
 } // namespace sim

@@ -23,4 +23,8 @@ private:
     std::map<std::string, CommandHandler, std::less<>> m_handlers;
 };
 
+// A handler of `word` that tries `own` first and passes what it does not take (false) on to the
+// handler the table held before, or answers an unknown command.
+CommandHandler WrapHandler(const CCommandTable& table, const char* word, bool (*own)(CCommandContext&));
+
 } // namespace sim

@@ -79,26 +79,12 @@ bool Set(CCommandContext& command)
     return true;
 }
 
-CommandHandler Wrap(const CCommandTable& table, const char* word, bool (*own)(CCommandContext&))
-{
-    const CommandHandler* found = table.Find(word);
-    const CommandHandler other = found != nullptr ? *found : CommandHandler{};
-    return [other, own](CCommandContext& command) {
-        if (own(command))
-            return;
-        if (other)
-            other(command);
-        else
-            command.AddError(kUnknownCommand);
-    };
-}
-
 } // namespace
 
 void RegisterRecordCommands(CCommandTable& table)
 {
-    table.Add("g", Wrap(table, "g", Get));
-    table.Add("s", Wrap(table, "s", Set));
+    table.Add("g", WrapHandler(table, "g", Get));
+    table.Add("s", WrapHandler(table, "s", Set));
 }
 
 } // namespace sim

@@ -366,6 +366,10 @@ CSimDevice ReadDevice(ObjectReader& reader)
             reader.Fail(*problem);
     }
     ReadEventBuffer(reader, device);
+    if (const auto player = reader.Take("player"); player.has_value()) {
+        if (const std::optional<std::string> problem = ReadPlayerFixture(*player, device))
+            reader.Fail(*problem);
+    }
     CheckLevelItem(reader, device, levelItem.has_value());
     reader.Take("maintenance"); // read by ParseMaintenance
     reader.RejectUnknownKeys();

@@ -147,7 +147,58 @@ SimRecord ReadRecord(const QJsonValue& value, const std::string& where)
     return r;
 }
 
+SimPlayerChannel ReadPlayerChannel(const QJsonValue& value, const std::string& where)
+{
+    const Fields f(value, where, {"prefix", "address", "name", "shift", "coarseExponent", "kind", "a", "exponent", "b",
+                                  "decimals", "unit"});
+    SimPlayerChannel c;
+    c.prefix = f.Int("prefix", 1, 1, 2);
+    c.address = static_cast<uint32_t>(f.Int("address", 0, 1, 0xFFFFFF));
+    c.name = f.Text("name");
+    if (c.name.empty() || c.name.find(' ') != std::string::npos)
+        throw Problem(where + ": \"name\" must be a word");
+    c.shift = f.Int("shift", 0, 0, 15);
+    c.coarseExponent = f.Number("coarseExponent", 0, -16, 16);
+    c.kind = f.Int("kind", 0, 0, 9);
+    c.a = f.Number("a", 1.0, -1e9, 1e9);
+    c.exponent = f.Int("exponent", 0, -64, 64);
+    c.b = f.Number("b", 0, -1e9, 1e9);
+    c.decimals = f.Int("decimals", 0, 0, 9);
+    c.unit = f.Text("unit");
+    return c;
+}
+
 } // namespace
+
+std::optional<std::string> ReadPlayerFixture(const QJsonValue& value, CSimDevice& device)
+{
+    try {
+        const Fields f(value, "player", {"channels", "reply", "slotStride", "maxSamples", "calibrationLevel"});
+        CSimPlayer& p = device.player;
+        int index = 0;
+        for (const QJsonValue& channel : f.List("channels"))
+            p.channels.push_back(ReadPlayerChannel(channel, "player: channel " + std::to_string(++index)));
+        if (p.channels.empty() || p.channels.size() > 19)
+            throw Problem("player: \"channels\" must list 1 to 19 channels");
+        const std::string reply = f.Text("reply", "channels");
+        if (reply == "channels")
+            p.reply = PlayerReply::Channels;
+        else if (reply == "refuse")
+            p.reply = PlayerReply::Refused;
+        else if (reply == "none")
+            p.reply = PlayerReply::NoLines;
+        else if (reply == "twenty")
+            p.reply = PlayerReply::TwentyLines;
+        else
+            throw Problem("player: \"reply\" must be channels, refuse, none or twenty");
+        p.slotStride = static_cast<uint32_t>(f.Int("slotStride", static_cast<int>(p.slotStride), 2, 0x100000));
+        p.maxSamples = f.Int("maxSamples", p.maxSamples, 1, 0x80000);
+        p.calibrationLevel = f.Text("calibrationLevel", p.calibrationLevel);
+    } catch (const Problem& problem) {
+        return problem.what();
+    }
+    return std::nullopt;
+}
 
 std::optional<std::string> ReadRecorderFixture(const QJsonValue& value, CSimDevice& device)
 {

@@ -16,6 +16,17 @@
 //                                         "labels": ["DI1", "DI3"]}]}]}             no "labels":
 //                                                                                    no "LAB: "
 // Every key but "items" may be left out.
+//
+// The "player" of a device fixture, its signal player:
+//
+//   "player": {"channels": [{"prefix": 1, "address": 4096, "name": "IL1",    prefix 2: memory 2;
+//                            "shift": 0, "coarseExponent": 2, "kind": 0,     address: slot 0's
+//                            "a": 1.5, "exponent": -10, "b": 0,              buffer
+//                            "decimals": 2, "unit": "A"}],
+//              "reply": "channels" | "refuse" | "none" | "twenty",          the allocate answer
+//              "slotStride": 65536, "maxSamples": 32768,                    slot s's buffers lie
+//                                                                           s x slotStride above
+//              "calibrationLevel": "CALIBRATION"}                           the level "mem" needs
 
 #include <QJsonValue>
 
@@ -28,5 +39,6 @@ class CSimDevice;
 
 // Sets the device's recorder; the problem, when the value is no valid recorder.
 std::optional<std::string> ReadRecorderFixture(const QJsonValue& recorder, CSimDevice& device);
+std::optional<std::string> ReadPlayerFixture(const QJsonValue& player, CSimDevice& device);
 
 } // namespace sim

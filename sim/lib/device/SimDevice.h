@@ -7,6 +7,7 @@
 #include "device/SimEventBuffer.h"
 #include "device/SimItem.h"
 #include "device/SimMemory.h"
+#include "device/SimPlayer.h"
 #include "device/SimRecorder.h"
 #include "device/SimSclStore.h"
 
@@ -82,6 +83,8 @@ public:
     CSimRecorder recorder;
     // The queue of events of a relay with an event log group.
     std::optional<CSimEventBuffer> events;
+    // The signal player; serves once it has channels.
+    CSimPlayer player;
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;
