@@ -5,7 +5,7 @@
 
 #include "DeviceFrameFixture.h"
 
-#include "app/view/VirtualMeasPane.h"
+#include "shell/VirtualMeasPane.h"
 
 #include <mutex>
 #include <thread>

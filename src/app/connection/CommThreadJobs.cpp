@@ -6,7 +6,7 @@
 #include "app/connection/VirtualMeasHooks.h"
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
-#include "app/view/VirtualMeasPane.h"
+#include "shell/VirtualMeasPane.h"
 #include "app/writing/SettingsWrite.h"
 #include "comm/ComPort.h"
 #include "model/Device.h"

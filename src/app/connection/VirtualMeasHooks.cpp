@@ -4,7 +4,7 @@
 #include "app/connection/VirtualMeasHooks.h"
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
-#include "app/view/VirtualMeasPane.h"
+#include "shell/VirtualMeasPane.h"
 #include "comm/AccessState.h"
 #include "common/AccessLevelCode.h"
 #include "shell/CommEvents.h"
