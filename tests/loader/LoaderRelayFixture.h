@@ -114,7 +114,7 @@ protected:
         return QByteArray::fromStdString(text.substr(0, text.find("END\r\n") + 3));
     }
 
-    platform::ScopedClockSpeed fast{20};
+    platform::ScopedClockSpeed fast{5};
     CProgressLogDlg dlg;
     CFirmwareLoader loader;
     sim::MaintenanceConfig config;
