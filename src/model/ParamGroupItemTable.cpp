@@ -239,7 +239,10 @@ static std::string TableField(const CParamGroup& group, std::string_view field, 
 
 int CParamGroup::ReadItemTable(CComPort* port, CProgressLogDlg* progress, bool applyNow)
 {
-    m_groupType = kGroupTypeItemTable;
+    // Written only when it changes: the worker's poll reads the table again while the window
+    // looks groups up by their type.
+    if (m_groupType != kGroupTypeItemTable)
+        m_groupType = kGroupTypeItemTable;
     const bool clean = !IsNotYetRead() && !m_items.empty() && !HasChanges();
     if (port == nullptr)
         return 0;
