@@ -12,6 +12,7 @@
 #include "device/SimLoader.h"
 #include "device/SimMaintenance.h"
 #include "stages/LoaderStage.h"
+#include "RelayOnLine.h"
 #include "Simulator.h"
 
 #include <QFile>
@@ -66,16 +67,18 @@ protected:
         simLoader = std::make_shared<sim::CSimLoader>(loaderConfig);
         if (relay)
             relay->Stop();
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        sim::RegisterMaintenanceCommands(relay->Commands(), simLoader, config);
-        relay->AddFrontEnd(sim::MakeLoaderFrontEnd(simLoader));
+        const RelayPreparation prepare = [this](sim::CSimulator& r) {
+            sim::RegisterMaintenanceCommands(r.Commands(), simLoader, config);
+            r.AddFrontEnd(sim::MakeLoaderFrontEnd(simLoader));
+        };
         if (line == Line::Pty) {
-            ASSERT_TRUE(relay->StartPty());
-            platform::CPortNameMap::Current().SetOverride(7, relay->PtyPath());
+            relay = StartRelayOnCom(std::move(*device), kRelayComNumber, prepare);
+            ASSERT_NE(relay, nullptr);
             ASSERT_TRUE(port.Open(u"COM7", 38400));
             active = &port;
         } else {
-            ASSERT_TRUE(relay->StartTcp(0));
+            relay = StartRelayOnTcp(std::move(*device), prepare);
+            ASSERT_NE(relay, nullptr);
             tcp.Settings().networkAddress = u"127.0.0.1";
             tcp.Settings().networkPort = std::to_string(relay->TcpPort());
             ASSERT_TRUE(tcp.Open(u"Network", 0, &dlg));

@@ -4,8 +4,8 @@
 
 #include "../comm/PortTestSupport.h"
 
+#include "RelayOnLine.h"
 #include "Simulator.h"
-#include "device/DeviceFixture.h"
 
 #include <functional>
 #include <memory>
@@ -24,14 +24,12 @@ protected:
 
     void StartRelay(const std::function<void(sim::CSimDevice&)>& change)
     {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/player-feeder.json"), error);
-        ASSERT_TRUE(device.has_value()) << error;
+        std::optional<sim::CSimDevice> device = ShippedRelayDevice("player-feeder.json");
+        ASSERT_TRUE(device.has_value());
         if (change)
             change(*device);
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        ASSERT_TRUE(relay->StartPty());
-        platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
+        relay = StartRelayOnCom(std::move(*device), kRelayCom);
+        ASSERT_NE(relay, nullptr);
         SetTimeouts(8000, kRelaySilenceMs, 5000);
         ASSERT_TRUE(port.Open(u"COM7", 38400));
     }

@@ -8,6 +8,7 @@
 #include "comm/TcpPort.h"
 #include "records/Recorder.h"
 
+#include "RelayOnLine.h"
 #include "Simulator.h"
 #include "device/DeviceFixture.h"
 #include "stages/SpaStage.h"
@@ -110,13 +111,7 @@ protected:
         relay.reset();
     }
 
-    static std::optional<sim::CSimDevice> Fixture(const char* file)
-    {
-        std::string error;
-        auto device = sim::LoadDeviceFixture(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/") + file, error);
-        EXPECT_TRUE(device.has_value()) << error;
-        return device;
-    }
+    static std::optional<sim::CSimDevice> Fixture(const char* file) { return ShippedRelayDevice(file); }
 
     // Serves the three-record relay (its SPA-bus twin for that line) and opens `line` to it.
     void Start(RelayLine line, const std::function<void(sim::CSimDevice&)>& change = {})
@@ -127,11 +122,11 @@ protected:
         if (change)
             change(*device);
         const std::vector<int> addresses = device->spaAddresses;
-        relay = std::make_unique<sim::CSimulator>(std::move(*device));
-        if (spa)
-            relay->AddFrontEnd(sim::MakeSpaFrontEnd({.addresses = addresses}));
+        const RelayPreparation prepare =
+            spa ? FrontEnds({sim::MakeSpaFrontEnd({.addresses = addresses})}) : RelayPreparation{};
         if (line == RelayLine::Tcp) {
-            ASSERT_TRUE(relay->StartTcp(0));
+            relay = StartRelayOnTcp(std::move(*device), prepare);
+            ASSERT_NE(relay, nullptr);
             CComPort::PortSettings& s = tcp.Settings();
             s.networkAddress = u"127.0.0.1";
             s.networkPort = std::to_string(relay->TcpPort());
@@ -141,8 +136,8 @@ protected:
             ASSERT_TRUE(tcp.Open(u"Network", 0, nullptr));
             active = &tcp;
         } else {
-            ASSERT_TRUE(relay->StartPty());
-            platform::CPortNameMap::Current().SetOverride(kRelayCom, relay->PtyPath());
+            relay = StartRelayOnCom(std::move(*device), kRelayCom, prepare);
+            ASSERT_NE(relay, nullptr);
             SetTimeouts(8000, kRelaySilenceMs, 5000);
             if (spa) {
                 port.SetSpaBusMode(true);
