@@ -315,7 +315,7 @@ TEST_F(DeviceSetupDlgThreads, StopEndsTheWaitForTheRestart)
     std::atomic<int> asked{0};
     CProgressLogState* state = progress.State().get();
     port.Close();
-    StartRelay(ShippedFixtureText("feeder-setup.json"), [](sim::CSimDevice& d) { d.FindItem("AllowReset")->values = {"No"}; },
+    StartRelay(ShippedFixtureText("feeder-setup.json"), {},
                [&asked, state](sim::CCommandTable& table) {
                    const sim::CommandHandler describe = *table.Find("?");
                    table.Add("?", [&asked, state, describe](sim::CCommandContext& command) {
@@ -324,6 +324,8 @@ TEST_F(DeviceSetupDlgThreads, StopEndsTheWaitForTheRestart)
                        describe(command);
                    });
                });
+    // The relay does not allow its restart, as a relay busy with its own work says.
+    ASSERT_TRUE(relay->SetValue("AllowReset", 0, "No"));
     Dlg dlg;
     const uint32_t start = platform::TickCount();
     const std::vector<std::string> sent = Run(dlg, [&](Dlg& d) {
