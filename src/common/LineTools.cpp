@@ -161,6 +161,20 @@ void RemoveFirstLineW(std::u16string& text)
     RemoveFirstLine(text);
 }
 
+std::u16string MapTextLinesW(std::u16string_view text,
+                             const std::function<std::u16string(std::u16string_view)>& line)
+{
+    std::u16string mapped;
+    for (std::size_t pos = 0;;) {
+        const std::size_t end = text.find(u"\r\n", pos);
+        mapped += line(text.substr(pos, end == std::u16string_view::npos ? std::u16string_view::npos : end - pos));
+        if (end == std::u16string_view::npos)
+            return mapped;
+        mapped += u"\r\n";
+        pos = end + 2;
+    }
+}
+
 std::vector<std::string_view> SplitLines(std::string_view buffer)
 {
     std::vector<std::string_view> lines;

@@ -5,6 +5,7 @@
 // separates nothing.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ void RemoveFirstLineW(std::u16string& text);
 // Splits a buffer into lines: every run of CR and LF ends one line, so empty lines vanish except
 // a leading one. The count is the size of the result; the views point into `buffer`.
 std::vector<std::string_view> SplitLines(std::string_view buffer);
+
+// Each CR LF-separated line of `text` (empty ones keep their place) through `line`, joined again
+// by CR LF.
+std::u16string MapTextLinesW(std::u16string_view text,
+                             const std::function<std::u16string(std::u16string_view)>& line);
 
 // Splits at every tab: one field more than there are tabs.
 std::vector<std::string_view> SplitTabFields(std::string_view buffer);

@@ -178,18 +178,7 @@ std::u16string CParamValue::GetUnmarkedValueText() const
     const std::u16string& text = m_values.GetText();
     if (text.find(kErrorMark) == std::u16string::npos)
         return text;
-    std::u16string unmarked;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t end = text.find(u"\r\n", pos);
-        const std::u16string_view element =
-            std::u16string_view(text).substr(pos, end == std::u16string::npos ? std::u16string::npos : end - pos);
-        unmarked += WithoutMark(element);
-        if (end == std::u16string::npos)
-            return unmarked;
-        unmarked += u"\r\n";
-        pos = end + 2;
-    }
+    return MapTextLinesW(text, [](std::u16string_view element) { return std::u16string(WithoutMark(element)); });
 }
 
 bool CParamValue::HasErrorMark() const

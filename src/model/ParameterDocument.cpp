@@ -2,6 +2,7 @@
 
 #include "model/Parameter.h"
 
+#include "common/LineTools.h"
 #include "model/DocumentRecord.h"
 #include "shell/SettingsTextFile.h"
 
@@ -13,22 +14,10 @@ namespace {
 // (the relay's own mask stays as it is), so that no password is stored in clear.
 std::u16string MaskedValues(const CTextLines& values)
 {
-    const std::u16string& text = values.GetText();
-    std::u16string masked;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t end = text.find(u"\r\n", pos);
-        const std::u16string_view element =
-            std::u16string_view(text).substr(pos, end == std::u16string::npos ? std::u16string::npos : end - pos);
-        if (element.find_first_not_of(u'*') == std::u16string_view::npos)
-            masked += element;
-        else
-            masked += u"********";
-        if (end == std::u16string::npos)
-            return masked;
-        masked += u"\r\n";
-        pos = end + 2;
-    }
+    return MapTextLinesW(values.GetText(), [](std::u16string_view element) {
+        return element.find_first_not_of(u'*') == std::u16string_view::npos ? std::u16string(element)
+                                                                              : std::u16string(u"********");
+    });
 }
 
 } // namespace
