@@ -21,11 +21,8 @@ protected:
         context.programName = "Zoltcfg_debug";  // with the communication trace
         ProgramContext::SetCurrent(context);
         port.Settings().dumpsEnabled = true;
-        StartRelay(ShippedFixtureText("feeder-setup.json"), [](sim::CSimDevice& device) {
-            device.passwords = {{"8531", 0}, {"3141", 1}, {"2718", 2}, {"70826", 3}};
-            // A password item of the device's own, which the port does not know before it is used.
-            device.passwordItems = {"pwd", "Passwd"};
-        });
+        // A password item of the device's own, which the port does not know before it is used.
+        StartRelay(TestFixtureText("shell/feeder-passwords.json"));
         ASSERT_TRUE(port.IsTraceOn());
         progress.Create();
         CAccessState::Current().SetPasswordItem("Passwd");

@@ -224,23 +224,19 @@ TEST_F(DeviceSetupDlgThreads, WithoutAChangeOkOnlyTestsThePassword)
 
 TEST_F(DeviceSetupDlgThreads, AnApplicationIsWrittenByItsTextOnlyWhenThatIsANumber)
 {
+    // The relays' applications: "10 20 30", "A1 B2 C3" and "1A 2B 3C".
     struct Case {
-        const char* range;
+        const char* fixture;
         const char* written;
     } const cases[] = {
-        {"ENUM 10 20 30", "s ApplOption=20"},
-        {"ENUM A1 B2 C3", "s ApplOption=#1"},
-        {"ENUM 1A 2B 3C", "s ApplOption=#1"},
+        {"shell/feeder-appl-numbers.json", "s ApplOption=20"},
+        {"shell/feeder-appl-letters-first.json", "s ApplOption=#1"},
+        {"shell/feeder-appl-digits-first.json", "s ApplOption=#1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.range);
+        SCOPED_TRACE(c.fixture);
         port.Close();
-        StartRelay(ShippedFixtureText("feeder-setup.json"), [&](sim::CSimDevice& device) {
-            sim::CSimItem* item = device.FindItem("ApplOption");
-            item->range = c.range;
-            item->access = "R CoW";
-            item->values = {sim::EnumChoices(c.range).front()};
-        });
+        StartRelay(TestFixtureText(c.fixture));
         Dlg dlg;
         const auto sent = Run(dlg, [](Dlg& d) {
             d.UserType(Dlg::kIdPassword, u"2222");

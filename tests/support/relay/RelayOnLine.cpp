@@ -28,14 +28,28 @@ std::unique_ptr<sim::CSimulator> MakeRelay(sim::CSimDevice device, const RelayPr
 
 } // namespace
 
-QByteArray ShippedFixtureText(const std::string& name)
+namespace {
+
+QByteArray FixtureFileText(const QString& path)
 {
-    QFile file(ShippedFixturePath(name));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "no shipped fixture " << name;
+        ADD_FAILURE() << "no fixture " << path.toStdString();
         return {};
     }
     return file.readAll();
+}
+
+}  // namespace
+
+QByteArray ShippedFixtureText(const std::string& name)
+{
+    return FixtureFileText(ShippedFixturePath(name));
+}
+
+QByteArray TestFixtureText(const std::string& path)
+{
+    return FixtureFileText(QString(ZOLT_TEST_DATA_DIR) + '/' + QString::fromStdString(path));
 }
 
 std::string ShippedItems(const std::string& fixture, const std::vector<std::string>& names)

@@ -20,6 +20,9 @@ inline constexpr int kRelayComNumber = 7;
 // The text of a shipped fixture, sim/devices/`name`; empty (and a failure) when it cannot be read.
 QByteArray ShippedFixtureText(const std::string& name);
 
+// The text of a test's own fixture, tests/data/`path`; empty (and a failure) when it cannot be read.
+QByteArray TestFixtureText(const std::string& path);
+
 // The items `names` of a shipped fixture as it describes them, as JSON objects joined by commas,
 // for a test's own fixture text that shares them (a failure for a name it does not have).
 std::string ShippedItems(const std::string& fixture, const std::vector<std::string>& names);
