@@ -25,18 +25,7 @@ protected:
     void SetUp() override
     {
         RelayTest::SetUp();
-        StartRelay(ShippedFixtureText("feeder-setup.json"), [](sim::CSimDevice& device) {
-            const auto add = [&device](const char* name, const char* access, const char* range, const char* value) {
-                sim::CSimItem item;
-                item.name = name;
-                item.access = access;
-                item.range = range;
-                item.values = {value};
-                device.AddItem(std::move(item));
-            };
-            add("Note", "R W", "STRING", "x");
-            add("TripTest", "R OpC", "", "-");
-        });
+        StartRelay(TestFixtureText("model/feeder-access-items.json"));
         CAccessState::Current().SetPasswordItem("pwd");
         for (const char* name : {"Note", "Iset", "DeviceName", "Calib", "TripTest", "AccessLevel"}) {
             auto item = std::make_unique<CParameter>();
