@@ -19,6 +19,8 @@ void StoreMimicElement(CParameter& parameter, int i, int value, bool byte)
 int MimicValueLines(const CParameter& parameter)
 {
     const std::u16string& text = parameter.GetValueList().GetText();
+    if (text.empty())
+        return 0;
     const auto breaks = std::count(text.begin(), text.end(), u'\r');
     return static_cast<int>(std::min<std::ptrdiff_t>(breaks + 1, CTextLines::kMaxLines));
 }

@@ -41,7 +41,7 @@ inline int8_t MimicPosition(int32_t element)
 // that a relay's "250" and the program's -6 are the same place.
 void StoreMimicElement(CParameter& parameter, int i, int value, bool byte);
 
-// The lines an item's current value holds.
+// The lines (elements) an item's current value holds; none when it is empty.
 int MimicValueLines(const CParameter& parameter);
 
 class CMimicItem {

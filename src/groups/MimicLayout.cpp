@@ -93,7 +93,7 @@ void CMimicLayout::SetDisplaySize(int width, int height)
     m_height = height;
 }
 
-void CMimicLayout::Place(MimicSlots& slots, int capacity, std::unique_ptr<CMimicItem> element)
+void CMimicLayout::PlaceElement(MimicSlots& slots, int capacity, std::unique_ptr<CMimicItem> element)
 {
     for (auto& slot : slots) {
         if (!slot) {
@@ -118,7 +118,7 @@ CMimicItem* CMimicLayout::CreateElement(MimicSlots& slots, int capacity, Element
     case ElementType::Framed: element = std::make_unique<CMimicFramedObject>(); break;
     }
     CMimicItem* made = element.get();
-    Place(slots, capacity, std::move(element));
+    PlaceElement(slots, capacity, std::move(element));
     return made;
 }
 
@@ -131,7 +131,7 @@ void CMimicLayout::LoadPicture(const CParameter& picture, int width, int height)
         const int32_t code = picture.GetValueInt(i + 2);
         if ((x & 0xFF) >= width || (y & 0xFF) >= height || code < kFirstPrintable || code == kEndOfPicture)
             break;
-        Place(m_characters, kCharacterSlots, std::make_unique<CMimicItem>(MimicPosition(x), MimicPosition(y), code));
+        PlaceElement(m_characters, kCharacterSlots, std::make_unique<CMimicItem>(MimicPosition(x), MimicPosition(y), code));
     }
     MergeTextRuns();
 }
@@ -183,7 +183,7 @@ void CMimicLayout::AddObject(CParameter& parameter, int number)
     object->y = MimicPosition(parameter.GetValueInt(2));
     for (int s = 0; s < CMimicObject::kStates; ++s)
         object->states[static_cast<std::size_t>(s)] = parameter.GetValueInt(3 + s);
-    Place(m_objects, kObjectSlots, std::move(object));
+    PlaceElement(m_objects, kObjectSlots, std::move(object));
 }
 
 void CMimicLayout::AddFramedObject(CParameter& parameter)
@@ -198,7 +198,7 @@ void CMimicLayout::AddFramedObject(CParameter& parameter)
     framed->y = MimicPosition(parameter.GetValueInt(2));
     for (int s = 0; s < CMimicObject::kStates; ++s)
         framed->states[static_cast<std::size_t>(s)] = parameter.GetValueInt(3 + s);
-    Place(m_framed, kFramedSlots, std::move(framed));
+    PlaceElement(m_framed, kFramedSlots, std::move(framed));
 }
 
 void CMimicLayout::AddMeasurement(CParameter& item, int line)
@@ -309,9 +309,9 @@ bool CMimicLayout::RecognizeAt(const CMimicObject& symbol, MimicSlots& slots, st
         Remove(m_objects, element);
     }
     if (symbol.code != 0)
-        Place(m_characters, kCharacterSlots, std::move(made));
+        PlaceElement(m_characters, kCharacterSlots, std::move(made));
     else
-        Place(m_objects, kObjectSlots, std::move(made));
+        PlaceElement(m_objects, kObjectSlots, std::move(made));
     return matched.size() > 1;
 }
 

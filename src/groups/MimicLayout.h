@@ -41,6 +41,8 @@ public:
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
 
+    // Places `element` into the first free slot, growing past the capacity (overfull) when none.
+    void PlaceElement(MimicSlots& slots, int capacity, std::unique_ptr<CMimicItem> element);
     // A new element in the first free slot of `slots`, or none when `capacity` slots are used.
     CMimicItem* CreateElement(MimicSlots& slots, int capacity, ElementType type);
     // The picture's triples into placed characters, then the text runs.
@@ -81,8 +83,6 @@ public:
     CMimicItem* editing = nullptr;
 
 private:
-    // Places `element` into the first free slot, growing past the capacity (overfull) when none.
-    void Place(MimicSlots& slots, int capacity, std::unique_ptr<CMimicItem> element);
     bool RecognizeAt(const CMimicObject& symbol, MimicSlots& slots, std::size_t i);
     int MergeRunsOnce();
 
