@@ -334,9 +334,9 @@ bool CMimicGroup::WriteChanges(CComPort* port, CProgressLogDlg* progress, int mo
 bool CMimicGroup::WriteToDevice(CComPort* port, CProgressLogDlg* progress, int mode, CChangeLog* changeLog)
 {
     mode |= m_forceWrite;
-    if (m_edited || mode != 0)
+    if (m_edited || mode != kWriteModeChanged)
         StoreLayout();
-    if (mode != 0) {
+    if (mode != kWriteModeChanged) {
         const bool written = CParamGroup::WriteChanges(port, progress, mode, changeLog);
         m_forceWrite = 0;
         return written;

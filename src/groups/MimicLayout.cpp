@@ -59,6 +59,29 @@ void ElementsInOrder(CMimicObject& instance, std::vector<CMimicItem*>& out)
         out.push_back(part.get());
 }
 
+// The label of a description: its "$XX" escapes replaced; the bytes they give are Latin-1 where
+// they make no UTF-8 character, so that the label stays UTF-8.
+std::string LabelOf(const CParameter& parameter)
+{
+    std::string text = parameter.GetDescription();
+    UnescapeHexPairs(text);
+    std::string label;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<Utf8Char> c = PeekUtf8Char(text, i);
+        bool valid = c.has_value();
+        for (std::size_t k = 1; valid && k < c->length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (valid) {
+            label.append(text, i, c->length);
+            i += c->length;
+        } else {
+            AppendUtf8(label, static_cast<unsigned char>(text[i]));
+            ++i;
+        }
+    }
+    return label;
+}
+
 } // namespace
 
 CMimicLayout::CMimicLayout()
@@ -175,9 +198,7 @@ void CMimicLayout::AddObject(CParameter& parameter, int number)
     auto object = std::make_unique<CMimicObject>();
     object->number = number;
     object->parameter = &parameter;
-    std::string label = parameter.GetDescription();
-    UnescapeHexPairs(label);
-    object->SetLabel(std::move(label));
+    object->SetLabel(LabelOf(parameter));
     object->kind = kind;
     object->x = MimicPosition(parameter.GetValueInt(1));
     object->y = MimicPosition(parameter.GetValueInt(2));
@@ -190,9 +211,7 @@ void CMimicLayout::AddFramedObject(CParameter& parameter)
 {
     auto framed = std::make_unique<CMimicFramedObject>();
     framed->parameter = &parameter;
-    std::string label = parameter.GetDescription();
-    UnescapeHexPairs(label);
-    framed->SetLabel(std::move(label));
+    framed->SetLabel(LabelOf(parameter));
     framed->kind = parameter.GetValueInt(0);
     framed->x = MimicPosition(parameter.GetValueInt(1));
     framed->y = MimicPosition(parameter.GetValueInt(2));

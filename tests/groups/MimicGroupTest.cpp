@@ -174,7 +174,7 @@ TEST(MimicGroup, ObjectsTakeTheirParametersNumbersAndAnEmptySlotStaysEmpty)
     EXPECT_EQ(DescribeLayout(*f.mimic),
               "chars: \nobjects: 30,-6 n2 s152/153/63/0 @0 k1 | 60,20 n3 s154/155/63/0 @0 k1 | \nframed: ");
     f.mimic->WithModel([&](CMimicGroup::Model& model) {
-        EXPECT_EQ(model.layout.Objects()[0]->GetLabel(), "Breaker \xE4");
+        EXPECT_EQ(model.layout.Objects()[0]->GetLabel(), "Breaker \xC3\xA4");
         EXPECT_EQ(model.layout.objectParameterCount, 3);
     });
     f.mimic->SetEdited(true);

@@ -1,0 +1,238 @@
+// The mimic group against the simulated mimic relays (sim/devices/mimic-*.json) over TCP: the
+// layout read and built, stored without edits to the same item values, a document round trip,
+// the malformed and the oversized layouts, and the poll of the live items while a full refresh
+// rebuilds the layout on another thread and drawing walks it.
+
+#include "../model/GroupTestSupport.h"
+#include "../model/WholeModelRead.h"
+#include "DocumentTestSupport.h"
+#include "MimicFixture.h"
+
+#include "model/GroupTypeRegistry.h"
+#include "platform/Clock.h"
+#include "platform/RecordingCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class MimicRelayThreads : public GroupTest {
+protected:
+    void SetUp() override
+    {
+        GroupTest::SetUp();
+        RegisterModelGroupTypes();
+        RegisterMimicGroup();
+    }
+
+    void StartMimicRelay(const std::string& file)
+    {
+        StartRelayFile(file);
+        ASSERT_TRUE(OpenTcp());
+    }
+
+    CMimicGroup* ReadMimic(CDevice& device)
+    {
+        tcp.DetectSetMultiple();
+        EXPECT_TRUE(ReadWholeModel(device, tcp, &dlg));
+        for (int i = 0; i < device.GetGroupCount(); ++i)
+            device.GetGroup(i)->ReadValues(&tcp, &dlg, false, 0);
+        auto* mimic = dynamic_cast<CMimicGroup*>(device.FindGroupByType(kGroupTypeMimic));
+        EXPECT_NE(mimic, nullptr);
+        if (mimic != nullptr)
+            mimic->BuildLayout();
+        return mimic;
+    }
+
+    std::vector<std::string> RelayValues(const std::string& name)
+    {
+        std::vector<std::string> values;
+        relay->WithDevice([&](sim::CSimDevice& d) { values = d.FindItem(name)->values; });
+        return values;
+    }
+
+    static std::vector<std::string> ModelValues(const CParameter& item)
+    {
+        std::vector<std::string> values;
+        for (int i = 0; i < MimicValueLines(item); ++i)
+            values.push_back(Utf16ToUtf8(item.GetValue(i)));
+        return values;
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& message : host.Messages())
+            texts.push_back(message.text);
+        return texts;
+    }
+};
+
+TEST_F(MimicRelayThreads, ALayoutReadAndStoredWithoutEditsGivesTheRelaysValuesBack)
+{
+    StartMimicRelay("mimic-lcd.json");
+    CDevice device;
+    CMimicGroup* mimic = ReadMimic(device);
+    ASSERT_NE(mimic, nullptr);
+    ASSERT_TRUE(mimic->IsLayoutValid());
+    EXPECT_FALSE(mimic->IsReadOnly());
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(DescribeLayout(*mimic),
+              "chars: 10,50 c65 k1 [6,0 c66; 12,0 c67; ] | 2,2 c70 k1 [6,0 c101; 12,0 c101; 18,0 c100; 24,0 c101; 30,0 c114; ] | "
+              "\nobjects: 40,30 n1 s147/149/63/0 @0 k1 [-6,-8 c150; 0,-8 c151; -6,0 c148; 0,-4 c143; ] | "
+              "90,30 n2 s152/153/63/0 @0 k1 | 60,10 n4 s154/155/63/0 @0 k1 | "
+              "\nframed: 100,5 s170/169/63/0 @0 k1 | 110,5 s170/169/63/0 @0 k0 | ");
+    mimic->WithModel([&](CMimicGroup::Model& model) {
+        EXPECT_FALSE(model.charSet.IsDefined(135));
+        EXPECT_TRUE(model.charSet.IsDefined(134));
+        EXPECT_EQ(model.layout.Objects()[2]->GetLabel(), "Erotin \xC3\xA4");
+        ASSERT_EQ(model.layout.Measurements().size(), 4u);
+        EXPECT_EQ(model.layout.Measurements()[0].name, "IL1");
+        ASSERT_NE(model.layout.textItem, nullptr);
+        EXPECT_EQ(model.layout.textItem->GetName(), "MimicText");
+    });
+    EXPECT_EQ(mimic->GetTitleSuffix(), "[13%]");
+
+    mimic->SetEdited(true);
+    ASSERT_EQ(mimic->StoreLayout(), 1);
+    for (const auto& item : mimic->Items()) {
+        SCOPED_TRACE(item->GetName());
+        EXPECT_FALSE(item->TestWriteFlags(kWriteChanged));
+        if (item->GetName() != "pwd") {
+            EXPECT_EQ(ModelValues(*item), RelayValues(item->GetName()));
+        }
+    }
+    // Nothing to write is no failure, and nothing goes to the relay.
+    relay->Transcript().Clear();
+    EXPECT_TRUE(mimic->WriteChanges(&tcp, &dlg, kWriteModeChanged, nullptr));
+    for (const std::string& command : Commands())
+        EXPECT_FALSE(command.starts_with("s ") || command.starts_with("sm ")) << command;
+
+    const QByteArray bytes = WriteDocument([&](CSettingsTextFile& file) { return device.SaveDeviceToDocument(file, nullptr); });
+    int result = 0;
+    const std::unique_ptr<CDevice> opened = OpenDocument(bytes, result);
+    ASSERT_NE(result, 0);
+    auto* reopened = dynamic_cast<CMimicGroup*>(opened->FindGroupByType(kGroupTypeMimic));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(DescribeLayout(*reopened), DescribeLayout(*mimic));
+}
+
+TEST_F(MimicRelayThreads, AnEditedLayoutIsWrittenAndReadBackTheSame)
+{
+    StartMimicRelay("mimic-lcd.json");
+    CDevice device;
+    CMimicGroup* mimic = ReadMimic(device);
+    ASSERT_NE(mimic, nullptr);
+    // The mimic is written at the configurator level.
+    CAccessState::Current().SetLevel(kAccessConfigurator);
+    for (int i = 0; i < device.GetGroupCount(); ++i)
+        device.GetGroup(i)->ReapplyAttributes(nullptr);
+    // The switch moves 6 pixels to the right and a character is placed.
+    mimic->WithModel([&](CMimicGroup::Model& model) {
+        model.layout.Objects()[1]->x = 96;
+        CMimicItem* placed = model.layout.CreateElement(model.layout.Characters(), CMimicLayout::kCharacterSlots,
+                                                        CMimicLayout::ElementType::Character);
+        ASSERT_NE(placed, nullptr);
+        placed->x = 120;
+        placed->y = 40;
+        placed->code = 133;
+    });
+    mimic->SetEdited(true);
+    ASSERT_TRUE(mimic->WriteChanges(&tcp, &dlg, kWriteModeChanged, nullptr));
+    EXPECT_EQ(RelayValues("MimicObj2"), (std::vector<std::string>{"1", "96", "30", "152", "153", "63", "0"}));
+    const std::string written = DescribeLayout(*mimic);
+
+    CDevice again;
+    CMimicGroup* reread = ReadMimic(again);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(DescribeLayout(*reread), written);
+}
+
+TEST_F(MimicRelayThreads, AMalformedLayoutSaysSoAndAnOversizedOneIsNeverWritten)
+{
+    StartMimicRelay("mimic-bad-width.json");
+    {
+        CDevice device;
+        CMimicGroup* mimic = ReadMimic(device);
+        ASSERT_NE(mimic, nullptr);
+        EXPECT_FALSE(mimic->IsLayoutValid());
+        const auto messages = Messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), std::string(CMimicGroup::kLayoutErrorText)), messages.end());
+        EXPECT_EQ(DescribeLayout(*mimic), "chars: \nobjects: \nframed: ");
+    }
+
+    tcp.Close();
+    relay.reset();
+    StartMimicRelay("mimic-overfull.json");
+    const std::vector<std::string> picture = RelayValues("MimicPicture");
+    CDevice device;
+    CMimicGroup* mimic = ReadMimic(device);
+    ASSERT_NE(mimic, nullptr);
+    EXPECT_TRUE(mimic->IsLayoutValid());
+    EXPECT_TRUE(mimic->IsReadOnly());
+    const auto messages = Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), std::string(CMimicGroup::kOverfullText)), messages.end());
+    int shown = 0;
+    mimic->WithModel([&](CMimicGroup::Model& model) {
+        for (const auto& element : model.layout.Characters())
+            shown += element ? 1 : 0;
+    });
+    EXPECT_EQ(shown, 210) << "every character is shown";
+    mimic->SetEdited(true);
+    EXPECT_TRUE(mimic->WriteChanges(&tcp, &dlg, kWriteModeChanged, nullptr));
+    EXPECT_TRUE(mimic->WriteChanges(&tcp, &dlg, kWriteModeAll, nullptr));
+    EXPECT_EQ(RelayValues("MimicPicture"), picture) << "nothing of the relay's picture is cut";
+}
+
+TEST_F(MimicRelayThreads, LiveItemsArePolledWhileAFullRefreshRebuildsAndDrawingWalksTheLayout)
+{
+    StartMimicRelay("mimic-lcd.json");
+    CDevice device;
+    CMimicGroup* mimic = ReadMimic(device);
+    ASSERT_NE(mimic, nullptr);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
+    std::atomic<int> refreshes{0};
+    std::thread poller([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            relay->SetValue("MimicLiveObj", 1, i % 2 == 0 ? "153" : "152");
+            polls += mimic->Refresh(&tcp, nullptr, false, CParamGroup::kPollMask);
+        }
+    });
+    std::thread refresher([&] {
+        while (!stop.load())
+            refreshes += mimic->Refresh(&tcp, nullptr, false, CParamGroup::kFullRefreshMask);
+    });
+    // Drawing goes on until each side has run a few times.
+    int drawn = 0;
+    const uint32_t start = platform::TickCount();
+    while ((polls.load() < 5 || refreshes.load() < 3 || drawn < 20) && !platform::TicksElapsed(start, 60000)) {
+        platform::CRecordingCanvas dc;
+        drawn += mimic->DrawLayout(dc, {0, 0}, 5) ? 1 : 0;
+        platform::SleepMs(1);
+    }
+    stop.store(true);
+    poller.join();
+    refresher.join();
+    EXPECT_GT(polls.load(), 0);
+    EXPECT_GT(refreshes.load(), 0);
+    EXPECT_GT(drawn, 0);
+    EXPECT_TRUE(mimic->IsLayoutValid());
+
+    // The poll's states reach the drawing.
+    relay->SetValue("MimicLiveObj", 1, "153");
+    ASSERT_EQ(mimic->Refresh(&tcp, nullptr, false, CParamGroup::kPollMask), 1);
+    platform::CRecordingCanvas dc;
+    ASSERT_TRUE(mimic->DrawLayout(dc, {0, 0}, 5));
+    mimic->WithModel([&](CMimicGroup::Model& model) {
+        EXPECT_EQ(static_cast<const CMimicObject&>(*model.layout.Objects()[0]).state, 1) << "149";
+        EXPECT_EQ(static_cast<const CMimicObject&>(*model.layout.Objects()[1]).state, 1) << "153";
+        EXPECT_EQ(static_cast<const CMimicObject&>(*model.layout.FramedObjects()[0]).state, 1) << "169";
+    });
+}
+
+} // namespace
