@@ -66,24 +66,10 @@ def picture_elements(overfull):
     return 700 if overfull else PICTURE_ELEMENTS
 
 
-def build(overfull=False, width=128):
-    relay = {
-        "comment": "Written by make-mimic.py: a bay relay with a mimic group.",
-        "identity": ["ZOLT 840 Bay relay", "Firmware V8.1.2"],
-        "prompt": "plain",
-        "getWithoutIndex": "allElements",
-        "multiSet": True,
-        "passwords": {"8531": 0, "1111": 1, "2222": 2},
-        "items": [
-            item("DeviceName", "Name of the relay", ["Mimic bay"], range_="STRING", length=20),
-            item("DeviceType", "Type of the relay", ["ZOLT 840"], access="R", range_="STRING", length=16),
-            item("SerNo", "Serial number", ["840-00001"], access="R", range_="STRING", length=16),
-            item("pwd", "Password", ["****"], access="W", range_="STRING", length=8),
-            item("AccessLevel", "Access level", ["USER"], access="R", range_="ENUM USER OPERATOR CONFIGURATOR CALIBRATION"),
-        ],
-    }
+def mimic_items(overfull=False, width=128):
+    """The items of the mimic group, by position."""
     layout = [1, 1, 0, 1, 2, 4, 3, 2, 4, 2, 5, 1, 6, 2, 7, 1, 8, 1, 9, 1]
-    mimic = [
+    return [
         item("MimicVersion", "Mimic version", [1], access="R", range_="RANGE 0 9"),
         item("MimicLayout", "Mimic layout", layout, access="R", length=len(layout)),
         item("MimicChars", "Display characters", character_table(), range_="LINES", length=len(character_table())),
@@ -103,6 +89,25 @@ def build(overfull=False, width=128):
         item("MimicLiveObj", "Live object states", [149, 152, 0, 155], access="R", length=4),
         item("MimicLiveFrame", "Live framed states", [169, 170], access="R", length=2),
     ]
+
+
+def build(overfull=False, width=128):
+    relay = {
+        "comment": "Written by make-mimic.py: a bay relay with a mimic group.",
+        "identity": ["ZOLT 840 Bay relay", "Firmware V8.1.2"],
+        "prompt": "plain",
+        "getWithoutIndex": "allElements",
+        "multiSet": True,
+        "passwords": {"8531": 0, "1111": 1, "2222": 2},
+        "items": [
+            item("DeviceName", "Name of the relay", ["Mimic bay"], range_="STRING", length=20),
+            item("DeviceType", "Type of the relay", ["ZOLT 840"], access="R", range_="STRING", length=16),
+            item("SerNo", "Serial number", ["840-00001"], access="R", range_="STRING", length=16),
+            item("pwd", "Password", ["****"], access="W", range_="STRING", length=8),
+            item("AccessLevel", "Access level", ["USER"], access="R", range_="ENUM USER OPERATOR CONFIGURATOR CALIBRATION"),
+        ],
+    }
+    mimic = mimic_items(overfull, width)
     relay["items"] += mimic
     relay["groups"] = [
         {"name": "Ident", "title": "Identification", "type": 0, "folder": 0,

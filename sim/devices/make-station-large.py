@@ -12,6 +12,7 @@ the same on every run.
 
 import json
 import os
+import runpy
 
 items = []
 by_name = {}
@@ -525,10 +526,12 @@ gates = [item(f"LogGate{i}", f"Logic gate {i}", "R CoW", "RANGE 0 65535", ["0", 
          for i in range(1, 21)]
 group("Logic", "Programmable logic", 26, ["26"] + gates, folder=7, info=["26", "LogicVersion"] + gates)
 
+# The mimic of make-mimic.py: a layout of every kind, behind the group's marker.
 mimic = ["28"]
-for i in range(1, 13):
-    mimic.append(item(f"MimicObj{i}", f"Object {i} of the mimic", "R CoW", "RANGE 0 65535", ["0", "0", "0"],
-                      label=f"Obj{i}"))
+for entry in runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-mimic.py"),
+                            run_name="make_mimic")["mimic_items"]():
+    mimic.append(item(entry["name"], entry["description"], entry["access"], entry["range"], entry["values"],
+                      length=entry.get("length")))
 group("Mimic", "Mimic display", 28, mimic, folder=7)
 
 iec103 = ["31"]

@@ -32,6 +32,7 @@
 #include "shell/DeviceSetupDlg.h"
 #include "shell/FrameServices.h"
 #include "groups/EventLogGroup.h"
+#include "groups/MimicGroup.h"
 #include "groups/FrameOnlyGroup.h"
 #include "loader/ui/BootHeaderView.h"
 #include "xrio/ui/XRioDialogViews.h"
@@ -182,6 +183,7 @@ int main(int argc, char* argv[])
     RegisterModelGroupTypes();
     RegisterFrameOnlyGroup();
     RegisterEventLogGroup();
+    RegisterMimicGroup();
 
     CMorvex3App app(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     CMorvex3Doc document;
