@@ -341,3 +341,74 @@ TEST(MimicGroup, ADocumentGivesTheSameLayoutBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MimicElements, TheOperationsTheEditorUsesOnAnInstance)
+{
+    CMimicSymbolLibrary library;
+    // Symbol 1: an object part with two more object parts and nine glyphs, two of them optional.
+    const CMimicObject& symbol = library.GetSymbol(0);
+    EXPECT_EQ(symbol.CountObjectParts(), 3);
+    std::deque<int> two{4, 5};
+    EXPECT_EQ(symbol.CreateInstance(two), nullptr) << "an object part without a number makes no instance";
+    std::deque<int> numbers{4, 5, 6};
+    std::unique_ptr<CMimicItem> made = symbol.CreateInstance(numbers);
+    ASSERT_NE(made, nullptr);
+    auto& instance = static_cast<CMimicObject&>(*made);
+    instance.x = 40;
+    instance.y = 30;
+    std::vector<int> collected;
+    instance.CollectNumbers(collected);
+    EXPECT_EQ(collected, (std::vector<int>{4, 5, 6}));
+
+    // Renumbering takes the next free number above each one's own, else the first free one.
+    std::vector<int> used{5, 7};
+    instance.Renumber(used, 7);
+    collected.clear();
+    instance.CollectNumbers(collected);
+    EXPECT_EQ(collected, (std::vector<int>{6, 1, 2}));
+
+    instance.CycleState();
+    instance.CycleState();
+    EXPECT_EQ(instance.state, 2);
+    EXPECT_EQ(static_cast<const CMimicObject&>(*instance.GetChild(0)).state, 2);
+    instance.CycleState();
+    EXPECT_EQ(instance.state, 0);
+
+    CDisplayCharSet charSet;
+    EXPECT_EQ(instance.HitTestDeep({36, 28}, charSet), &instance);
+    EXPECT_EQ(instance.HitTestDeep({47, 30}, charSet), nullptr);
+    EXPECT_EQ(instance.GetCellRect(1), (platform::Rect{-6, -12, 6, 24})) << "the parts' cells from (0, -12) to (0, 16)";
+    EXPECT_EQ(instance.FindByNumber(2), instance.GetChild(1));
+
+    instance.SetButtonRect({0, 0, 10, 10});
+    EXPECT_FALSE(instance.HitButton({10, 5}));
+    EXPECT_TRUE(instance.HitButton({5, 5}));
+    EXPECT_FALSE(instance.IsShown());
+    std::vector<MimicTriple> triples;
+    instance.StoreGlyphs(triples, 0, 0);
+    EXPECT_TRUE(triples.empty()) << "a hidden object puts nothing into the picture";
+    EXPECT_TRUE(instance.HitButton({5, 5}));
+    instance.StoreGlyphs(triples, 0, 0);
+    EXPECT_EQ(triples.size(), 11u);
+    EXPECT_EQ(triples.front(), (MimicTriple{34, 22, 150}));
+}
+
+TEST(MimicElements, AGlyphMatchingNoStateLeavesTheStateAndACodeOfItsOwnIsSetAsIs)
+{
+    CMimicObject object;
+    object.states = {152, 153, 63, 0};
+    object.state = 1;
+    object.SetCode(99);
+    EXPECT_EQ(object.state, 1);
+    object.SetCode(63);
+    EXPECT_EQ(object.state, 2);
+    EXPECT_EQ(object.code, 0);
+    CMimicObject run;
+    run.code = 65;
+    run.SetCode(66);
+    EXPECT_EQ(run.code, 66);
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "DocumentTestSupport.h"
 #include "MimicFixture.h"
 
+#include "model/CompareResultGroup.h"
 #include "model/GroupTypeRegistry.h"
 #include "platform/Clock.h"
 #include "platform/RecordingCanvas.h"
@@ -45,6 +46,14 @@ protected:
         if (mimic != nullptr)
             mimic->BuildLayout();
         return mimic;
+    }
+
+    // The mimic is written and compared at the configurator level.
+    static void AsConfigurator(CDevice& device)
+    {
+        CAccessState::Current().SetLevel(kAccessConfigurator);
+        for (int i = 0; i < device.GetGroupCount(); ++i)
+            device.GetGroup(i)->ReapplyAttributes(nullptr);
     }
 
     std::vector<std::string> RelayValues(const std::string& name)
@@ -126,10 +135,7 @@ TEST_F(MimicRelayThreads, AnEditedLayoutIsWrittenAndReadBackTheSame)
     CDevice device;
     CMimicGroup* mimic = ReadMimic(device);
     ASSERT_NE(mimic, nullptr);
-    // The mimic is written at the configurator level.
-    CAccessState::Current().SetLevel(kAccessConfigurator);
-    for (int i = 0; i < device.GetGroupCount(); ++i)
-        device.GetGroup(i)->ReapplyAttributes(nullptr);
+    AsConfigurator(device);
     // The switch moves 6 pixels to the right and a character is placed.
     mimic->WithModel([&](CMimicGroup::Model& model) {
         model.layout.Objects()[1]->x = 96;
@@ -149,6 +155,32 @@ TEST_F(MimicRelayThreads, AnEditedLayoutIsWrittenAndReadBackTheSame)
     CMimicGroup* reread = ReadMimic(again);
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(DescribeLayout(*reread), written);
+}
+
+TEST_F(MimicRelayThreads, AComparisonGivesOneRowForTheWholeMimic)
+{
+    // The masks of Compare: what is read, what is written.
+    constexpr uint32_t kReadMask = 405;
+    constexpr uint32_t kWriteMask = 109;
+    StartMimicRelay("mimic-lcd.json");
+    CDevice device;
+    CMimicGroup* mimic = ReadMimic(device);
+    ASSERT_NE(mimic, nullptr);
+    AsConfigurator(device);
+    CCompareResultGroup same;
+    EXPECT_EQ(mimic->CompareWithDevice(&tcp, &dlg, kReadMask, kWriteMask, &same), kCompareSame);
+    EXPECT_EQ(same.GetItemCount(), 0);
+
+    ASSERT_TRUE(relay->SetValue("MimicPicture", 1, "51"));
+    ASSERT_TRUE(relay->SetValue("MimicObj2", 1, "91"));
+    CCompareResultGroup result;
+    EXPECT_EQ(mimic->CompareWithDevice(&tcp, &dlg, kReadMask, kWriteMask, &result), kCompareDifferent);
+    ASSERT_EQ(result.GetItemCount(), 1);
+    EXPECT_EQ(result.GetParam(0)->GetDescription(), "Mimic");
+
+    tcp.Close();
+    EXPECT_NE(mimic->CompareSettings(&tcp, &dlg, kReadMask, kWriteMask, nullptr) & kCompareIncomplete, 0)
+        << "a relay that does not answer has compared nothing";
 }
 
 TEST_F(MimicRelayThreads, AMalformedLayoutSaysSoAndAnOversizedOneIsNeverWritten)
