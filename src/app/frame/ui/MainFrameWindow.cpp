@@ -499,6 +499,9 @@ void CMainFrameWindow::ShowViewMode(int mode)
     const bool record = mode == CMainFrame::kViewRecord;
     m_paramRow->setVisible(!record);
     m_recordRow->setVisible(record);
+    // The shown row takes the height below the caption (its ideal height 1000, the other's 0).
+    constexpr int kRowIdealHeight = 1000;
+    m_outer->setSizes({CCaptionView::kHeight, record ? 0 : kRowIdealHeight, record ? kRowIdealHeight : 0});
     m_toolbars[0]->setVisible(!record);
     m_toolbars[1]->setVisible(record);
     m_caption->update();

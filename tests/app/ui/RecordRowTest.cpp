@@ -1,0 +1,174 @@
+// The record row of the main window with a public COMTRADE record opened through the settings
+// document: the channel list, the folder's configuration files, the chart's panels and scroll
+// bars; and the same row on an X server under xvfb, whose picture is kept beside the test
+// programs (screenshots/record-row.png).
+
+#include "app/frame/ui/MainFrameWindow.h"
+
+#include "app/frame/MainFrame.h"
+#include "app/document/Morvex3Doc.h"
+#include "records/Recorder.h"
+#include "records/ui/RecordChannelView.h"
+#include "records/ui/RecorderView.h"
+
+#include "../FrameFixture.h"
+#include "FakeHost.h"
+#include "TempFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kInside = "ZOLT_UNDER_XVFB";
+
+QStringList Texts(const QListWidget& list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts << list.item(i)->text();
+    return texts;
+}
+
+class RecordRow : protected CFrameFixture {
+public:
+    RecordRow()
+    {
+        shell::IFrameServices::SetCurrent(&frame);
+        window.resize(1200, 800);
+    }
+    ~RecordRow() { shell::IFrameServices::SetCurrent(nullptr); }
+
+    // Opened, and the window's layout settled as the event loop does it.
+    bool Open()
+    {
+        const bool opened = document.OpenRecordFilePair(SharedTestDataPath("comtrade-jl/1999-ascii-pq.cfg"), nullptr);
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return opened;
+    }
+
+    // What the user sees of the record row.
+    void CheckWhatIsShown()
+    {
+        EXPECT_TRUE(window.RecordRow()->isVisible());
+        EXPECT_FALSE(window.ParameterRow()->isVisible());
+        CRecordChannelView& list = *window.RecordChannels();
+        EXPECT_EQ(Texts(*list.ChannelList()), (QStringList{"Ia", "Ib", "Ic", "Va", "Vb", "Vc"}));
+        EXPECT_EQ(Texts(*list.FileList()),
+                  (QStringList{"1991-ascii-sel.cfg", "1999-ascii-pq.cfg", "1999-binary-hif-sel.cfg"}));
+        CRecorderView& chart = *window.RecorderView();
+        EXPECT_EQ(chart.UpperStack().GetPanelCount(), 6);
+        EXPECT_EQ(chart.LowerStack().GetPanelCount(), 0);
+        for (auto id : {CRecorderView::kTimeBar, CRecorderView::kUpperPanels, CRecorderView::kLowerPanels,
+                        CRecorderView::kUpperCount, CRecorderView::kLowerCount})
+            EXPECT_TRUE(chart.ScrollBar(id)->isVisible()) << id;
+        EXPECT_GE(chart.UpperStack().GetVisibleCount(), 1);
+        EXPECT_EQ(chart.ScrollBar(CRecorderView::kUpperPanels)->maximum(),
+                  6 - chart.UpperStack().GetVisibleCount());
+        EXPECT_EQ(chart.ChartFont().height, 14);
+    }
+
+    ScopedFakeHost host;
+    CMainFrameWindow window{frame, nullptr, nullptr};
+};
+
+TEST(RecordRowTest, APublicRecordOpenedThroughTheDocumentFillsTheRow)
+{
+    REQUIRE_SHARED_TESTDATA("comtrade-jl");
+    RecordRow row;
+    row.window.show();
+    ASSERT_TRUE(row.Open());
+    row.CheckWhatIsShown();
+    // The chart is drawn: more than the background in the upper window.
+    CRecorderView& chart = *row.window.RecorderView();
+    const QImage image = chart.grab().toImage();
+    QSet<QRgb> colours;
+    const int x = chart.width() / 2;
+    for (int y = chart.Layout().Inner().top; y < chart.Layout().SplitY(); ++y)
+        colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
+    EXPECT_TRUE(row.host.Messages().empty());
+
+    // Another record: the holder clears the row first, so panels are not added twice.
+    ASSERT_TRUE(row.Open());
+    EXPECT_EQ(chart.UpperStack().GetPanelCount(), 6);
+    EXPECT_EQ(row.window.RecordChannels()->ChannelList()->count(), 6);
+}
+
+bool WaitExposed(QWidget& window)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (window.isVisible() && window.windowHandle() != nullptr && window.windowHandle()->isExposed())
+            return true;
+    }
+    return false;
+}
+
+void ShowTheRowOnScreen()
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    RecordRow row;
+    row.window.show();
+    ASSERT_TRUE(WaitExposed(row.window));
+    ASSERT_TRUE(row.Open());
+    row.CheckWhatIsShown();
+    QSplitter& rowPanes = *row.window.RecordRow();
+    const QPoint at = rowPanes.mapToGlobal(QPoint(0, 0));
+    const QImage shot =
+        row.window.screen()->grabWindow(0, at.x(), at.y(), rowPanes.width(), rowPanes.height()).toImage();
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(shot.save(QDir::current().absoluteFilePath("screenshots/record-row.png")));
+    // On screen: the chart's curves and the lists' texts, not a blank row.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 3)
+        colours.insert(shot.pixel(shot.width() / 2, y));
+    EXPECT_GT(colours.size(), 3);
+}
+
+} // namespace
+
+TEST(RecordRowXvfb, ShowsTheRecordOnAnXServer)
+{
+    if (qEnvironmentVariableIsSet(kInside)) {
+        ShowTheRowOnScreen();
+        return;
+    }
+    REQUIRE_SHARED_TESTDATA("comtrade-jl");
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    ASSERT_FALSE(xvfb.isEmpty()) << "xvfb-run is needed (package xvfb)";
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kInside, "1");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    // Under LeakSanitizer: the X platform's session bus library keeps a buffer to the end.
+    TempFolder temp;
+    QFile supp(temp.File("lsan.supp"));
+    ASSERT_TRUE(supp.open(QIODevice::WriteOnly));
+    supp.write("leak:libdbus-1.so\n");
+    supp.close();
+    environment.insert("LSAN_OPTIONS", "suppressions=" + temp.File("lsan.supp"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
+                     "--gtest_filter=RecordRowXvfb.ShowsTheRecordOnAnXServer"});
+    ASSERT_TRUE(run.waitForFinished(90000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
