@@ -126,6 +126,9 @@ bool CRecorderView::AttachRecord(CRecorder* recorder, const CRecorderOptions* op
         ShowViewError("Recorder settings error!");
         return false;
     }
+    // A record shown again over the one shown builds its layout afresh, not on top of the old.
+    if (IsAttached())
+        DetachRecord();
     m_recorder = recorder;
     m_options = options;
     m_duration = static_cast<double>(recorder->GetDuration()) * 0.001;
@@ -153,7 +156,7 @@ void CRecorderView::DetachRecord()
     LinkStacks();
     m_duration = m_preTrigger = 0;
     m_layoutPending = m_printing = m_locked = false;
-    m_splitGrabbed = m_splitHot = m_leftDown = false;
+    m_splitGrabbed = m_splitHot = m_leftDown = m_cursorsDragged = false;
     m_mouse = {-1, -1};
     m_mouseTime = 0;
     m_band = {};

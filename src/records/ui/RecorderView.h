@@ -117,6 +117,7 @@ private:
     // Mouse (RecorderViewMouse.cpp).
     void MouseMoved(platform::Point p, bool leftDown);
     void EndDrag();
+    void UpdateChart();
     void DragCursors(platform::Point p);
     bool IsInsideChart(platform::Point p) const;
 
@@ -154,6 +155,7 @@ private:
     bool m_splitGrabbed = false;
     bool m_splitHot = false;
     bool m_leftDown = false;
+    bool m_cursorsDragged = false;
     platform::Point m_mouse{-1, -1};
     double m_mouseTime = 0;
     platform::Rect m_band;

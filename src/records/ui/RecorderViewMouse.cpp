@@ -27,6 +27,13 @@ Point PointOf(const QPointF& p)
 
 } // namespace
 
+void CRecorderView::UpdateChart()
+{
+    // The scroll bars stand outside the chart and keep their picture.
+    const Rect& chart = m_layout.Chart();
+    update(QRect(chart.left, chart.top, chart.Width(), chart.Height()));
+}
+
 bool CRecorderView::IsInsideChart(Point p) const
 {
     const Rect& inner = m_layout.Inner();
@@ -43,6 +50,11 @@ void CRecorderView::EndDrag()
             cursor->SetGrabbed(false);
     SortCursors();
     m_band = {};
+    if (m_cursorsDragged) {
+        m_cursorsDragged = false;
+        CursorsChanged();
+        RepaintStacks();
+    }
 }
 
 void CRecorderView::DragCursors(Point p)
@@ -62,8 +74,10 @@ void CRecorderView::DragCursors(Point p)
                 cursor->SetTime(m_mouseTime - (grabbedTime - cursor->GetTime()));
     }
     grabbed->SetTime(m_mouseTime);
-    CursorsChanged();
-    Refresh();
+    // The frame is composed from the panel bitmap with the cursors drawn over it; the panels'
+    // statistics and cursor values follow when the drag ends.
+    m_cursorsDragged = true;
+    UpdateChart();
 }
 
 void CRecorderView::MouseMoved(Point p, bool leftDown)
@@ -92,7 +106,7 @@ void CRecorderView::MouseMoved(Point p, bool leftDown)
                 m_band = {};
             }
         }
-        update();
+        UpdateChart();
         return;
     }
     for (const Point q : {m_mouse, p}) {
@@ -149,10 +163,12 @@ void CRecorderView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !IsLoaded())
         return;
     const Rect band = m_band.Normalized();
+    const bool dragged = m_cursorsDragged;
     EndDrag();
     if (band.Width() >= kMinBand && band.Height() >= kMinBand && (m_upper.ZoomToBand(band) || m_lower.ZoomToBand(band)))
         Refresh();
-    CursorsChanged();
+    if (!dragged)
+        CursorsChanged();
     update();
 }
 

@@ -172,7 +172,17 @@ const ViewCase kViewCases[] = {
      [](ViewFixture& f) {
          f.SetCursorTimes({-20, 0, 20, 40, 60});
          const int y = f.InUpper().y();
-         f.Drag({f.Pixel(20), y}, {f.Pixel(20) + 30, y});
+         // While dragging, frames come from the panel bitmap; the panels follow on release.
+         QTest::mousePress(&f.view, Qt::LeftButton, {}, {f.Pixel(20), y});
+         QTest::mouseMove(&f.view, {f.Pixel(20) + 10, y});
+         f.Paint();
+         EXPECT_FALSE(f.view.UpperStack().NeedsRepaint());
+         QTest::mouseMove(&f.view, {f.Pixel(20) + 20, y});
+         EXPECT_FALSE(f.view.UpperStack().NeedsRepaint());
+         QTest::mouseRelease(&f.view, Qt::LeftButton, {}, {f.Pixel(20) + 20, y});
+         EXPECT_TRUE(f.view.UpperStack().NeedsRepaint());
+         f.Paint();
+         f.Drag({f.Pixel(20) + 20, y}, {f.Pixel(20) + 30, y});
          const double moved = f.view.TimeAxis().PixelToTime(f.Pixel(20) + 30);
          EXPECT_EQ(f.CursorTimes(), (std::vector<double>{-20, 0, moved, 40, 60}));
 
