@@ -15,6 +15,7 @@
 #include "FakeHost.h"
 #include "TempFolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -100,6 +101,22 @@ TEST(RecordRowTest, APublicRecordOpenedThroughTheDocumentFillsTheRow)
         colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 3);
     EXPECT_TRUE(row.host.Messages().empty());
+
+    // The chart's commands run on it while it shows the record; the lock flag picks Lock or Unlock.
+    row.window.UpdateCommands();
+    QAction* addCursor = row.window.Action(32840);
+    ASSERT_NE(addCursor, nullptr);
+    EXPECT_TRUE(addCursor->isEnabled());
+    addCursor->trigger();
+    EXPECT_NE(chart.Cursors()[0], nullptr);
+    EXPECT_TRUE(row.window.Action(32869)->isEnabled());
+    EXPECT_FALSE(row.window.Action(32871)->isEnabled());
+    row.window.Action(32869)->trigger();
+    EXPECT_TRUE(chart.AreCursorsLocked());
+    EXPECT_FALSE(row.window.Action(32869)->isEnabled());
+    EXPECT_TRUE(row.window.Action(32871)->isEnabled());
+    row.window.Action(32834)->trigger();
+    EXPECT_EQ(chart.UpperStack().GetPanelCount(), 7);
 
     // Another record: the holder clears the row first, so panels are not added twice.
     ASSERT_TRUE(row.Open());

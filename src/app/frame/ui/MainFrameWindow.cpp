@@ -18,6 +18,7 @@
 #include "app/view/ui/ParamView.h"
 #include "app/plugins/ui/PluginMenuBar.h"
 #include "app/frame/ui/RecordRowViews.h"
+#include "app/frame/ui/RecorderViewCommands.h"
 #include "records/Recorder.h"
 #include "records/ui/RecordChannelView.h"
 #include "records/ui/RecorderView.h"
@@ -290,6 +291,7 @@ void CMainFrameWindow::BuildRecordRow()
     m_recordViews = std::make_unique<CRecordRowViews>(document.Recorder(), m_frame.RecorderOptions(), *m_recordChannels,
                                                       *m_recorderView, [this] { m_caption->update(); });
     document.Recorder().SetViews(m_recordViews.get());
+    RegisterRecorderViewCommands(m_frame.Commands(), *m_recorderView);
 }
 
 void CMainFrameWindow::BuildActions()
