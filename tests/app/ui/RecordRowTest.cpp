@@ -14,25 +14,20 @@
 #include "../FrameFixture.h"
 #include "FakeHost.h"
 #include "TempFolder.h"
+#include "UnderXvfb.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QListWidget>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
-#include <QStandardPaths>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr const char* kInside = "ZOLT_UNDER_XVFB";
 
 QStringList Texts(const QListWidget& list)
 {
@@ -124,18 +119,6 @@ TEST(RecordRowTest, APublicRecordOpenedThroughTheDocumentFillsTheRow)
     EXPECT_EQ(row.window.RecordChannels()->ChannelList()->count(), 6);
 }
 
-bool WaitExposed(QWidget& window)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (window.isVisible() && window.windowHandle() != nullptr && window.windowHandle()->isExposed())
-            return true;
-    }
-    return false;
-}
-
 void ShowTheRowOnScreen()
 {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
@@ -162,30 +145,10 @@ void ShowTheRowOnScreen()
 
 TEST(RecordRowXvfb, ShowsTheRecordOnAnXServer)
 {
-    if (qEnvironmentVariableIsSet(kInside)) {
+    if (IsUnderXvfb()) {
         ShowTheRowOnScreen();
         return;
     }
     REQUIRE_SHARED_TESTDATA("comtrade-jl");
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    ASSERT_FALSE(xvfb.isEmpty()) << "xvfb-run is needed (package xvfb)";
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kInside, "1");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    // Under LeakSanitizer: the X platform's session bus library keeps a buffer to the end.
-    TempFolder temp;
-    QFile supp(temp.File("lsan.supp"));
-    ASSERT_TRUE(supp.open(QIODevice::WriteOnly));
-    supp.write("leak:libdbus-1.so\n");
-    supp.close();
-    environment.insert("LSAN_OPTIONS", "suppressions=" + temp.File("lsan.supp"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
-                     "--gtest_filter=RecordRowXvfb.ShowsTheRecordOnAnXServer"});
-    ASSERT_TRUE(run.waitForFinished(90000));
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    RunThisTestUnderXvfb("RecordRowXvfb.ShowsTheRecordOnAnXServer");
 }
