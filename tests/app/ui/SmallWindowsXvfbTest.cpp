@@ -8,6 +8,7 @@
 #include "FakeHost.h"
 #include "PluginTestSupport.h"
 #include "TempFolder.h"
+#include "UnderXvfb.h"
 
 #include "platform/ProgramFiles.h"
 
@@ -20,20 +21,6 @@
 #include <QWindow>
 
 namespace {
-
-constexpr const char* kInside = "ZOLT_UNDER_XVFB";
-
-bool WaitExposed(QWidget& window)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (window.isVisible() && window.windowHandle() != nullptr && window.windowHandle()->isExposed())
-            return true;
-    }
-    return false;
-}
 
 // What the X server shows at a point of a window.
 QColor OnScreen(QWidget& window, QPoint at)
@@ -94,26 +81,9 @@ void ShowTheWindows()
 
 TEST(SmallWindowsXvfb, AppearOnAnXServer)
 {
-    if (qEnvironmentVariableIsSet(kInside)) {
+    if (IsUnderXvfb()) {
         ShowTheWindows();
         return;
     }
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    ASSERT_FALSE(xvfb.isEmpty()) << "xvfb-run is needed (package xvfb)";
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kInside, "1");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    // Under LeakSanitizer: the X platform's session bus library keeps a buffer to the end.
-    TempFolder temp;
-    ASSERT_TRUE(WriteFile(temp.File("lsan.supp"), "leak:libdbus-1.so\n"));
-    environment.insert("LSAN_OPTIONS", "suppressions=" + temp.File("lsan.supp"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
-                     "--gtest_filter=SmallWindowsXvfb.AppearOnAnXServer"});
-    ASSERT_TRUE(run.waitForFinished(90000));
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    RunThisTestUnderXvfb("SmallWindowsXvfb.AppearOnAnXServer");
 }

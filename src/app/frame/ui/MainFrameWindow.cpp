@@ -17,6 +17,11 @@
 #include "app/view/ui/GroupView.h"
 #include "app/view/ui/ParamView.h"
 #include "app/plugins/ui/PluginMenuBar.h"
+#include "app/frame/ui/RecordRowViews.h"
+#include "app/frame/ui/RecorderViewCommands.h"
+#include "records/Recorder.h"
+#include "records/ui/RecordChannelView.h"
+#include "records/ui/RecorderView.h"
 #include "app/help/ui/QuickHelpDlg.h"
 #include "app/application/ui/SplashWindow.h"
 #include "common/LanguageTable.h"
@@ -151,6 +156,7 @@ CMainFrameWindow::CMainFrameWindow(CMainFrame& frame, CMorvex3App* app, const CL
 CMainFrameWindow::~CMainFrameWindow()
 {
     m_idle.stop();
+    m_frame.Document().Recorder().SetViews(nullptr);
     m_frame.SetPrintWindow(nullptr);
     m_timers.clear();
     m_frame.SetTimers(nullptr);
@@ -259,15 +265,33 @@ void CMainFrameWindow::BuildPanes()
     m_paramRow->setStretchFactor(1, 1);
     m_recordRow = new QSplitter(Qt::Horizontal, m_outer);
     m_recordRow->setObjectName(QStringLiteral("recordRow"));
-    Placeholder(QStringLiteral("recordChannels"), QStringLiteral("Disturbance Record"), m_recordRow);
-    Placeholder(QStringLiteral("recorderView"), QString(), m_recordRow);
-    m_recordRow->setStretchFactor(1, 1);
+    BuildRecordRow();
     m_outer->setSizes({CCaptionView::kHeight, 1000, 0});
     m_groupView->viewport()->installEventFilter(this);
     m_caption->installEventFilter(this);
     m_outer->setStretchFactor(1, 1);
     m_outer->setStretchFactor(2, 1);
     setCentralWidget(m_outer);
+}
+
+void CMainFrameWindow::BuildRecordRow()
+{
+    m_recordChannels = new CRecordChannelView(m_recordRow);
+    m_recorderView = new CRecorderView(m_recordRow);
+    m_recordRow->setStretchFactor(1, 1);
+    CMorvex3Doc& document = m_frame.Document();
+    m_recordChannels->SetFileOpener(
+        [&document](const QString& path, CProgressLogDlg* progress) { return document.OpenRecordFilePair(path, progress); });
+    m_recorderView->SetFocusPane(m_recordChannels);
+    // The printed page's header: the record caption in the caption pane's fonts and margin.
+    m_recorderView->SetCaptionDrawing([this, &document](QPainter& painter) {
+        constexpr int kCaptionMargin = 20;
+        document.Recorder().DrawCaption(painter, Font(0), Font(1), kCaptionMargin);
+    });
+    m_recordViews = std::make_unique<CRecordRowViews>(document.Recorder(), m_frame.RecorderOptions(), *m_recordChannels,
+                                                      *m_recorderView, [this] { m_caption->update(); });
+    document.Recorder().SetViews(m_recordViews.get());
+    RegisterRecorderViewCommands(m_frame.Commands(), *m_recorderView);
 }
 
 void CMainFrameWindow::BuildActions()
@@ -477,6 +501,9 @@ void CMainFrameWindow::ShowViewMode(int mode)
     const bool record = mode == CMainFrame::kViewRecord;
     m_paramRow->setVisible(!record);
     m_recordRow->setVisible(record);
+    // The shown row takes the height below the caption (its ideal height 1000, the other's 0).
+    constexpr int kRowIdealHeight = 1000;
+    m_outer->setSizes({CCaptionView::kHeight, record ? 0 : kRowIdealHeight, record ? kRowIdealHeight : 0});
     m_toolbars[0]->setVisible(!record);
     m_toolbars[1]->setVisible(record);
     m_caption->update();

@@ -27,6 +27,9 @@ class CMainFrame;
 class CMorvex3App;
 class CParamView;
 class CPluginMenuBar;
+class CRecordChannelView;
+class CRecorderView;
+class CRecordRowViews;
 class QAction;
 class QLabel;
 class QMenu;
@@ -76,6 +79,8 @@ public:
     CParamView* ParamView() const { return m_paramView; }
     QSplitter* ParameterRow() const { return m_paramRow; }
     QSplitter* RecordRow() const { return m_recordRow; }
+    CRecordChannelView* RecordChannels() const { return m_recordChannels; }
+    CRecorderView* RecorderView() const { return m_recorderView; }
     CPluginMenuBar& PluginMenus() { return *m_pluginMenus; }
     // The print commands' side of the window (its print dialog may be replaced).
     CGroupPrintWindow& Printing() { return *m_printing; }
@@ -110,6 +115,7 @@ protected:
 private:
     void CreateFonts();
     void BuildPanes();
+    void BuildRecordRow();
     void BuildActions();
     void BuildToolBars();
     void ApplyPaneSizes();
@@ -127,6 +133,9 @@ private:
     CCaptionView* m_caption = nullptr;
     CGroupView* m_groupView = nullptr;
     CParamView* m_paramView = nullptr;
+    CRecordChannelView* m_recordChannels = nullptr;
+    CRecorderView* m_recorderView = nullptr;
+    std::unique_ptr<CRecordRowViews> m_recordViews;
     QToolBar* m_toolbars[2] = {nullptr, nullptr};
     QLabel* m_status = nullptr;
     std::multimap<uint32_t, QAction*> m_actions;
