@@ -47,6 +47,12 @@ bool IsHarmonicsChart(const CParameter& item)
     return (length == 16 || length == 6 || length == 128) && item.IsHarmonics();
 }
 
+// A printed sheet holds no more rows: the next item starts the next sheet.
+bool IsSheetFull(const PageViewState& view, int row)
+{
+    return view.printSheetRows > 0 && row >= view.printSheetRows;
+}
+
 // One pass over the items of a page, with the state the rules share.
 class CPageWalk {
 public:
@@ -65,7 +71,8 @@ public:
             CParameter& item = *m_group.GetParam(m_i);
             if (m_i == count - 1)
                 view.printContinuationRow = 0;
-            if (m_page.Printing() && m_i != first && item.TestFormatFlags(kTypePrintPageBreak)) {
+            if (m_page.Printing() && m_i != first &&
+                (item.TestFormatFlags(kTypePrintPageBreak) || IsSheetFull(view, m_row))) {
                 view.printContinuationRow = m_i;
                 break;
             }
@@ -375,6 +382,10 @@ void CParamGroup::DrawSimpleListPage(PageContext& page)
             continue;
         }
         const int row = i - skipped;
+        if (page.Printing() && i != first && IsSheetFull(view, row)) {
+            view.printContinuationRow = i;
+            break;
+        }
         const int y = PageRowTop(row);
         if (!page.Printing())
             PagePrimitives::DrawValueBoxes(dc, row, 1, kSectionBarWidth, 20);
