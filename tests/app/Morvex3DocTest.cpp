@@ -497,8 +497,9 @@ TEST_F(Morvex3DocTest, ARecordWithoutOneOfItsFilesSaysWhichIsMissing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(config);
-        if (c.writeConfig)
+        if (c.writeConfig) {
             ASSERT_TRUE(WriteBytes(config, FileBytes(TestDataPath("records/golden.cfg"))));
+        }
         const std::size_t told = host.Messages().size();
         EXPECT_FALSE(doc.OpenRecordFilePair(config, nullptr));
         EXPECT_FALSE(doc.Recorder().IsLoaded());

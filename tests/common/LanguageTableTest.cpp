@@ -171,10 +171,11 @@ TEST(LanguageTable, TextsAreCutToTheirLimitsWithoutSplittingCharacters)
     TempFolder tmp;
     const std::string long70 = std::string(62, 'b') + "ää";  // 66 bytes
     const QByteArray lines = "TAG_WINDOW(Com) \"" + QByteArray(130, 'c') + "\"\r\n(B0) \"" +
-                             QByteArray::fromStdString(long70) + "\"\r\nTAG_WINDOW(Folders) \"f\"\r\n(FB1) \"" +
+                             QByteArray::fromStdString(long70) + "\"\r\n(B1) \"" + QByteArray(254, '\xBF') +
+                             "\"\r\nTAG_WINDOW(Folders) \"f\"\r\n(FB1) \"" +
                              QByteArray("1234567890abcdefgh") + "\"\r\n(FB2) \"" +
                              QByteArray("12345678901234\xF0\x9F\x98\x80") + "\"\r\n(FB3) \"" +
-                             QByteArray(20, '\x80') + "\"\r\n(B1) \"" + QByteArray(254, '\xBF') + "\"\r\n";
+                             QByteArray(20, '\x80') + "\"\r\n";
     const CLanguageTable t(WriteTranslation(tmp, "cut.txt", lines, 1100));
     EXPECT_EQ(t.GetComCaption()->size(), 127u);
     EXPECT_EQ(Text(t.GetFixedText("Com", 0)), std::string(62, 'b'));
