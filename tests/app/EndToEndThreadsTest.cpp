@@ -587,8 +587,8 @@ protected:
     size_t questionsBefore = 0;
 };
 
-// About 50 s of the road are the program's own pauses (the line's purges after each step, the
-// 2 s a relay gets between two connections). A few answers come 4 s late, as from a relay on a
+// Most of the road's 50 s are the program's own pauses (the line's half-second purge before each
+// group is compared, the 2 s a relay gets between two connections). A few answers come 4 s late, as from a relay on a
 // loaded machine: later than the fixture's time-outs, well inside the program's.
 TEST_F(EndToEndThreads, TcpMainRoad)
 {
