@@ -52,6 +52,11 @@ zolt_setup_locale() {
   locale-gen >/dev/null 2>&1 || true
 }
 
+# Build jobs: CMake's own CMAKE_BUILD_PARALLEL_LEVEL when set, else every processor.
+zolt_jobs() {
+  echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+}
+
 zolt_build() {
   local dir=$1 type=$2
   shift 2
@@ -60,5 +65,5 @@ zolt_build() {
   else
     cmake "$dir" "$@" >/dev/null
   fi
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$(zolt_jobs)"
 }

@@ -97,6 +97,7 @@ public:
     size_t GetLastReceivedBytes(std::string& out) const;
     void SetModem(bool on, std::string_view initString, std::string_view dialCommand, std::string_view phoneNumber);
     void SetIec103Address(int32_t address) { m_iec103Address = address; }
+    int32_t GetIec103Address() const { return m_iec103Address; }
     // SPA-bus mode and the slave address as the connecting code sets them before opening the port.
     void SetSpaBusMode(bool on) { m_spaBusMode = on; }
     void SetSpaAddress(int32_t slaveAddress) { m_spaAddress = slaveAddress; }

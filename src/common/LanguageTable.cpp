@@ -24,15 +24,23 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// Cuts a UTF-8 text to at most `limit` bytes without splitting a character.
+bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Cuts a UTF-8 text to at most `limit` bytes without splitting a character. A character has at
+// most three continuation bytes, so the cut steps back at most three; a longer run of them is no
+// character and is cut at the limit.
 void CutUtf8(std::string& text, size_t limit)
 {
     if (text.size() <= limit)
         return;
+    constexpr size_t kMaxContinuationBytes = 3;
     size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    while (end > 0 && limit - end < kMaxContinuationBytes && IsContinuationByte(text[end]))
         --end;
-    text.resize(end);
+    text.resize(IsContinuationByte(text[end]) ? limit : end);
 }
 
 // Blanks, then a non-empty text in double quotes; `pos` ends behind the closing quote.

@@ -26,6 +26,10 @@ struct PageViewState {
     int32_t printPage = 0; // the job's page being printed, from 1
     // The item at which the next printed page goes on; 0 once the group is complete.
     int32_t printContinuationRow = 0;
+    // Printing: the page rows one sheet holds (0: no limit). A sheet that is full ends before the
+    // next item, which becomes the continuation row, so a long group goes onto several sheets
+    // instead of being shrunk onto one.
+    int32_t printSheetRows = 0;
     platform::Point scroll;  // the view's scroll position, page pixels
     platform::Rect client;   // the view's client rectangle
     bool drawEdge = true;    // Settings "DrawEdge": the 3-D frames around blocks of rows

@@ -47,6 +47,18 @@ bool IsHarmonicsChart(const CParameter& item)
     return (length == 16 || length == 6 || length == 128) && item.IsHarmonics();
 }
 
+// A marker whose number the simple list page shows as the value of the items after it.
+bool IsConstantCode(int32_t code)
+{
+    return code >= kCodeConstantFirst && code < kCodeConstantEnd;
+}
+
+// A printed sheet holds no more rows: the next item starts the next sheet.
+bool IsSheetFull(const PageViewState& view, int row)
+{
+    return view.printSheetRows > 0 && row >= view.printSheetRows;
+}
+
 // One pass over the items of a page, with the state the rules share.
 class CPageWalk {
 public:
@@ -65,7 +77,8 @@ public:
             CParameter& item = *m_group.GetParam(m_i);
             if (m_i == count - 1)
                 view.printContinuationRow = 0;
-            if (m_page.Printing() && m_i != first && item.TestFormatFlags(kTypePrintPageBreak)) {
+            if (m_page.Printing() && m_i != first &&
+                (item.TestFormatFlags(kTypePrintPageBreak) || IsSheetFull(view, m_row))) {
                 view.printContinuationRow = m_i;
                 break;
             }
@@ -362,19 +375,29 @@ void CParamGroup::DrawSimpleListPage(PageContext& page)
         view.printContinuationRow = 0;
     int skipped = first;
     int rows = 0;
+    // A sheet that goes on from an earlier one shows the constant that its items come after.
     std::string constant;
+    for (int i = 0; i < first; ++i) {
+        const std::string& name = m_items[static_cast<std::size_t>(i)]->GetName();
+        if (const std::optional<int32_t> code = CParameter::MarkerCode(name); code && IsConstantCode(*code))
+            constant = name;
+    }
     const int count = GetItemCount();
     for (int i = first; i < count; ++i) {
         const CParameter& item = *m_items[static_cast<std::size_t>(i)];
         if (i == count - 1)
             view.printContinuationRow = 0;
         if (const std::optional<int32_t> code = CParameter::MarkerCode(item.GetName())) {
-            if (*code >= kCodeConstantFirst && *code < kCodeConstantEnd)
+            if (IsConstantCode(*code))
                 constant = item.GetName();
             ++skipped;
             continue;
         }
         const int row = i - skipped;
+        if (page.Printing() && i != first && IsSheetFull(view, row)) {
+            view.printContinuationRow = i;
+            break;
+        }
         const int y = PageRowTop(row);
         if (!page.Printing())
             PagePrimitives::DrawValueBoxes(dc, row, 1, kSectionBarWidth, 20);

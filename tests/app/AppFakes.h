@@ -67,7 +67,7 @@ public:
         calls << "OpenOtherDocument " + path;
         return documentResult;
     }
-    void OpenRecordFilePair(const QString& path) override { calls << "OpenRecordFilePair " + path; }
+    bool OpenRecordFilePair(const QString& path) override { return Call("OpenRecordFilePair " + path, jobRan); }
     void ShowLogFile(const QString& path) override { calls << "ShowLogFile " + path; }
     bool RunScriptFile(const QString& path) override { return Call("RunScriptFile " + path, jobRan); }
     bool UpdateFirmware(const QString& path) override { return Call("UpdateFirmware " + path, jobRan); }

@@ -23,6 +23,7 @@
 #include "platform/SingleLock.h"
 #include "shell/AccessLevelDlg.h"
 #include "shell/BootPendingDlg.h"
+#include "shell/DeviceAddressDlg.h"
 #include "shell/ComThreadMailbox.h"
 #include "shell/CommEvents.h"
 
@@ -237,6 +238,35 @@ TEST_F(ConnectThreads, AConnectTheUserStopsEndsDisconnectedWithAnEmptyDocument)
     EXPECT_FALSE(document.ActivePort()->IsOpen());
     EXPECT_EQ(view.statuses.back(), "Ready");
     EXPECT_EQ(CountCommandsNaming("ProtIE3"), 0) << "the read ended where the user stopped it";
+}
+
+TEST_F(ConnectThreads, TheDeviceAddressIsAskedWithTheAddressOfItsMode)
+{
+    // In IEC 60870-5-103 mode the question starts from the port's IEC-103 address, otherwise from
+    // the SPA-bus address of the settings; Cancel opens nothing.
+    struct Case {
+        bool iec103;
+        const char16_t* shown;
+        const char16_t* title;
+    } const cases[] = {{true, u"7", u"IEC 60870-5-103"}, {false, u"5", u"SPABUS"}};
+    for (const Case& c : cases) {
+        CCommSettings::Values v = frame.CommSettings().Settings();
+        v.spaBusMode = 1;
+        v.iec103Mode = c.iec103 ? 1 : 0;
+        v.spaAddr = "5";
+        frame.CommSettings().SetValues(v);
+        CComPort* port = frame.Connection().SelectActivePort(frame.CommSettings().GetPortName());
+        ASSERT_NE(port, nullptr);
+        port->SetIec103Address(7);
+        dialogs.Expect<CDeviceAddressDlg>([&](CDeviceAddressDlg& dlg) {
+            EXPECT_EQ(dlg.ControlState(CDeviceAddressDlg::kIdAddress)->text, c.shown);
+            EXPECT_EQ(dlg.Caption(), c.title);
+            dlg.UserClick(CDeviceAddressDlg::kIdCancel);
+        });
+        EXPECT_FALSE(frame.Connection().OpenPortAndCheckDevice(false, false, false));
+        EXPECT_FALSE(port->IsOpen());
+        EXPECT_EQ(dialogs.PendingScripts(), 0u);
+    }
 }
 
 TEST_F(ConnectThreads, ARelayThatStopsAnsweringWhileTheWorkerReadsIsDisconnected)

@@ -26,6 +26,20 @@
 
 namespace {
 
+// Sanitizer builds run the program several times slower: the roads' bounds grow with them, so
+// that a run fails on a hang and never on the machine's speed.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kSlowdown = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr uint32_t kSlowdown = 4;
+#else
+constexpr uint32_t kSlowdown = 1;
+#endif
+#else
+constexpr uint32_t kSlowdown = 1;
+#endif
+
 // The window as the frame's logic sees it: its group list filled from the frame's list, its
 // parameter pane's in-place editor ended before the document changes.
 class RoadWindow : public IFrameView {
@@ -532,8 +546,18 @@ protected:
         }
     }
 
-    void RunCleanRoad(const RoadPlan& plan)
+    void RunCleanRoad(RoadPlan plan)
     {
+        // A clean line has the program's own time-outs. The fixture's short ones are for relays
+        // that fall silent on purpose; a busy machine's relay may answer later than they allow
+        // and is still there: slow, not lost.
+        const CCommSettings::Values defaults;
+        CCommSettings::Values v = frame.CommSettings().Settings();
+        v.responseTimeout = defaults.responseTimeout;
+        v.silenceTimeout = defaults.silenceTimeout;
+        v.msgTimeout = defaults.msgTimeout;
+        frame.CommSettings().SetValues(v);
+        plan.boundMs *= kSlowdown;
         QElapsedTimer clock;
         clock.start();
         const RoadOutcome outcome = RunRoad(plan);
@@ -543,6 +567,8 @@ protected:
                     static_cast<long long>(elapsed), outcome.timing.c_str());
         EXPECT_TRUE(outcome.completed) << "stopped at " << outcome.step << ": " << outcome.shown << "\n" << Log();
         EXPECT_TRUE(host.Messages().empty()) << ShownErrors();
+        // A late answer is waited for, not taken for a lost line and asked again.
+        EXPECT_EQ(progressErrors, std::vector<std::string>{}) << ShownErrors();
         ExpectSoundEnd(outcome, elapsed, plan);
     }
 
@@ -561,10 +587,15 @@ protected:
     size_t questionsBefore = 0;
 };
 
+// Most of the road's 50 s are the program's own pauses (the line's half-second purge before each
+// group is compared, the 2 s a relay gets between two connections). A few answers come 4 s late, as from a relay on a
+// loaded machine: later than the fixture's time-outs, well inside the program's.
 TEST_F(EndToEndThreads, TcpMainRoad)
 {
     StartRelay("station-large.json");
-    RunCleanRoad({.name = "tcp", .line = {}, .quick = false, .boundMs = 60000});
+    for (const int command : {1, 400, 1200})
+        relay->Faults().OnCommand(command, {.kind = sim::FaultKind::DelayFirstByte, .ms = 4000});
+    RunCleanRoad({.name = "tcp", .line = {}, .quick = false, .boundMs = 100000});
 }
 
 // At 19200 bit/s the whole model would take minutes to cross the line: the connect reads three

@@ -6,6 +6,8 @@
 
 #include "FakeHost.h"
 #include "FrameFixture.h"
+#include "model/GroupType.h"
+#include "model/ParamGroup.h"
 #include "platform/PainterCanvas.h"
 
 #include <QImage>
@@ -137,6 +139,28 @@ TEST_F(GroupPrinterTest, PrintAllAsksForTheGroupsAfterTheRootThenPrintsThemAll)
     EXPECT_EQ(job.printed, all);
     EXPECT_EQ(job.pageLines.back(), "Page 14 of 14");
     EXPECT_EQ(document.CurrentGroup(), 5);
+}
+
+TEST_F(GroupPrinterTest, PrintAllLeavesOutTheComparisonResultThatSelectingStillPrints)
+{
+    MakeGroups({});
+    CParamGroup* result = document.Device().FindOrCreateCompareGroup("Compare result", kGroupTypeCompareResult);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(document.Device().GetGroupCount(), 16);
+    host.Answer({kResultOk});
+    CGroupPrinter all(frame, job, "Untitled");
+    EXPECT_EQ(all.PrintAllGroups(), CGroupPrinter::Result::Printed);
+    ASSERT_EQ(host.PreparedQuestions().size(), 1u);
+    EXPECT_EQ(host.PreparedQuestions()[0].lines[0], u"OK to print 14 pages ?");
+    ASSERT_EQ(job.printed.size(), 14u);
+    EXPECT_EQ(job.printed.back(), 14);
+
+    // Chosen by the user, it prints.
+    job.printed.clear();
+    result->SetSelected(true);
+    CGroupPrinter selected(frame, job, "Untitled");
+    EXPECT_EQ(selected.PrintSelectedGroups(), CGroupPrinter::Result::Printed);
+    EXPECT_EQ(job.printed, std::vector<int>{15});
 }
 
 TEST_F(GroupPrinterTest, ADeclinedQuestionOrDialogPrintsNothingAndKeepsTheCurrentGroup)

@@ -136,7 +136,9 @@ TEST_P(FrameOpenTest, OnlyASettingsDocumentThatOpenedBecomesTheDocumentsPath)
     FakeAppServices recording;
     DocumentOnlyServices real(document);
     const bool settings = QString::fromLatin1(c.file).endsWith(".zf2");
-    app.SetServices(settings ? static_cast<IAppServices*>(&real) : &recording);
+    // Settings documents and records go to the document itself.
+    const bool record = QString::fromLatin1(c.file).endsWith(".cfg");
+    app.SetServices(settings || record ? static_cast<IAppServices*>(&real) : &recording);
     frame.SetApplication(&app);
     if (settings)
         AcceptUserLevel(dialogs);
@@ -158,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpenCase{"SettingsDocument", "next.zf2", {}, true, "next.zf2"},
                       OpenCase{"FailedSettingsDocument", "broken.zf2", "not a settings document", false, "Untitled"},
                       OpenCase{"LogFile", "events.log", "not to be saved over", false, "events.log"},
+                      OpenCase{"RecordWithoutItsDataFile", "lonely.cfg", "1\r\n", false, "Untitled"},
                       OpenCase{"Script", "job.run", "not to be saved over", false, "job.run"},
                       OpenCase{"Firmware", "relay.zef", "not to be saved over", false, "relay.zef"}),
     [](const auto& info) { return std::string(info.param.name); });

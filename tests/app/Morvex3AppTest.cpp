@@ -244,6 +244,8 @@ TEST_F(Morvex3AppTest, FilesOpenByTheirKind)
         {"/d/rec.ZRC", true, false, true, true, true,
          {"Disconnect", "SaveModified", "OpenRecordFilePair /d/rec.ZRC"}, true},
         {"/d/rec.dri", false, false, true, true, true, {"SaveModified", "OpenRecordFilePair /d/rec.dri"}, true},
+        // A record that did not load shows nothing (the services' answer is in `jobRan`).
+        {"/d/rec.cfg", false, false, true, true, false, {"SaveModified", "OpenRecordFilePair /d/rec.cfg"}, false},
         // Device jobs run only when the user agrees, and yield no document when they ran.
         {"/d/setup.run", false, false, true, true, true, {"SaveModified", "RunScriptFile /d/setup.run"}, false},
         {"/d/setup.run", false, false, true, true, false, {"SaveModified", "RunScriptFile /d/setup.run"}, true},

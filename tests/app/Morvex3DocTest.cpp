@@ -474,12 +474,37 @@ TEST_F(Morvex3DocTest, ADocumentCutShortIsNotOpenedAndSaysSo)
 TEST_F(Morvex3DocTest, ARecordFileOfAnotherKindIsNotOpened)
 {
     CMorvex3Doc doc;
-    for (const char* name : {"record.txt", "record.cfg", "record.zf2"}) {
+    for (const char* name : {"record.txt", "record.zf2"}) {
         SCOPED_TRACE(name);
-        // A configuration file without its data file, or a file of no record kind.
         ASSERT_TRUE(WriteBytes(temp.File(name), "1\r\n"));
         EXPECT_FALSE(doc.OpenRecordFilePair(temp.File(name), nullptr));
         EXPECT_FALSE(doc.Recorder().IsLoaded());
+    }
+}
+
+TEST_F(Morvex3DocTest, ARecordWithoutOneOfItsFilesSaysWhichIsMissing)
+{
+    CMorvex3Doc doc;
+    const QString config = temp.File("fault 7.cfg");
+    struct Case {
+        const char* name;
+        bool writeConfig;
+        const char* named;
+    } const cases[] = {
+        {"the data file beside the configuration is missing", true, "fault 7.dat"},
+        {"the configuration itself is missing", false, "fault 7.cfg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(config);
+        if (c.writeConfig) {
+            ASSERT_TRUE(WriteBytes(config, FileBytes(TestDataPath("records/golden.cfg"))));
+        }
+        const std::size_t told = host.Messages().size();
+        EXPECT_FALSE(doc.OpenRecordFilePair(config, nullptr));
+        EXPECT_FALSE(doc.Recorder().IsLoaded());
+        ASSERT_EQ(host.Messages().size(), told + 1);
+        EXPECT_NE(host.Messages().back().text.find(c.named), std::string::npos) << host.Messages().back().text;
     }
 }
 

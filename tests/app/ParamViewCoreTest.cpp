@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -298,4 +300,83 @@ TEST(ParamViewPrinting, OneSheetPerPrintedPageWithTheHeaderAbove)
     }
     EXPECT_FALSE(core.View().printing);
     EXPECT_EQ(core.View().printContinuationRow, 0);
+}
+
+namespace {
+
+// What a recorded sheet shows of the page: its scale (viewport extent per 1000), where the page
+// starts and the lowest page y that any text reaches.
+struct SheetLayout {
+    int extent = 0;
+    int originY = 0;
+    int bottom = 0;
+};
+
+SheetLayout ReadSheet(const std::vector<std::string>& calls)
+{
+    SheetLayout sheet;
+    for (const std::string& call : calls) {
+        int a = 0, b = 0, c = 0, d = 0;
+        if (std::sscanf(call.c_str(), "SetViewportExt %d %d", &a, &b) == 2)
+            sheet.extent = a;
+        else if (std::sscanf(call.c_str(), "SetViewportOrg %d %d", &a, &b) == 2)
+            sheet.originY = b;
+        else if (std::sscanf(call.c_str(), "DrawText %d %d %d %d", &a, &b, &c, &d) == 4)
+            sheet.bottom = std::max(sheet.bottom, d);
+        else if (std::sscanf(call.c_str(), "TextOut %d %d", &a, &b) == 2)
+            sheet.bottom = std::max(sheet.bottom, b + 20);
+    }
+    return sheet;
+}
+
+} // namespace
+
+TEST(ParamViewPrinting, ALongGroupGoesOntoAsManySheetsAsItNeedsEachWhole)
+{
+    struct Case {
+        const char* name;
+        int items;
+        int tallItem;  // an item of ten elements, or -1
+        std::vector<std::string> firsts;
+        std::vector<bool> shortScale;  // the sheet keeps the scale of a one-sheet group (5)
+    };
+    const Case cases[] = {
+        {"rows of one line", 130, -1, {"Item 0", "Item 54", "Item 108"}, {true, true, true}},
+        {"an item of ten lines that starts near a sheet's end stays whole", 70, 50, {"Item 0", "Item 51"},
+         {false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestViewDocument document;
+        auto group = MakeGroup("G", "Output relays");
+        for (int i = 0; i < c.items; ++i)
+            AddRow(*group, "I" + std::to_string(i), "Item " + std::to_string(i),
+                   i == c.tallItem ? "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9" : "1");
+        document.device.AddGroup(std::move(group));
+        CParamViewCore core;
+        core.SetDocument(&document);
+        CRecordedSheets target;
+        ASSERT_EQ(core.PrintCurrentGroup(target, {}), static_cast<int>(c.firsts.size()));
+        ASSERT_EQ(target.sheets.size(), c.firsts.size());
+        std::string all;
+        for (size_t i = 0; i < target.sheets.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::string calls = target.sheets[i]->Text();
+            all += calls;
+            EXPECT_NE(calls.find("TextOut 20 60 \"" + c.firsts[i] + "\""), std::string::npos) << calls;
+            const SheetLayout sheet = ReadSheet(target.sheets[i]->Calls());
+            EXPECT_EQ(sheet.extent == 5000, c.shortScale[i]) << sheet.extent;
+            // Nothing falls off the sheet's 6500 device rows.
+            EXPECT_LE(sheet.originY + static_cast<int64_t>(sheet.extent) * sheet.bottom / 1000, 6500);
+        }
+        for (int i = 0; i < c.items; ++i) {
+            const std::string text = "\"Item " + std::to_string(i) + "\"";
+            size_t count = 0;
+            for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+                ++count;
+            EXPECT_EQ(count, 1u) << text;
+        }
+        EXPECT_EQ(core.View().printSheetRows, 0);
+        EXPECT_EQ(core.View().printContinuationRow, 0);
+    }
 }

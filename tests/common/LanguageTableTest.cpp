@@ -171,12 +171,20 @@ TEST(LanguageTable, TextsAreCutToTheirLimitsWithoutSplittingCharacters)
     TempFolder tmp;
     const std::string long70 = std::string(62, 'b') + "ää";  // 66 bytes
     const QByteArray lines = "TAG_WINDOW(Com) \"" + QByteArray(130, 'c') + "\"\r\n(B0) \"" +
-                             QByteArray::fromStdString(long70) + "\"\r\nTAG_WINDOW(Folders) \"f\"\r\n(FB1) \"" +
-                             QByteArray("1234567890abcdefgh") + "\"\r\n";
+                             QByteArray::fromStdString(long70) + "\"\r\n(B1) \"" + QByteArray(254, '\xBF') +
+                             "\"\r\nTAG_WINDOW(Folders) \"f\"\r\n(FB1) \"" +
+                             QByteArray("1234567890abcdefgh") + "\"\r\n(FB2) \"" +
+                             QByteArray("12345678901234\xF0\x9F\x98\x80") + "\"\r\n(FB3) \"" +
+                             QByteArray(20, '\x80') + "\"\r\n";
     const CLanguageTable t(WriteTranslation(tmp, "cut.txt", lines, 1100));
     EXPECT_EQ(t.GetComCaption()->size(), 127u);
     EXPECT_EQ(Text(t.GetFixedText("Com", 0)), std::string(62, 'b'));
     EXPECT_EQ(Text(t.GetFixedText("Folders", 1)), "1234567890abcde");
+    // A four-byte character across the limit goes whole; a run of bytes that only look like the
+    // inside of a character is no character, and is cut at the limit instead of to nothing.
+    EXPECT_EQ(Text(t.GetFixedText("Folders", 2)), "12345678901234");
+    EXPECT_EQ(Text(t.GetFixedText("Folders", 3)), std::string(15, '\x80'));
+    EXPECT_EQ(Text(t.GetFixedText("Com", 1)), std::string(63, '\xBF'));
 }
 
 TEST(LanguageTable, AByteOrderMarkIsNotPartOfTheFirstLine)

@@ -50,6 +50,23 @@ TEST(FrameOnlyGroup, PageAsRecorded)
     EXPECT_EQ(printing.printContinuationRow, 0);
 }
 
+TEST(FrameOnlyGroup, AFullSheetGoesOnOnTheNextWithTheConstantItsRowsComeAfter)
+{
+    auto group = FrameFixture();
+    PageViewState printing;
+    printing.printing = true;
+    printing.printSheetRows = 2;
+    const std::string first = RecordPage(*group, printing);
+    EXPECT_NE(first.find("TextOut 20 80 \"Reclosing shots\""), std::string::npos) << first;
+    EXPECT_EQ(first.find("Dead times"), std::string::npos) << first;
+    ASSERT_EQ(printing.printContinuationRow, 4);
+    const std::string second = RecordPage(*group, printing);
+    EXPECT_NE(second.find("TextOut 20 60 \"Dead times of the shots\""), std::string::npos) << second;
+    EXPECT_NE(second.find("DrawText 180 60 420 80 0x22 \"400123\""), std::string::npos) << second;
+    EXPECT_EQ(second.find("Reclosing shots"), std::string::npos) << second;
+    EXPECT_EQ(printing.printContinuationRow, 0);
+}
+
 TEST(FrameOnlyGroup, RegistersUnderTypeNineteenAndItsName)
 {
     RegisterFrameOnlyGroup();

@@ -29,9 +29,10 @@ DocumentResult CPendingAppServices::OpenOtherDocument(const QString& path)
     return DocumentResult::NoDocument;
 }
 
-void CPendingAppServices::OpenRecordFilePair(const QString& path)
+bool CPendingAppServices::OpenRecordFilePair(const QString& path)
 {
     TellNotAvailable("Showing disturbance records", path);
+    return false;
 }
 
 void CPendingAppServices::ShowLogFile(const QString& path)

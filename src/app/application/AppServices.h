@@ -32,8 +32,8 @@ public:
     virtual DocumentResult OpenSettingsDocument(const QString& path) = 0;
     // The old settings format and any file of no other kind.
     virtual DocumentResult OpenOtherDocument(const QString& path) = 0;
-    // A record file pair through the document, with a progress window.
-    virtual void OpenRecordFilePair(const QString& path) = 0;
+    // A record file pair through the document, with a progress window; true when it loaded.
+    virtual bool OpenRecordFilePair(const QString& path) = 0;
     // A saved progress log in the log viewer (modal).
     virtual void ShowLogFile(const QString& path) = 0;
     // Runs a script file on the device; true when it reports success.
@@ -61,7 +61,7 @@ public:
     bool SaveModified() override { return true; }
     DocumentResult OpenSettingsDocument(const QString& path) override;
     DocumentResult OpenOtherDocument(const QString& path) override;
-    void OpenRecordFilePair(const QString& path) override;
+    bool OpenRecordFilePair(const QString& path) override;
     void ShowLogFile(const QString& path) override;
     bool RunScriptFile(const QString& path) override;
     bool UpdateFirmware(const QString& path) override;

@@ -155,7 +155,7 @@ bool CMorvex3App::ProcessShellCommand()
     // A job that ran from the command line ends the program as done, not as failed.
     const OpenResult result = Open(*file);
     m_exitCode = result == OpenResult::NoDocument ? 1 : 0;
-    return result == OpenResult::Document;
+    return result == OpenResult::Document || result == OpenResult::FileNotShown;
 }
 
 void CMorvex3App::ShowMainWindow()
@@ -268,8 +268,7 @@ CMorvex3App::OpenResult CMorvex3App::OpenByKind(FileKind kind, const QString& pa
     case FileKind::ComtradeRecord:
     case FileKind::OwnRecord:
     case FileKind::RawRecord:
-        m_services->OpenRecordFilePair(path);
-        return OpenResult::Document;
+        return m_services->OpenRecordFilePair(path) ? OpenResult::Document : OpenResult::FileNotShown;
     case FileKind::Script:
         return job(m_services->RunScriptFile(path));
     case FileKind::Firmware:

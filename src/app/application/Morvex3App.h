@@ -115,8 +115,9 @@ private:
     bool ProcessShellCommand();
     void ShowMainWindow();
     bool RunBatchJobs();
-    // What opening a file gave.
-    enum class OpenResult { Document, JobDone, NoDocument };
+    // What opening a file gave. FileNotShown: the document stays, but the file could not be
+    // shown (a record that did not load), so it names nothing.
+    enum class OpenResult { Document, FileNotShown, JobDone, NoDocument };
     OpenResult Open(const QString& path);
     bool DisconnectBeforeOpening(FileKind kind);
     OpenResult OpenByKind(FileKind kind, const QString& path);

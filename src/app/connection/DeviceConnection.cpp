@@ -173,7 +173,7 @@ bool CDeviceConnection::OpenPortAndCheckDevice(bool skipChecks, bool rawMode, bo
         int address = v.spaAddr.toInt();
         CDeviceAddressDlg dlg;
         const bool iec103 = v.iec103Mode != 0;
-        address = dlg.Ask(iec103 ? 0 : address, iec103 ? "IEC 60870-5-103" : "SPABUS");
+        address = dlg.Ask(iec103 ? port.GetIec103Address() : address, iec103 ? "IEC 60870-5-103" : "SPABUS");
         if (address <= 0)
             return false;
         if (iec103) {

@@ -110,8 +110,8 @@ DocumentResult CDocumentServices::OpenOtherDocument(const QString& path)
     return DocumentResult::Opened;
 }
 
-void CDocumentServices::OpenRecordFilePair(const QString& path)
+bool CDocumentServices::OpenRecordFilePair(const QString& path)
 {
     CProgressLogDlg progress;
-    m_document.OpenRecordFilePair(path, &progress);
+    return m_document.OpenRecordFilePair(path, &progress);
 }

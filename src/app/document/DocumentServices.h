@@ -24,7 +24,7 @@ public:
     bool SaveModified() override;
     DocumentResult OpenSettingsDocument(const QString& path) override;
     DocumentResult OpenOtherDocument(const QString& path) override;
-    void OpenRecordFilePair(const QString& path) override;
+    bool OpenRecordFilePair(const QString& path) override;
 
 private:
     // After a failed read: the command line's request to read the device into the file.

@@ -8,6 +8,7 @@
 #include "shell/FrameServices.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -30,6 +31,14 @@ std::optional<Partner> PartnerOf(const QString& path)
     return std::nullopt;
 }
 
+// A file of the pair that cannot be read: said, with the file's name, rather than an empty window.
+void TellCannotOpen(const QString& path, const char* what)
+{
+    const std::string text = "Cannot open the " + std::string(what) + " " + QFileInfo(path).fileName().toStdString() +
+                             ".\nA record needs both files of its pair in the same folder.";
+    IHost::Current().ShowSystemMessage(text, "Disturbance Record", SystemIcon::Warning);
+}
+
 } // namespace
 
 bool CMorvex3Doc::OpenRecordFilePair(const QString& path, CProgressLogDlg* progress)
@@ -38,14 +47,18 @@ bool CMorvex3Doc::OpenRecordFilePair(const QString& path, CProgressLogDlg* progr
     if (!frame.PromptSaveRecord(true))
         return false;
     QFile configFile(path);
-    if (!configFile.open(QIODevice::ReadOnly))
+    if (!configFile.open(QIODevice::ReadOnly)) {
+        TellCannotOpen(path, "record file");
         return false;
+    }
     const std::optional<Partner> partner = PartnerOf(path);
     if (!partner)
         return false;
     bool loaded = false;
     QFile dataFile(partner->dataPath);
-    if (dataFile.open(QIODevice::ReadOnly)) {
+    if (!dataFile.open(QIODevice::ReadOnly)) {
+        TellCannotOpen(partner->dataPath, "data file");
+    } else {
         if (partner->raw) {
             // The raw pair's reader comes with the record commands.
             IHost::Current().ShowSystemMessage("Raw record files (.dri, .drd) cannot be read yet.", "Disturbance Record",

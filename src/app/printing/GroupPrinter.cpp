@@ -4,6 +4,7 @@
 #include "app/document/Morvex3Doc.h"
 #include "common/Host.h"
 #include "common/MessageCatalog.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 
 CGroupPrinter::CGroupPrinter(CMainFrame& frame, IGroupPrintJob& job, QString documentTitle)
@@ -18,10 +19,14 @@ QString CGroupPrinter::PageLine(unsigned page, unsigned pages)
 
 std::vector<int> CGroupPrinter::AllGroups() const
 {
+    // The comparison's result is a view of one comparison, not a setting of the relay.
     std::vector<int> groups;
-    const int count = m_frame.Document().Device().GetGroupCount();
-    for (int g = 1; g < count; ++g)
-        groups.push_back(g);
+    const CDevice& device = m_frame.Document().Device();
+    for (int g = 1; g < device.GetGroupCount(); ++g) {
+        const CParamGroup* group = device.GetGroup(g);
+        if (group == nullptr || group->GetGroupType() != kGroupTypeCompareResult)
+            groups.push_back(g);
+    }
     return groups;
 }
 

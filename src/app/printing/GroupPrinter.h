@@ -42,7 +42,7 @@ public:
 
     CGroupPrinter(CMainFrame& frame, IGroupPrintJob& job, QString documentTitle);
 
-    // Groups 1 .. count - 1, after the question "OK to print %d pages ?".
+    // Groups 1 .. count - 1 but a comparison's result, after the question "OK to print %d pages ?".
     Result PrintAllGroups();
     // Every group, from group 0, whose selected flag is set.
     Result PrintSelectedGroups();

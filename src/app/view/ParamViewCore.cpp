@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Profile.h"
 #include "platform/Pump.h"
+#include "platform/RecordingCanvas.h"
 
 #include <algorithm>
 
@@ -228,13 +229,42 @@ void CParamViewCore::OnPrint(CCanvas& dc, platform::Size resolution, int page,
     dc.SetWindowExt({1000, 1000});
     dc.SetViewportExt({extent, extent});
     dc.SetViewportOrg({175, static_cast<int>(50 + scale * 100)});
+    DrawForPrinter(dc);
+    m_view.printing = false;
+}
+
+bool CParamViewCore::DrawForPrinter(CCanvas& dc)
+{
     // A read of the group on the worker holds its page for a moment: the sheet waits for it.
     const uint32_t start = platform::TickCount();
-    while (!OnDraw(dc) && !platform::TicksElapsed(start, kPrintWaitMs)) {
+    while (!OnDraw(dc)) {
+        if (platform::TicksElapsed(start, kPrintWaitMs))
+            return false;
         platform::PumpOneMessage();
         platform::SleepMs(10);
     }
+    return true;
+}
+
+void CParamViewCore::MeasureSheet(int page, int32_t screenWidth)
+{
+    const int32_t continuation = m_view.printContinuationRow;
+    const int32_t width = m_view.pageWidth;
+    const int32_t height = m_view.pageHeight;
+    m_view.pageWidth = 0;
+    m_view.pageHeight = 0;
+    m_view.printing = true;
+    m_view.printPage = page;
+    platform::CRecordingCanvas scratch;
+    const bool drawn = DrawForPrinter(scratch);
     m_view.printing = false;
+    m_view.printContinuationRow = continuation;
+    if (drawn) {
+        m_view.pageWidth = std::max(m_view.pageWidth, screenWidth);
+    } else {
+        m_view.pageWidth = width;
+        m_view.pageHeight = height;
+    }
 }
 
 int CParamViewCore::PrintCurrentGroup(IPrintTarget& target, const std::function<void(CCanvas&)>& drawCaption)
@@ -242,14 +272,21 @@ int CParamViewCore::PrintCurrentGroup(IPrintTarget& target, const std::function<
     CParamGroup* group = GetCurrentGroup();
     if (group == nullptr)
         return 0;
+    const int32_t screenWidth = m_view.pageWidth;
+    const int32_t screenHeight = m_view.pageHeight;
     m_view.printContinuationRow = 0;
+    m_view.printSheetRows = kPrintSheetRows;
     int sheets = 0;
+    bool refused = false;  // the job cannot go on
     // Each run goes on from where the last stopped, so there are never more runs than items.
-    for (int run = 0; run <= group->GetItemCount(); ++run) {
+    for (int run = 0; run <= group->GetItemCount() && !refused; ++run) {
         const int pages = std::max(1, group->GetPageCount());
         for (int page = 1; page <= pages; ++page) {
-            if (sheets > 0 && !target.NewPage())
-                return sheets;
+            if (sheets > 0 && !target.NewPage()) {
+                refused = true;
+                break;
+            }
+            MeasureSheet(page, screenWidth);
             CCanvas& dc = target.Canvas();
             const int saved = dc.SaveDC();
             OnPrint(dc, target.Resolution(), page, drawCaption);
@@ -260,6 +297,9 @@ int CParamViewCore::PrintCurrentGroup(IPrintTarget& target, const std::function<
             break;
     }
     m_view.printContinuationRow = 0;
+    m_view.printSheetRows = 0;
+    m_view.pageWidth = screenWidth;
+    m_view.pageHeight = screenHeight;
     return sheets;
 }
 

@@ -71,13 +71,23 @@ public:
     void OnPrint(platform::CCanvas& dc, platform::Size resolution, int page,
                  const std::function<void(platform::CCanvas&)>& drawCaption);
     // The whole current group: the pages the group counts, again from the row where a printed
-    // page stopped, until the group is complete. Returns the sheets printed.
+    // page stopped, until the group is complete. A sheet holds kPrintSheetRows page rows and is
+    // scaled to what it holds, so a long group prints on as many sheets as it needs at the scale
+    // of a short one. Returns the sheets printed.
     int PrintCurrentGroup(IPrintTarget& target, const std::function<void(platform::CCanvas&)>& drawCaption);
+    // The rows of a page of the smallest printed height (1200 = 20 rows + 110 of margins).
+    static constexpr int32_t kPrintSheetRows = 54;
 
     // Back to the state of a new view (the hooks of the view state stay).
     void ResetState();
 
 private:
+    // The group drawn onto `dc` for the printer, waiting a moment for a read that holds it.
+    bool DrawForPrinter(platform::CCanvas& dc);
+    // The extent of what the next sheet holds, from a drawing that paints nothing; the page's
+    // width on screen stays the least width. Keeps the extent as it was when the group could
+    // not be drawn.
+    void MeasureSheet(int page, int32_t screenWidth);
     IParamViewDocument* m_document = nullptr;
     PageViewState m_view;
     std::atomic<bool> m_drawing{false};

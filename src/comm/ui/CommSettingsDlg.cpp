@@ -146,13 +146,16 @@ void CCommSettingsDlg::BuildControls()
 
     QGroupBox* timeout = group("Timeout");
     auto* timeGrid = new QGridLayout(timeout);
-    const auto row = [&](int r, QWidget* edit, const char* unit) {
-        timeGrid->addWidget(edit, r, 0);
-        timeGrid->addWidget(label(unit), r, 1);
+    const auto row = [&](int r, const char* name, QWidget* edit, const char* unit) {
+        QLabel* caption = label(name);
+        caption->setBuddy(edit);
+        timeGrid->addWidget(caption, r, 0);
+        timeGrid->addWidget(edit, r, 1);
+        timeGrid->addWidget(label(unit), r, 2);
     };
-    row(0, m_response, "ms");
-    row(1, m_silence, "seconds");
-    row(2, m_message, "seconds");
+    row(0, "Response:", m_response, "ms");
+    row(1, "Silence:", m_silence, "seconds");
+    row(2, "Message:", m_message, "seconds");
 
     QGroupBox* modem = group("Modem");
     auto* modemGrid = new QGridLayout(modem);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -44,6 +45,20 @@ TEST_F(AboutDlgTest, CaptionVersionAndTheBuiltInNoticeWithoutPictures)
     EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.Control(1033))->text(), "2.2.213  (15.12.2020)");
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(dlg.Control(1000))->toPlainText(), CAboutDlg::BuiltInNotice());
     EXPECT_TRUE(dlg.Control(1150)->isHidden());
+}
+
+TEST_F(AboutDlgTest, TheVersionFieldShowsItsWholeText)
+{
+    for (const QString& version : {QStringLiteral("2.2.213  (15.12.2020)"),
+                                   QStringLiteral("12.345.6789  (27.12.2026)  release candidate WWW")}) {
+        CAboutDlg dlg("Zoltcfg", version);
+        dlg.OnInitDialog();
+        dlg.layout()->activate();
+        auto* edit = qobject_cast<QLineEdit*>(dlg.Control(1033));
+        const int textWidth = edit->fontMetrics().horizontalAdvance(version);
+        EXPECT_GT(edit->width() - edit->contentsMargins().left() - edit->contentsMargins().right(), textWidth)
+            << version.toStdString();
+    }
 }
 
 TEST_F(AboutDlgTest, PicturesAndNoticeComeFromTheProgramsData)

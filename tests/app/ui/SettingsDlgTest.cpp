@@ -48,6 +48,7 @@ TEST_F(SettingsDlgTest, AFreshProfileShowsTheDefaults)
     EXPECT_EQ(Find<QLineEdit>(dlg, 1085)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Find<QLineEdit>(dlg, 1086)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Find<QRadioButton>(dlg, 1040)->text(), "y-axis=P       x-axis=Q");
+    EXPECT_EQ(Find<QCheckBox>(dlg, 1031)->text(), "Continuous updating from device");
 }
 
 TEST_F(SettingsDlgTest, OkWritesEverythingAndTheNextDialogReadsItBack)

@@ -6,9 +6,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +51,25 @@ TEST_F(CommSettingsDlg, NetworkDisablesTheSerialControls)
     Get<QCheckBox>(dlg, 1087)->setChecked(true);
     EXPECT_TRUE(Get<QLineEdit>(dlg, 1050)->isEnabled());
     EXPECT_TRUE(Get<QCheckBox>(dlg, 1092)->isEnabled());
+}
+
+TEST_F(CommSettingsDlg, EachTimeoutEditIsNamedByItsOwnLabel)
+{
+    CCommSettings settings(ports);
+    CCommSettingsDlg dlg(settings);
+    dlg.OnInitDialog();
+    const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
+    const auto labelOf = [&](int id) {
+        QWidget* edit = dlg.Control(id);
+        const auto found = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == edit; });
+        return found == labels.end() ? QString() : (*found)->text();
+    };
+    struct Case {
+        int id;
+        const char* label;
+    } const cases[] = {{1008, "Response:"}, {1187, "Silence:"}, {1009, "Message:"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(labelOf(c.id), c.label) << c.id;
 }
 
 TEST_F(CommSettingsDlg, ModemMultipliesTheResponseTimeout)

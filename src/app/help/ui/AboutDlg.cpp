@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,6 +52,21 @@ std::optional<QString> NoticeText()
     return QString::fromUtf8(bytes);
 }
 
+// The edit no narrower than its whole text: a read-only field cannot be scrolled by the user.
+void FitToText(QLineEdit& edit)
+{
+    constexpr int kInnerMargin = 2;  // the edit's own margin each side of the text
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    const QMargins text = edit.textMargins();
+    const QMargins contents = edit.contentsMargins();
+    const int inner = edit.fontMetrics().horizontalAdvance(edit.text()) + 2 * kInnerMargin + text.left() +
+                      text.right() + contents.left() + contents.right() + 1;
+    const QSize needed = edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                                        QSize(inner, edit.sizeHint().height()), &edit);
+    edit.setMinimumWidth(std::max(needed.width(), edit.sizeHint().width()));
+}
+
 } // namespace
 
 QString CAboutDlg::BuiltInNotice()
@@ -78,6 +95,7 @@ CAboutDlg::CAboutDlg(const QString& programName, const QString& versionText, QWi
     m_version->setProperty("controlId", kIdVersion);
     m_version->setReadOnly(true);
     m_version->setText(versionText);
+    FitToText(*m_version);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setProperty("controlId", kIdOk);
     ok->setDefault(true);

@@ -94,7 +94,7 @@ CSettingsDlg::~CSettingsDlg() = default;
 
 void CSettingsDlg::BuildControls()
 {
-    m_contUpdate = Make<QCheckBox>(this, kIdContUpdate, "Continous updating from device");
+    m_contUpdate = Make<QCheckBox>(this, kIdContUpdate, "Continuous updating from device");
     m_drawEdge = Make<QCheckBox>(this, kIdDrawEdge, "Show parameters using boxes");
     m_writeAutom = Make<QCheckBox>(this, kIdWriteAutom, "Write changes automatically after change");
     m_readDrAutom = Make<QCheckBox>(this, kIdReadDrAutom, "Upload disturbance recordings automatically");
