@@ -251,6 +251,9 @@ int CFirmwareLoader::StoreDefaults(CComPort& port, CProgressLogDlg* progress)
 {
     if (!m_file.LoaderSection())
         return 0;
+    // The firmware runs at the port's rate: leaving the loader goes back to it.
+    if (m_firmwareBitRate == 0)
+        m_firmwareBitRate = port.GetBaudRate();
     Status(progress, ProgressStatus::kSeparator);
     Log(progress, "   READING DATA:");
     RamDefaults defaults;

@@ -26,6 +26,7 @@ constexpr uint32_t k64K = 0x10000;
 constexpr uint32_t k256K = 0x40000;
 constexpr uint32_t kQ47BootHeader = 0x400000;
 constexpr uint32_t kBootHeaderSize = 256;
+constexpr uint32_t kHeadersSize = 512;  // the boot header and the program header made after the code
 constexpr int kChunkRetries = 10;
 constexpr int kCpuAttemptsLogged = 7;
 constexpr int kCpuAttempts = 11;
@@ -217,9 +218,9 @@ int CFirmwareLoader::WriteExtFlashCode(CComPort& port, CProgressLogDlg* progress
         if (Cancelled(progress))
             return 0;
         const uint32_t last = std::min(highest, address + chunk - 1);
-        // The boot header of the first chunk is the device's own, not the file's.
+        // The headers of the first chunk are the device's own, not the file's.
         const bool differs = address == kQ47BootHeader
-                                 ? VerifyRange(port, progress, section, 0, address + kBootHeaderSize, last) == 0
+                                 ? VerifyRange(port, progress, section, 0, address + kHeadersSize, last) == 0
                                  : SectorNeedsErase(port, progress, section, 0, address, last - address + 1) != 0;
         if (differs) {
             if (WriteViaRamBuffer(port, progress, section, address, last) == 0 &&

@@ -90,6 +90,14 @@ protected:
             lines.erase(lines.begin());
         return lines;
     }
+    // The window's lines for a failure message.
+    std::string Shown() const
+    {
+        std::string text;
+        for (const std::string& line : Log())
+            text += line + "\n";
+        return text;
+    }
     std::string Flash(uint32_t address, size_t count) const { return simLoader->Peek(address, count); }
     // The addresses of the frames of `command`.
     std::vector<uint32_t> Addresses(uint8_t command) const

@@ -15,6 +15,11 @@ namespace {
 
 class FlashTools : public FlashImageTest {
 protected:
+    void SetUp() override
+    {
+        FlashImageTest::SetUp();
+        IHost::SetCurrent(&host);
+    }
     ScopedFakeHost host;
 };
 
@@ -36,10 +41,11 @@ TEST_F(FlashTools, ErasingAWholeFlashKeepsTheBootSectorsOnBothGenerations)
         SCOPED_TRACE(c.fixture);
         Load("gen1-update.zef");
         Start(c.fixture, Line::Pty);
+        simLoader->SetMode(c.q47 ? kModeLoaderQ47Validate : kModeLoaderGen1);
         const std::string boot = Flash(c.boot, c.bootSize);
         simLoader->Poke(c.erasedFrom + 0x30000, "old code");
         host.Answer({kResultYes});
-        ASSERT_EQ(loader.EraseWholeFlash(port, &dlg, true), 1);
+        ASSERT_EQ(loader.EraseWholeFlash(port, &dlg, true), 1) << Shown();
         EXPECT_TRUE(Logged("/   ERASING EXTERNAL FLASH"));
         EXPECT_TRUE(Logged(c.line));
         EXPECT_EQ(Flash(c.boot, c.bootSize), boot);
@@ -97,7 +103,7 @@ TEST_F(FlashTools, StoredDefaultsLandInTheirSectorsAndTheE2promsAreInitialised)
     Load("gen1-update.zef");
     Start("loader-gen1.json", Line::Pty);
     const std::string around = Flash(0x1A0000 - 0x10, 0x10);
-    ASSERT_EQ(loader.StoreDefaults(port, &dlg), 1);
+    ASSERT_EQ(loader.StoreDefaults(port, &dlg), 1) << Shown();
     for (const auto& [address, bytes] : config.ramDefaults)
         EXPECT_EQ(Flash(address, bytes.size()), bytes) << address;
     EXPECT_EQ(Flash(0x1A0000 - 0x10, 0x10), around);
@@ -119,7 +125,7 @@ TEST_F(FlashTools, DefaultsAreNotStoredFromAnIncompleteListOrIntoASectorThatNeve
     Start("loader-gen1.json", Line::Pty);
     simLoader->FailNext(kLoaderWriteMemory, {.kind = sim::LoaderFaultKind::CorruptWrite}, 1000000);
     EXPECT_EQ(loader.StoreDefaults(port, &dlg), 0);
-    EXPECT_TRUE(Logged("  RETRYING 10/10"));
+    EXPECT_TRUE(Logged("  RETRYING 10/10")) << Shown();
     const QString kept = *loader.MakeDeviceFileName("mot", "defaults-1A0000");
     EXPECT_TRUE(Contents(kept).startsWith("S2")) << kept.toStdString();
     simLoader->ClearFaults();
@@ -172,15 +178,18 @@ TEST_F(FlashTools, ARamDefaultsLineIsTakenOnlyInTheFormTheFirmwareWritesIt)
 
 TEST_F(FlashTools, ADatabaseBackupIsWrittenBackIntoItsAreaAndTheRelayInitialised)
 {
-    ASSERT_EQ(loader.LoadFirmwareFile(QStringLiteral(ZOLT_TEST_DATA_DIR "/loader/backup.sdb")), 1)
-        << loader.LoadError();
-    std::vector<uint8_t> area(0x8000, 0xFF);
-    ASSERT_EQ(loader.ReadImage(*loader.File().CodeSection(), area, 0x8000), 1);
+    Load("gen1-update.zef");
+    StartInLoader("loader-gen1-flash.json", false);
+    const QString path = temp.File("saved.sdb");
+    ASSERT_EQ(loader.WriteDbBackupFile(port, &path, &dlg), 1) << Shown();
+    const std::string saved = Flash(0x8000, 0x8000);
+    simLoader->Poke(0x8000, Pattern(0x100, 12));  // the database changed since
+    ASSERT_EQ(loader.LoadFirmwareFile(path), 1) << loader.LoadError();
     loader.SetForcedE2promGuard("31415");
-    Start("loader-gen1-flash.json", Line::Pty);
-    ASSERT_EQ(loader.RestoreDatabaseImage(port, &dlg), 1);
+    ASSERT_EQ(loader.RestoreDatabaseImage(port, &dlg), 1) << Shown();
     EXPECT_TRUE(Logged("TRANSMITTING DATABASE"));
-    EXPECT_EQ(Flash(0x8000, 0x8000), std::string(area.begin(), area.end()));
+    EXPECT_EQ(Flash(0x8000, 0x8000), saved);
+    EXPECT_EQ(simLoader->Mode(), kModeFirmware);
     EXPECT_EQ(relay->Value("ForcedE2promInit").value_or(""), "31415");
 }
 

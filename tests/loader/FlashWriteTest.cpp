@@ -131,7 +131,7 @@ TEST_F(FlashWrite, TheProgramHeaderVouchesOnlyForTheFilesCode)
     StartCleared();
     ASSERT_EQ(Write(), 1);
     // One byte that the flash lost after the check: the header must not be written over it.
-    simLoader->Poke(kSector3 + 0x1234, "\x00");
+    simLoader->Poke(kSector3 + 0x1234, std::string(1, '\0'));
     EXPECT_EQ(loader.CreateProgramHeader(port, &dlg), 0);
     EXPECT_TRUE(Logged("CODE CRC FAILED: NO PRG HEADER WRITTEN"));
     EXPECT_EQ(simLoader->WouldBoot(2), "no program header");

@@ -312,8 +312,11 @@ CSimLoader::Answer CSimLoader::Execute(std::string_view frame)
     if (fault && fault->kind == LoaderFaultKind::ErrorStatus)
         return {COutput::Bytes(Status(fault->code)), std::nullopt};
     std::string taken(frame.substr(0, n > 1 ? size_t{n} : frame.size()));
-    if (fault && fault->kind == LoaderFaultKind::CorruptWrite)
-        Corrupt(taken);
+    if (fault && fault->kind == LoaderFaultKind::CorruptWrite && command == kWrite && taken.size() > 6) {
+        const LoaderRegion* region = RegionOf(Be32(taken, 2), 1);
+        if (region != nullptr && region->flash)
+            Corrupt(taken);
+    }
     Answer answer = Run(command, n > 1 ? std::string_view(taken).substr(2, n - 2) : std::string_view());
     if (fault && fault->kind == LoaderFaultKind::IgnoreBitRate)
         answer.newBitRate.reset();

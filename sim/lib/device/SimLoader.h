@@ -63,7 +63,8 @@ enum class LoaderFaultKind {
     Truncate,      // only the first `keep` bytes of the answer
     WrongLength,   // the data reply's length byte one above the true one (checksum to match)
     IgnoreBitRate, // a bit-rate change is taken but the line keeps its rate
-    CorruptWrite,  // a write is acknowledged but one of its bytes is stored with a bit cleared
+    CorruptWrite,  // a write into flash is acknowledged but one of its bytes is stored with a bit cleared
+                   // (a write elsewhere uses up the fault unchanged)
     OtherAddress,  // the data reply echoes an address two above the one asked for (checksum to match)
 };
 
