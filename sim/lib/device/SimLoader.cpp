@@ -486,7 +486,7 @@ CSimLoader::Answer CSimLoader::Burn(std::string_view p)
 {
     const uint32_t address = Be32(p, 0);
     const LoaderRegion* region = RegionOf(address, m_bufferSize);
-    if (region == nullptr || !region->flash || m_bufferSize == 0)
+    if (region == nullptr || !region->flash)
         return {COutput::Bytes(Status(kIllegalAddress)), std::nullopt};
     std::string bytes;
     for (uint32_t i = 0; i < m_bufferSize; ++i)
