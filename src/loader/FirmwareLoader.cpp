@@ -30,7 +30,6 @@ constexpr uint32_t kQueryTryMs = 5000;
 constexpr uint32_t kLeaveWaitMs = 5000;
 constexpr uint32_t kBurnRecoveryWaitMs = 5000;
 constexpr int kBurnRetries = 100;
-constexpr uint32_t kMaxCfiWords = 100;
 constexpr size_t kResyncBytes = 512;
 constexpr uint32_t kQuietWithinS = 5;
 constexpr uint32_t kQuietForS = 2;
@@ -673,60 +672,6 @@ int32_t CFirmwareLoader::ReadLoaderBitRate(CComPort& port, CProgressLogDlg* prog
 }
 
 // --- Other exchanges ------------------------------------------------------------------------
-
-int CFirmwareLoader::ReadFlashId(CComPort& port, CProgressLogDlg* progress, uint32_t address,
-                                 uint16_t& manufacturer, uint16_t& type)
-{
-    uint8_t request[4];
-    PutBigEndian(request, address);
-    // A garbled identification would select the wrong flash: its checksum must hold, and a bad
-    // reply is asked for once more.
-    uint8_t reply[7] = {};
-    bool good = false;
-    for (int attempt = 0; attempt < 2 && !good; ++attempt) {
-        if (attempt > 0 && (Cancelled(progress) || !PumpedWait(kRetryPauseMs, progress)))
-            return 0;
-        port.Purge();
-        if (!WriteFrame(port, kLoaderFlashId, request))
-            return 0;
-        good = ReadReplyBytes(port, progress, reply, 7, kReplyTimeoutMs) == 7 && reply[0] == 6 &&
-               reply[1] == kLoaderFlashId && CheckFrame(reply);
-    }
-    if (!good) {
-        Log(progress, "FLASH ID REPLY INVALID");
-        return 0;
-    }
-    manufacturer = GetBigEndian16(reply + 2);
-    type = GetBigEndian16(reply + 4);
-    Log(progress, FormatText("FLASH Manufacturer & type: %04X %04X", static_cast<unsigned>(manufacturer),
-                         static_cast<unsigned>(type)));
-    return 1;
-}
-
-int CFirmwareLoader::CfiQuery(CComPort& port, CProgressLogDlg* progress, uint16_t* words, uint32_t address,
-                              uint32_t count)
-{
-    if (count > kMaxCfiWords || words == nullptr)
-        return 0;
-    port.Purge();
-    uint8_t request[5];
-    PutBigEndian(request, address);
-    request[4] = static_cast<uint8_t>(count);
-    if (!WriteFrame(port, kLoaderCfiQuery, request))
-        return 0;
-    const uint32_t expected = 2 * count + 3;
-    uint8_t reply[2 * kMaxCfiWords + 3] = {};
-    const uint32_t got = ReadReplyBytes(port, progress, reply, expected, kReplyTimeoutMs);
-    if (CheckReadReply(progress, reply, got, expected) == 0)
-        return 0;
-    if (reply[1] != kLoaderCfiQuery) {
-        Log(progress, "Response type error!");
-        return 0;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        words[i] = GetBigEndian16(reply + 2 + 2 * i);
-    return 1;
-}
 
 int CFirmwareLoader::LeaveLoader(CComPort& port, CProgressLogDlg* progress)
 {

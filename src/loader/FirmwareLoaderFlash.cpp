@@ -1,10 +1,11 @@
-// CFirmwareLoader: the flash sector maps of both generations, the ranges a write may reach, and
+// CFirmwareLoader: the flash's identification and CFI table, the sector maps of both generations, the ranges a write may reach, and
 // the CRC checks that decide whether a block must be written and whether it was.
 
 #include "loader/FirmwareLoader.h"
 
 #include "comm/ComPort.h"
 #include "common/FormatText.h"
+#include "common/PumpedWait.h"
 #include "loader/Crc16.h"
 #include "loader/LoaderLog.h"
 
@@ -22,6 +23,9 @@ constexpr uint32_t k32K = 0x8000;
 constexpr uint32_t k64K = 0x10000;
 constexpr uint32_t kQ47ExtFlash = 0x400000;
 constexpr int kQuarters = 4;
+constexpr uint32_t kMaxCfiWords = 100;
+constexpr uint32_t kIdReplyTimeoutMs = 5000;
+constexpr uint32_t kIdRetryPauseMs = 500;
 
 unsigned long Hex(uint32_t a)
 {
@@ -231,5 +235,61 @@ int CFirmwareLoader::EraseExternalRange(CComPort& port, CProgressLogDlg* progres
             break;
         sector += size;
     }
+    return 1;
+}
+
+// --- Flash identification ----------------------------------------------------------------
+
+int CFirmwareLoader::ReadFlashId(CComPort& port, CProgressLogDlg* progress, uint32_t address,
+                                 uint16_t& manufacturer, uint16_t& type)
+{
+    uint8_t request[4];
+    PutBE(request, address, 0, 3);
+    // A garbled identification would select the wrong flash: its checksum must hold, and a bad
+    // reply is asked for once more.
+    uint8_t reply[7] = {};
+    bool good = false;
+    for (int attempt = 0; attempt < 2 && !good; ++attempt) {
+        if (attempt > 0 && (Cancelled(progress) || !PumpedWait(kIdRetryPauseMs, progress)))
+            return 0;
+        port.Purge();
+        if (!WriteFrame(port, kLoaderFlashId, request))
+            return 0;
+        good = ReadReplyBytes(port, progress, reply, 7, kIdReplyTimeoutMs) == 7 && reply[0] == 6 &&
+               reply[1] == kLoaderFlashId && CheckFrame(reply);
+    }
+    if (!good) {
+        Log(progress, "FLASH ID REPLY INVALID");
+        return 0;
+    }
+    manufacturer = static_cast<uint16_t>(GetBE(reply, 2, 3));
+    type = static_cast<uint16_t>(GetBE(reply, 4, 5));
+    Log(progress, FormatText("FLASH Manufacturer & type: %04X %04X", static_cast<unsigned>(manufacturer),
+                         static_cast<unsigned>(type)));
+    return 1;
+}
+
+int CFirmwareLoader::CfiQuery(CComPort& port, CProgressLogDlg* progress, uint16_t* words, uint32_t address,
+                              uint32_t count)
+{
+    if (count > kMaxCfiWords || words == nullptr)
+        return 0;
+    port.Purge();
+    uint8_t request[5];
+    PutBE(request, address, 0, 3);
+    request[4] = static_cast<uint8_t>(count);
+    if (!WriteFrame(port, kLoaderCfiQuery, request))
+        return 0;
+    const uint32_t expected = 2 * count + 3;
+    uint8_t reply[2 * kMaxCfiWords + 3] = {};
+    const uint32_t got = ReadReplyBytes(port, progress, reply, expected, kIdReplyTimeoutMs);
+    if (CheckReadReply(progress, reply, got, expected) == 0)
+        return 0;
+    if (reply[1] != kLoaderCfiQuery) {
+        Log(progress, "Response type error!");
+        return 0;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        words[i] = static_cast<uint16_t>(GetBE(reply, 2 + 2 * i, 3 + 2 * i));
     return 1;
 }
