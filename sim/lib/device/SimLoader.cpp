@@ -378,9 +378,11 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         const uint32_t address = Be32(p, 0);
         Answer written = reply(Status(Program(address, p.substr(4))));
         const LoaderRegion* region = RegionOf(address, 1);
-        if (region != nullptr && region->flash)
-            written.output.steps.front().delayMs =
-                static_cast<uint32_t>(m_config.programMsPerKB * static_cast<double>(p.size() - 4) / 1024.0);
+        if (region != nullptr && region->flash) {
+            const double ms = m_config.programMsPerKB * static_cast<double>(p.size() - 4) / 1024.0;
+            written.output.steps.front().delayMs = static_cast<uint32_t>(ms);
+            m_busyMs += static_cast<uint32_t>(ms);
+        }
         return written;
     }
     case kLeave: {
@@ -415,6 +417,7 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         EraseAt(address);
         Answer erased = reply(Status(kOk));
         erased.output.steps.front().delayMs = m_config.eraseMsPerSector;
+        m_busyMs += m_config.eraseMsPerSector;
         return erased;
     }
     case kAlloc: {
@@ -510,6 +513,7 @@ CSimLoader::Answer CSimLoader::Burn(std::string_view p)
         answer.newBitRate = m_config.restartBitRate;
     }
     answer.output.steps.front().delayMs = took;
+    m_busyMs += took;
     return answer;
 }
 
@@ -530,6 +534,12 @@ CSimLoader::Answer CSimLoader::Unpack(std::string_view p)
     for (size_t i = 0; i < bytes->size(); ++i)
         m_memory[Fold(address + static_cast<uint32_t>(i))] = (*bytes)[i];
     return {COutput::Bytes(Status(kOk)), std::nullopt};
+}
+
+double CSimLoader::BusyMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_busyMs;
 }
 
 bool CSimLoader::SaveImage(const std::string& path, uint32_t start, uint32_t size) const

@@ -107,6 +107,9 @@ public:
     // The value the device sends for a range: the standard CRC-16/MODBUS, its low byte first.
     static uint16_t ModbusCrc(std::string_view bytes);
 
+    // The programming and erase time the device has spent so far, in clock milliseconds.
+    double BusyMs() const;
+
     // The bytes of [start, start + size) into a file, raw; false when it cannot be written.
     bool SaveImage(const std::string& path, uint32_t start, uint32_t size) const;
     // Whether the relay would start from its flash: a boot header with a serial number, and a
@@ -146,6 +149,7 @@ private:
     std::optional<uint32_t> m_lowestRamWrite;
     std::vector<PendingFault> m_faults;
     std::vector<std::string> m_frames;
+    double m_busyMs = 0;
 };
 
 } // namespace sim
