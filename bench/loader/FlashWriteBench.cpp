@@ -48,38 +48,26 @@ std::string CodeLike(size_t size, uint32_t seed)
     return bytes;
 }
 
-std::string Records(uint32_t base, const std::string& image)
-{
-    std::string out;
-    char hex[16];
-    for (size_t at = 0; at < image.size(); at += 32) {
-        const std::string chunk = image.substr(at, 32);
-        const uint32_t a = base + static_cast<uint32_t>(at);
-        unsigned sum = static_cast<unsigned>(chunk.size() + 4) + (a >> 16 & 0xFF) + (a >> 8 & 0xFF) + (a & 0xFF);
-        std::snprintf(hex, sizeof hex, "S2%02X%06X", static_cast<unsigned>(chunk.size() + 4), static_cast<unsigned>(a));
-        out += hex;
-        for (char c : chunk) {
-            sum += static_cast<uint8_t>(c);
-            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(static_cast<uint8_t>(c)));
-            out += hex;
-        }
-        std::snprintf(hex, sizeof hex, "%02X\r\n", ~sum & 0xFFu);
-        out += hex;
-    }
-    return out;
-}
-
 // A firmware file of a small RAM loader and the code segments.
 bool WriteFirmware(const QString& path, const std::map<uint32_t, std::string>& code)
 {
-    std::string text = "# LOADER\r\n-OKA-CODE \"bench.mot\"\r\n" + Records(0x408000, CodeLike(0x800, 7)) + "S9030000FC\r\n";
-    text += "-CODE \"BENCH\"\r\n";
-    for (const auto& [address, bytes] : code)
-        text += Records(address, bytes);
-    text += "S9030000FC\r\n";
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const auto records = [&](uint32_t address, const std::string& bytes) {
+        return CFirmwareLoader::WriteSRecords(
+                   &file, address, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) != 0 &&
+               file.write("S9030000FC\r\n") > 0;
+    };
+    if (file.write("# LOADER\r\n-OKA-CODE \"bench.mot\"\r\n") <= 0 || !records(0x408000, CodeLike(0x800, 7)) ||
+        file.write("-CODE \"BENCH\"\r\n") <= 0)
+        return false;
+    for (const auto& [address, bytes] : code) {
+        if (CFirmwareLoader::WriteSRecords(&file, address,
+                                           {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) == 0)
+            return false;
+    }
+    return file.write("S9030000FC\r\n") > 0;
 }
 
 struct Run {

@@ -418,6 +418,10 @@ private:
     int SendRamBufferImage(CComPort& port, CProgressLogDlg* progress, uint32_t ramAddress, uint32_t flashAddress,
                            std::span<const uint8_t> image, long& sent);
     int BurnAndReport(CComPort& port, CProgressLogDlg* progress, uint32_t flashAddress);
+    int BufferAndBurn(CComPort& port, CProgressLogDlg* progress, uint32_t flashAddress,
+                      std::span<const uint8_t> image, long& sent);
+    // StartUpdate for a maintenance tool, any database text it received dropped.
+    int EnterLoaderForTool(CComPort& port, CProgressLogDlg* progress, bool keepLoader, int& mode);
     int WriteCpuFlashCode(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t cpuEnd);
     int WriteExtFlashCode(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t lowest,
                           uint32_t highest);

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 using loader_log::Cancelled;
+using loader_log::Hex;
 using loader_log::Log;
 using loader_log::LogError;
 
@@ -26,11 +27,6 @@ constexpr int kQuarters = 4;
 constexpr uint32_t kMaxCfiWords = 100;
 constexpr uint32_t kIdReplyTimeoutMs = 5000;
 constexpr uint32_t kIdRetryPauseMs = 500;
-
-unsigned long Hex(uint32_t a)
-{
-    return a;
-}
 
 // The first generation's boot block: 16 KB, two of 8 KB, one of 32 KB, then 64 KB sectors.
 uint32_t FirstGenerationSector(uint32_t offset)

@@ -16,6 +16,7 @@
 #include <vector>
 
 using loader_log::Cancelled;
+using loader_log::Hex;
 using loader_log::Log;
 using loader_log::LogError;
 
@@ -31,14 +32,16 @@ constexpr int kChunkRetries = 10;
 constexpr int kCpuAttemptsLogged = 7;
 constexpr int kCpuAttempts = 11;
 
-unsigned long Hex(uint32_t a)
-{
-    return a;
-}
-
 int Percent(long part, long whole)
 {
     return whole == 0 ? 0 : static_cast<int>(part * 100 / whole);
+}
+
+void LogBufferWritten(CProgressLogDlg* progress, uint32_t start, long sent, uint32_t size)
+{
+    const long whole = static_cast<long>(size);
+    Log(progress, FormatText(" Buffer written in %ds (total compr %d%%)",
+                             static_cast<int>(platform::TicksSince(start) / 1000), Percent(sent - whole, whole)));
 }
 
 } // namespace
@@ -102,6 +105,21 @@ int CFirmwareLoader::SendRamBufferImage(CComPort& port, CProgressLogDlg* progres
     return 1;
 }
 
+int CFirmwareLoader::BufferAndBurn(CComPort& port, CProgressLogDlg* progress, uint32_t flashAddress,
+                                   std::span<const uint8_t> image, long& sent)
+{
+    const uint32_t buffer = AllocRamBuffer(port, progress, static_cast<uint32_t>(image.size()));
+    if (buffer == 0) {
+        LogError(progress, "NO RAM BUFFER");
+        return 0;
+    }
+    Log(progress, FormatText("RAM BUFFER AT %06lX", Hex(buffer)));
+    sent = 0;
+    if (SendRamBufferImage(port, progress, buffer, flashAddress, image, sent) == 0)
+        return 0;
+    return BurnAndReport(port, progress, flashAddress);
+}
+
 // A failed burn of the CPU flash is a failure even when the loader is found again afterwards:
 // the device holds a program that is not the file's.
 int CFirmwareLoader::BurnAndReport(CComPort& port, CProgressLogDlg* progress, uint32_t flashAddress)
@@ -136,15 +154,8 @@ int CFirmwareLoader::WriteViaRamBuffer(CComPort& port, CProgressLogDlg* progress
             return 0;
         CreateBootHeader(progress, std::span(image).first(kBootHeaderSize));
     }
-    const uint32_t buffer = AllocRamBuffer(port, progress, size);
-    if (buffer == 0) {
-        LogError(progress, "NO RAM BUFFER");
-        return 0;
-    }
-    Log(progress, FormatText("RAM BUFFER AT %06lX", Hex(buffer)));
     long sent = 0;
-    if (SendRamBufferImage(port, progress, buffer, first, image, sent) == 0 ||
-        BurnAndReport(port, progress, first) == 0)
+    if (BufferAndBurn(port, progress, first, image, sent) == 0)
         return 0;
     if (VerifyRange(port, progress, section, 0, first + (bootHeader ? kBootHeaderSize : 0), last) == 0) {
         LogError(progress, "CRC FAILED!");
@@ -152,9 +163,7 @@ int CFirmwareLoader::WriteViaRamBuffer(CComPort& port, CProgressLogDlg* progress
     }
     if (m_map.validateSupported && ValidateUpTo(port, progress, last) == 0)
         return 0;
-    Log(progress, FormatText(" Buffer written in %ds (total compr %d%%)",
-                             static_cast<int>(platform::TicksSince(start) / 1000),
-                             Percent(sent - static_cast<long>(size), static_cast<long>(size))));
+    LogBufferWritten(progress, start, sent, size);
     return 1;
 }
 
@@ -164,19 +173,10 @@ int CFirmwareLoader::WriteFlashObjectCompressed(CComPort& port, CProgressLogDlg*
     if (source.empty() || CheckWriteRange(progress, address, address + static_cast<uint32_t>(source.size()) - 1) == 0)
         return 0;
     const uint32_t start = platform::TickCount();
-    const uint32_t buffer = AllocRamBuffer(port, progress, static_cast<uint32_t>(source.size()));
-    if (buffer == 0) {
-        LogError(progress, "NO RAM BUFFER");
-        return 0;
-    }
-    Log(progress, FormatText("RAM BUFFER AT %06lX", Hex(buffer)));
     long sent = 0;
-    if (SendRamBufferImage(port, progress, buffer, address, source, sent) == 0 ||
-        BurnAndReport(port, progress, address) == 0)
+    if (BufferAndBurn(port, progress, address, source, sent) == 0)
         return 0;
-    const long size = static_cast<long>(source.size());
-    Log(progress, FormatText(" Buffer written in %ds (total compr %d%%)",
-                             static_cast<int>(platform::TicksSince(start) / 1000), Percent(sent - size, size)));
+    LogBufferWritten(progress, start, sent, static_cast<uint32_t>(source.size()));
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 using loader_log::Cancelled;
+using loader_log::Hex;
 using loader_log::Log;
 using loader_log::LogError;
 
@@ -18,11 +19,6 @@ namespace {
 
 constexpr uint32_t kRamBlock = 8192;
 constexpr uint32_t kRamAlign = 0xFFF;
-
-unsigned long Hex(uint32_t a)
-{
-    return a;
-}
 
 } // namespace
 

@@ -261,11 +261,9 @@ int CFirmwareLoader::RestoreDatabaseImage(CComPort& port, CProgressLogDlg* progr
     const std::optional<ImageSection> code = m_file.CodeSection();
     if (!code)
         return 0;
-    DbTextBuffer buffer;
     int mode = 0;
-    if (StartUpdate(port, progress, false, false, &buffer, &mode) == 0)
+    if (EnterLoaderForTool(port, progress, false, mode) == 0)
         return 0;
-    FreeDbBuffer(&buffer);
     if (ReadBootHeader(port, progress, false) == 0 || Cancelled(progress)) {
         LeaveLoader(port, progress);
         return 0;

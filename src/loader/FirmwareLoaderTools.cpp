@@ -16,6 +16,7 @@
 #include <vector>
 
 using loader_log::Cancelled;
+using loader_log::Hex;
 using loader_log::Log;
 using loader_log::LogError;
 
@@ -32,11 +33,6 @@ constexpr int kSmallStepsUpTo = 127;   // the progress position, in 256-byte uni
 constexpr int kEraseFailures = 11;
 constexpr uint32_t kEraseAgainMs = 500;
 
-unsigned long Hex(uint32_t a)
-{
-    return a;
-}
-
 std::string Megabytes(const char* format, uint32_t start, uint32_t size)
 {
     return FormatText(format, Hex(start), static_cast<long>(size / kMB), static_cast<long>(size % kMB * 10 / kMB));
@@ -48,6 +44,14 @@ bool IsProductionSerial(uint32_t serial)
 }
 
 } // namespace
+
+int CFirmwareLoader::EnterLoaderForTool(CComPort& port, CProgressLogDlg* progress, bool keepLoader, int& mode)
+{
+    DbTextBuffer buffer;
+    const int state = StartUpdate(port, progress, false, keepLoader, &buffer, &mode);
+    FreeDbBuffer(&buffer);
+    return state;
+}
 
 uint32_t CFirmwareLoader::FirstErasableExtAddress() const
 {
@@ -105,11 +109,9 @@ int CFirmwareLoader::EraseWholeFlash(CComPort& port, CProgressLogDlg* progress, 
 {
     if (!m_file.CodeSection())
         return 0;
-    DbTextBuffer buffer;
     int mode = 0;
-    if (StartUpdate(port, progress, false, false, &buffer, &mode) == 0)
+    if (EnterLoaderForTool(port, progress, false, mode) == 0)
         return 0;
-    FreeDbBuffer(&buffer);
     const auto leave = [&] {
         LeaveLoader(port, progress);
         return 0;
@@ -171,11 +173,9 @@ int CFirmwareLoader::DumpMemory(CComPort& port, CProgressLogDlg* progress)
     if (running == 0)
         return 0;
     const bool keep = IsQ47LoaderMode(running);
-    DbTextBuffer buffer;
     int mode = 0;
-    if (StartUpdate(port, progress, false, keep, &buffer, &mode) == 0)
+    if (EnterLoaderForTool(port, progress, keep, mode) == 0)
         return 0;
-    FreeDbBuffer(&buffer);
     const auto fail = [&] {
         if (!keep)
             LeaveLoader(port, progress);

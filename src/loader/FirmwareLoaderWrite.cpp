@@ -15,6 +15,7 @@
 #include <vector>
 
 using loader_log::Cancelled;
+using loader_log::Hex;
 using loader_log::Log;
 using loader_log::LogError;
 
@@ -27,11 +28,6 @@ constexpr uint32_t kBootSectorEnd = 0x4000;
 constexpr uint32_t kKeptStartLimit = 0x10000;
 constexpr int kBlockRetries = 10;
 constexpr uint32_t kRetryPauseMs = 2000;
-
-unsigned long Hex(uint32_t a)
-{
-    return a;
-}
 
 } // namespace
 
