@@ -108,6 +108,8 @@ Figures Measure(const Run& run, uint32_t rate, const QString& folder)
     config.mode = run.q47 ? kModeLoaderQ47Validate : kModeLoaderGen1;
     config.programMsPerKB = kProgramMsPerKB;
     config.eraseMsPerSector = kEraseMsPerSector;
+    // The Q47 loader restarted by its CPU flash burn comes back at the rate it ran at.
+    config.restartBitRate = rate;
     auto simLoader = std::make_shared<sim::CSimLoader>(config);
     sim::CSimulator relay(std::move(*device));
     sim::RegisterMaintenanceCommands(relay.Commands(), simLoader, *maintenance);

@@ -72,7 +72,6 @@ int CFirmwareLoader::EraseRange(CComPort& port, CProgressLogDlg* progress, uint3
     if (ext)
         size = std::min(size, m_map.extFlashEnd - start + 1);
     Log(progress, Megabytes("Erasing 0x%06lX %ld.%ldM", start, size));
-    Log(progress, "  " + std::string(name));
     if (progress != nullptr) {
         progress->SetSubRange(0, static_cast<int>(size >> 8));
         progress->SetSubPos(0);
@@ -94,7 +93,12 @@ int CFirmwareLoader::EraseRange(CComPort& port, CProgressLogDlg* progress, uint3
         }
         bool erased = EraseSector(port, progress, address) != 0 && IsMemoryErased(port, progress, address) != 0;
         while (!erased) {
-            if (++failures >= kEraseFailures || Cancelled(progress) || !PumpedWait(kEraseAgainMs, progress))
+            if (++failures >= kEraseFailures) {
+                LogError(progress, FormatText("COULD NOT ERASE %s FLASH AT 0x%06lX", std::string(name).c_str(),
+                                              Hex(address)));
+                return 0;
+            }
+            if (Cancelled(progress) || !PumpedWait(kEraseAgainMs, progress))
                 return 0;
             erased = EraseSector(port, progress, address) != 0 && IsMemoryErased(port, progress, address) != 0;
         }

@@ -59,6 +59,31 @@ TEST_F(FlashTools, ErasingAWholeFlashKeepsTheBootSectorsOnBothGenerations)
     }
 }
 
+TEST_F(FlashTools, TheQ47CpuFlashIsErasedInItsStepsAndOnlyOnAQ47Loader)
+{
+    Load("gen1-update.zef");
+    Start("loader-q47-flash.json", Line::Pty);
+    simLoader->SetMode(kModeLoaderQ47Validate);
+    simLoader->Poke(0x70000, "old code");
+    host.Answer({kResultYes});
+    ASSERT_EQ(loader.EraseWholeFlash(port, &dlg, false), 1) << Shown();
+    EXPECT_TRUE(Logged("/   ERASING INTERNAL FLASH"));
+    EXPECT_TRUE(Logged("Erasing 0x000000 1.0M"));
+    std::vector<uint32_t> steps = {0x0000, 0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, 0x8000};
+    for (uint32_t a = 0x10000; a < 0x100000; a += 0x10000)
+        steps.push_back(a);
+    EXPECT_EQ(Addresses(kLoaderEraseSector), steps);
+    EXPECT_EQ(Flash(0x70000, 8), std::string(8, '\xFF'));
+    port.Close();
+
+    // The first generation has no internal flash.
+    Start("loader-gen1-flash.json", Line::Pty);
+    simLoader->SetMode(kModeLoaderGen1);
+    host.Answer({kResultYes});
+    EXPECT_EQ(loader.EraseWholeFlash(port, &dlg, false), 0);
+    EXPECT_EQ(simLoader->Count(kLoaderEraseSector), 0);
+}
+
 TEST_F(FlashTools, AnEraseThatIsNotConfirmedErasesNothing)
 {
     Load("gen1-update.zef");
