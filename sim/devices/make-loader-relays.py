@@ -12,6 +12,7 @@ loader-q47.json           a Q47 relay: 1 MB CPU flash, 4 MB external flash, RAM 
 loader-q47-flash.json     the Q47 relay that keeps its database in flash
 loader-gen1-badlines.json the first-generation relay whose default-value list announces one line more
                           than it sends
+loader-q47-815.json       a Q47 relay whose software type is ZOLT 815
 loader-q47-fresh.json     a fresh Q47 relay (SerNo 100, FirstStart 1) whose boot header has no serial number,
                           birth date, HW version, order code or Device ID yet
 
@@ -147,6 +148,10 @@ files = {
     "loader-q47-flash.json": relay("The Q47 feeder relay that keeps its database in flash.",
                                    ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "4712", "0",
                                    dict(q47, databaseInFile=False, dbText=[])),
+    "loader-q47-815.json": relay("A Q47 feeder relay of software type ZOLT 815.",
+                                 ["ZOLT 815 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 815", "4713", "0",
+                                 dict(q47, programHeader=program_header(0x2DFFFF, 10003, "ZOLT 815",
+                                                                        "Feeder protection relay", (6, 2, 1)))),
     "loader-q47-fresh.json": relay("A Q47 relay fresh from production: SerNo 100, FirstStart 1.",
                                    ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "100", "1",
                                    dict(q47, bootHeader=boot_header(None, "", "Q470 loader 2.14", "", "", 0x400000,

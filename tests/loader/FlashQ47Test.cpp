@@ -62,6 +62,15 @@ TEST_F(FlashQ47, AFreshImageIsWrittenInChunksVerifiedValidatedAndBoots)
     EXPECT_EQ(simLoader->WouldBoot(1), "");
 }
 
+TEST_F(FlashQ47, ExternalFlashGoesIn256KChunksAfterTheFirstOnOtherSoftwareTypes)
+{
+    LoadImage(Code());
+    StartInLoader("loader-q47-815.json", true);
+    ASSERT_EQ(Write(), 1);
+    EXPECT_EQ(Buffers(), (std::vector<uint32_t>{0x8000, 0x10000, 0x40000}));
+    EXPECT_EQ(Flash(0x410000, 0x40000), Code().at(0x410000));
+}
+
 TEST_F(FlashQ47, AFailedUnpackIsRetriedAndAFailedCpuFlashBurnStopsTheUpdate)
 {
     LoadImage(Code());
