@@ -10,6 +10,9 @@ loader-gen1-flash.json    the first-generation relay that keeps its database in 
 loader-q47.json           a Q47 relay: 1 MB CPU flash, 4 MB external flash, RAM at 0xFEE000, its
                           database sent as text
 loader-q47-flash.json     the Q47 relay that keeps its database in flash
+loader-gen1-badlines.json the first-generation relay whose default-value list announces one line more
+                          than it sends
+loader-q47-815.json       a Q47 relay whose software type is ZOLT 815
 loader-q47-fresh.json     a fresh Q47 relay (SerNo 100, FirstStart 1) whose boot header has no serial number,
                           birth date, HW version, order code or Device ID yet
 
@@ -42,6 +45,7 @@ def items(device_type, serial, first_start, name):
              "ENUM USER OPERATOR CONFIGURATOR CALIBRATION", "USER"),
         # Only the firmware's own guard value starts the E2PROM initialisation.
         item("ForcedE2promInit", "Forced E2PROM initialisation", "R CaW", "RANGE 31415 31415", "0"),
+        item("InitE2proms", "Initialise the E2PROMs from the defaults", "R CaW", "RANGE 0 1", "0"),
     ] + settings()
 
 
@@ -96,18 +100,27 @@ def program_header(usage, count, sw_type, for_device, version):
             "forDevice": for_device, "version": list(version)}
 
 
+# The firmware's default values, as "g RAMdefValues" lists them: blocks in two 64 KB sectors.
+def ram_defaults(base):
+    return [{"address": base, "hex": "".join("%02X" % ((k * 5 + 1) & 0xFF) for k in range(16))},
+            {"address": base + 0x40, "hex": "".join("%02X" % ((k * 3 + 7) & 0xFF) for k in range(24))},
+            {"address": base + 0x10000, "hex": "0011223344556677"}]
+
+
 here = os.path.dirname(os.path.abspath(__file__))
 gen1 = {"generation": 2, "firmwareBitRate": 38400, "bootBitRate": 38400, "ramLoaderBitRate": 115200,
         "extFlashSize": 0x200000, "reportedBitRate": 38400, "resetRefusals": 2, "dbText": db_text(),
         "bootHeader": boot_header(5678, "1.2", "$Revision: 5.7 $", "ZOLT210-A1-B2", "KV-0042", 0x200000, 0x100000,
                                   0x2000, 0x800, 0),
-        "programHeader": program_header(0x1BFFFF, 10012, "ZOLT 210", "Line protection relay", (2, 1, 0))}
+        "programHeader": program_header(0x1BFFFF, 10012, "ZOLT 210", "Line protection relay", (2, 1, 0)),
+        "ramDefaults": ram_defaults(0x1A0000)}
 slow = dict(gen1, bootBitRate=9600)
 q47 = {"generation": 1, "firmwareBitRate": 38400, "q47Mode": 0x55, "cpuFlashSize": 0x100000,
        "extFlashSize": 0x400000, "internalRamSize": 0xE000, "reportedBitRate": 38400, "dbText": db_text(),
        "bootHeader": boot_header(4711, "3.1", "Q470 loader 2.14", "ZOLT812-F-K9", "KV-4711", 0x400000, 0x200000,
                                  0x8000, 0x800, 0x100000),
-       "programHeader": program_header(0x2DFFFF, 10003, "ZOLT 812", "Feeder protection relay", (6, 2, 1))}
+       "programHeader": program_header(0x2DFFFF, 10003, "ZOLT 812", "Feeder protection relay", (6, 2, 1)),
+       "ramDefaults": ram_defaults(0x6A0000)}
 files = {
     "loader-gen1.json": relay("A first-generation line relay for maintenance: 2 MB external flash, boot code 5.7 "
                               "at 38400 bit/s, its database sent as text.",
@@ -126,11 +139,19 @@ files = {
                                     ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5682", "0",
                                     dict(gen1, databaseInFile=False, dbText=[],
                                          bootHeader=dict(gen1["bootHeader"], serial=5682))),
+    "loader-gen1-badlines.json": relay("The first-generation relay whose default-value list announces one line "
+                                       "more than it sends.", ["ZOLT 210 Line protection relay", "Firmware V2.1.0"],
+                                       "ZOLT 210", "5683", "0",
+                                       dict(gen1, ramDefaultsLinesOff=1, bootHeader=dict(gen1["bootHeader"], serial=5683))),
     "loader-q47.json": relay("A Q47 feeder relay for maintenance: 1 MB CPU flash, 4 MB external flash.",
                              ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "4711", "0", q47),
     "loader-q47-flash.json": relay("The Q47 feeder relay that keeps its database in flash.",
                                    ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "4712", "0",
                                    dict(q47, databaseInFile=False, dbText=[])),
+    "loader-q47-815.json": relay("A Q47 feeder relay of software type ZOLT 815.",
+                                 ["ZOLT 815 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 815", "4713", "0",
+                                 dict(q47, programHeader=program_header(0x2DFFFF, 10003, "ZOLT 815",
+                                                                        "Feeder protection relay", (6, 2, 1)))),
     "loader-q47-fresh.json": relay("A Q47 relay fresh from production: SerNo 100, FirstStart 1.",
                                    ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "100", "1",
                                    dict(q47, bootHeader=boot_header(None, "", "Q470 loader 2.14", "", "", 0x400000,

@@ -30,7 +30,6 @@ constexpr uint32_t kQueryTryMs = 5000;
 constexpr uint32_t kLeaveWaitMs = 5000;
 constexpr uint32_t kBurnRecoveryWaitMs = 5000;
 constexpr int kBurnRetries = 100;
-constexpr uint32_t kMaxCfiWords = 100;
 constexpr size_t kResyncBytes = 512;
 constexpr uint32_t kQuietWithinS = 5;
 constexpr uint32_t kQuietForS = 2;
@@ -385,11 +384,26 @@ int CFirmwareLoader::ReadMemory(CComPort& port, CProgressLogDlg* progress, uint8
         uint8_t request[5];
         PutBigEndian(request, address);
         request[4] = static_cast<uint8_t>(n);
-        if (!WriteFrame(port, kLoaderReadMemory, request))
+        // A reply that echoes another command or address is a stale one: asked once more.
+        bool echoed = false;
+        for (int attempt = 0; attempt < 2 && !echoed; ++attempt) {
+            if (attempt > 0) {
+                Log(progress, "Response address error!");
+                if (!PumpedWait(kRetryPauseMs, progress))
+                    return 0;
+                port.Purge();
+            }
+            if (!WriteFrame(port, kLoaderReadMemory, request))
+                return 0;
+            const uint32_t got = ReadReplyBytes(port, progress, reply.data(), n + 7, kReplyTimeoutMs);
+            if (CheckReadReply(progress, reply.data(), got, n + 7) == 0)
+                return 0;
+            echoed = reply[1] == kLoaderReadMemory && std::equal(request, request + 4, reply.begin() + 2);
+        }
+        if (!echoed) {
+            LogError(progress, FormatText("READ REPLY FOR ANOTHER ADDRESS THAN 0x%06lX", static_cast<unsigned long>(address)));
             return 0;
-        const uint32_t got = ReadReplyBytes(port, progress, reply.data(), n + 7, kReplyTimeoutMs);
-        if (CheckReadReply(progress, reply.data(), got, n + 7) == 0)
-            return 0;
+        }
         std::copy_n(reply.begin() + 6, n, destination + done);
         done += n;
         address += n;
@@ -417,6 +431,8 @@ int CFirmwareLoader::WriteMemory(CComPort& port, CProgressLogDlg* progress, cons
         LogDeviceError(progress, status);
         return status == 0;
     };
+    // A 16-bit flash takes only even addresses: frames into flash stay even.
+    const uint32_t frameSize = flash ? std::max<uint32_t>(2, m_writePayload & ~1u) : m_writePayload;
     uint32_t done = 0;
     std::vector<uint8_t> payload(4 + m_writePayload);
     while (done < count) {
@@ -427,7 +443,7 @@ int CFirmwareLoader::WriteMemory(CComPort& port, CProgressLogDlg* progress, cons
             if (done == count)
                 break;
         }
-        const uint32_t n = std::min(m_writePayload, count - done);
+        const uint32_t n = std::min(frameSize, count - done);
         uint32_t sent = n;
         if (flash) {
             while (sent >= 2 && source[done + sent - 1] == 0xFF && source[done + sent - 2] == 0xFF)
@@ -656,50 +672,6 @@ int32_t CFirmwareLoader::ReadLoaderBitRate(CComPort& port, CProgressLogDlg* prog
 }
 
 // --- Other exchanges ------------------------------------------------------------------------
-
-int CFirmwareLoader::ReadFlashId(CComPort& port, CProgressLogDlg* progress, uint32_t address,
-                                 uint16_t& manufacturer, uint16_t& type)
-{
-    port.Purge();
-    uint8_t request[4];
-    PutBigEndian(request, address);
-    if (!WriteFrame(port, kLoaderFlashId, request))
-        return 0;
-    // The seventh byte carries nothing the program uses; it need not even arrive.
-    uint8_t reply[7] = {};
-    if (ReadReplyBytes(port, progress, reply, 7, kReplyTimeoutMs) < 6 || reply[0] != 6 || reply[1] != kLoaderFlashId)
-        return 0;
-    manufacturer = GetBigEndian16(reply + 2);
-    type = GetBigEndian16(reply + 4);
-    Log(progress, FormatText("FLASH Manufacturer & type: %04X %04X", static_cast<unsigned>(manufacturer),
-                         static_cast<unsigned>(type)));
-    return 1;
-}
-
-int CFirmwareLoader::CfiQuery(CComPort& port, CProgressLogDlg* progress, uint16_t* words, uint32_t address,
-                              uint32_t count)
-{
-    if (count > kMaxCfiWords || words == nullptr)
-        return 0;
-    port.Purge();
-    uint8_t request[5];
-    PutBigEndian(request, address);
-    request[4] = static_cast<uint8_t>(count);
-    if (!WriteFrame(port, kLoaderCfiQuery, request))
-        return 0;
-    const uint32_t expected = 2 * count + 3;
-    uint8_t reply[2 * kMaxCfiWords + 3] = {};
-    const uint32_t got = ReadReplyBytes(port, progress, reply, expected, kReplyTimeoutMs);
-    if (CheckReadReply(progress, reply, got, expected) == 0)
-        return 0;
-    if (reply[1] != kLoaderCfiQuery) {
-        Log(progress, "Response type error!");
-        return 0;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        words[i] = GetBigEndian16(reply + 2 + 2 * i);
-    return 1;
-}
 
 int CFirmwareLoader::LeaveLoader(CComPort& port, CProgressLogDlg* progress)
 {

@@ -212,6 +212,66 @@ public:
     int IsLoaderStillRunning(CComPort& port, CProgressLogDlg* progress);
     // Writes a section to the device at its addresses + `offset`; here the RAM and NVRAM blocks.
     int WriteImage(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t offset, int imageClass);
+    // Flash programming and verification.
+    // The erase sector that begins at `address`: its size, or 0 for an address that begins none.
+    uint32_t GetSectorSize(uint32_t address) const;
+    // The start of the sector holding `address`; 0 outside both flashes.
+    uint32_t SectorStart(uint32_t address) const;
+    // 1 when both ends lie in CPU flash, external flash, RAM or NVRAM; else the error lines and 0.
+    int CheckWriteRange(CProgressLogDlg* progress, uint32_t first, uint32_t last) const;
+    int VerifyRange(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t offset,
+                    uint32_t first, uint32_t last);
+    int SectorNeedsErase(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t offset,
+                         uint32_t address, uint32_t size);
+    int VerifyWrittenRanges(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t offset,
+                            uint32_t lowest, uint32_t highest);
+    // The last address of the run of sectors holding file data that begins with the sector of
+    // `address`; below `address` when the run cannot be walked.
+    uint32_t FindDataRunEnd(ImageSection section, uint32_t offset, uint32_t address, uint32_t highest) const;
+    // The first sector after `address`, at or below `highest`, that holds file data.
+    std::optional<uint32_t> FindNextDataSector(ImageSection section, uint32_t offset, uint32_t address,
+                                               uint32_t highest) const;
+    int EraseExternalRange(CComPort& port, CProgressLogDlg* progress, uint32_t first, uint32_t last);
+    // The Q47 generation's CPU flash and external flash code of the section.
+    int WriteFirmwareCode(CComPort& port, CProgressLogDlg* progress, ImageSection section);
+    int WriteViaRamBuffer(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t first,
+                          uint32_t last);
+    int WriteFlashObjectCompressed(CComPort& port, CProgressLogDlg* progress, uint32_t address,
+                                   std::span<const uint8_t> source);
+    // [6][0xF7][address]: the loader marks the flash valid up to the address.
+    int ValidateUpTo(CComPort& port, CProgressLogDlg* progress, uint32_t address);
+
+    // Erase and dump tools.
+    int EraseRange(CComPort& port, CProgressLogDlg* progress, uint32_t start, uint32_t size, std::string_view name);
+    int EraseWholeFlash(CComPort& port, CProgressLogDlg* progress, bool external);
+    int DumpMemory(CComPort& port, CProgressLogDlg* progress);
+    int DumpRangeToFile(CComPort& port, CProgressLogDlg* progress, uint32_t start, uint32_t size,
+                        std::string_view name);
+    // The first external flash address an erase tool may touch: above the boot sectors.
+    uint32_t FirstErasableExtAddress() const;
+
+    // Stored defaults.
+    struct DefaultsBlock {
+        uint32_t address = 0;
+        std::vector<uint8_t> bytes;
+    };
+    struct RamDefaults {
+        std::vector<DefaultsBlock> blocks;
+        uint32_t lowest = 0;
+        uint32_t highestEnd = 0;
+    };
+    int StoreDefaults(CComPort& port, CProgressLogDlg* progress);
+    int ParseRamDefaults(CComPort& port, CProgressLogDlg* progress, RamDefaults& defaults);
+    // One reply line of "g RAMdefValues": 1 a data line (appended), 2 a "LINES:" line, 3 passed over,
+    // 0 a refused line (logged).
+    int ParseRamDefaultsLine(CProgressLogDlg* progress, std::string_view line, RamDefaults& defaults,
+                             long& announced) const;
+    // `end` is the sector's end, one past its last byte.
+    static int MergeDefaultsIntoSector(const std::vector<DefaultsBlock>& blocks, std::span<uint8_t> image,
+                                       uint32_t start, uint32_t end);
+    // With the .sdb backup loaded as the firmware file.
+    int RestoreDatabaseImage(CComPort& port, CProgressLogDlg* progress);
+
     // Before the first generation's loader is started: its section lies in RAM, the start address
     // inside its data, and RAM holds the file's bytes. 1 or 0 with the reason logged.
     int CheckLoaderInRam(CComPort& port, CProgressLogDlg* progress, uint32_t startAddress);
@@ -350,6 +410,26 @@ private:
     int SendDbLines(CComPort& port, CProgressLogDlg* progress, const std::vector<std::string>& lines);
     int FinishRestore(CComPort& port, CProgressLogDlg* progress);
 
+    int WriteFlashBlock(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t offset,
+                        uint32_t address, uint32_t size, uint32_t lowest, int& retries);
+    int EraseEmptyCodeSector(CComPort& port, CProgressLogDlg* progress, uint32_t address, uint32_t size);
+    int BlockDiffers(CComPort& port, CProgressLogDlg* progress, std::span<const uint8_t> block, uint32_t address);
+    int EraseWithRetry(CComPort& port, CProgressLogDlg* progress, uint32_t address);
+    int SendRamBufferImage(CComPort& port, CProgressLogDlg* progress, uint32_t ramAddress, uint32_t flashAddress,
+                           std::span<const uint8_t> image, long& sent);
+    int BurnAndReport(CComPort& port, CProgressLogDlg* progress, uint32_t flashAddress);
+    int BufferAndBurn(CComPort& port, CProgressLogDlg* progress, uint32_t flashAddress,
+                      std::span<const uint8_t> image, long& sent);
+    // StartUpdate for a maintenance tool, any database text it received dropped.
+    int EnterLoaderForTool(CComPort& port, CProgressLogDlg* progress, bool keepLoader, int& mode);
+    int WriteCpuFlashCode(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t cpuEnd);
+    int WriteExtFlashCode(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t lowest,
+                          uint32_t highest);
+    int WriteDefaultsSectors(CComPort& port, CProgressLogDlg* progress, const RamDefaults& defaults);
+    int WriteDefaultsSector(CComPort& port, CProgressLogDlg* progress, std::span<const uint8_t> image,
+                            uint32_t address);
+
+    bool m_cpuBurnFailed = false;
     QFile m_infoFile;
     std::string m_infoText;
     bool m_dbFreeText = false;

@@ -424,8 +424,14 @@ int CFirmwareLoader::CreateProgramHeader(CComPort& port, CProgressLogDlg* progre
         PutBE(meant, cpuCrc, ph::kCpuCrc, ph::kCpuCrc + 1);
         if (hasCpu)
             PutBE(meant, cpuEnd - m_map.cpuFlashStart + 1, ph::kCpuCodeSize, ph::kCpuCodeSize + 3);
-    } else if (ReadDeviceCrc(port, progress, kCodeCrcStart, codeEnd, crc) == 0) {
-        crc = 0;
+    } else {
+        // The header vouches for the file's code: the device must hold exactly that.
+        crc = FileRangeCrc(progress, *code, 0, kCodeCrcStart, codeEnd);
+        uint16_t device = 0;
+        if (ReadDeviceCrc(port, progress, kCodeCrcStart, codeEnd, device) == 0 || device != crc) {
+            LogError(progress, "CODE CRC FAILED: NO PRG HEADER WRITTEN");
+            return 0;
+        }
     }
     PutBE(meant, crc, ph::kCrc, ph::kCrc + 1);
     if (m_updateCount == kUpdateCountUnknown)

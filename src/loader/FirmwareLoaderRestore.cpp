@@ -34,6 +34,7 @@ constexpr uint32_t kDbArea = 0x8000;
 constexpr uint32_t kDbAreaSize = 0x8000;
 constexpr uint32_t kDbUsedPart = 8192;
 constexpr uint32_t kBootSettleMs = 4000;
+constexpr uint32_t kRestoreBootMs = 9000;
 // A memory line's reply ends with CR LF and '>'.
 constexpr std::string_view kCommandPrompt = "\r\n>";
 
@@ -251,6 +252,43 @@ int CFirmwareLoader::BackupDatabase(CComPort& port, CProgressLogDlg* progress)
     Log(progress, "/   BOOTING DEVICE");
     LeaveLoader(port, progress);
     PumpedWait(kBootSettleMs, progress);
+    Status(progress, ProgressStatus::kReady);
+    return 1;
+}
+
+int CFirmwareLoader::RestoreDatabaseImage(CComPort& port, CProgressLogDlg* progress)
+{
+    const std::optional<ImageSection> code = m_file.CodeSection();
+    if (!code)
+        return 0;
+    int mode = 0;
+    if (EnterLoaderForTool(port, progress, false, mode) == 0)
+        return 0;
+    if (ReadBootHeader(port, progress, false) == 0 || Cancelled(progress)) {
+        LeaveLoader(port, progress);
+        return 0;
+    }
+    Log(progress, "TRANSMITTING DATABASE");
+    if (WriteImage(port, progress, *code, 0, kImageClassFlash) == 0 || Cancelled(progress))
+        return 0;
+    WaitDevice(port, progress);
+    Log(progress, "/   BOOTING DEVICE");
+    if (LeaveLoader(port, progress) == 0)
+        return 0;
+    PumpedWait(kRestoreBootMs, progress);
+    port.LogPortAndRate(progress);
+    port.WaitForRestart(progress, false);
+    if (port.SendCalibrationPassword(progress) == 0) {
+        Log(progress, "ERROR: COULD NOT OPEN CALIB PASSWORD");
+        return 0;
+    }
+    const std::optional<std::string> guard = ForcedE2promGuard();
+    if (!guard) {
+        Log(progress, "ForcedE2promInit NOT SENT: NO GUARD VALUE IS SET");
+        return 0;
+    }
+    if (port.SetItem("ForcedE2promInit", *guard, progress) == 0)
+        return 0;
     Status(progress, ProgressStatus::kReady);
     return 1;
 }

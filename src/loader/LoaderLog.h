@@ -4,9 +4,16 @@
 
 #include "common/ProgressLogDlg.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace loader_log {
+
+// An address as the log's "%06lX" takes it.
+inline unsigned long Hex(uint32_t address)
+{
+    return address;
+}
 
 inline void Log(CProgressLogDlg* progress, std::string_view text)
 {

@@ -5,6 +5,7 @@
 #include "../comm/PortTestSupport.h"
 
 #include "loader/FirmwareLoader.h"
+#include "loader/BlockCompressor.h"
 
 #include "RelayOnLine.h"
 #include "stages/LoaderStage.h"
@@ -411,8 +412,14 @@ TEST_F(FirmwareLoaderThreads, RamBufferIsAllocatedFilledAndBurnt)
     EXPECT_EQ(loader.BurnRamBuffer(port, &dlg, 0x300000), 0);
     EXPECT_TRUE(simLoader->Frames().empty());
 
+    // The device expands a compressed block in place.
+    CBlockCompressor compressor;
+    Bytes packed(CBlockCompressor::MaxCompressedSize(data.size()));
+    packed.resize(compressor.CompressBlock(data, packed, false, 0));
+    ASSERT_EQ(loader.WriteMemory(port, &dlg, packed.data(), static_cast<uint32_t>(packed.size()), buffer), 1);
     simLoader->FailNext(0xF4, {.kind = sim::LoaderFaultKind::ErrorStatus, .code = 0xFF});
     EXPECT_EQ(loader.UnpackRamBuffer(port, &dlg, buffer), 1);
+    EXPECT_EQ(simLoader->Peek(buffer, data.size()), Str(data));
     EXPECT_TRUE(Logged("RETRY UNPACKING 480000"));
     simLoader->FailNext(0xF4, {.kind = sim::LoaderFaultKind::Silence}, 2);
     EXPECT_EQ(loader.UnpackRamBuffer(port, &dlg, buffer), 0);
@@ -562,7 +569,8 @@ TEST_F(FirmwareLoaderThreads, FlashIdentificationAndCfiQuery)
         EXPECT_EQ(loader.CfiQuery(port, &dlg, words, 0x10, 3), 0) << c.line;
         EXPECT_TRUE(Logged(c.line)) << c.line;
     }
-    simLoader->FailNext(0x55, {.kind = sim::LoaderFaultKind::Truncate, .keep = 5});
+    // A short or garbled identification is asked for once more, and never used.
+    simLoader->FailNext(0x55, {.kind = sim::LoaderFaultKind::Truncate, .keep = 6}, 2);
     EXPECT_EQ(loader.ReadFlashId(port, &dlg, 0, manufacturer, type), 0);
 }
 

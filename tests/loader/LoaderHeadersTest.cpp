@@ -55,6 +55,13 @@ protected:
         dlg.ClearLog();
     }
     std::string Flash(uint32_t address, size_t count) const { return simLoader->Peek(address, count); }
+    // The first generation's header vouches only for code that the device holds as the file does.
+    void HoldFileCode(const CFirmwareLoader& from)
+    {
+        std::vector<uint8_t> code(0x10800 - 0x10100, 0xFF);
+        ASSERT_EQ(from.ReadImage(*from.File().CodeSection(), code, 0x10100), 1);
+        simLoader->Poke(0x10100, std::string(code.begin(), code.end()));
+    }
 
     FakeDialogHost dialogs;
 };
@@ -219,6 +226,7 @@ TEST_F(LoaderHeaders, AFirstGenerationProgramHeaderIsCreatedWithTheCountAfter100
     Load("gen1-update.zef");
     StartInLoader("loader-gen1.json");
     simLoader->Poke(0x10000, std::string(128, '\xFF'));
+    HoldFileCode(loader);
     ASSERT_EQ(loader.CreateProgramHeader(port, &dlg), 1);
     EXPECT_TRUE(Logged("  CREATING PRG HEADER"));
     const std::string header = Flash(0x10000, 16);
@@ -252,8 +260,9 @@ TEST_F(LoaderHeaders, AHeaderTheFlashDidNotTakeIsAFailure)
          "COULD NOT WRITE PRG HEADER"},
         {"program header acknowledged, not kept", "loader-gen1.json", false, erasedPrg, true,
          "HEADER WRITTEN WRONG AT 010000"},
-        {"boot header over an unerased order code", "loader-q47-fresh.json", true,
-         std::string(88, '\xFF') + "X", false, "COULD NOT WRITE BOOT HEADER"},
+        // A NOR flash takes a write that only clears bits: the year's high byte needs bits set.
+        {"boot header over an unerased birth date", "loader-q47-fresh.json", true,
+         std::string(6, '\xFF') + std::string(1, '\0'), false, "COULD NOT WRITE BOOT HEADER"},
         {"boot header acknowledged, not kept", "loader-q47-fresh.json", true, {}, true,
          "HEADER WRITTEN WRONG AT 400002"},
     };
@@ -263,6 +272,8 @@ TEST_F(LoaderHeaders, AHeaderTheFlashDidNotTakeIsAFailure)
         ASSERT_EQ(fresh.LoadFirmwareFile(QStringLiteral(ZOLT_TEST_DATA_DIR "/loader/gen1-update.zef")), 1);
         fresh.SetSerialNumber(4800);
         StartInLoader(c.fixture);
+        if (!c.boot)
+            HoldFileCode(fresh);
         const uint32_t address = c.boot ? 0x400000 : 0x10000;
         if (!c.poke.empty())
             simLoader->Poke(address, c.poke);

@@ -1,6 +1,9 @@
 #include "device/SimLoader.h"
 
+#include "device/BlockExpander.h"
+
 #include <algorithm>
+#include <fstream>
 
 namespace sim {
 
@@ -31,6 +34,7 @@ constexpr uint8_t kBusy = 0x80;
 constexpr uint8_t kOk = 0x00;
 constexpr uint8_t kUnknownCommand = 0x8E;
 constexpr uint8_t kNotErased = 0x92;
+constexpr uint8_t kOddAddress = 0x93;
 constexpr uint8_t kIllegalAddress = 0xAA;
 constexpr uint8_t kBadChecksum = 0xCE;
 constexpr uint8_t kCommandError = 0xFF;
@@ -198,8 +202,12 @@ uint8_t CSimLoader::Program(uint32_t address, std::string_view bytes)
     if (region->discardsWrites)
         return kOk;
     if (region->flash) {
+        // A 16-bit NOR flash: even addresses only, and programming can only clear bits.
+        if (address % 2 != 0)
+            return kOddAddress;
         for (size_t i = 0; i < bytes.size(); ++i) {
-            if (ByteAt(address + static_cast<uint32_t>(i)) != 0xFF)
+            const auto wanted = static_cast<uint8_t>(bytes[i]);
+            if ((ByteAt(address + static_cast<uint32_t>(i)) & wanted) != wanted)
                 return kNotErased;
         }
     } else if (!bytes.empty() && (!m_lowestRamWrite || address < *m_lowestRamWrite)) {
@@ -274,6 +282,12 @@ void CSimLoader::Apply(const LoaderFault& fault, std::string& reply)
             reply.back() = static_cast<char>(NotSum(std::string_view(reply).substr(0, reply.size() - 1)));
         }
         break;
+    case LoaderFaultKind::OtherAddress:
+        if (reply.size() > 6) {
+            reply[5] = static_cast<char>(reply[5] + 2);
+            reply.back() = static_cast<char>(NotSum(std::string_view(reply).substr(0, reply.size() - 1)));
+        }
+        break;
     case LoaderFaultKind::Truncate:
         reply.resize(std::min(reply.size(), fault.keep));
         break;
@@ -297,7 +311,13 @@ CSimLoader::Answer CSimLoader::Execute(std::string_view frame)
         return {};
     if (fault && fault->kind == LoaderFaultKind::ErrorStatus)
         return {COutput::Bytes(Status(fault->code)), std::nullopt};
-    Answer answer = Run(command, n > 1 ? frame.substr(2, n - 2) : std::string_view());
+    std::string taken(frame.substr(0, n > 1 ? size_t{n} : frame.size()));
+    if (fault && fault->kind == LoaderFaultKind::CorruptWrite && command == kWrite && taken.size() > 6) {
+        const LoaderRegion* region = RegionOf(Be32(taken, 2), 1);
+        if (region != nullptr && region->flash)
+            Corrupt(taken);
+    }
+    Answer answer = Run(command, n > 1 ? std::string_view(taken).substr(2, n - 2) : std::string_view());
     if (fault && fault->kind == LoaderFaultKind::IgnoreBitRate)
         answer.newBitRate.reset();
     if (fault) {
@@ -352,10 +372,19 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         AppendBe(payload, m_config.flashType, 2);
         return reply(Frame(kFlashId, payload));
     }
-    case kWrite:
+    case kWrite: {
         if (p.size() < 5)
             return reply(Status(kCommandError));
-        return reply(Status(Program(Be32(p, 0), p.substr(4))));
+        const uint32_t address = Be32(p, 0);
+        Answer written = reply(Status(Program(address, p.substr(4))));
+        const LoaderRegion* region = RegionOf(address, 1);
+        if (region != nullptr && region->flash) {
+            const double ms = m_config.programMsPerKB * static_cast<double>(p.size() - 4) / 1024.0;
+            written.output.steps.front().delayMs = static_cast<uint32_t>(ms);
+            m_busyMs += static_cast<uint32_t>(ms);
+        }
+        return written;
+    }
     case kLeave: {
         m_config.mode = 0x0D;
         Answer left = reply(Status(kOk));
@@ -370,10 +399,7 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         const uint32_t length = Be32(p, 4);
         if (RegionOf(start, length) == nullptr)
             return reply(Frame(kIllegalAddress, std::string(2, '\0')));
-        std::string bytes;
-        for (uint32_t i = 0; i < length; ++i)
-            bytes.push_back(static_cast<char>(ByteAt(start + i)));
-        const uint16_t crc = ModbusCrc(bytes);
+        const uint16_t crc = RangeCrc(start, length);
         std::string payload;
         payload.push_back(static_cast<char>(crc & 0xFF));
         payload.push_back(static_cast<char>(crc >> 8));
@@ -388,16 +414,11 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         const LoaderRegion* region = RegionOf(address, 1);
         if (region == nullptr || !region->flash)
             return reply(Status(kIllegalAddress));
-        uint32_t first = address - (address - region->start) % m_config.sectorSize;
-        uint32_t size = m_config.sectorSize;
-        for (const auto& [start, length] : m_config.sectors) {
-            if (address >= start && address - start < length) {
-                first = start;
-                size = length;
-            }
-        }
-        m_memory.erase(m_memory.lower_bound(Fold(first)), m_memory.lower_bound(Fold(first) + size));
-        return reply(Status(kOk));
+        EraseAt(address);
+        Answer erased = reply(Status(kOk));
+        erased.output.steps.front().delayMs = m_config.eraseMsPerSector;
+        m_busyMs += m_config.eraseMsPerSector;
+        return erased;
     }
     case kAlloc: {
         if (!needs(4))
@@ -407,23 +428,10 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         AppendBe(payload, m_config.bufferAddress, 4);
         return reply(Frame(kAllocReply, payload));
     }
-    case kBurn: {
-        if (!needs(4))
-            return reply(Status(kCommandError));
-        const uint32_t address = Be32(p, 0);
-        std::string bytes;
-        for (uint32_t i = 0; i < m_bufferSize; ++i)
-            bytes.push_back(static_cast<char>(ByteAt(m_config.bufferAddress + i)));
-        const LoaderRegion* region = RegionOf(address, m_bufferSize);
-        const bool restarts = region != nullptr && region->restarts;
-        const uint8_t status = Program(address, bytes);
-        if (status != kOk || !restarts)
-            return reply(Status(status));
-        return {COutput::Bytes("*  Bitrate: " + std::to_string(m_config.restartBitRate) + "\r\n"),
-                m_config.restartBitRate};
-    }
+    case kBurn:
+        return needs(4) ? Burn(p) : reply(Status(kCommandError));
     case kUnpack:
-        return reply(Status(needs(4) ? kOk : kCommandError));
+        return needs(4) ? Unpack(p) : reply(Status(kCommandError));
     case kBitRate:
         if (!needs(4))
             return {};
@@ -435,6 +443,158 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
     default:
         return reply(Status(kUnknownCommand));
     }
+}
+
+uint16_t CSimLoader::RangeCrc(uint32_t start, uint32_t length) const
+{
+    std::string bytes;
+    bytes.reserve(length);
+    for (uint32_t i = 0; i < length; ++i)
+        bytes.push_back(static_cast<char>(ByteAt(start + i)));
+    return ModbusCrc(bytes);
+}
+
+// One data byte of a write frame loses its lowest set bit: the flash takes it, the CRC will not.
+void CSimLoader::Corrupt(std::string& frame)
+{
+    for (size_t i = 6; i < frame.size(); ++i) {
+        auto b = static_cast<uint8_t>(frame[i]);
+        if (b != 0) {
+            frame[i] = static_cast<char>(b & (b - 1));
+            return;
+        }
+    }
+}
+
+uint32_t CSimLoader::EraseAt(uint32_t address)
+{
+    const LoaderRegion* region = RegionOf(address, 1);
+    if (region == nullptr || !region->flash)
+        return 0;
+    uint32_t first = address - (address - region->start) % m_config.sectorSize;
+    uint32_t size = m_config.sectorSize;
+    for (const auto& [start, length] : m_config.sectors) {
+        if (address >= start && address - start < length) {
+            first = start;
+            size = length;
+        }
+    }
+    m_memory.erase(m_memory.lower_bound(Fold(first)), m_memory.lower_bound(Fold(first) + size));
+    return first + size - address;
+}
+
+// The buffer goes into flash: the sectors it covers are erased first, then programmed, which
+// takes the datasheet's time.
+CSimLoader::Answer CSimLoader::Burn(std::string_view p)
+{
+    const uint32_t address = Be32(p, 0);
+    const LoaderRegion* region = RegionOf(address, m_bufferSize);
+    if (region == nullptr || !region->flash)
+        return {COutput::Bytes(Status(kIllegalAddress)), std::nullopt};
+    std::string bytes;
+    for (uint32_t i = 0; i < m_bufferSize; ++i)
+        bytes.push_back(static_cast<char>(ByteAt(m_config.bufferAddress + i)));
+    uint32_t sectors = 0;
+    for (uint32_t at = address; at < address + m_bufferSize; ++sectors) {
+        const uint32_t left = EraseAt(at);
+        if (left == 0)
+            break;
+        at += left;
+    }
+    const bool restarts = region->restarts;
+    const uint8_t status = Program(address, bytes);
+    const auto took = static_cast<uint32_t>(m_config.programMsPerKB * m_bufferSize / 1024.0) +
+                      sectors * m_config.eraseMsPerSector;
+    Answer answer;
+    if (status != kOk || !restarts) {
+        answer.output = COutput::Bytes(Status(status));
+    } else {
+        answer.output = COutput::Bytes("*  Bitrate: " + std::to_string(m_config.restartBitRate) + "\r\n");
+        answer.newBitRate = m_config.restartBitRate;
+    }
+    answer.output.steps.front().delayMs = took;
+    m_busyMs += took;
+    return answer;
+}
+
+// The block written at the RAM address is expanded there, over itself.
+CSimLoader::Answer CSimLoader::Unpack(std::string_view p)
+{
+    const uint32_t address = Be32(p, 0);
+    const LoaderRegion* region = RegionOf(address, 1);
+    if (region == nullptr || region->flash)
+        return {COutput::Bytes(Status(kIllegalAddress)), std::nullopt};
+    const uint32_t available = std::min<uint32_t>(region->start + region->size - address, 2 * kMaxExpandedBlock);
+    std::vector<uint8_t> block(available);
+    for (uint32_t i = 0; i < available; ++i)
+        block[i] = ByteAt(address + i);
+    const std::optional<std::vector<uint8_t>> bytes = ExpandBlock(block);
+    if (!bytes)
+        return {COutput::Bytes(Status(kCommandError)), std::nullopt};
+    for (size_t i = 0; i < bytes->size(); ++i)
+        m_memory[Fold(address + static_cast<uint32_t>(i))] = (*bytes)[i];
+    return {COutput::Bytes(Status(kOk)), std::nullopt};
+}
+
+double CSimLoader::BusyMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_busyMs;
+}
+
+bool CSimLoader::SaveImage(const std::string& path, uint32_t start, uint32_t size) const
+{
+    std::lock_guard lock(m_mutex);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (uint32_t i = 0; i < size && out; ++i)
+        out.put(static_cast<char>(ByteAt(start + i)));
+    return static_cast<bool>(out);
+}
+
+namespace {
+uint32_t Be(const std::string& bytes, size_t at, int count)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i)
+        v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    return v;
+}
+} // namespace
+
+std::string CSimLoader::WouldBoot(int generation) const
+{
+    std::lock_guard lock(m_mutex);
+    const bool q47 = generation == 1;
+    const uint32_t boot = q47 ? 0x400000 : 0x3F00;
+    const uint32_t program = q47 ? 0x400100 : 0x10000;
+    const uint32_t codeFrom = q47 ? 0x400200 : 0x10100;
+    const uint32_t flashStart = q47 ? 0x400000 : 0;
+    std::string bootHeader;
+    std::string header;
+    for (uint32_t i = 0; i < 128; ++i)
+        header.push_back(static_cast<char>(ByteAt(program + i)));
+    for (uint32_t i = 0; i < 6; ++i)
+        bootHeader.push_back(static_cast<char>(ByteAt(boot + i)));
+    if (Be(bootHeader, 2, 4) == 0xFFFFFFFF)
+        return "no serial number in the boot header";
+    const uint32_t usage = Be(header, 2, 4);
+    if (usage == 0xFFFFFFFF || usage == 0)
+        return "no program header";
+    const uint32_t codeEnd = flashStart + usage - 1;
+    if (codeEnd < codeFrom)
+        return "program header FLASH usage below the code";
+    const uint16_t crc = RangeCrc(codeFrom, codeEnd - codeFrom + 1);
+    if (static_cast<uint8_t>(header[0]) != (crc & 0xFF) || static_cast<uint8_t>(header[1]) != crc >> 8)
+        return "code CRC differs from the program header";
+    if (q47) {
+        const uint32_t cpuSize = Be(header, 104, 4);
+        if (cpuSize != 0xFFFFFFFF && cpuSize != 0) {
+            const uint16_t cpu = RangeCrc(0, cpuSize);
+            if (static_cast<uint8_t>(header[102]) != (cpu & 0xFF) || static_cast<uint8_t>(header[103]) != cpu >> 8)
+                return "CPU flash CRC differs from the program header";
+        }
+    }
+    return {};
 }
 
 } // namespace sim

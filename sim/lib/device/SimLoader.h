@@ -50,6 +50,9 @@ struct LoaderConfig {
     int busyQueries = 0;                 // a Q47 loader still writing flash answers so many queries busy
     uint32_t ramLoaderBitRate = 0;       // the rate of the first generation's loader once started
     uint32_t firmwareBitRate = 0;        // the firmware's own rate once the loader is left (0: unchanged)
+    // Datasheet-like times on the platform clock: programming per KB, erasing per sector.
+    double programMsPerKB = 0;
+    uint32_t eraseMsPerSector = 0;
 };
 
 enum class LoaderFaultKind {
@@ -60,6 +63,9 @@ enum class LoaderFaultKind {
     Truncate,      // only the first `keep` bytes of the answer
     WrongLength,   // the data reply's length byte one above the true one (checksum to match)
     IgnoreBitRate, // a bit-rate change is taken but the line keeps its rate
+    CorruptWrite,  // a write into flash is acknowledged but one of its bytes is stored with a bit cleared
+                   // (a write elsewhere uses up the fault unchanged)
+    OtherAddress,  // the data reply echoes an address two above the one asked for (checksum to match)
 };
 
 struct LoaderFault {
@@ -101,6 +107,16 @@ public:
     // The value the device sends for a range: the standard CRC-16/MODBUS, its low byte first.
     static uint16_t ModbusCrc(std::string_view bytes);
 
+    // The programming and erase time the device has spent so far, in clock milliseconds.
+    double BusyMs() const;
+
+    // The bytes of [start, start + size) into a file, raw; false when it cannot be written.
+    bool SaveImage(const std::string& path, uint32_t start, uint32_t size) const;
+    // Whether the relay would start from its flash: a boot header with a serial number, and a
+    // program header whose CRCs cover the code it describes. Empty when it would, else why not.
+    // `generation` 2 is the first, 1 the Q47.
+    std::string WouldBoot(int generation) const;
+
 private:
     Answer Run(uint8_t command, std::string_view payload);
     const LoaderRegion* RegionOf(uint32_t address, uint32_t count) const;
@@ -110,6 +126,12 @@ private:
     uint8_t ByteAt(uint32_t address) const;
     // 0 or the status that refuses the write.
     uint8_t Program(uint32_t address, std::string_view bytes);
+    // Erases the sector holding `address`; its size.
+    uint32_t EraseAt(uint32_t address);
+    Answer Burn(std::string_view payload);
+    Answer Unpack(std::string_view payload);
+    uint16_t RangeCrc(uint32_t start, uint32_t length) const;
+    static void Corrupt(std::string& frame);
     static std::string Frame(uint8_t command, std::string_view payload);
     static std::string Status(uint8_t status);
     std::optional<LoaderFault> TakeFault(uint8_t command);
@@ -127,6 +149,7 @@ private:
     std::optional<uint32_t> m_lowestRamWrite;
     std::vector<PendingFault> m_faults;
     std::vector<std::string> m_frames;
+    double m_busyMs = 0;
 };
 
 } // namespace sim

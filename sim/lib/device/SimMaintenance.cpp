@@ -213,6 +213,24 @@ std::string DatabaseText(const MaintenanceConfig& config)
     return text;
 }
 
+std::vector<std::string> RamDefaultsLines(const MaintenanceConfig& config)
+{
+    std::vector<std::string> lines;
+    char text[16];
+    for (const auto& [address, bytes] : config.ramDefaults) {
+        std::snprintf(text, sizeof text, "%06X:", static_cast<unsigned>(address));
+        std::string line = text;
+        for (char c : bytes) {
+            std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(static_cast<uint8_t>(c)));
+            line += text;
+        }
+        line += ':';
+        lines.push_back(line + CrcSuffix(line));
+    }
+    lines.push_back("LINES:" + std::to_string(static_cast<int>(config.ramDefaults.size()) + config.ramDefaultsLinesOff));
+    return lines;
+}
+
 LoaderConfig LoaderConfigFor(const MaintenanceConfig& config)
 {
     LoaderConfig loader;
@@ -247,6 +265,16 @@ void RegisterMaintenanceCommands(CCommandTable& table, std::shared_ptr<CSimLoade
     table.Add("!swload!", [m](CCommandContext& c) { SoftwareLoad(c, *m); });
     table.Add("!quib!", [m](CCommandContext& c) { BootLoaderMarker(c, *m); });
     table.Add("w", [m](CCommandContext& c) { MemoryLine(c, *m); });
+    const CommandHandler* get = table.Find("g");
+    table.Add("g", [m, other = get != nullptr ? *get : CommandHandler()](CCommandContext& c) {
+        if (c.Arguments() != "RAMdefValues") {
+            if (other)
+                other(c);
+            return;
+        }
+        for (const std::string& line : RamDefaultsLines(m->config))
+            c.AddLine(line);
+    });
     const CommandHandler* found = table.Find("?");
     table.Add("?", [m, describe = found != nullptr ? *found : CommandHandler()](CCommandContext& c) {
         if (c.Arguments() == "AllowReset") {
@@ -288,6 +316,12 @@ std::optional<MaintenanceConfig> ParseMaintenance(const QByteArray& json, std::s
     c.extFlashSize = number("extFlashSize", c.extFlashSize);
     c.internalRamSize = number("internalRamSize", c.internalRamSize);
     c.resetRefusals = number("resetRefusals", c.resetRefusals);
+    for (const QJsonValue& block : o.value("ramDefaults").toArray()) {
+        const QJsonObject b = block.toObject();
+        c.ramDefaults.emplace_back(static_cast<uint32_t>(b.value("address").toDouble()),
+                                   QByteArray::fromHex(b.value("hex").toString().toLatin1()).toStdString());
+    }
+    c.ramDefaultsLinesOff = number("ramDefaultsLinesOff", c.ramDefaultsLinesOff);
     if (o.value("bootHeader").isObject())
         c.bootHeader = ParseBootHeader(o.value("bootHeader").toObject());
     if (o.value("programHeader").isObject())

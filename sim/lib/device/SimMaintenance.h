@@ -45,6 +45,10 @@ struct MaintenanceConfig {
     std::string calibrationLevel = "CALIBRATION"; // the level the memory commands need
     std::optional<SimBootHeader> bootHeader;       // in the boot sector from the start
     std::optional<SimProgramHeader> programHeader;
+    // What "g RAMdefValues" lists: blocks of default values (address, bytes), and how far its
+    // "LINES:" count is off.
+    std::vector<std::pair<uint32_t, std::string>> ramDefaults;
+    int ramDefaultsLinesOff = 0;
 };
 
 // The "maintenance" object of a device fixture; absent when the fixture has none.
@@ -55,6 +59,8 @@ LoaderConfig LoaderConfigFor(const MaintenanceConfig& config);
 std::string DatabaseText(const MaintenanceConfig& config);
 // The CRC digits the relay puts after a line.
 std::string CrcSuffix(std::string_view text);
+// The reply lines of "g RAMdefValues": "AAAAAA:<bytes>:<CRC>" each, then "LINES:n".
+std::vector<std::string> RamDefaultsLines(const MaintenanceConfig& config);
 
 void RegisterMaintenanceCommands(CCommandTable& table, std::shared_ptr<CSimLoader> loader, MaintenanceConfig config);
 

@@ -1,0 +1,181 @@
+// Writing firmware into the simulated relay's flash over a paced pseudo-terminal: a 1 MB image into
+// the first generation's external flash, and a Q47 image of 512 KB CPU flash and 2 MB external
+// flash, with the simulator's programming and erase times. Prints the wire time of the bytes the
+// program sent, the device's programming and erase time, the total, and total / (wire + device):
+// with one write frame in flight the line stays busy while the relay programs, so the ratio is to
+// stay near 1.
+
+#include "loader/FirmwareLoader.h"
+
+#include "comm/ComPort.h"
+#include "common/ProgressLogDlg.h"
+#include "platform/PortNameMap.h"
+
+#include "Simulator.h"
+#include "device/DeviceFixture.h"
+#include "device/SimLoader.h"
+#include "device/SimMaintenance.h"
+#include "stages/LoaderStage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kRelayCom = 7;
+constexpr int kBitsPerByte = 10;
+constexpr double kProgramMsPerKB = 5.0;   // a word-programmed NOR flash, some 10 us a word
+constexpr uint32_t kEraseMsPerSector = 700;
+
+// Bytes like code: instructions that repeat with variations, tables, and some random data.
+std::string CodeLike(size_t size, uint32_t seed)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = seed;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        const bool table = i / 4096 % 5 == 3;
+        bytes[i] = static_cast<char>(table ? (i % 64) * 3 : (i % 8 < 4 ? 0x4E + (x >> 28) : (x >> 16) % 0xFE));
+    }
+    return bytes;
+}
+
+// A firmware file of a small RAM loader and the code segments.
+bool WriteFirmware(const QString& path, const std::map<uint32_t, std::string>& code)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const auto records = [&](uint32_t address, const std::string& bytes) {
+        return CFirmwareLoader::WriteSRecords(
+                   &file, address, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) != 0 &&
+               file.write("S9030000FC\r\n") > 0;
+    };
+    if (file.write("# LOADER\r\n-OKA-CODE \"bench.mot\"\r\n") <= 0 || !records(0x408000, CodeLike(0x800, 7)) ||
+        file.write("-CODE \"BENCH\"\r\n") <= 0)
+        return false;
+    for (const auto& [address, bytes] : code) {
+        if (CFirmwareLoader::WriteSRecords(&file, address,
+                                           {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) == 0)
+            return false;
+    }
+    return file.write("S9030000FC\r\n") > 0;
+}
+
+struct Run {
+    const char* what;
+    const char* fixture;
+    bool q47;
+    std::map<uint32_t, std::string> code;
+};
+
+struct Figures {
+    int result = 0;
+    double wireS = 0;
+    double deviceS = 0;
+    double totalS = 0;
+    size_t sent = 0;
+};
+
+Figures Measure(const Run& run, uint32_t rate, const QString& folder)
+{
+    Figures f;
+    const QString zef = folder + "/bench.zef";
+    if (!WriteFirmware(zef, run.code))
+        return f;
+    const QString fixture = QStringLiteral(ZOLT_SIM_DEVICES_DIR "/") + run.fixture;
+    QFile file(fixture);
+    if (!file.open(QIODevice::ReadOnly))
+        return f;
+    const QByteArray json = file.readAll();
+    std::string error;
+    std::optional<sim::CSimDevice> device = sim::ParseDeviceFixture(json, run.fixture, error);
+    std::optional<sim::MaintenanceConfig> maintenance = sim::ParseMaintenance(json, error);
+    if (!device || !maintenance) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return f;
+    }
+    device->pace = true;
+    sim::LoaderConfig config = sim::LoaderConfigFor(*maintenance);
+    config.mode = run.q47 ? kModeLoaderQ47Validate : kModeLoaderGen1;
+    config.programMsPerKB = kProgramMsPerKB;
+    config.eraseMsPerSector = kEraseMsPerSector;
+    // The Q47 loader restarted by its CPU flash burn comes back at the rate it ran at.
+    config.restartBitRate = rate;
+    auto simLoader = std::make_shared<sim::CSimLoader>(config);
+    sim::CSimulator relay(std::move(*device));
+    sim::RegisterMaintenanceCommands(relay.Commands(), simLoader, *maintenance);
+    relay.AddFrontEnd(sim::MakeLoaderFrontEnd(simLoader));
+    if (!relay.StartPty())
+        return f;
+    platform::CPortNameMap::Current().SetOverride(kRelayCom, relay.PtyPath());
+    CComPort port;
+    port.Settings().responseTimeoutMs = 8000;
+    if (!port.Open(u"COM7", 38400)) {
+        relay.Stop();
+        return f;
+    }
+    CProgressLogDlg dlg;
+    dlg.Create();
+    CFirmwareLoader loader;
+    loader.SetWorkFolder(folder + "/work");
+    bool empty = false;
+    if (loader.LoadFirmwareFile(zef) == 0 || loader.ReadBootHeader(port, &dlg, false) == 0 ||
+        loader.ReadProgramHeader(port, &dlg, empty, false) == 0 || loader.ChangeBitRate(port, &dlg, static_cast<int32_t>(rate)) == 0) {
+        std::fprintf(stderr, "%s: could not prepare the relay at %u bit/s\n", run.what, rate);
+        port.Close();
+        relay.Stop();
+        return f;
+    }
+    const double busyBefore = simLoader->BusyMs();
+    simLoader->ClearFrames();
+    const auto start = std::chrono::steady_clock::now();
+    const ImageSection code = *loader.File().CodeSection();
+    f.result = run.q47 ? loader.WriteFirmwareCode(port, &dlg, code) : loader.WriteImage(port, &dlg, code, 0, kImageClassFlash);
+    f.totalS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const std::string& frame : simLoader->Frames())
+        f.sent += frame.size();
+    f.wireS = static_cast<double>(f.sent) * kBitsPerByte / rate;
+    f.deviceS = (simLoader->BusyMs() - busyBefore) / 1000.0;
+    port.Close();
+    relay.Stop();
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return EXIT_FAILURE;
+    std::vector<uint32_t> rates = {115200, 921600};
+    if (argc > 1)
+        rates = {static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10))};
+    const std::vector<Run> runs = {
+        {"first generation, 1 MB", "loader-gen1.json", false, {{0x10000, CodeLike(0x100000, 1)}}},
+        {"Q47, 512 KB CPU + 2 MB external", "loader-q47.json", true,
+         {{0x000000, CodeLike(0x80000, 2)}, {0x400200, CodeLike(0x200000 - 0x200, 3)}}},
+    };
+    std::printf("%-34s %8s %9s %9s %9s %9s %7s %s\n", "image", "bit/s", "sent KB", "wire s", "device s", "total s",
+                "ratio", "result");
+    for (const Run& run : runs) {
+        for (uint32_t rate : rates) {
+            const Figures f = Measure(run, rate, folder.path());
+            const double ratio = f.wireS + f.deviceS > 0 ? f.totalS / (f.wireS + f.deviceS) : 0;
+            std::printf("%-34s %8u %9zu %9.1f %9.1f %9.1f %7.3f %d\n", run.what, rate, f.sent / 1024, f.wireS,
+                        f.deviceS, f.totalS, ratio, f.result);
+            std::fflush(stdout);
+        }
+    }
+    return EXIT_SUCCESS;
+}
