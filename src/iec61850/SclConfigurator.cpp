@@ -74,17 +74,17 @@ void AppendUtf16(std::u16string& out, std::string_view utf8)
 }
 
 // The fields of a record that take the attribute of their name, in one walk over the attributes
-// (the last one wins when a name occurs twice); a field whose attribute is missing is left alone.
-// At most eleven fields.
+// (the last one wins when a name occurs twice), their texts kept by `texts`; a field whose
+// attribute is missing is left alone. At most eleven fields.
 struct AttrField {
     std::string_view name;
-    std::u16string* target;
+    std::u16string_view* target;
 };
 
-void AssignAttrs(const Attributes& atts, std::initializer_list<AttrField> fields)
+void AssignAttrs(const Attributes& atts, CSclTextPool& texts, std::initializer_list<AttrField> fields)
 {
     std::string_view names[11];
-    std::u16string* targets[11];
+    std::u16string_view* targets[11];
     size_t n = 0;
     for (const AttrField& field : fields) {
         if (n < std::size(names)) {
@@ -93,7 +93,7 @@ void AssignAttrs(const Attributes& atts, std::initializer_list<AttrField> fields
         }
     }
     atts.ForEachOf(std::span<const std::string_view>(names, n),
-                   [&](size_t index, std::string_view value) { AssignUtf16(*targets[index], value); });
+                   [&](size_t index, std::string_view value) { *targets[index] = texts.Add(value); });
 }
 
 bool AttrIsTrue(const Attributes& atts, std::string_view name)
@@ -275,6 +275,7 @@ void CSclConfigurator::Clear()
     m_lnName.clear();
     m_ieds.clear();
     m_connectedAps.clear();
+    m_texts.Clear();
 }
 
 // The elements that each state reads: the record the element starts, and the state that follows.
@@ -393,7 +394,7 @@ void CSclConfigurator::AddFcda(const Attributes& atts)
     if (!m_dataSet)
         return;
     SclFcda& f = m_dataSet->fcdas.emplace_back();
-    AssignAttrs(atts, {{"fc", &f.fc}, {"lnClass", &f.lnClass}, {"lnInst", &f.lnInst}, {"prefix", &f.prefix},
+    AssignAttrs(atts, m_texts, {{"fc", &f.fc}, {"lnClass", &f.lnClass}, {"lnInst", &f.lnInst}, {"prefix", &f.prefix},
                        {"ldInst", &f.ldInst}, {"doName", &f.doName}, {"daName", &f.daName}});
 }
 
@@ -476,13 +477,13 @@ void CSclConfigurator::StartExtRef(const Attributes& atts)
     if (!m_lDevice)
         return;
     SclExtRef& ref = m_lDevice->extRefs.emplace_back();
-    std::u16string intAddr;
-    AssignAttrs(atts, {{"iedName", &ref.iedName}, {"ldInst", &ref.ldInst}, {"prefix", &ref.prefix},
+    std::u16string_view intAddr;
+    AssignAttrs(atts, m_texts, {{"iedName", &ref.iedName}, {"ldInst", &ref.ldInst}, {"prefix", &ref.prefix},
                        {"lnClass", &ref.lnClass}, {"lnInst", &ref.lnInst}, {"doName", &ref.doName},
                        {"daName", &ref.daName}, {"desc", &ref.desc}, {"intAddr", &intAddr}});
     const size_t colon = intAddr.find(u':');
     ref.intAddr = intAddr.substr(0, colon);
-    if (colon != std::u16string::npos)
+    if (colon != std::u16string_view::npos)
         ref.intAddrTail = intAddr.substr(colon + 1);
 }
 

@@ -9,6 +9,7 @@
 #include "iec61850/SclConnectedAp.h"
 #include "iec61850/SclGooseSource.h"
 #include "iec61850/SclIed.h"
+#include "iec61850/SclTextPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -234,6 +235,7 @@ private:
     std::u16string m_lnName;
     std::vector<std::unique_ptr<SclIed>> m_ieds;
     std::vector<std::unique_ptr<SclConnectedAp>> m_connectedAps;
+    CSclTextPool m_texts;  // the texts of the dataset members and input references
 
     CDevice* m_device = nullptr;
     CComPort* m_port = nullptr;
