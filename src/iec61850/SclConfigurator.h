@@ -136,12 +136,11 @@ public:
     const std::vector<std::unique_ptr<SclIed>>& Ieds() const { return m_ieds; }
     const std::vector<std::unique_ptr<SclConnectedAp>>& ConnectedAps() const { return m_connectedAps; }
 
-    using Attribute = SclAttribute;
     using Attributes = SclAttributeList;
 
     // The parser's events for the elements of the SCL namespace, by local name.
-    void OnStartElement(std::string_view name, const Attributes& atts);
-    void OnEndElement(std::string_view name);
+    void OnStartElement(SclName name, const Attributes& atts);
+    void OnEndElement(SclName name);
     void OnCharacters(std::string_view text);
     // A reference to an entity that the file does not define for this parser (none is ever
     // loaded or declared): its text would be lost, so the file is refused.

@@ -1,0 +1,50 @@
+#include "iec61850/SclNameCache.h"
+
+#include <iterator>
+
+namespace {
+
+// In the order of SclName.
+constexpr std::string_view kTexts[] = {
+    "",
+    "IED", "SubNetwork", "ConnectedAP", "Address", "GSE", "P", "AccessPoint", "LDevice", "LN0", "LN", "DataSet",
+    "ReportControl", "Inputs", "FCDA", "TrgOps", "OptFields", "ExtRef", "GSEControl",
+    "name", "manufacturer", "type", "apName", "iedName", "ldInst", "cbName", "clock", "inst", "prefix", "lnClass",
+    "lnInst", "fc", "doName", "daName", "desc", "intAddr", "appID", "confRev", "datSet", "rptID", "intgPd",
+    "bufTime", "buffered", "indexed", "dchg", "qchg", "dupd", "period", "gi", "includeAll", "seqNum", "timeStamp",
+    "dataSet", "reasonCode", "dataRef", "entryID", "configRef", "bufOvfl",
+};
+static_assert(std::size(kTexts) == static_cast<std::size_t>(SclName::bufOvfl) + 1);
+
+} // namespace
+
+// Open addressing on the address, filled to at most half; the names of a file beyond that (no
+// SCL file has so many) are compared in full each time.
+SclName CSclNameCache::Of(const unsigned char* text)
+{
+    if (text == nullptr)
+        return SclName::Other;
+    const auto address = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(text));
+    for (std::size_t i = (address * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits);; i = (i + 1) % kSlots) {
+        Slot& slot = m_slots[i];
+        if (slot.text == text)
+            return slot.name;
+        if (slot.text == nullptr) {
+            const SclName name = Lookup(reinterpret_cast<const char*>(text));
+            if (m_used < kSlots / 2) {
+                slot = {text, name};
+                ++m_used;
+            }
+            return name;
+        }
+    }
+}
+
+SclName CSclNameCache::Lookup(std::string_view text)
+{
+    for (std::size_t i = 1; i < std::size(kTexts); ++i) {
+        if (kTexts[i] == text)
+            return static_cast<SclName>(i);
+    }
+    return SclName::Other;
+}
