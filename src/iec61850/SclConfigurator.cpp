@@ -263,6 +263,7 @@ void CSclConfigurator::Clear()
     m_connectedAp.reset();
     m_gse.reset();
     m_dataSet.reset();
+    m_fcdas.clear();
     m_reportControl.reset();
     m_pType.clear();
     m_pText.reset();
@@ -383,6 +384,7 @@ void CSclConfigurator::StartLn(const Attributes& atts)
 void CSclConfigurator::StartDataSet(const Attributes& atts)
 {
     m_dataSet = std::make_unique<SclDataSet>();
+    m_fcdas.clear();  // those of a dataset that never ended
     m_dataSet->name = Attr(atts, SclName::name);
     m_dataSet->lnName = m_lnName;
 }
@@ -391,7 +393,7 @@ void CSclConfigurator::AddFcda(const Attributes& atts)
 {
     if (!m_dataSet)
         return;
-    SclFcda& f = m_dataSet->fcdas.emplace_back();
+    SclFcda& f = m_fcdas.emplace_back();
     AssignAttrs(atts, m_texts, {{SclName::fc, &f.fc}, {SclName::lnClass, &f.lnClass}, {SclName::lnInst, &f.lnInst}, {SclName::prefix, &f.prefix},
                        {SclName::ldInst, &f.ldInst}, {SclName::doName, &f.doName}, {SclName::daName, &f.daName}});
 }
@@ -531,6 +533,9 @@ void CSclConfigurator::OnEndElement(SclName name)
         EndAccessPoint();
         break;
     case S::DataSet:
+        if (m_dataSet)
+            m_dataSet->fcdas.assign(m_fcdas.begin(), m_fcdas.end());
+        m_fcdas.clear();
         AppendCurrent(m_dataSet, m_lDevice.get(), &SclLDevice::dataSets);
         break;
     case S::ReportControl:

@@ -226,6 +226,8 @@ private:
     std::unique_ptr<SclConnectedAp> m_connectedAp;
     std::unique_ptr<SclGse> m_gse;
     std::unique_ptr<SclDataSet> m_dataSet;
+    // The members of the dataset being read, given to it at its end in a vector of their number.
+    std::vector<SclFcda> m_fcdas;
     std::unique_ptr<SclReportControl> m_reportControl;
     std::string m_pType;
     // The text of the P element being read, from all its chunks; none until one arrives.
