@@ -147,10 +147,16 @@ T* FirstWhere(const std::vector<std::unique_ptr<T>>& records, Match match)
     return found == records.end() ? nullptr : found->get();
 }
 
+template <class T>
+T* Current(std::optional<T>& record)
+{
+    return record ? &*record : nullptr;
+}
+
 // Appends the object under construction to its owner's records (none without an owner); it
 // stops being current either way.
 template <class T, class Owner>
-void AppendCurrent(std::unique_ptr<T>& current, Owner* owner, std::vector<T> Owner::*records)
+void AppendCurrent(std::optional<T>& current, Owner* owner, std::vector<T> Owner::*records)
 {
     if (current && owner != nullptr)
         (owner->*records).push_back(std::move(*current));
@@ -346,7 +352,7 @@ void CSclConfigurator::StartConnectedAp(const Attributes& atts)
 
 void CSclConfigurator::StartGse(const Attributes& atts)
 {
-    m_gse = std::make_unique<SclGse>();
+    m_gse.emplace();
     m_gse->ldInst = Attr(atts, SclName::ldInst);
     m_gse->cbName = Attr(atts, SclName::cbName);
 }
@@ -359,14 +365,14 @@ void CSclConfigurator::StartP(const Attributes& atts)
 
 void CSclConfigurator::StartAccessPoint(const Attributes& atts)
 {
-    m_accessPoint = std::make_unique<SclAccessPoint>();
+    m_accessPoint.emplace();
     m_accessPoint->name = Attr(atts, SclName::name);
     m_accessPoint->clock = AttrIsTrue(atts, SclName::clock);
 }
 
 void CSclConfigurator::StartLDevice(const Attributes& atts)
 {
-    m_lDevice = std::make_unique<SclLDevice>();
+    m_lDevice.emplace();
     m_lDevice->inst = Attr(atts, SclName::inst);
 }
 
@@ -383,7 +389,7 @@ void CSclConfigurator::StartLn(const Attributes& atts)
 
 void CSclConfigurator::StartDataSet(const Attributes& atts)
 {
-    m_dataSet = std::make_unique<SclDataSet>();
+    m_dataSet.emplace();
     m_fcdas.clear();  // those of a dataset that never ended
     m_dataSet->name = Attr(atts, SclName::name);
     m_dataSet->lnName = m_lnName;
@@ -416,7 +422,7 @@ void CSclConfigurator::StartGseControl(const Attributes& atts)
 
 void CSclConfigurator::StartReportControl(const Attributes& atts)
 {
-    m_reportControl = std::make_unique<SclReportControl>();
+    m_reportControl.emplace();
     SclReportControl& rc = *m_reportControl;
     static constexpr SclName kNames[] = {SclName::name,    SclName::rptID,    SclName::datSet, SclName::intgPd,
                                          SclName::bufTime, SclName::buffered, SclName::indexed};
@@ -536,10 +542,10 @@ void CSclConfigurator::OnEndElement(SclName name)
         if (m_dataSet)
             m_dataSet->fcdas.assign(m_fcdas.begin(), m_fcdas.end());
         m_fcdas.clear();
-        AppendCurrent(m_dataSet, m_lDevice.get(), &SclLDevice::dataSets);
+        AppendCurrent(m_dataSet, Current(m_lDevice), &SclLDevice::dataSets);
         break;
     case S::ReportControl:
-        AppendCurrent(m_reportControl, m_lDevice.get(), &SclLDevice::reportControls);
+        AppendCurrent(m_reportControl, Current(m_lDevice), &SclLDevice::reportControls);
         break;
     case S::ConnectedAp:
         if (m_connectedAp)
@@ -549,7 +555,7 @@ void CSclConfigurator::OnEndElement(SclName name)
         AppendCurrent(m_gse, m_connectedAp.get(), &SclConnectedAp::gses);
         break;
     case S::LDevice:
-        AppendCurrent(m_lDevice, m_accessPoint.get(), &SclAccessPoint::lDevices);
+        AppendCurrent(m_lDevice, Current(m_accessPoint), &SclAccessPoint::lDevices);
         break;
     default:
         break;

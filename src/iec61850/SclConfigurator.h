@@ -220,15 +220,17 @@ private:
     bool m_unresolvedReference = false;
     bool m_valueTooLong = false;
     _xmlParserCtxt* m_parser = nullptr;  // while ParseFile runs
+    // The records being read; those of the elements inside an IED or ConnectedAP are moved into
+    // it at their end.
     std::unique_ptr<SclIed> m_ied;
-    std::unique_ptr<SclAccessPoint> m_accessPoint;
-    std::unique_ptr<SclLDevice> m_lDevice;
+    std::optional<SclAccessPoint> m_accessPoint;
+    std::optional<SclLDevice> m_lDevice;
     std::unique_ptr<SclConnectedAp> m_connectedAp;
-    std::unique_ptr<SclGse> m_gse;
-    std::unique_ptr<SclDataSet> m_dataSet;
+    std::optional<SclGse> m_gse;
+    std::optional<SclDataSet> m_dataSet;
     // The members of the dataset being read, given to it at its end in a vector of their number.
     std::vector<SclFcda> m_fcdas;
-    std::unique_ptr<SclReportControl> m_reportControl;
+    std::optional<SclReportControl> m_reportControl;
     std::string m_pType;
     // The text of the P element being read, from all its chunks; none until one arrives.
     std::optional<std::string> m_pText;

@@ -18,26 +18,14 @@ static_assert(std::size(kTexts) == static_cast<std::size_t>(SclName::bufOvfl) + 
 
 } // namespace
 
-// Open addressing on the address, filled to at most half; the names of a file beyond that (no
-// SCL file has so many) are compared in full each time.
-SclName CSclNameCache::Of(const unsigned char* text)
+SclName CSclNameCache::Add(std::size_t index, const unsigned char* text)
 {
-    if (text == nullptr)
-        return SclName::Other;
-    const auto address = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(text));
-    for (std::size_t i = (address * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits);; i = (i + 1) % kSlots) {
-        Slot& slot = m_slots[i];
-        if (slot.text == text)
-            return slot.name;
-        if (slot.text == nullptr) {
-            const SclName name = Lookup(reinterpret_cast<const char*>(text));
-            if (m_used < kSlots / 2) {
-                slot = {text, name};
-                ++m_used;
-            }
-            return name;
-        }
+    const SclName name = Lookup(reinterpret_cast<const char*>(text));
+    if (m_used < kSlots / 2) {
+        m_slots[index] = {text, name};
+        ++m_used;
     }
+    return name;
 }
 
 SclName CSclNameCache::Lookup(std::string_view text)

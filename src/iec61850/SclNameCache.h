@@ -22,11 +22,28 @@ enum class SclName : uint8_t {
 // parser that handed it over lives: one cache a parse.
 class CSclNameCache {
 public:
-    SclName Of(const unsigned char* text);
+    // Open addressing on the address, filled to at most half; the names of a file beyond that
+    // (no SCL file has so many) are compared in full each time.
+    SclName Of(const unsigned char* text)
+    {
+        if (text == nullptr)
+            return SclName::Other;
+        const auto address = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(text));
+        for (std::size_t i = (address * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits);; i = (i + 1) % kSlots) {
+            const Slot& slot = m_slots[i];
+            if (slot.text == text)
+                return slot.name;
+            if (slot.text == nullptr)
+                return Add(i, text);
+        }
+    }
     // The code of a text, compared in full.
     static SclName Lookup(std::string_view text);
 
 private:
+    // The code of a name not met before, kept in the empty slot `index` while there is room.
+    SclName Add(std::size_t index, const unsigned char* text);
+
     static constexpr int kSlotBits = 10;
     static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
     struct Slot {
