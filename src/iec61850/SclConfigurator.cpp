@@ -72,13 +72,13 @@ void AppendUtf16(std::u16string& out, std::string_view utf8)
 // attribute is missing is left alone. At most eleven fields.
 struct AttrField {
     SclName name;
-    std::u16string_view* target;
+    SclText* target;
 };
 
 void AssignAttrs(const Attributes& atts, CSclTextPool& texts, std::initializer_list<AttrField> fields)
 {
     SclName names[11];
-    std::u16string_view* targets[11];
+    SclText* targets[11];
     size_t n = 0;
     for (const AttrField& field : fields) {
         if (n < std::size(names)) {
@@ -400,8 +400,10 @@ void CSclConfigurator::AddFcda(const Attributes& atts)
     if (!m_dataSet)
         return;
     SclFcda& f = m_fcdas.emplace_back();
-    AssignAttrs(atts, m_texts, {{SclName::fc, &f.fc}, {SclName::lnClass, &f.lnClass}, {SclName::lnInst, &f.lnInst}, {SclName::prefix, &f.prefix},
-                       {SclName::ldInst, &f.ldInst}, {SclName::doName, &f.doName}, {SclName::daName, &f.daName}});
+    AssignAttrs(atts, m_texts,
+                {{SclName::fc, &f.fc}, {SclName::lnClass, &f.lnClass}, {SclName::lnInst, &f.lnInst},
+                 {SclName::prefix, &f.prefix}, {SclName::ldInst, &f.ldInst}, {SclName::doName, &f.doName},
+                 {SclName::daName, &f.daName}});
 }
 
 // Whatever the state, a GSE control block is read as one inside an LN0.
@@ -485,14 +487,16 @@ void CSclConfigurator::StartExtRef(const Attributes& atts)
     if (!m_lDevice)
         return;
     SclExtRef& ref = m_lDevice->extRefs.emplace_back();
-    std::u16string_view intAddr;
-    AssignAttrs(atts, m_texts, {{SclName::iedName, &ref.iedName}, {SclName::ldInst, &ref.ldInst}, {SclName::prefix, &ref.prefix},
-                       {SclName::lnClass, &ref.lnClass}, {SclName::lnInst, &ref.lnInst}, {SclName::doName, &ref.doName},
-                       {SclName::daName, &ref.daName}, {SclName::desc, &ref.desc}, {SclName::intAddr, &intAddr}});
-    const size_t colon = intAddr.find(u':');
-    ref.intAddr = intAddr.substr(0, colon);
-    if (colon != std::u16string_view::npos)
-        ref.intAddrTail = intAddr.substr(colon + 1);
+    AssignAttrs(atts, m_texts,
+                {{SclName::iedName, &ref.iedName}, {SclName::ldInst, &ref.ldInst}, {SclName::prefix, &ref.prefix},
+                 {SclName::lnClass, &ref.lnClass}, {SclName::lnInst, &ref.lnInst}, {SclName::doName, &ref.doName},
+                 {SclName::daName, &ref.daName}, {SclName::desc, &ref.desc}});
+    const std::string_view intAddr = AttrUtf8(atts, SclName::intAddr);
+    // ':' is one byte in UTF-8, so the UTF-8 text splits where the wide one would.
+    const size_t colon = intAddr.find(':');
+    ref.intAddr = m_texts.Add(intAddr.substr(0, colon));
+    if (colon != std::string_view::npos)
+        ref.intAddrTail = m_texts.Add(intAddr.substr(colon + 1));
 }
 
 void CSclConfigurator::OnEndElement(SclName name)

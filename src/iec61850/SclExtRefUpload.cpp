@@ -48,7 +48,7 @@ bool WriteExtRef(xmlTextWriterPtr writer, const SclExtRef& ref)
     if (xmlTextWriterStartElement(writer, reinterpret_cast<const xmlChar*>("ExtRef")) < 0)
         return false;
     if (ref.applied) {
-        const std::pair<const char*, const std::u16string_view*> attributes[] = {
+        const std::pair<const char*, const SclText*> attributes[] = {
             {"iedName", &ref.iedName}, {"lnClass", &ref.lnClass}, {"lnInst", &ref.lnInst},
             {"prefix", &ref.prefix},   {"ldInst", &ref.ldInst},   {"doName", &ref.doName},
             {"daName", &ref.daName}};

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
-bool SameAscii(std::u16string_view kept, std::string_view ascii)
+bool SameAscii(SclText recent, std::string_view ascii)
 {
+    const std::u16string_view kept = recent;
     if (kept.size() != ascii.size())
         return false;
     for (std::size_t i = 0; i < ascii.size(); ++i) {
@@ -20,7 +22,7 @@ bool SameAscii(std::u16string_view kept, std::string_view ascii)
 
 } // namespace
 
-std::u16string_view CSclTextPool::Add(std::string_view utf8)
+SclText CSclTextPool::Add(std::string_view utf8)
 {
     if (utf8.empty())
         return {};
@@ -34,12 +36,12 @@ std::u16string_view CSclTextPool::Add(std::string_view utf8)
     }
     if (high >= 0x80)
         return Keep(Utf8ToUtf16(utf8));
-    std::u16string_view& recent = m_recent[hash % kRecentSlots];
+    SclText& recent = m_recent[hash % kRecentSlots];
     if (SameAscii(recent, utf8))
         return recent;
     char16_t* const text = Reserve(utf8.size());
     std::copy(utf8.begin(), utf8.end(), text);
-    recent = std::u16string_view(text, utf8.size());
+    recent = SclText(text);
     return recent;
 }
 
@@ -51,25 +53,31 @@ void CSclTextPool::Clear()
     m_recent.fill({});
 }
 
-// Room for `size` characters: in the chunk being filled, or in a new one; a long text gets one of
-// its own, and the chunk being filled stays the one to fill.
+// In the chunk being filled, or in a new one; a long text gets one of its own, and the chunk
+// being filled stays the one to fill. The length goes into the two characters before the text.
 char16_t* CSclTextPool::Reserve(std::size_t size)
 {
-    if (size > kChunkChars / 4)
-        return m_chunks.emplace_back(std::make_unique_for_overwrite<char16_t[]>(size)).get();
-    if (size > m_freeChars) {
-        m_free = m_chunks.emplace_back(std::make_unique_for_overwrite<char16_t[]>(kChunkChars)).get();
-        m_freeChars = kChunkChars;
+    const std::size_t needed = size + kLengthChars;
+    char16_t* at = nullptr;
+    if (needed > kChunkChars / 4) {
+        at = m_chunks.emplace_back(std::make_unique_for_overwrite<char16_t[]>(needed)).get();
+    } else {
+        if (needed > m_freeChars) {
+            m_free = m_chunks.emplace_back(std::make_unique_for_overwrite<char16_t[]>(kChunkChars)).get();
+            m_freeChars = kChunkChars;
+        }
+        at = m_free;
+        m_free += needed;
+        m_freeChars -= needed;
     }
-    char16_t* const text = m_free;
-    m_free += size;
-    m_freeChars -= size;
-    return text;
+    const auto length = static_cast<uint32_t>(size);  // a value is far shorter than a file may be
+    std::memcpy(at, &length, sizeof length);
+    return at + kLengthChars;
 }
 
-std::u16string_view CSclTextPool::Keep(std::u16string_view text)
+SclText CSclTextPool::Keep(std::u16string_view text)
 {
     char16_t* const kept = Reserve(text.size());
     std::copy(text.begin(), text.end(), kept);
-    return {kept, text.size()};
+    return SclText(kept);
 }

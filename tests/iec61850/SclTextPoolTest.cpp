@@ -22,7 +22,7 @@ TEST(SclTextPool, EveryTextKeepsItsOwnCharactersThroughManyAdditions)
         {"", u""},
     };
     CSclTextPool pool;
-    std::vector<std::pair<std::u16string_view, std::u16string>> given;
+    std::vector<std::pair<SclText, std::u16string>> given;
     for (int i = 0; i < 30000; ++i) {
         const std::string text = "DO" + std::to_string(i);
         given.emplace_back(pool.Add(text), std::u16string(text.begin(), text.end()));
@@ -36,16 +36,16 @@ TEST(SclTextPool, EveryTextKeepsItsOwnCharactersThroughManyAdditions)
         given.emplace_back(pool.Add(text), std::u16string(text.begin(), text.end()));
     }
     for (const auto& [view, expected] : given)
-        ASSERT_EQ(view, expected);
+        ASSERT_EQ(view.View(), expected);
 }
 
 TEST(SclTextPool, ARepeatedTextIsKeptOnce)
 {
     CSclTextPool pool;
-    const std::u16string_view first = pool.Add("CircuitBreaker_CB1");
+    const SclText first = pool.Add("CircuitBreaker_CB1");
     pool.Add("XCBR");
     pool.Add("stVal");
-    EXPECT_EQ(pool.Add("CircuitBreaker_CB1").data(), first.data());
+    EXPECT_EQ(pool.Add("CircuitBreaker_CB1").View().data(), first.View().data());
 }
 
 } // namespace
