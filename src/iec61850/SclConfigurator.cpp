@@ -58,15 +58,6 @@ void AssignUtf16(std::u16string& out, std::string_view utf8)
     }
 }
 
-// Appends the widened value to `out`, as Utf16Of would give it.
-void AppendUtf16(std::u16string& out, std::string_view utf8)
-{
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        out.append(utf8.begin(), utf8.end());
-    else
-        out += Utf8ToUtf16(utf8);
-}
-
 // The fields of a record that take the attribute of their name, in one walk over the attributes
 // (the last one wins when a name occurs twice), their texts kept by `texts`; a field whose
 // attribute is missing is left alone. At most eleven fields.
@@ -384,7 +375,7 @@ void CSclConfigurator::StartLn(const Attributes& atts)
     atts.ForEachOf(kParts, [&](size_t n, std::string_view value) { parts[n] = value; });
     m_lnName.clear();
     for (const std::string_view part : parts)
-        AppendUtf16(m_lnName, part);
+        m_lnName.append(part);
 }
 
 void CSclConfigurator::StartDataSet(const Attributes& atts)
@@ -392,7 +383,7 @@ void CSclConfigurator::StartDataSet(const Attributes& atts)
     m_dataSet.emplace();
     m_fcdas.clear();  // those of a dataset that never ended
     m_dataSet->name = Attr(atts, SclName::name);
-    m_dataSet->lnName = m_lnName;
+    m_dataSet->lnName = Utf16Of(m_lnName);
 }
 
 void CSclConfigurator::AddFcda(const Attributes& atts)

@@ -235,7 +235,7 @@ private:
     // The text of the P element being read, from all its chunks; none until one arrives.
     std::optional<std::string> m_pText;
     std::u16string m_subNetworkName;
-    std::u16string m_lnName;
+    std::string m_lnName;  // UTF-8: most LNs hold no dataset, so it is widened only for one
     std::vector<std::unique_ptr<SclIed>> m_ieds;
     std::vector<std::unique_ptr<SclConnectedAp>> m_connectedAps;
     CSclTextPool m_texts;  // the texts of the dataset members and input references

@@ -13,7 +13,10 @@ public:
     // `text` follows its length, a uint32_t in the two characters before it.
     explicit SclText(const char16_t* text) : m_text(text) {}
 
-    std::u16string_view View() const { return m_text != nullptr ? std::u16string_view(m_text, Length()) : std::u16string_view(); }
+    std::u16string_view View() const
+    {
+        return m_text != nullptr ? std::u16string_view(m_text, Length()) : std::u16string_view();
+    }
     operator std::u16string_view() const { return View(); }
     bool empty() const { return View().empty(); }
 

@@ -500,7 +500,8 @@ TEST_F(SclConfigurator, ElementsOutOfPlaceChangeNothing)
     // A GSEControl inside a dataset ends its reading: the dataset is dropped, and none of its
     // members joins the next one.
     const SclLDevice* cut = ParseLn0("<DataSet name=\"cut\"><FCDA ldInst=\"first\"/><GSEControl name=\"g\"/>"
-                                     "<FCDA ldInst=\"lost\"/></DataSet><DataSet name=\"next\"><FCDA ldInst=\"own\"/></DataSet>");
+                                     "<FCDA ldInst=\"lost\"/></DataSet>"
+                                     "<DataSet name=\"next\"><FCDA ldInst=\"own\"/></DataSet>");
     ASSERT_NE(cut, nullptr);
     ASSERT_EQ(cut->dataSets.size(), 1u);
     EXPECT_EQ(cut->dataSets[0].name, u"next");
