@@ -1,7 +1,8 @@
 // Reads a large SCD (about 50 MB, made of a public SCD whose IEDs are repeated) with the SCL
 // import parser, against libxml2's SAX parser alone walking the same file through the same
 // input with callbacks that do nothing. Prints the median of each, in turns, and the ratio
-// import / SAX (the goal: at most 1.3).
+// import / SAX (the goal: at most 1.3): of the medians, and the median of each round's ratio,
+// which holds better when a shared machine's speed drifts between rounds.
 //
 //   bench_iec61850                          generate, both in turns, medians and the ratio
 //   bench_iec61850 --mb 50 --rounds 7 --from SCD
@@ -159,13 +160,14 @@ int main(int argc, char** argv)
     int status = 0;
     if (GenerateScd(from, path, megabytes)) {
         const double mb = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
-        std::vector<double> sax, import, release;
+        std::vector<double> sax, import, release, ratios;
         size_t elements = 0, ieds = 0;
         for (int round = 0; round < rounds; ++round) {
             sax.push_back(Seconds([&] { return SaxWalk(path); }, elements));
             // The parse, and apart from it the release of what it built (at the end of a command).
             auto scl = std::make_unique<CSclConfigurator>();
             import.push_back(Seconds([&] { return scl->ParseFile(path) == 0 ? scl->Ieds().size() : 0; }, ieds));
+            ratios.push_back(import.back() / sax.back());
             size_t none = 0;
             release.push_back(Seconds([&] { scl.reset(); return none; }, none));
         }
@@ -173,7 +175,8 @@ int main(int argc, char** argv)
         std::printf("SCD %.1f MB, %zu elements, %zu IEDs, median of %d rounds\n", mb, elements, ieds, rounds);
         std::printf("  SAX parser alone  %.3f s  %.1f MB/s\n", s, mb / s);
         std::printf("  import parser     %.3f s  %.1f MB/s  (and %.3f s to release its records)\n", i, mb / i, r);
-        std::printf("  ratio import / SAX  %.2f (goal at most 1.30)\n", i / s);
+        std::printf("  ratio import / SAX  %.2f, median of the rounds' ratios %.2f (goal at most 1.30)\n", i / s,
+                    Median(ratios));
         status = ieds != 0 && elements != 0 ? 0 : 1;
     } else {
         status = 1;

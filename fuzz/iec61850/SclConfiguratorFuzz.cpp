@@ -54,7 +54,7 @@ void CheckTree(CSclConfigurator& scl)
                 for (const SclGseControl& gc : ld.gseControls)
                     Check(CSclConfigurator::FindGseControl(&ld, gc.name) != nullptr);
                 for (const SclExtRef& ref : ld.extRefs)
-                    Check(ref.intAddr.find(u':') == std::u16string::npos);
+                    Check(ref.intAddr.View().find(u':') == std::u16string_view::npos);
             }
         }
     }

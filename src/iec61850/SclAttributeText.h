@@ -4,6 +4,7 @@
 // that a value would read "BAY&#38;7" where the file means "BAY&7"; the other predefined entities
 // and character references arrive decoded already.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,8 @@
 // any other entity, or one that names no character, is kept as it stands.
 std::string DecodeXmlReferences(std::string_view value);
 
+// A plain loop: values are short, and nearly all are read through here.
 inline bool HasXmlReference(std::string_view value)
 {
-    return value.find('&') != std::string_view::npos;
+    return std::find(value.begin(), value.end(), '&') != value.end();
 }

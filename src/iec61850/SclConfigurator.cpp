@@ -24,14 +24,8 @@ std::string_view AsText(const unsigned char* text)
     return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
-// An element name against one of the schema's: the first letter settles most comparisons.
-bool Is(std::string_view name, std::string_view element)
-{
-    return name.size() == element.size() && name[0] == element[0] && name == element;
-}
-
 // The value of an attribute, the last one when it occurs twice; empty when missing.
-std::string_view AttrUtf8(const Attributes& atts, std::string_view name)
+std::string_view AttrUtf8(const Attributes& atts, SclName name)
 {
     return atts.Find(name).value_or(std::string_view());
 }
@@ -46,7 +40,7 @@ std::u16string Utf16Of(std::string_view utf8)
     return Utf8ToUtf16(utf8);
 }
 
-std::u16string Attr(const Attributes& atts, std::string_view name)
+std::u16string Attr(const Attributes& atts, SclName name)
 {
     return Utf16Of(AttrUtf8(atts, name));
 }
@@ -64,27 +58,18 @@ void AssignUtf16(std::u16string& out, std::string_view utf8)
     }
 }
 
-// Appends the widened value to `out`, as Utf16Of would give it.
-void AppendUtf16(std::u16string& out, std::string_view utf8)
-{
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        out.append(utf8.begin(), utf8.end());
-    else
-        out += Utf8ToUtf16(utf8);
-}
-
 // The fields of a record that take the attribute of their name, in one walk over the attributes
-// (the last one wins when a name occurs twice); a field whose attribute is missing is left alone.
-// At most eleven fields.
+// (the last one wins when a name occurs twice), their texts kept by `texts`; a field whose
+// attribute is missing is left alone. At most eleven fields.
 struct AttrField {
-    std::string_view name;
-    std::u16string* target;
+    SclName name;
+    SclText* target;
 };
 
-void AssignAttrs(const Attributes& atts, std::initializer_list<AttrField> fields)
+void AssignAttrs(const Attributes& atts, CSclTextPool& texts, std::initializer_list<AttrField> fields)
 {
-    std::string_view names[11];
-    std::u16string* targets[11];
+    SclName names[11];
+    SclText* targets[11];
     size_t n = 0;
     for (const AttrField& field : fields) {
         if (n < std::size(names)) {
@@ -92,11 +77,11 @@ void AssignAttrs(const Attributes& atts, std::initializer_list<AttrField> fields
             targets[n++] = field.target;
         }
     }
-    atts.ForEachOf(std::span<const std::string_view>(names, n),
-                   [&](size_t index, std::string_view value) { AssignUtf16(*targets[index], value); });
+    atts.ForEachOf(std::span<const SclName>(names, n),
+                   [&](size_t index, std::string_view value) { *targets[index] = texts.Add(value); });
 }
 
-bool AttrIsTrue(const Attributes& atts, std::string_view name)
+bool AttrIsTrue(const Attributes& atts, SclName name)
 {
     return AttrUtf8(atts, name) == "true";
 }
@@ -119,7 +104,7 @@ int32_t LeadingDecimal(std::string_view text)
     return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX));
 }
 
-int32_t AttrDecimal(const Attributes& atts, std::string_view name)
+int32_t AttrDecimal(const Attributes& atts, SclName name)
 {
     return LeadingDecimal(AttrUtf8(atts, name));
 }
@@ -153,21 +138,28 @@ T* FirstWhere(const std::vector<std::unique_ptr<T>>& records, Match match)
     return found == records.end() ? nullptr : found->get();
 }
 
+template <class T>
+T* Current(std::optional<T>& record)
+{
+    return record ? &*record : nullptr;
+}
+
 // Appends the object under construction to its owner's records (none without an owner); it
 // stops being current either way.
 template <class T, class Owner>
-void AppendCurrent(std::unique_ptr<T>& current, Owner* owner, std::vector<T> Owner::*records)
+void AppendCurrent(std::optional<T>& current, Owner* owner, std::vector<T> Owner::*records)
 {
     if (current && owner != nullptr)
         (owner->*records).push_back(std::move(*current));
     current.reset();
 }
 
-// The parse in progress: the configurator, and the address of the SCL namespace once matched
-// (the parser keeps one copy of each namespace name).
+// The parse in progress: the configurator, the address of the SCL namespace once matched (the
+// parser keeps one copy of each namespace name) and the codes of the names met.
 struct ImportPass {
     CSclConfigurator* scl;
     const xmlChar* sclUri = nullptr;
+    CSclNameCache names;
 };
 
 // An element of the SCL namespace, or of none: files of tools that declare no namespace are read
@@ -189,14 +181,14 @@ void SclImportStartElement(void* user, const xmlChar* localName, const xmlChar* 
 {
     auto& pass = *static_cast<ImportPass*>(user);
     if (IsSclElement(pass, uri))
-        pass.scl->OnStartElement(AsText(localName), Attributes(attributes, attributeCount));
+        pass.scl->OnStartElement(pass.names.Of(localName), Attributes(attributes, attributeCount, pass.names));
 }
 
 void SclImportEndElement(void* user, const xmlChar* localName, const xmlChar* /*prefix*/, const xmlChar* uri)
 {
     auto& pass = *static_cast<ImportPass*>(user);
     if (IsSclElement(pass, uri))
-        pass.scl->OnEndElement(AsText(localName));
+        pass.scl->OnEndElement(pass.names.Of(localName));
 }
 
 void SclImportCharacters(void* user, const xmlChar* text, int length)
@@ -237,7 +229,7 @@ int CSclConfigurator::ParseFile(const std::string& path)
         return -1;
     SclFileInput input{file.get(), kMaxFileBytes};
     xmlSAXHandler handler = SclImportHandler();
-    ImportPass pass{this, nullptr};
+    ImportPass pass{this, nullptr, {}};
     ParserCtxtPtr ctxt(xmlCreateIOParserCtxt(&handler, &pass, ReadSclFileInput, nullptr, &input, XML_CHAR_ENCODING_NONE));
     if (!ctxt)
         return -1;
@@ -268,6 +260,7 @@ void CSclConfigurator::Clear()
     m_connectedAp.reset();
     m_gse.reset();
     m_dataSet.reset();
+    m_fcdas.clear();
     m_reportControl.reset();
     m_pType.clear();
     m_pText.reset();
@@ -275,126 +268,133 @@ void CSclConfigurator::Clear()
     m_lnName.clear();
     m_ieds.clear();
     m_connectedAps.clear();
+    m_texts.Clear();
 }
 
 // The elements that each state reads: the record the element starts, and the state that follows.
 // An element in any other state, and every element not listed, changes nothing; most elements of a
 // file (the data type templates, the DOIs of the LNs) are none that the state reads.
-void CSclConfigurator::OnStartElement(std::string_view name, const Attributes& atts)
+void CSclConfigurator::OnStartElement(SclName name, const Attributes& atts)
 {
     using S = ParseState;
     using C = CSclConfigurator;
+    using N = SclName;
     struct Start {
         S state;
-        std::string_view element;
+        SclName element;
         void (CSclConfigurator::*start)(const Attributes&);
         S next;
     };
     static constexpr Start kStarts[] = {
-        {S::TopLevel, "IED", &C::StartIed, S::Ied},
-        {S::TopLevel, "SubNetwork", &C::StartSubNetwork, S::SubNetwork},
-        {S::SubNetwork, "ConnectedAP", &C::StartConnectedAp, S::ConnectedAp},
-        {S::ConnectedAp, "Address", nullptr, S::ConnectedApAddress},
-        {S::ConnectedAp, "GSE", &C::StartGse, S::Gse},
-        {S::Gse, "Address", nullptr, S::GseAddress},
-        {S::ConnectedApAddress, "P", &C::StartP, S::ConnectedApAddress},
-        {S::GseAddress, "P", &C::StartP, S::GseAddress},
-        {S::Ied, "AccessPoint", &C::StartAccessPoint, S::AccessPoint},
-        {S::AccessPoint, "LDevice", &C::StartLDevice, S::LDevice},
-        {S::LDevice, "LN0", &C::StartLn, S::Ln},
-        {S::LDevice, "LN", &C::StartLn, S::Ln},
-        {S::Ln, "DataSet", &C::StartDataSet, S::DataSet},
-        {S::Ln, "ReportControl", &C::StartReportControl, S::ReportControl},
-        {S::Ln, "Inputs", nullptr, S::Inputs},
-        {S::DataSet, "FCDA", &C::AddFcda, S::DataSet},
-        {S::ReportControl, "TrgOps", &C::ReadTrgOps, S::ReportControl},
-        {S::ReportControl, "OptFields", &C::ReadOptFields, S::ReportControl},
-        {S::Inputs, "ExtRef", &C::StartExtRef, S::Inputs},
+        {S::TopLevel, N::IED, &C::StartIed, S::Ied},
+        {S::TopLevel, N::SubNetwork, &C::StartSubNetwork, S::SubNetwork},
+        {S::SubNetwork, N::ConnectedAP, &C::StartConnectedAp, S::ConnectedAp},
+        {S::ConnectedAp, N::Address, nullptr, S::ConnectedApAddress},
+        {S::ConnectedAp, N::GSE, &C::StartGse, S::Gse},
+        {S::Gse, N::Address, nullptr, S::GseAddress},
+        {S::ConnectedApAddress, N::P, &C::StartP, S::ConnectedApAddress},
+        {S::GseAddress, N::P, &C::StartP, S::GseAddress},
+        {S::Ied, N::AccessPoint, &C::StartAccessPoint, S::AccessPoint},
+        {S::AccessPoint, N::LDevice, &C::StartLDevice, S::LDevice},
+        {S::LDevice, N::LN0, &C::StartLn, S::Ln},
+        {S::LDevice, N::LN, &C::StartLn, S::Ln},
+        {S::Ln, N::DataSet, &C::StartDataSet, S::DataSet},
+        {S::Ln, N::ReportControl, &C::StartReportControl, S::ReportControl},
+        {S::Ln, N::Inputs, nullptr, S::Inputs},
+        {S::DataSet, N::FCDA, &C::AddFcda, S::DataSet},
+        {S::ReportControl, N::TrgOps, &C::ReadTrgOps, S::ReportControl},
+        {S::ReportControl, N::OptFields, &C::ReadOptFields, S::ReportControl},
+        {S::Inputs, N::ExtRef, &C::StartExtRef, S::Inputs},
     };
+    if (name == N::Other)
+        return;
     for (const Start& row : kStarts) {
-        if (row.state == m_state && Is(name, row.element)) {
+        if (row.state == m_state && row.element == name) {
             if (row.start != nullptr)
                 (this->*row.start)(atts);
             m_state = row.next;
             return;
         }
     }
-    if (Is(name, "GSEControl"))
+    if (name == N::GSEControl)
         StartGseControl(atts);
 }
 
 void CSclConfigurator::StartIed(const Attributes& atts)
 {
     m_ied = std::make_unique<SclIed>();
-    m_ied->name = Attr(atts, "name");
-    m_ied->manufacturer = Attr(atts, "manufacturer");
-    m_ied->type = Attr(atts, "type");
+    m_ied->name = Attr(atts, SclName::name);
+    m_ied->manufacturer = Attr(atts, SclName::manufacturer);
+    m_ied->type = Attr(atts, SclName::type);
 }
 
 void CSclConfigurator::StartSubNetwork(const Attributes& atts)
 {
-    m_subNetworkName = Attr(atts, "name");
+    m_subNetworkName = Attr(atts, SclName::name);
 }
 
 void CSclConfigurator::StartConnectedAp(const Attributes& atts)
 {
     m_connectedAp = std::make_unique<SclConnectedAp>();
-    m_connectedAp->apName = Attr(atts, "apName");
-    m_connectedAp->iedName = Attr(atts, "iedName");
+    m_connectedAp->apName = Attr(atts, SclName::apName);
+    m_connectedAp->iedName = Attr(atts, SclName::iedName);
     m_connectedAp->subNetworkName = m_subNetworkName;
 }
 
 void CSclConfigurator::StartGse(const Attributes& atts)
 {
-    m_gse = std::make_unique<SclGse>();
-    m_gse->ldInst = Attr(atts, "ldInst");
-    m_gse->cbName = Attr(atts, "cbName");
+    m_gse.emplace();
+    m_gse->ldInst = Attr(atts, SclName::ldInst);
+    m_gse->cbName = Attr(atts, SclName::cbName);
 }
 
 void CSclConfigurator::StartP(const Attributes& atts)
 {
-    m_pType = AttrUtf8(atts, "type");
+    m_pType = AttrUtf8(atts, SclName::type);
     m_pText.reset();
 }
 
 void CSclConfigurator::StartAccessPoint(const Attributes& atts)
 {
-    m_accessPoint = std::make_unique<SclAccessPoint>();
-    m_accessPoint->name = Attr(atts, "name");
-    m_accessPoint->clock = AttrIsTrue(atts, "clock");
+    m_accessPoint.emplace();
+    m_accessPoint->name = Attr(atts, SclName::name);
+    m_accessPoint->clock = AttrIsTrue(atts, SclName::clock);
 }
 
 void CSclConfigurator::StartLDevice(const Attributes& atts)
 {
-    m_lDevice = std::make_unique<SclLDevice>();
-    m_lDevice->inst = Attr(atts, "inst");
+    m_lDevice.emplace();
+    m_lDevice->inst = Attr(atts, SclName::inst);
 }
 
 // The LN's name is prefix + lnClass + inst, missing attributes counting as empty.
 void CSclConfigurator::StartLn(const Attributes& atts)
 {
-    static constexpr std::string_view kParts[] = {"prefix", "lnClass", "inst"};
+    static constexpr SclName kParts[] = {SclName::prefix, SclName::lnClass, SclName::inst};
     std::string_view parts[3];
     atts.ForEachOf(kParts, [&](size_t n, std::string_view value) { parts[n] = value; });
     m_lnName.clear();
     for (const std::string_view part : parts)
-        AppendUtf16(m_lnName, part);
+        m_lnName.append(part);
 }
 
 void CSclConfigurator::StartDataSet(const Attributes& atts)
 {
-    m_dataSet = std::make_unique<SclDataSet>();
-    m_dataSet->name = Attr(atts, "name");
-    m_dataSet->lnName = m_lnName;
+    m_dataSet.emplace();
+    m_fcdas.clear();  // those of a dataset that never ended
+    m_dataSet->name = Attr(atts, SclName::name);
+    m_dataSet->lnName = Utf16Of(m_lnName);
 }
 
 void CSclConfigurator::AddFcda(const Attributes& atts)
 {
     if (!m_dataSet)
         return;
-    SclFcda& f = m_dataSet->fcdas.emplace_back();
-    AssignAttrs(atts, {{"fc", &f.fc}, {"lnClass", &f.lnClass}, {"lnInst", &f.lnInst}, {"prefix", &f.prefix},
-                       {"ldInst", &f.ldInst}, {"doName", &f.doName}, {"daName", &f.daName}});
+    SclFcda& f = m_fcdas.emplace_back();
+    AssignAttrs(atts, m_texts,
+                {{SclName::fc, &f.fc}, {SclName::lnClass, &f.lnClass}, {SclName::lnInst, &f.lnInst},
+                 {SclName::prefix, &f.prefix}, {SclName::ldInst, &f.ldInst}, {SclName::doName, &f.doName},
+                 {SclName::daName, &f.daName}});
 }
 
 // Whatever the state, a GSE control block is read as one inside an LN0.
@@ -404,20 +404,21 @@ void CSclConfigurator::StartGseControl(const Attributes& atts)
     if (!m_lDevice)
         return;
     SclGseControl control;
-    control.name = Attr(atts, "name");
-    control.appID = Attr(atts, "appID");
-    control.confRev = AttrDecimal(atts, "confRev");
-    control.goose = AttrUtf8(atts, "type") == "GOOSE";
-    control.datSet = Attr(atts, "datSet");
+    control.name = Attr(atts, SclName::name);
+    control.appID = Attr(atts, SclName::appID);
+    control.confRev = AttrDecimal(atts, SclName::confRev);
+    control.goose = AttrUtf8(atts, SclName::type) == "GOOSE";
+    control.datSet = Attr(atts, SclName::datSet);
     m_lDevice->gseControls.push_back(std::move(control));
     m_state = ParseState::GseControl;
 }
 
 void CSclConfigurator::StartReportControl(const Attributes& atts)
 {
-    m_reportControl = std::make_unique<SclReportControl>();
+    m_reportControl.emplace();
     SclReportControl& rc = *m_reportControl;
-    static constexpr std::string_view kNames[] = {"name", "rptID", "datSet", "intgPd", "bufTime", "buffered", "indexed"};
+    static constexpr SclName kNames[] = {SclName::name,    SclName::rptID,    SclName::datSet, SclName::intgPd,
+                                         SclName::bufTime, SclName::buffered, SclName::indexed};
     atts.ForEachOf(kNames, [&](size_t n, std::string_view value) {
         switch (n) {
         case 0: AssignUtf16(rc.name, value); break;
@@ -439,21 +440,22 @@ void CSclConfigurator::ReadTrgOps(const Attributes& atts)
     if (!m_reportControl)
         return;
     SclReportControl& rc = *m_reportControl;
-    const std::pair<std::string_view, bool*> options[] = {
-        {"dchg", &rc.dchg}, {"qchg", &rc.qchg}, {"dupd", &rc.dupd}, {"period", &rc.period}, {"gi", &rc.gi}};
-    for (const auto& att : atts) {
-        const std::string_view name = att.name;
-        const bool on = att.value == "true";
-        if (Is(name, "includeAll") && on) {
-            for (const auto& option : options)
-                *option.second = true;
+    static constexpr SclName kNames[] = {SclName::dchg,   SclName::qchg, SclName::dupd,
+                                         SclName::period, SclName::gi,   SclName::includeAll};
+    bool* const options[] = {&rc.dchg, &rc.qchg, &rc.dupd, &rc.period, &rc.gi};
+    bool all = false;
+    atts.ForEachOf(kNames, [&](size_t n, std::string_view value) {
+        const bool on = value == "true";
+        if (all)
             return;
+        if (n < std::size(options)) {
+            *options[n] = on;
+        } else if (on) {
+            for (bool* option : options)
+                *option = true;
+            all = true;
         }
-        for (const auto& option : options) {
-            if (name == option.first)
-                *option.second = on;
-        }
-    }
+    });
 }
 
 // A field left out keeps the schema's default (bufOvfl on, the others off): this program writes
@@ -463,8 +465,8 @@ void CSclConfigurator::ReadOptFields(const Attributes& atts)
     if (!m_reportControl)
         return;
     SclReportControl& rc = *m_reportControl;
-    static constexpr std::string_view kNames[] = {"seqNum",  "timeStamp", "dataSet",   "reasonCode",
-                                                  "dataRef", "entryID",   "configRef", "bufOvfl"};
+    static constexpr SclName kNames[] = {SclName::seqNum,  SclName::timeStamp, SclName::dataSet,   SclName::reasonCode,
+                                         SclName::dataRef, SclName::entryID,   SclName::configRef, SclName::bufOvfl};
     bool* const fields[] = {&rc.seqNum,  &rc.timeStamp, &rc.dataSet,   &rc.reasonCode,
                             &rc.dataRef, &rc.entryID,   &rc.configRef, &rc.bufOvfl};
     // In the file's order, so that a field given twice keeps its last value.
@@ -476,20 +478,23 @@ void CSclConfigurator::StartExtRef(const Attributes& atts)
     if (!m_lDevice)
         return;
     SclExtRef& ref = m_lDevice->extRefs.emplace_back();
-    std::u16string intAddr;
-    AssignAttrs(atts, {{"iedName", &ref.iedName}, {"ldInst", &ref.ldInst}, {"prefix", &ref.prefix},
-                       {"lnClass", &ref.lnClass}, {"lnInst", &ref.lnInst}, {"doName", &ref.doName},
-                       {"daName", &ref.daName}, {"desc", &ref.desc}, {"intAddr", &intAddr}});
-    const size_t colon = intAddr.find(u':');
-    ref.intAddr = intAddr.substr(0, colon);
-    if (colon != std::u16string::npos)
-        ref.intAddrTail = intAddr.substr(colon + 1);
+    AssignAttrs(atts, m_texts,
+                {{SclName::iedName, &ref.iedName}, {SclName::ldInst, &ref.ldInst}, {SclName::prefix, &ref.prefix},
+                 {SclName::lnClass, &ref.lnClass}, {SclName::lnInst, &ref.lnInst}, {SclName::doName, &ref.doName},
+                 {SclName::daName, &ref.daName}, {SclName::desc, &ref.desc}});
+    const std::string_view intAddr = AttrUtf8(atts, SclName::intAddr);
+    // ':' is one byte in UTF-8, so the UTF-8 text splits where the wide one would.
+    const size_t colon = intAddr.find(':');
+    ref.intAddr = m_texts.Add(intAddr.substr(0, colon));
+    if (colon != std::string_view::npos)
+        ref.intAddrTail = m_texts.Add(intAddr.substr(colon + 1));
 }
 
-void CSclConfigurator::OnEndElement(std::string_view name)
+void CSclConfigurator::OnEndElement(SclName name)
 {
     using S = ParseState;
-    if (Is(name, "P")) {
+    using N = SclName;
+    if (name == N::P) {
         StorePValue();
         m_pType.clear();
         m_pText.reset();
@@ -499,22 +504,21 @@ void CSclConfigurator::OnEndElement(std::string_view name)
     // state it returns to.
     struct End {
         S state;
-        std::string_view element;
-        std::string_view otherElement;
+        SclName element;
+        SclName otherElement;
         S next;
     };
     static constexpr End kEnds[] = {
-        {S::TopLevel, "", "", S::TopLevel},          {S::SubNetwork, "SubNetwork", "", S::TopLevel},
-        {S::ConnectedAp, "ConnectedAP", "", S::SubNetwork}, {S::ConnectedApAddress, "Address", "", S::ConnectedAp},
-        {S::Gse, "GSE", "", S::ConnectedAp},         {S::GseAddress, "Address", "", S::Gse},
-        {S::Ied, "IED", "", S::TopLevel},            {S::AccessPoint, "AccessPoint", "", S::Ied},
-        {S::LDevice, "LDevice", "", S::AccessPoint}, {S::Ln, "LN0", "LN", S::LDevice},
-        {S::ReportControl, "ReportControl", "", S::Ln}, {S::DataSet, "DataSet", "", S::Ln},
-        {S::GseControl, "GSEControl", "", S::Ln},    {S::Inputs, "Inputs", "", S::Ln},
+        {S::TopLevel, N::Other, N::Other, S::TopLevel},          {S::SubNetwork, N::SubNetwork, N::Other, S::TopLevel},
+        {S::ConnectedAp, N::ConnectedAP, N::Other, S::SubNetwork}, {S::ConnectedApAddress, N::Address, N::Other, S::ConnectedAp},
+        {S::Gse, N::GSE, N::Other, S::ConnectedAp},         {S::GseAddress, N::Address, N::Other, S::Gse},
+        {S::Ied, N::IED, N::Other, S::TopLevel},            {S::AccessPoint, N::AccessPoint, N::Other, S::Ied},
+        {S::LDevice, N::LDevice, N::Other, S::AccessPoint}, {S::Ln, N::LN0, N::LN, S::LDevice},
+        {S::ReportControl, N::ReportControl, N::Other, S::Ln}, {S::DataSet, N::DataSet, N::Other, S::Ln},
+        {S::GseControl, N::GSEControl, N::Other, S::Ln},    {S::Inputs, N::Inputs, N::Other, S::Ln},
     };
     const End& end = kEnds[static_cast<size_t>(m_state)];
-    const bool ends = end.state == m_state && !end.element.empty() &&
-                      (Is(name, end.element) || (!end.otherElement.empty() && Is(name, end.otherElement)));
+    const bool ends = end.state == m_state && name != N::Other && (name == end.element || name == end.otherElement);
     if (!ends)
         return;
     // What the element's end completes.
@@ -530,10 +534,13 @@ void CSclConfigurator::OnEndElement(std::string_view name)
         EndAccessPoint();
         break;
     case S::DataSet:
-        AppendCurrent(m_dataSet, m_lDevice.get(), &SclLDevice::dataSets);
+        if (m_dataSet)
+            m_dataSet->fcdas.assign(m_fcdas.begin(), m_fcdas.end());
+        m_fcdas.clear();
+        AppendCurrent(m_dataSet, Current(m_lDevice), &SclLDevice::dataSets);
         break;
     case S::ReportControl:
-        AppendCurrent(m_reportControl, m_lDevice.get(), &SclLDevice::reportControls);
+        AppendCurrent(m_reportControl, Current(m_lDevice), &SclLDevice::reportControls);
         break;
     case S::ConnectedAp:
         if (m_connectedAp)
@@ -543,7 +550,7 @@ void CSclConfigurator::OnEndElement(std::string_view name)
         AppendCurrent(m_gse, m_connectedAp.get(), &SclConnectedAp::gses);
         break;
     case S::LDevice:
-        AppendCurrent(m_lDevice, m_accessPoint.get(), &SclAccessPoint::lDevices);
+        AppendCurrent(m_lDevice, Current(m_accessPoint), &SclAccessPoint::lDevices);
         break;
     default:
         break;

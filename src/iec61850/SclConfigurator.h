@@ -9,6 +9,7 @@
 #include "iec61850/SclConnectedAp.h"
 #include "iec61850/SclGooseSource.h"
 #include "iec61850/SclIed.h"
+#include "iec61850/SclTextPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -135,12 +136,11 @@ public:
     const std::vector<std::unique_ptr<SclIed>>& Ieds() const { return m_ieds; }
     const std::vector<std::unique_ptr<SclConnectedAp>>& ConnectedAps() const { return m_connectedAps; }
 
-    using Attribute = SclAttribute;
     using Attributes = SclAttributeList;
 
     // The parser's events for the elements of the SCL namespace, by local name.
-    void OnStartElement(std::string_view name, const Attributes& atts);
-    void OnEndElement(std::string_view name);
+    void OnStartElement(SclName name, const Attributes& atts);
+    void OnEndElement(SclName name);
     void OnCharacters(std::string_view text);
     // A reference to an entity that the file does not define for this parser (none is ever
     // loaded or declared): its text would be lost, so the file is refused.
@@ -220,20 +220,25 @@ private:
     bool m_unresolvedReference = false;
     bool m_valueTooLong = false;
     _xmlParserCtxt* m_parser = nullptr;  // while ParseFile runs
+    // The records being read; those of the elements inside an IED or ConnectedAP are moved into
+    // it at their end.
     std::unique_ptr<SclIed> m_ied;
-    std::unique_ptr<SclAccessPoint> m_accessPoint;
-    std::unique_ptr<SclLDevice> m_lDevice;
+    std::optional<SclAccessPoint> m_accessPoint;
+    std::optional<SclLDevice> m_lDevice;
     std::unique_ptr<SclConnectedAp> m_connectedAp;
-    std::unique_ptr<SclGse> m_gse;
-    std::unique_ptr<SclDataSet> m_dataSet;
-    std::unique_ptr<SclReportControl> m_reportControl;
+    std::optional<SclGse> m_gse;
+    std::optional<SclDataSet> m_dataSet;
+    // The members of the dataset being read, given to it at its end in a vector of their number.
+    std::vector<SclFcda> m_fcdas;
+    std::optional<SclReportControl> m_reportControl;
     std::string m_pType;
     // The text of the P element being read, from all its chunks; none until one arrives.
     std::optional<std::string> m_pText;
     std::u16string m_subNetworkName;
-    std::u16string m_lnName;
+    std::string m_lnName;  // UTF-8: most LNs hold no dataset, so it is widened only for one
     std::vector<std::unique_ptr<SclIed>> m_ieds;
     std::vector<std::unique_ptr<SclConnectedAp>> m_connectedAps;
+    CSclTextPool m_texts;  // the texts of the dataset members and input references
 
     CDevice* m_device = nullptr;
     CComPort* m_port = nullptr;

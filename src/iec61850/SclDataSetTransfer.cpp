@@ -35,9 +35,10 @@ std::string Formatted(const char* format, int a, int b = 0)
 
 std::u16string MemberReference(const SclFcda& fcda)
 {
-    std::u16string reference = fcda.prefix + fcda.lnClass + fcda.lnInst + u"." + fcda.fc + u"." + fcda.doName;
+    std::u16string reference(fcda.prefix);
+    reference.append(fcda.lnClass).append(fcda.lnInst).append(u".").append(fcda.fc).append(u".").append(fcda.doName);
     if (!fcda.daName.empty())
-        reference += u"." + fcda.daName;
+        reference.append(u".").append(fcda.daName);
     return reference;
 }
 

@@ -35,7 +35,7 @@ const xmlChar* Xml(const std::string& text)
     return reinterpret_cast<const xmlChar*>(text.c_str());
 }
 
-bool WriteAttribute(xmlTextWriterPtr writer, const char* name, const std::u16string& value)
+bool WriteAttribute(xmlTextWriterPtr writer, const char* name, std::u16string_view value)
 {
     if (value.empty())
         return true;
@@ -48,7 +48,7 @@ bool WriteExtRef(xmlTextWriterPtr writer, const SclExtRef& ref)
     if (xmlTextWriterStartElement(writer, reinterpret_cast<const xmlChar*>("ExtRef")) < 0)
         return false;
     if (ref.applied) {
-        const std::pair<const char*, const std::u16string*> attributes[] = {
+        const std::pair<const char*, const SclText*> attributes[] = {
             {"iedName", &ref.iedName}, {"lnClass", &ref.lnClass}, {"lnInst", &ref.lnInst},
             {"prefix", &ref.prefix},   {"ldInst", &ref.ldInst},   {"doName", &ref.doName},
             {"daName", &ref.daName}};

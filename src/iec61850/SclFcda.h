@@ -1,14 +1,15 @@
 #pragma once
-// One member of a dataset, as an SCL file names it.
+// One member of a dataset, as an SCL file names it. The texts are kept by the text pool of the
+// configurator that read the file.
 
-#include <string>
+#include "iec61850/SclText.h"
 
 struct SclFcda {
-    std::u16string fc;
-    std::u16string lnClass;
-    std::u16string lnInst;
-    std::u16string prefix;
-    std::u16string ldInst;
-    std::u16string doName;
-    std::u16string daName;
+    SclText fc;
+    SclText lnClass;
+    SclText lnInst;
+    SclText prefix;
+    SclText ldInst;
+    SclText doName;
+    SclText daName;
 };

@@ -92,7 +92,7 @@ std::vector<SclGooseSource> CSclConfigurator::ResolveExtRef(const SclExtRef& ref
         }
     } else if (!ref.intAddrTail.empty()) {
         // The source identity that this program writes into the inputs of its own files.
-        std::u16string tail = ref.intAddrTail;
+        std::u16string tail(ref.intAddrTail);
         SclGooseSource source;
         source.macAddress = SplitOffToken(tail, u':');
         source.appId = SplitOffToken(tail, u':');

@@ -447,6 +447,25 @@ TEST_F(SclConfigurator, ElementsAreKnownByTheirNameInTheSclNamespace)
     EXPECT_TRUE(m_scl.Ieds()[0]->accessPoints.empty());
 }
 
+// Names are known by the address of the parser's copy of each; a file with more distinct names
+// than are remembered still has every one of ours read, before and after the others.
+TEST_F(SclConfigurator, ManyDistinctNamesLeaveOursKnown)
+{
+    std::string others;
+    for (int i = 0; i < 1500; ++i)
+        others += " x" + std::to_string(i) + "=\"\"";
+    ASSERT_EQ(Parse("<SCL><IED name=\"I\"" + others + " manufacturer=\"ZOLT Ltd.\"><AccessPoint" + others +
+                    " name=\"A\"/></IED><IED type=\"T\"" + others + " name=\"J\"/></SCL>"),
+              0);
+    ASSERT_EQ(m_scl.Ieds().size(), 2u);
+    EXPECT_EQ(m_scl.Ieds()[0]->name, u"I");
+    EXPECT_EQ(m_scl.Ieds()[0]->manufacturer, u"ZOLT Ltd.");
+    ASSERT_EQ(m_scl.Ieds()[0]->accessPoints.size(), 1u);
+    EXPECT_EQ(m_scl.Ieds()[0]->accessPoints[0].name, u"A");
+    EXPECT_EQ(m_scl.Ieds()[1]->name, u"J");
+    EXPECT_EQ(m_scl.Ieds()[1]->type, u"T");
+}
+
 TEST_F(SclConfigurator, PValuesOnlyOfTheirOwnAddress)
 {
     SclConnectedAp* ap = ParseAddress("<P type=\"IP\">1.2.3.4</P><P type=\"APPID\">0001</P>"
@@ -496,6 +515,17 @@ TEST_F(SclConfigurator, ElementsOutOfPlaceChangeNothing)
     EXPECT_EQ(ld.dataSets[0].name, u"d");
     EXPECT_TRUE(ld.dataSets[0].fcdas.empty());
     EXPECT_TRUE(ld.extRefs.empty());
+
+    // A GSEControl inside a dataset ends its reading: the dataset is dropped, and none of its
+    // members joins the next one.
+    const SclLDevice* cut = ParseLn0("<DataSet name=\"cut\"><FCDA ldInst=\"first\"/><GSEControl name=\"g\"/>"
+                                     "<FCDA ldInst=\"lost\"/></DataSet>"
+                                     "<DataSet name=\"next\"><FCDA ldInst=\"own\"/></DataSet>");
+    ASSERT_NE(cut, nullptr);
+    ASSERT_EQ(cut->dataSets.size(), 1u);
+    EXPECT_EQ(cut->dataSets[0].name, u"next");
+    ASSERT_EQ(cut->dataSets[0].fcdas.size(), 1u);
+    EXPECT_EQ(cut->dataSets[0].fcdas[0].ldInst, u"own");
 }
 
 TEST_F(SclConfigurator, BrokenFilesLeaveNothing)
