@@ -113,14 +113,15 @@ TEST_F(DeviceFactoryThreads, AMenuLineOfAPlainTypeWhoseInfoNamesASpecialTypeGets
     port.Settings().fastMenuReading = false;
     CDevice device;
     ASSERT_EQ(device.ReadMenu(&port, false, false, &dlg), 1);
-    for (const char* name : {"MatrixList", "MatrixBits", "MatrixLeds"}) {
-        SCOPED_TRACE(name);
-        auto* matrix = dynamic_cast<CRecordingEventGroup*>(device.FindGroup(name));
+    // The three pages take the name of the group their infos name.
+    for (const int32_t type : {4, 5, 16}) {
+        SCOPED_TRACE(type);
+        auto* matrix = dynamic_cast<CRecordingEventGroup*>(device.FindGroupByType(type));
         ASSERT_NE(matrix, nullptr);
+        EXPECT_EQ(matrix->GetName(), "OutputMatrix");
         // The plain read told the type; the class then read its info in its own pass.
         EXPECT_EQ(matrix->infoPasses, std::vector<bool>{true});
     }
-    EXPECT_EQ(device.FindGroup("MatrixBits")->GetGroupType(), 5);
     EXPECT_EQ(device.FindGroup("Counters")->GetGroupType(), 0);
 }
 

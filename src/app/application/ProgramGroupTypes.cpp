@@ -1,0 +1,17 @@
+#include "app/application/ProgramGroupTypes.h"
+
+#include "groups/EventLogGroup.h"
+#include "groups/FrameOnlyGroup.h"
+#include "groups/LogicGroup.h"
+#include "groups/OutputMatrixGroup.h"
+#include "model/GroupTypeRegistry.h"
+
+void RegisterProgramGroupTypes()
+{
+    RegisterModelGroupTypes();
+    RegisterFrameOnlyGroup();
+    RegisterEventLogGroup();
+    // The logic model is built over the matrix's rows.
+    RegisterOutputMatrixGroup();
+    RegisterLogicGroup();
+}
