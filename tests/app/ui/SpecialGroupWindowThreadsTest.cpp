@@ -1,38 +1,18 @@
 // The main window connected to the large simulated relay, its special groups used as a user does:
 // Show Output Matrix from the menu, a click on a cell of the matrix page, the used-signals filter,
 // the matrix page printed to a PDF, Clear Matrix Connections, and Clear Eventbuffer once the
-// event log holds events.
+// event log holds events; and a click on the matrix grid of a plain page.
 
-#include "app/application/FrameFeatures.h"
-#include "app/application/ProgramGroupTypes.h"
-#include "app/document/Morvex3Doc.h"
-#include "app/frame/FrameCommands.h"
-#include "app/frame/MainFrame.h"
 #include "app/frame/ui/MainFrameWindow.h"
 #include "app/printing/ui/GroupPrintWindow.h"
 #include "app/view/ui/ParamView.h"
-#include "comm/AccessState.h"
-#include "comm/CommSettings.h"
-#include "common/ProgramContext.h"
 #include "groups/EventLogGroup.h"
+#include "groups/MatrixGrid.h"
 #include "groups/OutputMatrixGroup.h"
 #include "model/Device.h"
-#include "model/GroupTypeRegistry.h"
-#include "platform/Clock.h"
-#include "platform/Profile.h"
-#include "platform/ProgramFiles.h"
-#include "platform/Pump.h"
-#include "shell/AccessLevelDlg.h"
-#include "shell/ComThreadMailbox.h"
-#include "shell/CommEvents.h"
 
-#include "FakeDialogHost.h"
-#include "FakeHost.h"
-#include "FreshModelState.h"
+#include "../DeviceFrameFixture.h"
 #include "PdfTool.h"
-#include "RelayOnLine.h"
-#include "Simulator.h"
-#include "TempFolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,61 +20,28 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
-#include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
 using namespace FrameCmd;
-
-bool PumpUntil(const std::function<bool()>& done, uint32_t ms = 15000)
-{
-    const uint32_t start = platform::TickCount();
-    while (!done() && !platform::TicksElapsed(start, ms))
-        platform::PumpFor(20);
-    return done();
-}
 
 bool IsMarkedChanged(const CParameter& row)
 {
     return row.TestWriteFlags(kWriteChanged) && !row.TestReadFlags(kReadSynchronised);
 }
 
-class SpecialGroupWindowThreads : public ::testing::Test {
+class SpecialGroupWindowThreads : public DeviceFrameTest {
 protected:
-    void SetUp() override
-    {
-        platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
-        profile = platform::CProfile::FromFile(temp.File("profile.ini"));
-        platform::CProfile::SetCurrent(profile.get());
-        ProgramContext context;
-        context.programName = "Zoltcfg";
-        ProgramContext::SetCurrent(context);
-        freshState.Renew();
-        CAccessState::Current().SetConfiguratorPassword("2222");
-        shell::Mailbox().Reset();
-        shell::CCommEvents::Current().ResetAll();
-        RegisterProgramGroupTypes();
-        platform::InstallPumpHook([] { QCoreApplication::processEvents(); });
-    }
+    bool StartsRelayInSetUp() const override { return false; }
     void TearDown() override
     {
-        platform::RemovePumpHook();
-        CGroupTypeRegistry::Instance().Clear();
-        platform::CProfile::SetCurrent(nullptr);
-        platform::CProgramFiles::SetUserDataFolder({});
-        ProgramContext::SetCurrent({});
+        DeviceFrameTest::TearDown();
+        frame.SetView(&view);
     }
 
-    // Connects the window through its Connect command at the configurator's level.
-    void Connect(CMainFrame& frame, CMainFrameWindow& window, const sim::CSimulator& relay)
+    // The window connected to the relay through its Connect command at the configurator's level.
+    void ConnectWindow()
     {
-        CCommSettings::Values v = frame.CommSettings().Settings();
-        v.port = "Network";
-        v.netAddr = "127.0.0.1";
-        v.netPort = QString::number(relay.TcpPort());
-        frame.CommSettings().SetValues(v);
         window.resize(1400, 900);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -105,40 +52,31 @@ protected:
             dlg.UserClick(CAccessLevelDlg::kIdApply);
         });
         window.Action(kConnect)->trigger();
-        ASSERT_TRUE(frame.IsConnected());
+        ASSERT_TRUE(frame.IsConnected()) << Log();
     }
 
-    TempFolder temp;
-    std::unique_ptr<platform::CProfile> profile;
-    FreshModelState freshState;
-    ScopedFakeHost host;
-    ScopedFakeDialogHost dialogs;
+    CMainFrameWindow window{frame, nullptr, nullptr};
 };
+
+} // namespace
 
 TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecialGroups)
 {
-    std::optional<sim::CSimDevice> device = ShippedRelayDevice("station-large.json");
-    ASSERT_TRUE(device.has_value());
-    const std::unique_ptr<sim::CSimulator> relay = StartRelayOnTcp(std::move(*device));
-    ASSERT_NE(relay, nullptr);
-    CMorvex3Doc document;
-    CMainFrame frame(document);
-    CFrameFeatures features(frame);
-    CMainFrameWindow window(frame, nullptr, nullptr);
-    Connect(frame, window, *relay);
+    StartRelay("station-large.json");
+    ConnectWindow();
     if (HasFatalFailure())
         return;
-    CParamView& view = *window.ParamView();
+    CParamView& paramView = *window.ParamView();
 
     // Show Output Matrix: the type-4 page, read by the worker as it is shown, then drawn.
     window.Action(kShowOutputMatrix)->trigger();
     auto* matrix = dynamic_cast<COutputMatrixGroup*>(frame.GetCurrentGroup());
     ASSERT_NE(matrix, nullptr);
     ASSERT_EQ(matrix->GetGroupType(), COutputMatrixGroup::kMatrixType);
-    ASSERT_TRUE(PumpUntil([&] {
-        view.viewport()->update();
+    ASSERT_TRUE(RunWindow(15000, [&] {
+        paramView.viewport()->update();
         return !matrix->IsNotYetRead() && !matrix->ColumnPositions().empty() && matrix->GetLastDrawnRow() > 2;
-    }));
+    }, false));
 
     // A click on the first relay's cell of the first row on the page that has none there.
     const std::optional<int32_t> firstRelay = matrix->ColumnPositions()[0];
@@ -152,9 +90,9 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
     }
     ASSERT_NE(row, nullptr);
     document.SetModifiedFlag(false);
-    const QPoint cell(*firstRelay - view.horizontalScrollBar()->value(),
-                      matrix->GetRowTop(row->GetIndex()) - view.verticalScrollBar()->value());
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell);
+    const QPoint cell(*firstRelay - paramView.horizontalScrollBar()->value(),
+                      matrix->GetRowTop(row->GetIndex()) - paramView.verticalScrollBar()->value());
+    QTest::mouseClick(paramView.viewport(), Qt::LeftButton, {}, cell);
     EXPECT_EQ(row->GetValueInt(1) & 1, 1) << row->GetName();
     EXPECT_TRUE(IsMarkedChanged(*row));
     EXPECT_TRUE(document.IsModified());
@@ -209,7 +147,7 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
     window.UpdateCommands();
     document.SetCurrentGroup(events->GetIndex());
     window.RepaintParamView();
-    ASSERT_TRUE(PumpUntil([&] { return !events->IsEmpty(); }));
+    ASSERT_TRUE(RunWindow(15000, [&] { return !events->IsEmpty(); }, false));
     window.UpdateCommands();
     ASSERT_TRUE(window.Action(kClearEventBuffer)->isEnabled());
     window.Action(kClearEventBuffer)->trigger();
@@ -222,3 +160,79 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
 }
 
 } // namespace
+
+namespace {
+
+// A relay with a page of an input matrix: the grid of marker 33 over two columns (In 1 is bit 3 of
+// element 0, In 2 bit 0 of element 1) and the two rows after marker 37.
+constexpr const char* kGridRelay = R"({
+  "identity": ["ZOLT 830 Bay relay", "Firmware V8.0.1"],
+  "prompt": "plain",
+  "items": [
+    {"name": "DeviceName", "description": "Name of the relay", "access": "R CoW", "range": "STRING", "length": 20, "values": ["Grid bay"]},
+    {"name": "DeviceType", "description": "Type of the relay", "access": "R", "range": "STRING", "length": 16, "values": ["ZOLT 830"]},
+    {"name": "SerNo", "description": "Serial number", "access": "R", "range": "STRING", "length": 16, "values": ["830-0001"]},
+    {"name": "ColIn1", "description": "In 1", "access": "R", "range": "RANGE 0 15", "length": 3, "values": ["0", "0", "3"]},
+    {"name": "ColIn2", "description": "In 2", "access": "R", "range": "RANGE 0 15", "length": 3, "values": ["0", "1", "0"]},
+    {"name": "OutA", "description": "Output A", "access": "R CoW", "range": "RANGE 0 65535", "length": 2, "values": ["8", "0"]},
+    {"name": "OutB", "description": "Output B", "access": "R CoW", "range": "RANGE 0 65535", "length": 2, "values": ["0", "1"]}
+  ],
+  "groups": [
+    {"name": "Ident", "title": "Identification", "type": 0, "folder": 0, "items": ["DeviceName", "DeviceType", "SerNo"]},
+    {"name": "InMatrix", "title": "Input matrix", "type": 0, "folder": 4,
+     "items": ["33", "ColIn1", "ColIn2", "37", "OutA", "OutB", "255"]}
+  ]
+})";
+
+bool Drawn(const CMatrixGrid& grid)
+{
+    for (int y = 0; y < 2000; ++y) {
+        if (grid.RowFromPoint(y).has_value())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(SpecialGroupWindowThreads, AClickOnTheMatrixGridOfAPageTogglesItsBit)
+{
+    StartRelayJson(kGridRelay);
+    ConnectWindow();
+    if (HasFatalFailure())
+        return;
+    CParamView& paramView = *window.ParamView();
+    CParamGroup* page = document.Device().FindGroup("InMatrix");
+    ASSERT_NE(page, nullptr);
+    document.SetCurrentGroup(page->GetIndex());
+    window.RepaintParamView();
+    CParameter* marker = nullptr;
+    CMatrixGrid* grid = nullptr;
+    // Read by the worker as it is shown, then drawn with its grid.
+    ASSERT_TRUE(RunWindow(15000, [&] {
+        paramView.viewport()->update();
+        marker = page->FindParam("33");
+        grid = marker != nullptr ? dynamic_cast<CMatrixGrid*>(marker->GetDisplayItem()) : nullptr;
+        // Drawn: the grid's hit test finds its rows.
+        return grid != nullptr && grid->Rows().size() == 2 && Drawn(*grid);
+    }, false));
+    // The cell of Output B under In 2: found through the grid's own hit test of the last drawing.
+    std::optional<QPoint> cell;
+    for (int y = 0; y < paramView.viewport()->height() && !cell; ++y) {
+        if (grid->RowFromPoint(y + paramView.verticalScrollBar()->value()) != 1)
+            continue;
+        for (int x = 180; x < paramView.viewport()->width() && !cell; ++x) {
+            if (grid->ColumnFromPoint(x + paramView.horizontalScrollBar()->value()) == 1)
+                cell = QPoint(x + 3, y + 3);
+        }
+    }
+    ASSERT_TRUE(cell.has_value());
+    CParameter& outB = *page->FindParam("OutB");
+    ASSERT_EQ(outB.GetValueInt(1), 1);
+    QTest::mouseClick(paramView.viewport(), Qt::LeftButton, {}, *cell);
+    EXPECT_EQ(outB.GetValueInt(1), 0);
+    EXPECT_TRUE(outB.TestWriteFlags(kWriteChanged));
+    EXPECT_EQ(page->FindParam("OutA")->GetValueInt(0), 8);
+
+    window.Action(kDisconnect)->trigger();
+}
