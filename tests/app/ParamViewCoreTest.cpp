@@ -11,6 +11,7 @@
 #include "../model/PageFixtures.h"
 #include "ViewDocument.h"
 
+#include "common/Utf8.h"
 #include "model/ParamDisplayItem.h"
 
 #include <gtest/gtest.h>
@@ -329,7 +330,7 @@ TEST(ParamViewMatrixPages, AClickReachesTheCellAtTheScrolledPagePointAndMarksThe
     EXPECT_EQ(core.View().pageKind, COutputMatrixGroup::kMatrixType);
     COutputMatrixGroup& matrix = *document.pages.matrix;
     CParameter& tripB = document.pages.Row("OMC_TripB");
-    const int32_t centre = matrix.GetRowTop(tripB.GetIndex());
+    const int32_t centre = RowCentre(matrix, tripB);
     const std::optional<int32_t> t2 = matrix.ColumnPositions()[1];
     ASSERT_NE(centre, 0);
     ASSERT_TRUE(t2.has_value());
@@ -347,11 +348,11 @@ TEST(ParamViewMatrixPages, AClickReachesTheCellAtTheScrolledPagePointAndMarksThe
 
 TEST(ParamViewMatrixPages, ALongMatrixPrintsItsSheetsEachScaledToOneSheet)
 {
-    // 300 rows, drawn on screen first: the screen's page is some 300 rows high.
+    // 300 rows, drawn on a tall screen first: the screen's page is some 300 rows high.
     CMatrixViewDocument document(296);
     CParamViewCore core;
     core.SetDocument(&document);
-    CRecordingCanvas screen;
+    CRecordingCanvas screen({1600, 8000});
     ASSERT_TRUE(core.OnDraw(screen));
     ASSERT_GT(core.View().pageHeight, 300 * 20);
 
@@ -365,7 +366,8 @@ TEST(ParamViewMatrixPages, ALongMatrixPrintsItsSheetsEachScaledToOneSheet)
         EXPECT_NE(calls.find("SetViewportExt 5000 5000\n"), std::string::npos);
         // Start A, Trip B and Block D come first, then the extra rows.
         const int first = static_cast<int>(i) * 45 - 2;
-        if (first >= 1)
+        if (first >= 1) {
             EXPECT_NE(calls.find("\"Extra signal " + std::to_string(first) + "\""), std::string::npos) << calls;
+        }
     }
 }

@@ -113,12 +113,16 @@ TEST_F(DeviceFactoryThreads, AMenuLineOfAPlainTypeWhoseInfoNamesASpecialTypeGets
     port.Settings().fastMenuReading = false;
     CDevice device;
     ASSERT_EQ(device.ReadMenu(&port, false, false, &dlg), 1);
-    // The three pages take the name of the group their infos name.
-    for (const int32_t type : {4, 5, 16}) {
-        SCOPED_TRACE(type);
-        auto* matrix = dynamic_cast<CRecordingEventGroup*>(device.FindGroupByType(type));
+    // The type-4 page takes the name of the group its info names; the others keep theirs.
+    const struct {
+        int32_t type;
+        const char* name;
+    } pages[] = {{4, "OutputMatrix"}, {5, "MatrixBits"}, {16, "MatrixSixteen"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.type);
+        auto* matrix = dynamic_cast<CRecordingEventGroup*>(device.FindGroupByType(page.type));
         ASSERT_NE(matrix, nullptr);
-        EXPECT_EQ(matrix->GetName(), "OutputMatrix");
+        EXPECT_EQ(matrix->GetName(), page.name);
         // The plain read told the type; the class then read its info in its own pass.
         EXPECT_EQ(matrix->infoPasses, std::vector<bool>{true});
     }

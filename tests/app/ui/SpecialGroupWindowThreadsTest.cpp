@@ -11,6 +11,7 @@
 #include "groups/OutputMatrixGroup.h"
 #include "model/Device.h"
 
+#include "../../groups/MatrixPageFixture.h"
 #include "../DeviceFrameFixture.h"
 #include "PdfTool.h"
 
@@ -83,7 +84,7 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
     ASSERT_TRUE(firstRelay.has_value());
     CParameter* row = nullptr;
     for (CParameter* visible : matrix->VisibleRows()) {
-        if (matrix->GetRowTop(visible->GetIndex()) != 0 && (visible->GetValueInt(1) & 1) == 0) {
+        if (RowCentre(*matrix, *visible) != 0 && (visible->GetValueInt(1) & 1) == 0) {
             row = visible;
             break;
         }
@@ -91,7 +92,7 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
     ASSERT_NE(row, nullptr);
     document.SetModifiedFlag(false);
     const QPoint cell(*firstRelay - paramView.horizontalScrollBar()->value(),
-                      matrix->GetRowTop(row->GetIndex()) - paramView.verticalScrollBar()->value());
+                      RowCentre(*matrix, *row) - paramView.verticalScrollBar()->value());
     QTest::mouseClick(paramView.viewport(), Qt::LeftButton, {}, cell);
     EXPECT_EQ(row->GetValueInt(1) & 1, 1) << row->GetName();
     EXPECT_TRUE(IsMarkedChanged(*row));
