@@ -504,6 +504,11 @@ here = os.path.dirname(os.path.abspath(__file__))
 bay = runpy.run_path(os.path.join(here, "make-logic.py"), run_name="make_logic")["build"](10)
 BAY_IDENTITY = {"DeviceName", "DeviceType", "SerNo", "pwd", "LCDButtons"}
 for entry in bay["items"]:
+    # The station names every logic info and shows its first gate's status: no text is empty.
+    if entry["name"].startswith("LogInfo") and entry["values"] == [""]:
+        entry["values"] = ["Info " + entry["name"][len("LogInfo"):]]
+    if entry["name"] == "LogicStatus":
+        entry["values"] = ["[0][0] C=0 T=0 D=0ms O=0"]
     if entry["name"] not in BAY_IDENTITY:
         assert entry["name"] not in by_name, entry["name"]
         items.append(entry)
@@ -533,6 +538,11 @@ group("ControlFrame", "Control frame", 19, control, folder=1, info=["19", "Contr
 logic = dict(bay_groups["Logic"])
 logic["title"] = "Programmable logic"
 logic["folder"] = 7
+# The bare menu names no types: the info tells it, and the line after code 26 (the version) is
+# passed over, so that the program is item 1 after the marker.
+assert logic["items"][0] == "LogicVersion"
+logic["items"] = ["26"] + logic["items"][1:]
+logic["info"] = ["26", "LogicVersion"] + logic["items"][1:]
 groups.append(logic)
 
 mimic = ["28"]

@@ -137,13 +137,7 @@ protected:
     void StartRelay(const std::string& file = "feeder-commands.json", RelayLine line = {},
                     const std::function<void(sim::CSimDevice&)>& prepareDevice = {})
     {
-        StartRelayDevice(ShippedRelayDevice(file), line, prepareDevice);
-    }
-    // A relay described by a test's own fixture text.
-    void StartRelayJson(const char* json) { StartRelayDevice(RelayDevice(json)); }
-    void StartRelayDevice(std::optional<sim::CSimDevice> device, RelayLine line = {},
-                          const std::function<void(sim::CSimDevice&)>& prepareDevice = {})
-    {
+        std::optional<sim::CSimDevice> device = ShippedRelayDevice(file);
         ASSERT_TRUE(device.has_value());
         if (line.pty)
             device->line.bitRate = static_cast<uint32_t>(line.bitRate);

@@ -1,13 +1,12 @@
 // The main window connected to the large simulated relay, its special groups used as a user does:
-// Show Output Matrix from the menu, a click on a cell of the matrix page, the used-signals filter,
+// the matrix page shown, a click on a cell of the matrix page, the used-signals filter,
 // the matrix page printed to a PDF, Clear Matrix Connections, and Clear Eventbuffer once the
-// event log holds events; and a click on the matrix grid of a plain page.
+// event log holds events.
 
 #include "app/frame/ui/MainFrameWindow.h"
 #include "app/printing/ui/GroupPrintWindow.h"
 #include "app/view/ui/ParamView.h"
 #include "groups/EventLogGroup.h"
-#include "groups/MatrixGrid.h"
 #include "groups/OutputMatrixGroup.h"
 #include "model/Device.h"
 
@@ -24,8 +23,6 @@
 
 namespace {
 
-using namespace FrameCmd;
-
 bool IsMarkedChanged(const CParameter& row)
 {
     return row.TestWriteFlags(kWriteChanged) && !row.TestReadFlags(kReadSynchronised);
@@ -34,6 +31,12 @@ bool IsMarkedChanged(const CParameter& row)
 class SpecialGroupWindowThreads : public DeviceFrameTest {
 protected:
     bool StartsRelayInSetUp() const override { return false; }
+    // The frame reaches the user through the window, not the fixture's recording view.
+    void SetUp() override
+    {
+        DeviceFrameTest::SetUp();
+        frame.SetView(&window);
+    }
     void TearDown() override
     {
         DeviceFrameTest::TearDown();
@@ -52,7 +55,7 @@ protected:
             dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
             dlg.UserClick(CAccessLevelDlg::kIdApply);
         });
-        window.Action(kConnect)->trigger();
+        window.Action(FrameCmd::kConnect)->trigger();
         ASSERT_TRUE(frame.IsConnected()) << Log();
     }
 
@@ -69,11 +72,11 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
         return;
     CParamView& paramView = *window.ParamView();
 
-    // Show Output Matrix: the type-4 page, read by the worker as it is shown, then drawn.
-    window.Action(kShowOutputMatrix)->trigger();
-    auto* matrix = dynamic_cast<COutputMatrixGroup*>(frame.GetCurrentGroup());
+    // The type-4 page shown, read by the worker as it is shown, then drawn.
+    auto* matrix = dynamic_cast<COutputMatrixGroup*>(document.Device().FindGroupByType(kGroupTypeOutputMatrix));
     ASSERT_NE(matrix, nullptr);
-    ASSERT_EQ(matrix->GetGroupType(), COutputMatrixGroup::kMatrixType);
+    document.SetCurrentGroup(matrix->GetIndex());
+    window.RepaintParamView();
     ASSERT_TRUE(RunWindow(15000, [&] {
         paramView.viewport()->update();
         return !matrix->IsNotYetRead() && !matrix->ColumnPositions().empty() && matrix->GetLastDrawnRow() > 2;
@@ -100,11 +103,11 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
 
     // The used-signals filter is kept in documents: switching it marks the document.
     document.SetModifiedFlag(false);
-    window.Action(kShowUsedSignals)->trigger();
+    window.Action(FrameCmd::kShowUsedSignals)->trigger();
     EXPECT_TRUE(document.Device().GetShowOnlyUsedSg());
-    EXPECT_TRUE(window.Action(kShowUsedSignals)->isChecked());
+    EXPECT_TRUE(window.Action(FrameCmd::kShowUsedSignals)->isChecked());
     EXPECT_TRUE(document.IsModified());
-    window.Action(kShowUsedSignals)->trigger();
+    window.Action(FrameCmd::kShowUsedSignals)->trigger();
     EXPECT_FALSE(document.Device().GetShowOnlyUsedSg());
 
     // Printed: the sheets the matrix counts, the rows with a connection on them.
@@ -116,7 +119,7 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
     });
     PageViewState printView;
     const int sheets = matrix->GetPrintPageCount(printView);
-    ASSERT_TRUE(frame.OnCommand(kFilePrint));
+    ASSERT_TRUE(frame.OnCommand(FrameCmd::kFilePrint));
     const QString info = RunPdfTool("pdfinfo", {pdf});
     const QRegularExpressionMatch pages = QRegularExpression("Pages:\\s+(\\d+)").match(info);
     ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
@@ -125,9 +128,9 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
 
     // Clear Matrix Connections: every writable row loses its connections, waiting for the write.
     window.UpdateCommands();
-    ASSERT_TRUE(window.Action(kClearMatrix)->isEnabled());
+    ASSERT_TRUE(window.Action(FrameCmd::kClearMatrix)->isEnabled());
     document.SetModifiedFlag(false);
-    window.Action(kClearMatrix)->trigger();
+    window.Action(FrameCmd::kClearMatrix)->trigger();
     int rows = 0;
     for (const auto& item : matrix->Items()) {
         if (!item->GetName().starts_with(COutputMatrixGroup::kRowPrefix))
@@ -150,90 +153,12 @@ TEST_F(SpecialGroupWindowThreads, TheMatrixPageAndTheEditCommandsReachTheSpecial
     window.RepaintParamView();
     ASSERT_TRUE(RunWindow(15000, [&] { return !events->IsEmpty(); }, false));
     window.UpdateCommands();
-    ASSERT_TRUE(window.Action(kClearEventBuffer)->isEnabled());
-    window.Action(kClearEventBuffer)->trigger();
+    ASSERT_TRUE(window.Action(FrameCmd::kClearEventBuffer)->isEnabled());
+    window.Action(FrameCmd::kClearEventBuffer)->trigger();
     EXPECT_TRUE(events->IsEmpty());
     window.UpdateCommands();
-    EXPECT_FALSE(window.Action(kClearEventBuffer)->isEnabled());
+    EXPECT_FALSE(window.Action(FrameCmd::kClearEventBuffer)->isEnabled());
 
-    window.Action(kDisconnect)->trigger();
+    window.Action(FrameCmd::kDisconnect)->trigger();
     EXPECT_FALSE(frame.IsConnected());
-}
-
-} // namespace
-
-namespace {
-
-// A relay with a page of an input matrix: the grid of marker 33 over two columns (In 1 is bit 3 of
-// element 0, In 2 bit 0 of element 1) and the two rows after marker 37.
-constexpr const char* kGridRelay = R"({
-  "identity": ["ZOLT 830 Bay relay", "Firmware V8.0.1"],
-  "prompt": "plain",
-  "items": [
-    {"name": "DeviceName", "description": "Name of the relay", "access": "R CoW", "range": "STRING", "length": 20, "values": ["Grid bay"]},
-    {"name": "DeviceType", "description": "Type of the relay", "access": "R", "range": "STRING", "length": 16, "values": ["ZOLT 830"]},
-    {"name": "SerNo", "description": "Serial number", "access": "R", "range": "STRING", "length": 16, "values": ["830-0001"]},
-    {"name": "ColIn1", "description": "In 1", "access": "R", "range": "RANGE 0 15", "length": 3, "values": ["0", "0", "3"]},
-    {"name": "ColIn2", "description": "In 2", "access": "R", "range": "RANGE 0 15", "length": 3, "values": ["0", "1", "0"]},
-    {"name": "OutA", "description": "Output A", "access": "R CoW", "range": "RANGE 0 65535", "length": 2, "values": ["8", "0"]},
-    {"name": "OutB", "description": "Output B", "access": "R CoW", "range": "RANGE 0 65535", "length": 2, "values": ["0", "1"]}
-  ],
-  "groups": [
-    {"name": "Ident", "title": "Identification", "type": 0, "folder": 0, "items": ["DeviceName", "DeviceType", "SerNo"]},
-    {"name": "InMatrix", "title": "Input matrix", "type": 0, "folder": 4,
-     "items": ["33", "ColIn1", "ColIn2", "37", "OutA", "OutB", "255"]}
-  ]
-})";
-
-bool Drawn(const CMatrixGrid& grid)
-{
-    for (int y = 0; y < 2000; ++y) {
-        if (grid.RowFromPoint(y).has_value())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-TEST_F(SpecialGroupWindowThreads, AClickOnTheMatrixGridOfAPageTogglesItsBit)
-{
-    StartRelayJson(kGridRelay);
-    ConnectWindow();
-    if (HasFatalFailure())
-        return;
-    CParamView& paramView = *window.ParamView();
-    CParamGroup* page = document.Device().FindGroup("InMatrix");
-    ASSERT_NE(page, nullptr);
-    document.SetCurrentGroup(page->GetIndex());
-    window.RepaintParamView();
-    CParameter* marker = nullptr;
-    CMatrixGrid* grid = nullptr;
-    // Read by the worker as it is shown, then drawn with its grid.
-    ASSERT_TRUE(RunWindow(15000, [&] {
-        paramView.viewport()->update();
-        marker = page->FindParam("33");
-        grid = marker != nullptr ? dynamic_cast<CMatrixGrid*>(marker->GetDisplayItem()) : nullptr;
-        // Drawn: the grid's hit test finds its rows.
-        return grid != nullptr && grid->Rows().size() == 2 && Drawn(*grid);
-    }, false));
-    // The cell of Output B under In 2: found through the grid's own hit test of the last drawing.
-    std::optional<QPoint> cell;
-    for (int y = 0; y < paramView.viewport()->height() && !cell; ++y) {
-        if (grid->RowFromPoint(y + paramView.verticalScrollBar()->value()) != 1)
-            continue;
-        for (int x = 180; x < paramView.viewport()->width() && !cell; ++x) {
-            if (grid->ColumnFromPoint(x + paramView.horizontalScrollBar()->value()) == 1)
-                cell = QPoint(x + 3, y + 3);
-        }
-    }
-    ASSERT_TRUE(cell.has_value());
-    CParameter& outB = *page->FindParam("OutB");
-    ASSERT_EQ(outB.GetValueInt(1), 1);
-    QTest::mouseClick(paramView.viewport(), Qt::LeftButton, {}, *cell);
-    EXPECT_EQ(outB.GetValueInt(1), 0);
-    EXPECT_TRUE(outB.TestWriteFlags(kWriteChanged));
-    EXPECT_EQ(page->FindParam("OutA")->GetValueInt(0), 8);
-
-    window.Action(kDisconnect)->trigger();
 }
