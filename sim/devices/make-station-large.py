@@ -504,11 +504,11 @@ here = os.path.dirname(os.path.abspath(__file__))
 bay = runpy.run_path(os.path.join(here, "make-logic.py"), run_name="make_logic")["build"](10)
 BAY_IDENTITY = {"DeviceName", "DeviceType", "SerNo", "pwd", "LCDButtons"}
 for entry in bay["items"]:
-    # The station names every logic info and shows its first gate's status: no text is empty.
+    # The station names every logic info and has no gate status until asked: no text is empty.
     if entry["name"].startswith("LogInfo") and entry["values"] == [""]:
         entry["values"] = ["Info " + entry["name"][len("LogInfo"):]]
     if entry["name"] == "LogicStatus":
-        entry["values"] = ["[0][0] C=0 T=0 D=0ms O=0"]
+        entry["values"] = ["-"]
     if entry["name"] not in BAY_IDENTITY:
         assert entry["name"] not in by_name, entry["name"]
         items.append(entry)

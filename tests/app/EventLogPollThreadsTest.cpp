@@ -6,6 +6,7 @@
 #include "DeviceFrameFixture.h"
 
 #include "groups/EventLogGroup.h"
+#include "model/GroupTypeRegistry.h"
 #include "platform/Event.h"
 #include "platform/RecordingCanvas.h"
 
@@ -21,6 +22,7 @@ protected:
     void SetUp() override
     {
         DeviceFrameTest::SetUp();
+        RegisterEventLogGroup();
         StartRelay("station-large.json", {}, [](sim::CSimDevice& d) {
             d.events->generator = sim::SimEventGenerator{1000, "12", "Generated trip"};
         });

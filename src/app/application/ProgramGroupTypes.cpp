@@ -2,8 +2,6 @@
 
 #include "groups/EventLogGroup.h"
 #include "groups/FrameOnlyGroup.h"
-#include "groups/LogicGroup.h"
-#include "groups/OutputMatrixGroup.h"
 #include "model/GroupTypeRegistry.h"
 
 void RegisterProgramGroupTypes()
@@ -11,7 +9,4 @@ void RegisterProgramGroupTypes()
     RegisterModelGroupTypes();
     RegisterFrameOnlyGroup();
     RegisterEventLogGroup();
-    // The logic model is built over the matrix's rows.
-    RegisterOutputMatrixGroup();
-    RegisterLogicGroup();
 }

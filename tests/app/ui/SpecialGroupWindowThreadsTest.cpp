@@ -7,7 +7,10 @@
 #include "app/printing/ui/GroupPrintWindow.h"
 #include "app/view/ui/ParamView.h"
 #include "groups/EventLogGroup.h"
+#include "app/application/ProgramGroupTypes.h"
+#include "groups/LogicGroup.h"
 #include "groups/OutputMatrixGroup.h"
+#include "model/GroupTypeRegistry.h"
 #include "model/Device.h"
 
 #include "../../groups/MatrixPageFixture.h"
@@ -35,12 +38,17 @@ protected:
     void SetUp() override
     {
         DeviceFrameTest::SetUp();
+        RegisterProgramGroupTypes();
+        // The logic model is built over the matrix's rows.
+        RegisterOutputMatrixGroup();
+        RegisterLogicGroup();
         frame.SetView(&window);
     }
     void TearDown() override
     {
         DeviceFrameTest::TearDown();
         frame.SetView(&view);
+        CGroupTypeRegistry::Instance().Clear();
     }
 
     // The window connected to the relay through its Connect command at the configurator's level.
