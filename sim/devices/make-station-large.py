@@ -4,8 +4,8 @@
 The relay has some fifty menu groups and well over 1500 items: an identification group, item-table
 groups of protection stages, measurements, inputs, outputs, the recorder and communication, plain
 groups whose items are described one by one, and groups of every special type (output matrix and
-its bit lists, event log, P-Q diagram, frame-only, logic, mimic, IEC 60870-5-103 mapping, arc
-units, type 9). Its texts are in English with the Nordic letters and symbols a relay uses, and it
+its pages, event log, P-Q diagram, frame-only, logic, mimic, IEC 60870-5-103 mapping, arc units,
+type 9); the output matrix and the logic are those of the matrix bay relay (make-logic.py). Its texts are in English with the Nordic letters and symbols a relay uses, and it
 offers several languages. Run it from anywhere; it writes the file beside itself. The output is
 the same on every run.
 """
@@ -469,7 +469,10 @@ ar = ["9",
       command("ArClr", "Clear the reclosing counters", label="Clear")]
 group("Autoreclose", "Auto-reclosing", 0, ar, folder=2)
 
-status = ["9"] + prot_status + ["9", "ArCount", "CB1Pos", "DC1Pos", "SyncState"]
+# The output matrix's active-signal list follows marker 40, the blocked stages beside it (both
+# come with the matrix below).
+status = ["9"] + prot_status + ["9", "ArCount", "CB1Pos", "DC1Pos", "SyncState", "40", "ActiveSignals",
+                                 "BlockStages"]
 group("ZC_ProtStatus", "Protection status", 0, status, folder=2)
 
 scaling = ["9",
@@ -493,17 +496,29 @@ for i in range(1, 9):
 group("Interlocks", "Interlocking", 0, interlock, folder=1)
 
 # --- Special groups -----------------------------------------------------------------------------------
-matrix_cols = [choice(f"OMC_RO{i}", f"Signals to RO{i}", ["-", "Connected", "Latched"], ["-"], f"RO{i}",
-                      access="R CoW") for i in range(1, 17)]
-group("MatrixList", "Output matrix columns", 0, matrix_cols, menu=False)
-group("Matrix", "Output matrix", 4, matrix_cols, folder=4, info=["4", "MatrixList"])
-
-bits = [choice(f"VO{i}Sig", f"Virtual output {i}", ["Off", "On"], ["Off"], f"VO{i}", access="R CoW")
-        for i in range(1, 9)]
-group("MatrixBits", "Virtual outputs", 5, bits, folder=4, info=["5", "VirtualOutputs"] + bits)
-leds16 = [choice(f"LedMx{i}", f"Signals to LED {i}", ["-", "Connected", "Latched"], ["-"], f"LED{i}",
-                 access="R CoW") for i in range(1, 17)]
-group("MatrixLeds", "LED matrix", 16, leds16, folder=4, info=["16", "LedList"] + leds16)
+# The output matrix and the programmable logic are shaped as on the matrix bay relay (make-logic.py
+# builds both, its rows of 10 elements): the menu groups of types 4, 5 and 16 each name the group
+# "OutputMatrix" in their info, which holds item 0, the masks, the output list, the column list and
+# the connection rows; the logic group holds the program, its status and the items it links.
+here = os.path.dirname(os.path.abspath(__file__))
+bay = runpy.run_path(os.path.join(here, "make-logic.py"), run_name="make_logic")["build"](10)
+BAY_IDENTITY = {"DeviceName", "DeviceType", "SerNo", "pwd", "LCDButtons"}
+for entry in bay["items"]:
+    # The station names every logic info and has no gate status until asked: no text is empty.
+    if entry["name"].startswith("LogInfo") and entry["values"] == [""]:
+        entry["values"] = ["Info " + entry["name"][len("LogInfo"):]]
+    if entry["name"] == "LogicStatus":
+        entry["values"] = ["-"]
+    if entry["name"] not in BAY_IDENTITY:
+        assert entry["name"] not in by_name, entry["name"]
+        items.append(entry)
+        by_name[entry["name"]] = entry
+bay_groups = {g["name"]: g for g in bay["groups"]}
+for name in ("Matrix", "OutputMatrix", "MatrixBits", "MatrixSixteen"):
+    g = dict(bay_groups[name])
+    if g.get("menu", True):
+        g["folder"] = 4
+    groups.append(g)
 
 # The event log group finds its count item and its event text item by their places, 1 and 2.
 events = ["6", measurement("EvCount", "New events", "0", "", "New events", 65535),
@@ -520,16 +535,21 @@ group("PqDiagram", "P-Q diagram", 10, pq, folder=2)
 
 group("ControlFrame", "Control frame", 19, control, folder=1, info=["19", "Control"])
 
-# The line after code 26 is passed over; the gates follow it.
-text("LogicVersion", "Version of the logic", "3", 8, access="R")
-gates = [item(f"LogGate{i}", f"Logic gate {i}", "R CoW", "RANGE 0 65535", ["0", "0", "0", "0"], label=f"G{i}")
-         for i in range(1, 21)]
-group("Logic", "Programmable logic", 26, ["26"] + gates, folder=7, info=["26", "LogicVersion"] + gates)
+logic = dict(bay_groups["Logic"])
+logic["title"] = "Programmable logic"
+logic["folder"] = 7
+# The bare menu names no types: the info tells it, and the line after code 26 (the version) is
+# passed over, so that the program is item 1 after the marker.
+assert logic["items"][0] == "LogicVersion"
+logic["items"] = ["26"] + logic["items"][1:]
+logic["info"] = ["26", "LogicVersion"] + logic["items"][1:]
+groups.append(logic)
 
-# The mimic of make-mimic.py: a layout of every kind, behind the group's marker.
+# The mimic of make-mimic.py: a layout of every kind. The group's marker takes the place of its
+# version item, so that the layout is item 1.
 mimic = ["28"]
 for entry in runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-mimic.py"),
-                            run_name="make_mimic")["mimic_items"]():
+                            run_name="make_mimic")["mimic_items"]()[1:]:
     mimic.append(item(entry["name"], entry["description"], entry["access"], entry["range"], entry["values"],
                       length=entry.get("length")))
 group("Mimic", "Mimic display", 28, mimic, folder=7)
@@ -581,7 +601,6 @@ device = {
         "generator": {"everyMs": 2000, "code": "20", "text": "Start L2"},
     },
 }
-here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "station-large.json"), "w", encoding="utf-8") as out:
     json.dump(device, out, ensure_ascii=False, indent=1)
     out.write("\n")

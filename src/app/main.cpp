@@ -1,5 +1,6 @@
 #include "app/application/AppServices.h"
 #include "app/application/FrameFeatures.h"
+#include "app/application/ProgramGroupTypes.h"
 #include "app/help/DesktopLauncher.h"
 #include "app/plugins/DocumentPluginServices.h"
 #include "app/document/DocumentServices.h"
@@ -31,12 +32,8 @@
 #include "common/ui/UiHost.h"
 #include "shell/DeviceSetupDlg.h"
 #include "shell/FrameServices.h"
-#include "groups/EventLogGroup.h"
-#include "groups/MimicGroup.h"
-#include "groups/FrameOnlyGroup.h"
 #include "loader/ui/BootHeaderView.h"
 #include "xrio/ui/XRioDialogViews.h"
-#include "model/GroupTypeRegistry.h"
 
 #include "platform/Locale.h"
 #include "platform/ui/UiPump.h"
@@ -179,11 +176,8 @@ int main(int argc, char* argv[])
 {
     QApplication qtApp(argc, argv);
     platform::UseCNumericLocale();
-    // Group classes by type and name; the special groups register theirs here as they come.
-    RegisterModelGroupTypes();
-    RegisterFrameOnlyGroup();
-    RegisterEventLogGroup();
-    RegisterMimicGroup();
+    // Group classes by type and name.
+    RegisterProgramGroupTypes();
 
     CMorvex3App app(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     CMorvex3Doc document;

@@ -2,7 +2,9 @@
 
 #include "groups/OutputMatrixGroup.h"
 
+#include "groups/MatrixGrid.h"
 #include "model/Device.h"
+#include "model/ParamTypeCode.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -231,4 +233,6 @@ void RegisterOutputMatrixGroup(CGroupTypeRegistry& registry)
     registry.Register("COutputMatrixGroup", [] { return std::make_unique<COutputMatrixGroup>(); },
                       {COutputMatrixGroup::kMatrixType, COutputMatrixGroup::kBitsPageType,
                        COutputMatrixGroup::kSixteenPageType});
+    registry.RegisterDisplayItem(kCodeMatrixGrid,
+                                 [](const CDevice* device) { return std::make_unique<CMatrixGrid>(device); });
 }

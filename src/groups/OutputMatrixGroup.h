@@ -218,5 +218,6 @@ private:
     std::optional<std::array<std::string, 2>> m_legend;
 };
 
-// The output matrix's class, under its types 4, 5 and 16 and its name, in the group-type registry.
+// The output matrix's class, under its types 4, 5 and 16 and its name, in the group-type registry,
+// and the matrix grid as the display item of marker 33.
 void RegisterOutputMatrixGroup(CGroupTypeRegistry& registry = CGroupTypeRegistry::Instance());

@@ -2,6 +2,7 @@
 
 #include "model/CompareResultGroup.h"
 #include "model/GroupType.h"
+#include "model/ParamDisplayItem.h"
 #include "model/ParamGroup.h"
 #include "model/SubGroup.h"
 
@@ -21,11 +22,31 @@ void CGroupTypeRegistry::Register(std::string className, Factory factory, std::v
     m_byClass[std::move(className)] = std::move(factory);
 }
 
+void CGroupTypeRegistry::RegisterDisplayItem(int32_t marker, DisplayFactory factory)
+{
+    std::lock_guard lock(m_mutex);
+    m_displayItems[marker] = std::move(factory);
+}
+
 void CGroupTypeRegistry::Clear()
 {
     std::lock_guard lock(m_mutex);
     m_byClass.clear();
     m_classOfType.clear();
+    m_displayItems.clear();
+}
+
+std::unique_ptr<CParamDisplayItem> CGroupTypeRegistry::MakeDisplayItem(int32_t marker, const CDevice* device) const
+{
+    DisplayFactory factory;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_displayItems.find(marker);
+        if (found == m_displayItems.end())
+            return nullptr;
+        factory = found->second;
+    }
+    return factory ? factory(device) : nullptr;
 }
 
 std::unique_ptr<CParamGroup> CGroupTypeRegistry::MakeForType(int32_t type) const

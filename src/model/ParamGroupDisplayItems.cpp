@@ -5,6 +5,7 @@
 #include "model/ParamGroup.h"
 
 #include "model/BitmapDisplayItem.h"
+#include "model/GroupTypeRegistry.h"
 #include "model/KeypadWidget.h"
 #include "model/ParamTableLayout.h"
 #include "model/ParamTypeCode.h"
@@ -13,15 +14,15 @@
 
 namespace {
 
-std::unique_ptr<CParamDisplayItem> MakeDisplayItem(int32_t marker)
+std::unique_ptr<CParamDisplayItem> MakeDisplayItem(int32_t marker, const CDevice* device)
 {
     switch (marker) {
     case kCodeTableLayout: return std::make_unique<CParamTableLayout>();
     case kCodeBitmap: return std::make_unique<CBitmapDisplayItem>();
     case kCodeKeypad: return std::make_unique<CKeypadWidget>();
-    // The matrix grid is made here by the special groups, which own its class; until they
-    // attach one, its marker is left as it is.
-    default: return nullptr;
+    // The matrix grid's class belongs to the special groups, which register it; until then its
+    // marker is left as it is.
+    default: return CGroupTypeRegistry::Instance().MakeDisplayItem(marker, device);
     }
 }
 
@@ -39,7 +40,7 @@ void CParamGroup::CreateDisplayItems()
             *marker != kCodeKeypad)
             continue;
         if (item.GetDisplayItem() == nullptr)
-            item.SetDisplayItem(MakeDisplayItem(*marker));
+            item.SetDisplayItem(MakeDisplayItem(*marker, GetDevice()));
         if (CParamDisplayItem* display = item.GetDisplayItem()) {
             const int next = i;
             display->Build(m_items, i);

@@ -424,8 +424,8 @@ protected:
             if (!PickGroup(name, stepMs))
                 return stop("pick group");
         }
-        if (!WrongValues().empty())
-            return stop("values read");
+        if (const std::vector<std::string> wrong = WrongValues(); !wrong.empty())
+            return stop("values read (" + wrong.front() + ")");
         mark("pick groups");
 
         if (std::string why = EditAll(kOnlineEdits, stepMs); !why.empty())

@@ -93,6 +93,25 @@ INSTANTIATE_TEST_SUITE_P(
                      s.accessLevel = kAccessConfigurator;
                  }),
                  false},
+        // Clear Eventbuffer: from the operator on, when the event log holds events.
+        RuleCase{"ClearEventsOperatorWithEvents", kClearEventBuffer, With([](FrameCommandState& s) {
+                     s.accessLevel = 1002;
+                     s.eventLogHasEvents = true;
+                 }),
+                 true},
+        RuleCase{"ClearEventsUser", kClearEventBuffer, With([](FrameCommandState& s) {
+                     s.accessLevel = 1001;
+                     s.eventLogHasEvents = true;
+                 }),
+                 false},
+        RuleCase{"ClearEventsNoEvents", kClearEventBuffer, With([](FrameCommandState& s) { s.accessLevel = 1003; }),
+                 false},
+        RuleCase{"ClearEventsNoModel", kClearEventBuffer, With([](FrameCommandState& s) {
+                     s.accessLevel = 1003;
+                     s.eventLogHasEvents = true;
+                     s.hasModel = false;
+                 }),
+                 false},
         RuleCase{"EnableContUpdateWhileOn", kEnableContUpdate, Idle(), false},
         RuleCase{"DisableContUpdateWhileOn", kDisableContUpdate, Idle(), true},
         // Printing: the active view needs a record or listed groups, Print All listed groups,

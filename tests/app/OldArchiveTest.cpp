@@ -4,6 +4,9 @@
 #include "DocumentTestSupport.h"
 #include "FakeHost.h"
 
+#include "app/application/ProgramGroupTypes.h"
+#include "groups/EventLogGroup.h"
+
 #include "comm/AccessState.h"
 #include "model/DeviceModelState.h"
 #include "model/GroupTypeRegistry.h"
@@ -171,6 +174,27 @@ TEST_F(OldArchiveTest, AnotherVersionOrADamagedArchiveLeavesTheModelEmpty)
         EXPECT_EQ(host.Messages().back().text.substr(0, kArchiveDamagedText.size()), kArchiveDamagedText);
         EXPECT_EQ(host.Messages().back().caption, "ZOLTCFG");
     }
+}
+
+// With the program's group classes the event log takes over after its header: its items and
+// page rows come from the archive into its class, and the list it shows is that of its text item.
+TEST_F(OldArchiveTest, TheEventLogOfAnArchiveOpensInItsClassWithTheProgramsClasses)
+{
+    RegisterProgramGroupTypes();
+    CMorvex3Doc doc;
+    ASSERT_TRUE(Read(doc, ThreeGroups().Bytes()));
+    ASSERT_EQ(doc.Device().GetGroupCount(), 3);
+    auto* events = dynamic_cast<CEventLogGroup*>(doc.Device().GetGroup(1));
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(events->GetName(), "Events");
+    EXPECT_EQ(events->GetGroupType(), 6);
+    EXPECT_EQ(events->GetDescription(), "Events settings");
+    EXPECT_EQ(ItemNames(*events), std::vector<std::string>{"Ev1"});
+    EXPECT_EQ(events->GetRowTop(499), 9980);
+    // Ev1 is item 0; without a text item at place 2 the log holds nothing to clear.
+    EXPECT_TRUE(events->IsEmpty());
+    EXPECT_EQ(doc.Device().GetGroup(2)->GetGroupType(), 26);
+    EXPECT_EQ(ItemNames(*doc.Device().GetGroup(0)), (std::vector<std::string>{"I>", "t>"}));
 }
 
 TEST_F(OldArchiveTest, TheArchiveFixtureOfTheReaderOpensInTheDocument)

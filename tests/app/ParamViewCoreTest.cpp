@@ -1,15 +1,17 @@
 // The parameter view's logic without its window: where the mouse input of each page kind goes,
-// the wheel and the right-button drag, a click on the plain rows, the page drawn scrolled into
-// the off-screen page, and the printed sheets with their scale.
+// the wheel and the right-button drag, a click on the plain rows and on a matrix page, the page
+// drawn scrolled into the off-screen page, and the printed sheets with their scale.
 
 #include "app/view/PageScroll.h"
 #include "app/view/ParamViewCore.h"
 #include "app/view/RightDrag.h"
 
+#include "../groups/MatrixPageFixture.h"
 #include "../model/GoldenCalls.h"
 #include "../model/PageFixtures.h"
 #include "ViewDocument.h"
 
+#include "common/Utf8.h"
 #include "model/ParamDisplayItem.h"
 
 #include <gtest/gtest.h>
@@ -378,5 +380,73 @@ TEST(ParamViewPrinting, ALongGroupGoesOntoAsManySheetsAsItNeedsEachWhole)
         }
         EXPECT_EQ(core.View().printSheetRows, 0);
         EXPECT_EQ(core.View().printContinuationRow, 0);
+    }
+}
+
+// The small device of the matrix pages as the view's document, its type-4 page current.
+class CMatrixViewDocument : public IParamViewDocument {
+public:
+    explicit CMatrixViewDocument(int extraRows = 0) : pages(extraRows) {}
+    CDevice* GetDevice() const override { return const_cast<CDevice*>(&pages.device); }
+    int GetCurrentGroupIndex() const override { return pages.matrix->GetIndex(); }
+    void SetModified() override { ++modified; }
+    void TouchUserActivity() override {}
+
+    MatrixPages pages;
+    int modified = 0;
+};
+
+} // namespace
+
+TEST(ParamViewMatrixPages, AClickReachesTheCellAtTheScrolledPagePointAndMarksTheDocument)
+{
+    CMatrixViewDocument document;
+    CParamViewCore core;
+    core.SetDocument(&document);
+    core.View().scroll = {0, 20};
+    CRecordingCanvas dc;
+    ASSERT_TRUE(core.OnDraw(dc));
+    EXPECT_EQ(core.View().pageKind, COutputMatrixGroup::kMatrixType);
+    COutputMatrixGroup& matrix = *document.pages.matrix;
+    CParameter& tripB = document.pages.Row("OMC_TripB");
+    const int32_t centre = RowCentre(matrix, tripB);
+    const std::optional<int32_t> t2 = matrix.ColumnPositions()[1];
+    ASSERT_NE(centre, 0);
+    ASSERT_TRUE(t2.has_value());
+    const std::string startA = Utf16ToUtf8(document.pages.Row("OMC_StartA").GetValueList().GetText());
+
+    // Trip B's relay T2 was removed: the click connects it again.
+    EXPECT_TRUE(core.MatrixPageClick({*t2, centre - 20}));
+    EXPECT_EQ(tripB.GetValueInt(1), 3);
+    EXPECT_EQ(Utf16ToUtf8(document.pages.Row("OMC_StartA").GetValueList().GetText()), startA);
+    EXPECT_EQ(document.modified, 1);
+    // Between the columns nothing changes, and the document is left as it is.
+    EXPECT_FALSE(core.MatrixPageClick({*t2 + 20, centre - 20}));
+    EXPECT_EQ(document.modified, 1);
+}
+
+TEST(ParamViewMatrixPages, ALongMatrixPrintsItsSheetsEachScaledToOneSheet)
+{
+    // 300 rows, drawn on a tall screen first: the screen's page is some 300 rows high.
+    CMatrixViewDocument document(296);
+    CParamViewCore core;
+    core.SetDocument(&document);
+    CRecordingCanvas screen({1600, 8000});
+    ASSERT_TRUE(core.OnDraw(screen));
+    ASSERT_GT(core.View().pageHeight, 300 * 20);
+
+    CRecordedSheets target;
+    EXPECT_EQ(core.PrintCurrentGroup(target, {}), 7);
+    ASSERT_EQ(target.sheets.size(), 7u);
+    for (std::size_t i = 0; i < target.sheets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string calls = target.sheets[i]->Text();
+        // A sheet of 45 rows (1175 high) fits the 6500 of the sheet at scale 5.
+        EXPECT_NE(calls.find("SetViewportExt 5000 5000\n"), std::string::npos);
+        // Start A, Trip B and Block D come first, then the extra rows.
+        const int first = static_cast<int>(i) * 45 - 2;
+        if (first >= 1) {
+            EXPECT_NE(calls.find("\"Extra signal " + std::to_string(first) + "\""), std::string::npos) << calls;
+        }
     }
 }

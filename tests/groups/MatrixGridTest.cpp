@@ -8,6 +8,7 @@
 #include "../model/GoldenCalls.h"
 #include "FakeHost.h"
 
+#include "model/GroupTypeRegistry.h"
 #include "model/SharedGdiObjects.h"
 
 #include <gtest/gtest.h>
@@ -186,4 +187,25 @@ TEST(MatrixGrid, ClicksToggleTheAddressedBit)
     ASSERT_EQ(host.Messages().size(), before + 1);
     EXPECT_EQ(host.Messages().back().text, "Output: OutD index=1 bit=0 Input: ColIn2 valCount=1");
     EXPECT_EQ(page.Item("OutD").GetValueInt(0), 0);
+}
+
+// The page makes the grid of marker 33 once the output matrix's classes are registered; the grid
+// it makes is built from the items after its marker.
+TEST(MatrixGrid, MadeForItsMarkerByThePageOnceRegistered)
+{
+    ScopedFakeHost host;
+    CGroupTypeRegistry::Instance().Clear();
+    {
+        GridPage page;
+        page.group->CreateDisplayItems();
+        EXPECT_EQ(page.group->GetParam(page.marker)->GetDisplayItem(), nullptr);
+    }
+    RegisterOutputMatrixGroup();
+    GridPage page;
+    page.group->CreateDisplayItems();
+    auto* grid = dynamic_cast<CMatrixGrid*>(page.group->GetParam(page.marker)->GetDisplayItem());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Columns().size(), 3u);
+    EXPECT_EQ(grid->Rows().size(), 4u);
+    CGroupTypeRegistry::Instance().Clear();
 }

@@ -40,6 +40,16 @@ inline std::vector<std::string> NamesOf(const std::vector<CParameter*>& items)
     return names;
 }
 
+// The page y of a row's centre in the last drawing of its page, 0 when it was not drawn.
+inline int32_t RowCentre(const COutputMatrixGroup& matrix, const CParameter& row)
+{
+    for (int i = 0; i < matrix.GetItemCount(); ++i) {
+        if (matrix.Items()[static_cast<std::size_t>(i)].get() == &row)
+            return matrix.GetRowTop(i);
+    }
+    return 0;
+}
+
 // The write flags a matrix page asks of a row (mask 101).
 inline constexpr uint32_t kPageWritable = kWriteWritable | kWriteWithChanges | kWriteInPlace | kWriteOrdinary;
 

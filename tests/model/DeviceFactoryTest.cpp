@@ -113,14 +113,19 @@ TEST_F(DeviceFactoryThreads, AMenuLineOfAPlainTypeWhoseInfoNamesASpecialTypeGets
     port.Settings().fastMenuReading = false;
     CDevice device;
     ASSERT_EQ(device.ReadMenu(&port, false, false, &dlg), 1);
-    for (const char* name : {"MatrixList", "MatrixBits", "MatrixLeds"}) {
-        SCOPED_TRACE(name);
-        auto* matrix = dynamic_cast<CRecordingEventGroup*>(device.FindGroup(name));
+    // The type-4 page takes the name of the group its info names; the others keep theirs.
+    const struct {
+        int32_t type;
+        const char* name;
+    } pages[] = {{4, "OutputMatrix"}, {5, "MatrixBits"}, {16, "MatrixSixteen"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.type);
+        auto* matrix = dynamic_cast<CRecordingEventGroup*>(device.FindGroupByType(page.type));
         ASSERT_NE(matrix, nullptr);
+        EXPECT_EQ(matrix->GetName(), page.name);
         // The plain read told the type; the class then read its info in its own pass.
         EXPECT_EQ(matrix->infoPasses, std::vector<bool>{true});
     }
-    EXPECT_EQ(device.FindGroup("MatrixBits")->GetGroupType(), 5);
     EXPECT_EQ(device.FindGroup("Counters")->GetGroupType(), 0);
 }
 

@@ -58,7 +58,7 @@ TEST_F(DeviceReadThreads, TheLargeRelaysNamedItemsAreFoundByTheirMarkers)
     std::string ip;
     EXPECT_TRUE(device.GetIpAddress(ip));
     EXPECT_EQ(ip, "192.168.10.57");
-    EXPECT_EQ(device.GetMarker40ItemName(), "");
+    EXPECT_EQ(device.GetMarker40ItemName(), "ActiveSignals");
     EXPECT_FALSE(device.IsDeviceWriteLocked(&port, &dlg));
     // Items shown in several groups are one chain of twins, in menu order.
     const CParameter* first = device.FindParam("ResetLatches");

@@ -120,13 +120,18 @@ inline void ExpectModelAsOnTheRelay(const CDevice& device, const sim::CSimDevice
     }
     ASSERT_EQ(device.GetGroupCount(), static_cast<int>(menu.size()));
     for (std::size_t i = 0; i < menu.size(); ++i) {
-        const sim::CSimGroup& g = *menu[i];
+        const sim::CSimGroup& menuGroup = *menu[i];
         const CParamGroup& group = *device.Groups()[i];
-        SCOPED_TRACE(g.name);
-        EXPECT_EQ(group.GetName(), NameOnceRead(g));
-        EXPECT_EQ(group.GetGroupType(), TypeOnceRead(g, typedMenu));
-        EXPECT_EQ(group.GetDescription(), g.title);
+        SCOPED_TRACE(menuGroup.name);
+        EXPECT_EQ(group.GetName(), NameOnceRead(menuGroup));
+        EXPECT_EQ(group.GetGroupType(), TypeOnceRead(menuGroup, typedMenu));
+        EXPECT_EQ(group.GetDescription(), menuGroup.title);
         EXPECT_EQ(group.GetIndex(), static_cast<int32_t>(i));
+        // The items are those of the group read in the menu group's place.
+        const auto read = std::find_if(relay.groups.begin(), relay.groups.end(), [&](const sim::CSimGroup& r) {
+            return r.name == NameOnceRead(menuGroup);
+        });
+        const sim::CSimGroup& g = read != relay.groups.end() ? *read : menuGroup;
         ASSERT_EQ(group.GetItemCount(), static_cast<int>(g.entries.size()));
         const bool table = group.GetGroupType() == 34;
         // A described group leaves the event items after marker 6 and the five record items after

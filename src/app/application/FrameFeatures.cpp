@@ -3,11 +3,12 @@
 #include "app/frame/MainFrame.h"
 
 CFrameFeatures::CFrameFeatures(CMainFrame& frame)
-    : window(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame),
+    : window(frame), specialGroups(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame),
       iec61850(frame, writing), plugins(frame), m_frame(frame)
 {
     CFrameCommandHandlers& handlers = frame.Commands();
     RegisterWindowCommands(handlers, window);
+    RegisterSpecialGroupCommands(handlers, specialGroups);
     RegisterHelpCommands(handlers, help);
     RegisterDocumentCommands(handlers, document);
     RegisterLibraryCommands(handlers, library);

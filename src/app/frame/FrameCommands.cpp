@@ -53,6 +53,10 @@ bool ClearMatrixRule(const S& s)
 {
     return s.accessLevel == kAccessConfigurator && s.groupListFilled && s.currentGroupType == kGroupTypeOutputMatrix;
 }
+bool ClearEventBufferRule(const S& s)
+{
+    return s.accessLevel >= kAccessOperator && s.hasModel && s.eventLogHasEvents;
+}
 bool ReleaseLatchesRule(const S& s) { return s.connected && s.hasModel && !s.spaBusMode; }
 bool CreateIcdRule(const S& s) { return s.hasPrgVersion; }
 bool OptionsFileRule(const S& s) { return s.optionsFile; }
@@ -98,7 +102,7 @@ constexpr FrameCommand kCommands[] = {
     {kSelectGroups, "Select Group(s)", nullptr, SelectGroupsRule, nullptr},
     {kUnselectGroups, "Unselect Group(s)", nullptr, UnselectGroupsRule, nullptr},
     {kClearMatrix, "Clear Matrix Connections", nullptr, ClearMatrixRule, nullptr},
-    {kClearEventBuffer, "Clear Eventbuffer", nullptr, nullptr, nullptr},
+    {kClearEventBuffer, "Clear Eventbuffer", nullptr, ClearEventBufferRule, nullptr},
     {kUndo, "Undo", nullptr, nullptr, nullptr},
     // View
     {kViewGroups, "Groups and Parameters", nullptr, nullptr, nullptr},

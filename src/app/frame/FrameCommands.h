@@ -160,6 +160,8 @@ struct FrameCommandState {
     bool showUsedSignals = false;
     // The type of the current group, -1 without one.
     int currentGroupType = -1;
+    // The device's event log group holds events.
+    bool eventLogHasEvents = false;
     bool spaBusMode = false;
     bool hasPrgVersion = false;
     bool optionsFile = false;

@@ -10,6 +10,7 @@
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"
+#include "groups/EventLogGroup.h"
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
@@ -124,6 +125,8 @@ FrameCommandState CMainFrame::CommandState() const
     }
     const CParamGroup* current = GetCurrentGroup(const_cast<CMorvex3Doc*>(&m_document));
     s.currentGroupType = current != nullptr ? current->GetGroupType() : -1;
+    auto* events = dynamic_cast<CEventLogGroup*>(device.FindGroupByType(kGroupTypeEventLog));
+    s.eventLogHasEvents = events != nullptr && !events->IsEmpty();
     const CComPort* port = m_document.ActivePort();
     s.spaBusMode = port != nullptr && port->IsSpaBusMode();
     return s;

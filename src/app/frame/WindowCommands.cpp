@@ -61,6 +61,8 @@ void CWindowCommands::OnShowUsedSignals()
 {
     CDevice& device = m_frame.Document().Device();
     device.SetShowOnlyUsedSg(!device.GetShowOnlyUsedSg());
+    // Documents keep the switch.
+    m_frame.Document().SetModified();
     m_frame.View().RepaintParamView();
 }
 

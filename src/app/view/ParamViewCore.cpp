@@ -1,5 +1,6 @@
 #include "app/view/ParamViewCore.h"
 
+#include "groups/OutputMatrixGroup.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
 #include "platform/Clock.h"
@@ -207,6 +208,18 @@ PageClick CParamViewCore::PlainClick(Point window)
     return click;
 }
 
+bool CParamViewCore::MatrixPageClick(Point window)
+{
+    m_busy.store(false);
+    auto* page = dynamic_cast<COutputMatrixGroup*>(GetCurrentGroup());
+    if (page == nullptr)
+        return false;
+    const MatrixClick click = page->OnMatrixClick({window.x + m_view.scroll.x, window.y + m_view.scroll.y});
+    if (click.changed && m_document != nullptr)
+        m_document->SetModified();
+    return click.changed;
+}
+
 double CParamViewCore::PrintScale(platform::Size resolution, int pageWidth, int pageHeight)
 {
     const double down = static_cast<double>(resolution.cy) / (std::max(pageHeight, 1200) + 100);
@@ -280,7 +293,9 @@ int CParamViewCore::PrintCurrentGroup(IPrintTarget& target, const std::function<
     bool refused = false;  // the job cannot go on
     // Each run goes on from where the last stopped, so there are never more runs than items.
     for (int run = 0; run <= group->GetItemCount() && !refused; ++run) {
-        const int pages = std::max(1, group->GetPageCount());
+        // A matrix page also sets the extent of one sheet, which the scale of each sheet takes.
+        auto* matrix = dynamic_cast<COutputMatrixGroup*>(group);
+        const int pages = std::max(1, matrix != nullptr ? matrix->GetPrintPageCount(m_view) : group->GetPageCount());
         for (int page = 1; page <= pages; ++page) {
             if (sheets > 0 && !target.NewPage()) {
                 refused = true;

@@ -63,6 +63,9 @@ public:
 
     // A left-button release at a window point on the plain rows.
     PageClick PlainClick(platform::Point window);
+    // A left-button release at a window point on an output-matrix page: the cell under it changes
+    // by the rules of the page; a change marks the document modified. True when one changed.
+    bool MatrixPageClick(platform::Point window);
 
     // The scale of a printed page: the page, at least 1000 x 1200 plus a band of 100 for the
     // header, fitted to the sheet.

@@ -348,6 +348,14 @@ void CParamView::LeftButtonUp(QMouseEvent* event)
     case PageRoute::MatrixOutputs:
     case PageRoute::MatrixBits:
     case PageRoute::MatrixSixteen:
+        EndEdit();
+        SyncViewState();
+        // A changed cell redraws the page, and with it a column head whose in-use state moved.
+        if (m_core.MatrixPageClick({at.x(), at.y()}))
+            viewport()->update();
+        if (IParamViewDocument* document = m_core.GetDocument())
+            document->TouchUserActivity();
+        return;
     case PageRoute::Logic:
     case PageRoute::Iec103:
         // The special group's click at the page point goes here once the group exists.
