@@ -383,6 +383,8 @@ TEST(ParamViewPrinting, ALongGroupGoesOntoAsManySheetsAsItNeedsEachWhole)
     }
 }
 
+namespace {
+
 // The small device of the matrix pages as the view's document, its type-4 page current.
 class CMatrixViewDocument : public IParamViewDocument {
 public:

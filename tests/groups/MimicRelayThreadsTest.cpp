@@ -129,6 +129,18 @@ TEST_F(MimicRelayThreads, ALayoutReadAndStoredWithoutEditsGivesTheRelaysValuesBa
     EXPECT_EQ(DescribeLayout(*reopened), DescribeLayout(*mimic));
 }
 
+TEST_F(MimicRelayThreads, TheLargeStationRelaysMimicIsAValidLayout)
+{
+    StartMimicRelay("station-large.json");
+    CDevice device;
+    CMimicGroup* mimic = ReadMimic(device);
+    ASSERT_NE(mimic, nullptr);
+    EXPECT_TRUE(mimic->IsLayoutValid());
+    EXPECT_FALSE(mimic->IsReadOnly());
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_NE(DescribeLayout(*mimic).find("40,30 n1 s147/149/63/0"), std::string::npos) << DescribeLayout(*mimic);
+}
+
 TEST_F(MimicRelayThreads, AnEditedLayoutIsWrittenAndReadBackTheSame)
 {
     StartMimicRelay("mimic-lcd.json");
