@@ -418,6 +418,26 @@ TEST_F(ConnectedTimersThreads, TheIdleCountdownRunsOutAndTheFrameDisconnects)
     EXPECT_FALSE(document.ActivePort()->IsOpen());
 }
 
+TEST_F(ConnectedTimersThreads, TheWorkersDisconnectIsTakenOnEveryTickWhileTheShownGroupIsNotYetRead)
+{
+    // The worker gave up reading the group shown first; every timer's tick ends the connection.
+    for (const int timer : {IFrameTimers::kMailbox, IFrameTimers::kViewRefresh, IFrameTimers::kRecorderPoll}) {
+        SCOPED_TRACE(timer);
+        ConnectWithoutWorker();
+        CParamGroup* shown = frame.GetCurrentGroup();
+        ASSERT_NE(shown, nullptr);
+        shown->SetNotYetRead(true);
+        shell::Mailbox().AbortReason.store(shell::kAbortNoAnswer);
+        shell::Mailbox().DisconnectRequest.store(true);
+        frame.Ticks().OnTimer(timer);
+        EXPECT_FALSE(frame.IsConnected());
+        EXPECT_FALSE(document.ActivePort()->IsOpen());
+        shell::Mailbox().Reset();
+        // The next timer's connect reads a new relay.
+        document.ClearDocument();
+    }
+}
+
 TEST_F(ConnectedTimersThreads, TheMailboxTickRepaintsWhatTheWorkerAskedForOnce)
 {
     ConnectWithoutWorker();

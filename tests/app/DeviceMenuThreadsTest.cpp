@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -19,6 +20,29 @@ class ScriptChooser : public IFileChooser {
 public:
     std::optional<QString> ChooseFile(const FileDialogRequest&) override { return path; }
     std::optional<QString> path;
+};
+
+// The recording host that also keeps the progress windows it was asked to show, for their counts.
+class WindowKeepingHost : public FakeHost {
+public:
+    void ShowProgressWindow(const std::shared_ptr<CProgressLogState>& state) override
+    {
+        FakeHost::ShowProgressWindow(state);
+        std::lock_guard lock(m_mutex);
+        m_windows.push_back(state);
+    }
+    int ErrorsCounted() const
+    {
+        std::lock_guard lock(m_mutex);
+        int errors = 0;
+        for (const auto& window : m_windows)
+            errors += window->With([](const CProgressLogState::Data& d) { return d.errorCount; });
+        return errors;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<CProgressLogState>> m_windows;
 };
 
 class DeviceMenuThreads : public DeviceFrameTest {
@@ -42,6 +66,33 @@ TEST_F(DeviceMenuThreads, WriteChangedSendsOnlyTheChange)
         << Log();
     EXPECT_EQ(SetCommands(), std::vector<std::string>{"s Stage1Pickup=2.50"}) << Log();
     EXPECT_FALSE(IsChanged("Prot", "Stage1Pickup"));
+}
+
+TEST_F(DeviceMenuThreads, AWriteThatLosesTheRelayHalfWayIsReportedAsFailedNotDone)
+{
+    Connect();
+    // The relay hangs up in its answer to the group's second change: the first was confirmed, the
+    // second never was.
+    relay->Faults().OnCommandText("s Stage1Delay=0.45", {.kind = sim::FaultKind::CutConnection});
+    Edit("Prot", "Stage1Pickup", u"2.50");
+    Edit("Prot", "Stage1Delay", u"0.45");
+    WindowKeepingHost windows;
+    IHost::SetCurrent(&windows);
+    const auto told = [&] {
+        const auto m = windows.Messages();
+        return std::any_of(m.begin(), m.end(),
+                           [](const FakeHost::Message& x) { return x.text == CSettingsWrite::kWriteFailedText; });
+    };
+    features.writing.OnWriteChanged();
+    const bool shown = RunWindow(15000, told);
+    if (frame.IsConnected())
+        frame.DisconnectDevice();
+    IHost::SetCurrent(&host);
+    EXPECT_TRUE(shown) << Log();
+    EXPECT_GT(windows.ErrorsCounted(), 0) << "the progress window counts the failure";
+    EXPECT_TRUE(RelayHas("Stage1Pickup", "2.50"));
+    EXPECT_FALSE(IsChanged("Prot", "Stage1Pickup"));
+    EXPECT_TRUE(IsChanged("Prot", "Stage1Delay")) << "what was not confirmed stays changed";
 }
 
 TEST_F(DeviceMenuThreads, WriteChangedWhileNotConnectedConnectsFirstThenWrites)
@@ -156,6 +207,35 @@ TEST_F(DeviceMenuThreads, CompareShowsTheDifferencesOrKeepsTheCurrentGroup)
         }
     }
     EXPECT_EQ(view.groupListFills, 2) << "the list is filled again once, for the new result group";
+}
+
+TEST_F(DeviceMenuThreads, TheComparisonsBarsOnlyRunForward)
+{
+    Connect();
+    // The upper bar over the groups, the lower one over the items of the group being compared.
+    struct Bars {
+        int upper;
+        int lower;
+        int upperHigh;
+    };
+    std::vector<Bars> seen;
+    onPump = [&] {
+        if (!frame.Progress().IsCreated())
+            return;
+        const CProgressLogState::Window w = frame.Progress().State()->WindowState();
+        seen.push_back({w.upper.pos, w.lower.pos, w.upper.high});
+    };
+    features.writing.CompareWithDevice();
+    onPump = {};
+    ASSERT_GT(seen.size(), 10u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].upper, seen[i - 1].upper) << i;
+        EXPECT_LE(seen[i].upper, seen[i].upperHigh) << i;
+        if (seen[i].upper == seen[i - 1].upper) {
+            EXPECT_GE(seen[i].lower, seen[i - 1].lower) << i;
+        }
+    }
+    EXPECT_GT(seen.back().upper, seen.front().upper);
 }
 
 TEST_F(DeviceMenuThreads, ARelayLostDuringTheComparisonEndsItAndTheConnectionWithinItsTimeOuts)

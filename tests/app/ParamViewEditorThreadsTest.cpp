@@ -242,3 +242,50 @@ TEST_F(ParamViewEditorThreads, ACancelledConfirmationStoresNothing)
     ASSERT_EQ(host.Messages().size(), 1u);
     EXPECT_EQ(host.Messages()[0].text, "Device not connected!");
 }
+
+TEST_F(ParamViewEditorThreads, EditsCommittedWhileTheWorkerPollsTheGroupAreStoredAndKept)
+{
+    Start();
+    std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
+    // The worker's view poll of the same group, over and over, as the refresh timer asks for it.
+    std::thread worker([&] {
+        while (!stop.load()) {
+            group->Refresh(&tcp, nullptr, false, CParamGroup::kPollMask);
+            polls.fetch_add(1);
+        }
+    });
+    while (polls.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    struct Edit {
+        const char* item;
+        const char16_t* typed;
+    };
+    // Numbers (the second clamped), a text and a value written at once after its confirmation,
+    // twice over.
+    const Edit edits[] = {{"Iset", u"2.50"}, {"BayName", u"Feeder 4"}, {"Tmode", u"3"},
+                          {"Iset", u"55"},   {"BayName", u"Spare"},    {"Tmode", u"4"}};
+    // Each edit is followed by a choice, VI and NI in turn (NI last).
+    int round = 0;
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.item);
+        CParameter& item = Item(edit.item);
+        if (!item.TestWriteFlags(kWriteWithChanges))
+            ConfirmWith(edit.typed);
+        TypeAndEnter(item, edit.typed);
+        ASSERT_TRUE(editor.BeginEdit(group, &Item("Curve"), 0, 420, 55, -1));
+        editor.OnListSelChange(++round % 2 == 0 ? 1 : 2);
+        editor.OnListCloseUp();
+    }
+    stop.store(true);
+    worker.join();
+    EXPECT_GT(polls.load(), 1);
+    EXPECT_EQ(Item("Iset").GetValue(0), u"40.00");
+    EXPECT_EQ(Item("BayName").GetValue(0), u"Spare");
+    EXPECT_EQ(Item("Curve").GetValue(0), u"NI");
+    for (const char* name : {"Iset", "BayName", "Curve"})
+        EXPECT_TRUE(Changed(Item(name))) << name << ": a poll took the edit back";
+    EXPECT_EQ(relay->Value("Tmode"), "4");
+    EXPECT_EQ(Item("Tmode").GetValue(0), u"4");
+    EXPECT_TRUE(host.Messages().empty());
+}
