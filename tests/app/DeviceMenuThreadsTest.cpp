@@ -3,8 +3,10 @@
 // (and nothing more), the write that stops for a boot and goes on after it, a relay that keeps
 // denying the boot, the comparison with and without differences and the clock.
 
+#include "app/connection/CommThread.h"
 #include "app/writing/SettingsWrite.h"
 #include "common/FileChooser.h"
+#include "model/ModelGuard.h"
 
 #include "DeviceFrameFixture.h"
 
@@ -281,6 +283,35 @@ TEST_F(DeviceMenuThreads, ACompareThePortKeepsOutIsToldAndComparesNothing)
         << Log();
     EXPECT_EQ(document.Device().FindGroupByType(kGroupTypeCompareResult), nullptr);
     EXPECT_TRUE(frame.IsConnected());
+}
+
+TEST_F(DeviceMenuThreads, ACompareOrMenuReadTakesTheModelsGuardBeforeThePortAsTheWorkerDoes)
+{
+    Connect();
+    CComPort& port = *document.ActivePort();
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        // The first comparison adds its result group to the model.
+        {"compare", [&] { features.writing.CompareWithDevice(); }},
+        {"menu", [&] { frame.Connection().RefreshMenuFromDevice(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        std::atomic<bool> holding{false};
+        std::atomic<bool> gotPort{false};
+        // A write of the worker's: the guard held for the job, then the port for the write.
+        std::thread write([&] {
+            CSharedModelLock guard(document.Device().ModelGuard(), 0);
+            holding.store(guard.IsLocked());
+            platform::SleepMs(300);
+            platform::CSingleLock lock(&port.PortLock());
+            gotPort.store(lock.Lock(CCommThread::kWriteLockMs));
+        });
+        while (!holding.load())
+            platform::SleepMs(1);
+        command();
+        write.join();
+        EXPECT_TRUE(gotPort.load()) << "the write was left without the port";
+    }
 }
 
 TEST_F(DeviceMenuThreads, SyncTimeSetsTheClockAndSaysSo)
