@@ -78,16 +78,6 @@ protected:
 
     CParamGroup* Group(const std::string& name) { return document.Device().FindGroup(name); }
 
-    // A reconnect to the document's relay asks for the access level: the configurator's.
-    void ExpectAccessLevelDialog()
-    {
-        dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
-            dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
-            dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
-            dlg.UserClick(CAccessLevelDlg::kIdApply);
-        });
-    }
-
     std::vector<std::string> RelayCommands() const { return relay->Transcript().Commands(); }
     // The relay's commands that name `text`.
     int CountCommandsNaming(const std::string& text) const

@@ -113,10 +113,7 @@ protected:
     void SetUp() override
     {
         DeviceFrameTest::SetUp();
-        // The program's setting, which the menu's reading follows too: the groups get their folders.
-        profile->WriteInt("Settings", "EnableFolderView", 1);
-        options.enableFolderView = 1;
-        frame.SetProgramOptions(&options);
+        EnableFolderView(options);
         window.editor = &editor;
         frame.SetView(&window);
         core.SetDocument(&document);

@@ -35,10 +35,7 @@ protected:
     void SetUp() override
     {
         DeviceFrameTest::SetUp();
-        // The program's setting, which the menu's reading follows too.
-        profile->WriteInt("Settings", "EnableFolderView", 1);
-        options.enableFolderView = 1;
-        frame.SetProgramOptions(&options);
+        EnableFolderView(options);
         frame.SetView(&window);
         shell::IFrameServices::SetCurrent(&frame);
         StartRelay("station-large.json");
@@ -154,11 +151,7 @@ TEST_F(FolderNavigationThreads, TheFolderButtonsComeBackAfterReadAllAndAfterACan
 {
     Connect();
     // Read All: the document is closed and the relay read again.
-    dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
-        dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
-        dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
-        dlg.UserClick(CAccessLevelDlg::kIdApply);
-    });
+    ExpectAccessLevelDialog();
     features.connection.OnReadAllSettings();
     ASSERT_TRUE(frame.IsConnected()) << Log();
     EXPECT_TRUE(frame.Caption().AreFolderButtonsEnabled()) << "after Read All";

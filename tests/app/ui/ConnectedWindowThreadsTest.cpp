@@ -15,7 +15,6 @@
 #include "app/view/CaptionViewCore.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
-#include "shell/ProgramOptions.h"
 #include "comm/AccessState.h"
 #include "comm/CommSettings.h"
 #include "common/ProgramContext.h"
@@ -48,45 +47,87 @@
 
 namespace {
 
+// The program-wide state of a window test, as a run of the program starts with it.
+class WindowState {
+public:
+    explicit WindowState(bool folderView)
+    {
+        platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
+        profile = platform::CProfile::FromFile(temp.File("profile.ini"));
+        platform::CProfile::SetCurrent(profile.get());
+        // The folder view, as the menu's reading and the frame read it.
+        profile->WriteInt("Settings", "EnableFolderView", folderView ? 1 : 0);
+        ProgramContext context;
+        context.programName = "Zoltcfg";
+        ProgramContext::SetCurrent(context);
+        CAccessState::Current().SetConfiguratorPassword("2222");
+        shell::Mailbox().Reset();
+        shell::CCommEvents::Current().ResetAll();
+        platform::InstallPumpHook([] { QCoreApplication::processEvents(); });
+    }
+    ~WindowState()
+    {
+        platform::RemovePumpHook();
+        platform::CProfile::SetCurrent(nullptr);
+        platform::CProgramFiles::SetUserDataFolder({});
+        ProgramContext::SetCurrent({});
+    }
+    WindowState(const WindowState&) = delete;
+    WindowState& operator=(const WindowState&) = delete;
+
+private:
+    TempFolder temp;
+    std::unique_ptr<platform::CProfile> profile;
+    const FreshModelState freshState;
+};
+
+// Connect Device from the window's command, to the relay on TCP port `tcpPort`, the access level
+// answered with the configurator's password.
+void ConnectByCommand(CMainFrame& frame, CMainFrameWindow& window, ScopedFakeDialogHost& dialogs, uint16_t tcpPort)
+{
+    CCommSettings::Values v = frame.CommSettings().Settings();
+    v.port = "Network";
+    v.netAddr = "127.0.0.1";
+    v.netPort = QString::number(tcpPort);
+    frame.CommSettings().SetValues(v);
+    window.show();
+    window.UpdateCommands();
+    ASSERT_TRUE(window.Action(FrameCmd::kConnect)->isEnabled());
+    dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
+        dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
+        dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
+        dlg.UserClick(CAccessLevelDlg::kIdApply);
+    });
+    window.Action(FrameCmd::kConnect)->trigger();
+}
+
+// The main window of a frame with its features, beside a shipped relay served on TCP.
+struct WindowBesideRelay {
+    explicit WindowBesideRelay(const char* fixture)
+    {
+        std::optional<sim::CSimDevice> device = ShippedRelayDevice(fixture);
+        if (device.has_value())
+            relay = StartRelayOnTcp(std::move(*device));
+    }
+    std::unique_ptr<sim::CSimulator> relay;
+    CMorvex3Doc document;
+    CMainFrame frame{document};
+    CFrameFeatures features{frame};
+    CMainFrameWindow window{frame, nullptr, nullptr};
+};
+
 TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
 {
-    TempFolder temp;
-    platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
-    auto profile = platform::CProfile::FromFile(temp.File("profile.ini"));
-    platform::CProfile::SetCurrent(profile.get());
-    ProgramContext context;
-    context.programName = "Zoltcfg";
-    ProgramContext::SetCurrent(context);
-    const FreshModelState freshState;
-    CAccessState::Current().SetConfiguratorPassword("2222");
-    shell::Mailbox().Reset();
-    shell::CCommEvents::Current().ResetAll();
-    platform::InstallPumpHook([] { QCoreApplication::processEvents(); });
+    const WindowState state(false);
     ScopedFakeHost host;
     ScopedFakeDialogHost dialogs;
     {
-        std::optional<sim::CSimDevice> device = ShippedRelayDevice("feeder-815.json");
-        ASSERT_TRUE(device.has_value());
-        const std::unique_ptr<sim::CSimulator> relay = StartRelayOnTcp(std::move(*device));
-        ASSERT_NE(relay, nullptr);
-        CMorvex3Doc document;
-        CMainFrame frame(document);
-        CFrameFeatures features(frame);
-        CMainFrameWindow window(frame, nullptr, nullptr);
-        CCommSettings::Values v = frame.CommSettings().Settings();
-        v.port = "Network";
-        v.netAddr = "127.0.0.1";
-        v.netPort = QString::number(relay->TcpPort());
-        frame.CommSettings().SetValues(v);
-        window.show();
-        window.UpdateCommands();
-        ASSERT_TRUE(window.Action(FrameCmd::kConnect)->isEnabled());
-        dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
-            dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
-            dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
-            dlg.UserClick(CAccessLevelDlg::kIdApply);
-        });
-        window.Action(FrameCmd::kConnect)->trigger();
+        WindowBesideRelay beside("feeder-815.json");
+        ASSERT_NE(beside.relay, nullptr);
+        const std::unique_ptr<sim::CSimulator>& relay = beside.relay;
+        CMainFrame& frame = beside.frame;
+        CMainFrameWindow& window = beside.window;
+        ConnectByCommand(frame, window, dialogs, relay->TcpPort());
         std::string log;
         for (const auto& entry : frame.Progress().State()->LogLines(0))
             log += entry.text.toStdString() + "\n";
@@ -120,73 +161,21 @@ TEST(ConnectedWindowThreads, ConnectFillsTheGroupListAndTheTimersKeepPolling)
         EXPECT_FALSE(window.IsTimerRunning(IFrameTimers::kViewRefresh));
     }
     EXPECT_FALSE(shell::Mailbox().ThreadRunning.load());
-    platform::RemovePumpHook();
-    platform::CProfile::SetCurrent(nullptr);
-    platform::CProgramFiles::SetUserDataFolder({});
-    ProgramContext::SetCurrent({});
 }
-
-// The program-wide state of a window test, as a run of the program starts with it.
-class WindowState {
-public:
-    WindowState()
-    {
-        platform::CProgramFiles::SetUserDataFolder(temp.File("user"));
-        profile = platform::CProfile::FromFile(temp.File("profile.ini"));
-        platform::CProfile::SetCurrent(profile.get());
-        // The folder view on, as the menu's reading and the frame read it.
-        profile->WriteInt("Settings", "EnableFolderView", 1);
-        ProgramContext context;
-        context.programName = "Zoltcfg";
-        ProgramContext::SetCurrent(context);
-        CAccessState::Current().SetConfiguratorPassword("2222");
-        shell::Mailbox().Reset();
-        shell::CCommEvents::Current().ResetAll();
-        platform::InstallPumpHook([] { QCoreApplication::processEvents(); });
-    }
-    ~WindowState()
-    {
-        platform::RemovePumpHook();
-        platform::CProfile::SetCurrent(nullptr);
-        platform::CProgramFiles::SetUserDataFolder({});
-        ProgramContext::SetCurrent({});
-    }
-    WindowState(const WindowState&) = delete;
-    WindowState& operator=(const WindowState&) = delete;
-
-private:
-    TempFolder temp;
-    std::unique_ptr<platform::CProfile> profile;
-    const FreshModelState freshState;
-};
 
 TEST(ConnectedWindowThreads, EveryFolderIsReachedByItsCaptionButtonAndEachGroupByOneClickInTheList)
 {
-    const WindowState state;
+    const WindowState state(true);
     ScopedFakeHost host;
     ScopedFakeDialogHost dialogs;
-    std::optional<sim::CSimDevice> device = ShippedRelayDevice("station-large.json");
-    ASSERT_TRUE(device.has_value());
-    const std::unique_ptr<sim::CSimulator> relay = StartRelayOnTcp(std::move(*device));
-    ASSERT_NE(relay, nullptr);
-    CMorvex3Doc document;
-    CMainFrame frame(document);
-    CFrameFeatures features(frame);
-    CMainFrameWindow window(frame, nullptr, nullptr);
-    CCommSettings::Values v = frame.CommSettings().Settings();
-    v.port = "Network";
-    v.netAddr = "127.0.0.1";
-    v.netPort = QString::number(relay->TcpPort());
-    frame.CommSettings().SetValues(v);
+    WindowBesideRelay beside("station-large.json");
+    ASSERT_NE(beside.relay, nullptr);
+    const std::unique_ptr<sim::CSimulator>& relay = beside.relay;
+    CMorvex3Doc& document = beside.document;
+    CMainFrame& frame = beside.frame;
+    CMainFrameWindow& window = beside.window;
     window.resize(1100, 800);
-    window.show();
-    dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
-        dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
-        dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
-        dlg.UserClick(CAccessLevelDlg::kIdApply);
-    });
-    window.UpdateCommands();
-    window.Action(FrameCmd::kConnect)->trigger();
+    ConnectByCommand(frame, window, dialogs, relay->TcpPort());
     ASSERT_TRUE(frame.IsConnected());
     platform::PumpFor(50);
 
