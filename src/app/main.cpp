@@ -15,6 +15,9 @@
 #include "app/library/ui/DeviceLibraryViews.h"
 #include "app/view/ui/LogViewDlg.h"
 #include "app/view/ui/GroupView.h"
+#include "app/view/CaptionViewCore.h"
+#include "app/view/ui/CaptionView.h"
+#include "app/view/ui/FolderButton.h"
 #include "app/frame/ui/MainFrameWindow.h"
 #include "app/view/ui/ParamView.h"
 #include "app/plugins/ui/PluginMenuBar.h"
@@ -56,6 +59,8 @@ namespace {
 // window once the event loop runs (not in a loop of start-up's own, whose close would be lost) and
 // the connect asked for has ended, so that a test can start the program and see it end by itself.
 // With ZOLT_SCREENSHOT set to a file name, the window is saved there as a picture before it closes.
+// With ZOLT_VISIT_FOLDERS set, once connected each of the caption's folder buttons is clicked in
+// turn, and the folder the group list then shows and its rows are told on the error output.
 class CStartHooks {
 public:
     CStartHooks(CMainFrame& frame, CConnectionCommands& connection, CMainFrameWindow& window)
@@ -83,11 +88,27 @@ private:
     void Connect()
     {
         m_connection.OnConnectDevice();
-        if (m_frame.IsConnected())
+        if (m_frame.IsConnected()) {
             qInfo("Connected to the relay: %d groups in the group list", m_window.GroupView()->count());
-        else
+            if (!qEnvironmentVariableIsEmpty("ZOLT_VISIT_FOLDERS"))
+                VisitFolders();
+        } else {
             TellWhyNotConnected();
+        }
         m_connect = false;
+    }
+    void VisitFolders()
+    {
+        for (CFolderButton* button : m_window.CaptionView()->findChildren<CFolderButton*>()) {
+            const int folder = CCaptionViewCore::FolderOfControl(button->Control());
+            if (!button->isEnabled()) {
+                qInfo("Folder %d: its button is disabled", folder);
+                continue;
+            }
+            button->click();
+            qInfo("Folder %d: %d groups in folder %d", folder, m_window.GroupView()->count(),
+                  m_frame.GroupList().CurrentFolder());
+        }
     }
     // The connect's own log, which its window showed.
     void TellWhyNotConnected() const

@@ -338,7 +338,9 @@ private:
     void Notify(const std::function<void(IModelObserver&)>& call);
     void StructureChanged() { m_generation.fetch_add(1); }
 
-    int32_t m_language = kLanguageOther;
+    // Read by the worker while a command's progress window on the user-interface thread asks the
+    // device again.
+    std::atomic<int32_t> m_language{kLanguageOther};
     bool m_showOnlySelGrp = false;
     bool m_showOnlyUsedSg = false;
     bool m_folderView = false;

@@ -130,19 +130,21 @@ int32_t CDevice::ReadLanguage(CComPort* port, CProgressLogDlg* progress)
     if (port == nullptr)
         return m_language;
     std::u16string reply;
+    int32_t language = m_language.load();
     const int result = port->Command("g Language", &reply, kStandardPrompt, true, progress, kLanguageReplyLimit);
     if (result == kTransactDone || result == kTransactRetried) {
-        const std::u16string language = WithoutLineEnds(reply);
-        m_language = language == u"2nd" || language == u"Suomi" ? kLanguageFinnish : kLanguageOther;
+        const std::u16string told = WithoutLineEnds(reply);
+        language = told == u"2nd" || told == u"Suomi" ? kLanguageFinnish : kLanguageOther;
     } else if (result != kTransactCancelled) {
         if (progress != nullptr)
             progress->AddLine("Language error!");
-        m_language = kLanguageUnknown;
+        language = kLanguageUnknown;
     }
     std::string display;
     if (port->GetItem("ExtLan", display, kItemReplySize, progress) != 0)
-        m_language = WithoutLineEnds(display).starts_with("Suomi") ? kLanguageFinnish : kLanguageOther;
-    return m_language;
+        language = WithoutLineEnds(display).starts_with("Suomi") ? kLanguageFinnish : kLanguageOther;
+    m_language.store(language);
+    return language;
 }
 
 int CDevice::CheckPrgVersion(CComPort* port, CProgressLogDlg* progress)

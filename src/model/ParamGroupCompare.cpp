@@ -29,6 +29,8 @@ int CParamGroup::CompareSettings(CComPort* port, CProgressLogDlg* progress, uint
         }
         progress->StepIt();
         progress->SetSubRange(0, GetItemCount());
+        // The lower bar starts over for each group, not from where the group before left it.
+        progress->SetSubPos(0);
     }
     // A device that does not answer has compared nothing: that is no "no difference".
     if (port == nullptr || !port->CheckAlive(false, progress) || port->KeepAlive() == 0) {

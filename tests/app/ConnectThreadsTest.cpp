@@ -79,16 +79,6 @@ protected:
 
     CParamGroup* Group(const std::string& name) { return document.Device().FindGroup(name); }
 
-    // A reconnect to the document's relay asks for the access level: the configurator's.
-    void ExpectAccessLevelDialog()
-    {
-        dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
-            dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
-            dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
-            dlg.UserClick(CAccessLevelDlg::kIdApply);
-        });
-    }
-
     std::vector<std::string> RelayCommands() const { return relay->Transcript().Commands(); }
     // The relay's commands that name `text`.
     int CountCommandsNaming(const std::string& text) const
@@ -446,6 +436,26 @@ TEST_F(ConnectedTimersThreads, TheIdleCountdownRunsOutAndTheFrameDisconnects)
     frame.Ticks().OnTimer(IFrameTimers::kIdleDisconnect);
     EXPECT_FALSE(frame.IsConnected());
     EXPECT_FALSE(document.ActivePort()->IsOpen());
+}
+
+TEST_F(ConnectedTimersThreads, TheWorkersDisconnectIsTakenOnEveryTickWhileTheShownGroupIsNotYetRead)
+{
+    // The worker gave up reading the group shown first; every timer's tick ends the connection.
+    for (const int timer : {IFrameTimers::kMailbox, IFrameTimers::kViewRefresh, IFrameTimers::kRecorderPoll}) {
+        SCOPED_TRACE(timer);
+        ConnectWithoutWorker();
+        CParamGroup* shown = frame.GetCurrentGroup();
+        ASSERT_NE(shown, nullptr);
+        shown->SetNotYetRead(true);
+        shell::Mailbox().AbortReason.store(shell::kAbortNoAnswer);
+        shell::Mailbox().DisconnectRequest.store(true);
+        frame.Ticks().OnTimer(timer);
+        EXPECT_FALSE(frame.IsConnected());
+        EXPECT_FALSE(document.ActivePort()->IsOpen());
+        shell::Mailbox().Reset();
+        // The next timer's connect reads a new relay.
+        document.ClearDocument();
+    }
 }
 
 TEST_F(ConnectedTimersThreads, TheMailboxTickRepaintsWhatTheWorkerAskedForOnce)

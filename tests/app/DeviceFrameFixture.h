@@ -21,6 +21,7 @@
 #include "shell/AccessLevelDlg.h"
 #include "shell/ComThreadMailbox.h"
 #include "shell/CommEvents.h"
+#include "shell/ProgramOptions.h"
 #include "shell/WorkerRequests.h"
 
 #include "FreshModelState.h"
@@ -157,6 +158,24 @@ protected:
         v.silenceTimeout = "3";
         v.msgTimeout = "5";
         frame.CommSettings().SetValues(v);
+    }
+
+    // A reconnect to the document's relay asks for the access level: the configurator's.
+    void ExpectAccessLevelDialog()
+    {
+        dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
+            dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
+            dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
+            dlg.UserClick(CAccessLevelDlg::kIdApply);
+        });
+    }
+    // The folder view on, in the program's setting (which the menu's reading follows: the groups
+    // get their folders) and in the frame's options.
+    void EnableFolderView(ProgramOptions& options)
+    {
+        profile->WriteInt("Settings", "EnableFolderView", 1);
+        options.enableFolderView = 1;
+        frame.SetProgramOptions(&options);
     }
 
     void Connect()

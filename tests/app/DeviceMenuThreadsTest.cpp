@@ -3,13 +3,16 @@
 // (and nothing more), the write that stops for a boot and goes on after it, a relay that keeps
 // denying the boot, the comparison with and without differences and the clock.
 
+#include "app/connection/CommThread.h"
 #include "app/writing/SettingsWrite.h"
 #include "common/FileChooser.h"
+#include "model/ModelGuard.h"
 
 #include "DeviceFrameFixture.h"
 
 #include <QFile>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -19,6 +22,29 @@ class ScriptChooser : public IFileChooser {
 public:
     std::optional<QString> ChooseFile(const FileDialogRequest&) override { return path; }
     std::optional<QString> path;
+};
+
+// The recording host that also keeps the progress windows it was asked to show, for their counts.
+class WindowKeepingHost : public FakeHost {
+public:
+    void ShowProgressWindow(const std::shared_ptr<CProgressLogState>& state) override
+    {
+        FakeHost::ShowProgressWindow(state);
+        std::lock_guard lock(m_mutex);
+        m_windows.push_back(state);
+    }
+    int ErrorsCounted() const
+    {
+        std::lock_guard lock(m_mutex);
+        int errors = 0;
+        for (const auto& window : m_windows)
+            errors += window->With([](const CProgressLogState::Data& d) { return d.errorCount; });
+        return errors;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<CProgressLogState>> m_windows;
 };
 
 class DeviceMenuThreads : public DeviceFrameTest {
@@ -42,6 +68,33 @@ TEST_F(DeviceMenuThreads, WriteChangedSendsOnlyTheChange)
         << Log();
     EXPECT_EQ(SetCommands(), std::vector<std::string>{"s Stage1Pickup=2.50"}) << Log();
     EXPECT_FALSE(IsChanged("Prot", "Stage1Pickup"));
+}
+
+TEST_F(DeviceMenuThreads, AWriteThatLosesTheRelayHalfWayIsReportedAsFailedNotDone)
+{
+    Connect();
+    // The relay hangs up in its answer to the group's second change: the first was confirmed, the
+    // second never was.
+    relay->Faults().OnCommandText("s Stage1Delay=0.45", {.kind = sim::FaultKind::CutConnection});
+    Edit("Prot", "Stage1Pickup", u"2.50");
+    Edit("Prot", "Stage1Delay", u"0.45");
+    WindowKeepingHost windows;
+    IHost::SetCurrent(&windows);
+    const auto told = [&] {
+        const auto m = windows.Messages();
+        return std::any_of(m.begin(), m.end(),
+                           [](const FakeHost::Message& x) { return x.text == CSettingsWrite::kWriteFailedText; });
+    };
+    features.writing.OnWriteChanged();
+    const bool shown = RunWindow(15000, told);
+    if (frame.IsConnected())
+        frame.DisconnectDevice();
+    IHost::SetCurrent(&host);
+    EXPECT_TRUE(shown) << Log();
+    EXPECT_GT(windows.ErrorsCounted(), 0) << "the progress window counts the failure";
+    EXPECT_TRUE(RelayHas("Stage1Pickup", "2.50"));
+    EXPECT_FALSE(IsChanged("Prot", "Stage1Pickup"));
+    EXPECT_TRUE(IsChanged("Prot", "Stage1Delay")) << "what was not confirmed stays changed";
 }
 
 TEST_F(DeviceMenuThreads, WriteChangedWhileNotConnectedConnectsFirstThenWrites)
@@ -158,6 +211,35 @@ TEST_F(DeviceMenuThreads, CompareShowsTheDifferencesOrKeepsTheCurrentGroup)
     EXPECT_EQ(view.groupListFills, 2) << "the list is filled again once, for the new result group";
 }
 
+TEST_F(DeviceMenuThreads, TheComparisonsBarsOnlyRunForward)
+{
+    Connect();
+    // The upper bar over the groups, the lower one over the items of the group being compared.
+    struct Bars {
+        int upper;
+        int lower;
+        int upperHigh;
+    };
+    std::vector<Bars> seen;
+    onPump = [&] {
+        if (!frame.Progress().IsCreated())
+            return;
+        const CProgressLogState::Window w = frame.Progress().State()->WindowState();
+        seen.push_back({w.upper.pos, w.lower.pos, w.upper.high});
+    };
+    features.writing.CompareWithDevice();
+    onPump = {};
+    ASSERT_GT(seen.size(), 10u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].upper, seen[i - 1].upper) << i;
+        EXPECT_LE(seen[i].upper, seen[i].upperHigh) << i;
+        if (seen[i].upper == seen[i - 1].upper) {
+            EXPECT_GE(seen[i].lower, seen[i - 1].lower) << i;
+        }
+    }
+    EXPECT_GT(seen.back().upper, seen.front().upper);
+}
+
 TEST_F(DeviceMenuThreads, ARelayLostDuringTheComparisonEndsItAndTheConnectionWithinItsTimeOuts)
 {
     Connect();
@@ -201,6 +283,35 @@ TEST_F(DeviceMenuThreads, ACompareThePortKeepsOutIsToldAndComparesNothing)
         << Log();
     EXPECT_EQ(document.Device().FindGroupByType(kGroupTypeCompareResult), nullptr);
     EXPECT_TRUE(frame.IsConnected());
+}
+
+TEST_F(DeviceMenuThreads, ACompareOrMenuReadTakesTheModelsGuardBeforeThePortAsTheWorkerDoes)
+{
+    Connect();
+    CComPort& port = *document.ActivePort();
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        // The first comparison adds its result group to the model.
+        {"compare", [&] { features.writing.CompareWithDevice(); }},
+        {"menu", [&] { frame.Connection().RefreshMenuFromDevice(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        std::atomic<bool> holding{false};
+        std::atomic<bool> gotPort{false};
+        // A write of the worker's: the guard held for the job, then the port for the write.
+        std::thread write([&] {
+            CSharedModelLock guard(document.Device().ModelGuard(), 0);
+            holding.store(guard.IsLocked());
+            platform::SleepMs(300);
+            platform::CSingleLock lock(&port.PortLock());
+            gotPort.store(lock.Lock(CCommThread::kWriteLockMs));
+        });
+        while (!holding.load())
+            platform::SleepMs(1);
+        command();
+        write.join();
+        EXPECT_TRUE(gotPort.load()) << "the write was left without the port";
+    }
 }
 
 TEST_F(DeviceMenuThreads, SyncTimeSetsTheClockAndSaysSo)

@@ -127,8 +127,7 @@ protected:
     void SetUp() override
     {
         DeviceFrameTest::SetUp();
-        options.enableFolderView = 1;
-        frame.SetProgramOptions(&options);
+        EnableFolderView(options);
         window.editor = &editor;
         frame.SetView(&window);
         core.SetDocument(&document);
@@ -265,17 +264,21 @@ protected:
         return wrong;
     }
 
-    // The caption's button of the group's folder, then the group's row in the list (a folded
-    // run opens at its first group first); the group is read when the program has not yet.
+    // The caption's button of the group's folder, clicked as its widget passes a click (only while
+    // the caption shows it enabled), then one click on the group's row in the list (a folded run
+    // opens at its first group first, and takes a second click); the group is read when the
+    // program has not yet.
     bool PickGroup(const std::string& name, uint32_t readMs)
     {
         CParamGroup* group = Group(name);
         if (group == nullptr)
             return false;
         const int index = group->GetIndex();
+        if (!frame.Caption().AreFolderButtonsEnabled())
+            return false;
         frame.SelectGroupFolder(group->GetFolder());
         CGroupViewCore& list = frame.GroupList();
-        for (int tries = 0; tries < 3 && document.CurrentGroup() != index; ++tries) {
+        for (int clicks = 0; clicks < 2 && document.CurrentGroup() != index; ++clicks) {
             int row = -1;
             for (int r = 0; r < list.RowCount(); ++r) {
                 if (list.GroupOfRow(r) <= index)
@@ -283,10 +286,14 @@ protected:
             }
             if (row < 0)
                 return false;
+            const bool folded = list.Rows()[static_cast<std::size_t>(row)].folded;
             list.SetUserSelection({row});
             list.OnSelChange();
+            if (!folded)
+                break;
         }
-        if (document.CurrentGroup() != index)
+        // The page shown is the row the list highlights.
+        if (document.CurrentGroup() != index || list.GroupOfRow(list.CurrentRow()) != index)
             return false;
         if (group->IsNotYetRead() && frame.IsConnected())
             RunWindow(readMs, [&] { return !group->IsNotYetRead() || !frame.IsConnected(); });

@@ -65,6 +65,20 @@ INSTANTIATE_TEST_SUITE_P(
                  With([](FrameCommandState& s) { s.connected = true; }), false},
         RuleCase{"ProgramSettingsLocked", kProgramSettings,
                  With([](FrameCommandState& s) { s.locked = true; }), false},
+        // Save: from the operator's level on, and unsaved edits at any level (a reconnect that failed
+        // leaves the user's level with the edits).
+        RuleCase{"SaveUserLevelUnedited", kFileSave, With([](FrameCommandState& s) { s.accessLevel = 1001; }), false},
+        RuleCase{"SaveUserLevelEdited", kFileSave, With([](FrameCommandState& s) {
+                     s.accessLevel = 1001;
+                     s.editedUnsaved = true;
+                 }),
+                 true},
+        RuleCase{"SaveAsUserLevelEdited", kFileSaveAs, With([](FrameCommandState& s) {
+                     s.accessLevel = 1001;
+                     s.editedUnsaved = true;
+                 }),
+                 true},
+        RuleCase{"SaveOperatorUnedited", kFileSave, With([](FrameCommandState& s) { s.accessLevel = 1002; }), true},
         RuleCase{"CloseWithoutModel", kFileClose, With([](FrameCommandState& s) { s.hasModel = false; }), false},
         RuleCase{"SelectAllSelected", kSelectGroups, Idle(), false},
         RuleCase{"SelectOneUnselected", kSelectGroups,

@@ -246,10 +246,29 @@ TEST_F(Morvex3DocTest, AnEditClearsTheSavedFlagSoTheQuestionIsAsked)
     ASSERT_EQ(host.Questions().size(), 1u);
     EXPECT_EQ(host.Questions()[0].code, kMsgSaveChanges);
 
-    // At the user level nothing is asked.
+    // At the user level too (a reconnect that failed leaves it): the edits are not lost unasked.
     CAccessState::Current().SetLevel(kAccessUser);
-    EXPECT_TRUE(doc.PromptSaveChanges(false));
-    EXPECT_EQ(host.Questions().size(), 1u);
+    host.Answer({kResultCancel});
+    EXPECT_FALSE(doc.PromptSaveChanges(false));
+    EXPECT_EQ(host.Questions().size(), 2u);
+}
+
+TEST_F(Morvex3DocTest, AModelNeverEditedSinceItWasReadIsNotAskedAboutAtAnyLevel)
+{
+    // As a read from the device leaves it: not saved anywhere, and the device's own.
+    CMorvex3Doc doc;
+    ASSERT_TRUE(OpenGolden(doc, Golden()));
+    doc.SetSavedAndUntitled(true);
+    for (const int level : {kAccessUser, kAccessOperator, kAccessConfigurator}) {
+        CAccessState::Current().SetLevel(level);
+        EXPECT_TRUE(doc.PromptSaveChanges(false)) << level;
+    }
+    EXPECT_TRUE(host.Questions().empty());
+    // The edits of an earlier model went when it was cleared.
+    doc.Device().NoteValuesEdited();
+    ASSERT_TRUE(doc.HoldsUnsavedChanges());
+    doc.ClearDocument();
+    EXPECT_FALSE(doc.HoldsUnsavedChanges());
 }
 
 TEST_F(Morvex3DocTest, TheSaveQuestionsAnswers)

@@ -12,6 +12,7 @@
 #include "FakeHost.h"
 #include "ViewDocument.h"
 
+#include "platform/Clock.h"
 #include "platform/Profile.h"
 #include "platform/SingleLock.h"
 #include "shell/ValueConfirmDlg.h"
@@ -148,7 +149,8 @@ TEST_F(ParamViewEditorThreads, AConfirmedValueIsWrittenAtOnce)
     EXPECT_EQ(relay->Value("Tmode"), "7");
     EXPECT_FALSE(Changed(tmode));
     EXPECT_TRUE(tmode.TestReadFlags(kReadSynchronised));
-    EXPECT_TRUE(host.Messages().empty());
+    for (const FakeHost::Message& message : host.Messages())
+        ADD_FAILURE() << message.text;
 }
 
 TEST_F(ParamViewEditorThreads, TheNewPasswordBecomesTheAccessPasswordAndIsNeverWrittenDown)
@@ -241,4 +243,58 @@ TEST_F(ParamViewEditorThreads, ACancelledConfirmationStoresNothing)
     EXPECT_EQ(tmode.GetValue(0), u"0");
     ASSERT_EQ(host.Messages().size(), 1u);
     EXPECT_EQ(host.Messages()[0].text, "Device not connected!");
+}
+
+TEST_F(ParamViewEditorThreads, EditsCommittedWhileTheWorkerPollsTheGroupAreStoredAndKept)
+{
+    Start();
+    std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
+    // The worker's view poll of the same group, over and over, as the refresh timer asks for it
+    // (with a breath between two, as the timer leaves one).
+    std::thread worker([&] {
+        while (!stop.load()) {
+            group->Refresh(&tcp, nullptr, false, CParamGroup::kPollMask);
+            polls.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    while (polls.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    struct Edit {
+        const char* item;
+        const char16_t* typed;
+    };
+    // Numbers (the second clamped), a text and a value written at once after its confirmation,
+    // twice over.
+    const Edit edits[] = {{"Iset", u"2.50"}, {"BayName", u"Feeder 4"}, {"Tmode", u"3"},
+                          {"Iset", u"55"},   {"BayName", u"Spare"},    {"Tmode", u"4"}};
+    // Each edit is followed by a choice, VI and NI in turn (NI last); the rounds go on until the
+    // worker has polled the group a few times meanwhile.
+    int round = 0;
+    const int pollsBefore = polls.load();
+    const uint32_t start = platform::TickCount();
+    do {
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(edit.item);
+            CParameter& item = Item(edit.item);
+            if (!item.TestWriteFlags(kWriteWithChanges))
+                ConfirmWith(edit.typed);
+            TypeAndEnter(item, edit.typed);
+            ASSERT_TRUE(editor.BeginEdit(group, &Item("Curve"), 0, 420, 55, -1));
+            editor.OnListSelChange(++round % 2 == 0 ? 1 : 2);
+            editor.OnListCloseUp();
+        }
+    } while (polls.load() < pollsBefore + 3 && !platform::TicksElapsed(start, 20000));
+    stop.store(true);
+    worker.join();
+    EXPECT_GE(polls.load(), pollsBefore + 3);
+    EXPECT_EQ(Item("Iset").GetValue(0), u"40.00");
+    EXPECT_EQ(Item("BayName").GetValue(0), u"Spare");
+    EXPECT_EQ(Item("Curve").GetValue(0), u"NI");
+    for (const char* name : {"Iset", "BayName", "Curve"})
+        EXPECT_TRUE(Changed(Item(name))) << name << ": a poll took the edit back";
+    EXPECT_EQ(relay->Value("Tmode"), "4");
+    EXPECT_EQ(Item("Tmode").GetValue(0), u"4");
+    EXPECT_TRUE(host.Messages().empty());
 }

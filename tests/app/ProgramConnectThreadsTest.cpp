@@ -3,14 +3,21 @@
 // others; ZOLT_CONNECT_AT_START,
 // the Device Setup dialog answered with the configurator's password), as the demo runs it: the
 // port comes from the profile the program chose or from its command line; the window is saved as
-// a picture once the model is read.
+// a picture once the model is read. The large relay's folders are then each reached by a click on
+// the caption's button (ZOLT_VISIT_FOLDERS), as the demo's user reaches them.
 
 #include "ProgramUnderXvfb.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <set>
 
 namespace {
 
@@ -52,7 +59,45 @@ int GroupRowsTold(const QString& errors)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// The folders a shipped relay puts its groups in.
+std::set<int> FoldersOf(const char* fixture)
+{
+    QFile file(QString(ZOLT_SIM_DEVICES_DIR) + "/" + fixture);
+    std::set<int> folders;
+    if (!file.open(QIODevice::ReadOnly))
+        return folders;
+    for (const QJsonValue group : QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray())
+        folders.insert(group.toObject().value("folder").toInt());
+    return folders;
+}
+
 } // namespace
+
+TEST_F(ProgramConnectThreads, EveryFolderOfTheConnectedRelayIsReachedByItsButton)
+{
+    ASSERT_FALSE(s_display.isEmpty()) << "Xvfb (Debian package xvfb) is needed to start the program";
+    const char* fixture = "station-large.json";
+    const std::set<int> folders = FoldersOf(fixture);
+    ASSERT_GT(folders.size(), 2u);
+    QProcess relay;
+    const uint16_t tcpPort = StartRelay(relay, fixture);
+    ASSERT_NE(tcpPort, 0) << relay.readAllStandardError().toStdString();
+    ASSERT_TRUE(WriteFile(Profile(), "[Settings]\nEnableFolderView=1\n"));
+    const QString shot = ScreenshotPath("folders.png");
+    const Run run = Start({},
+                          {{"ZOLT_CONNECT_AT_START", "1"}, {"ZOLT_CONNECT_PASSWORD", "2222"},
+                           {"ZOLT_VISIT_FOLDERS", "1"}, {"ZOLT_SCREENSHOT", shot}, {"QT_QPA_PLATFORM", kPlatform}},
+                          {"-ip127.0.0.1", "-port" + QString::number(tcpPort)});
+    StopRelay(relay);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    // Its click shows the folder's own groups in the list.
+    for (const int folder : folders) {
+        const QRegularExpression told(QString("Folder %1: [1-9][0-9]* groups in folder %1\n").arg(folder));
+        EXPECT_TRUE(run.errors.contains(told)) << folder << "\n" << run.errors.toStdString();
+    }
+    EXPECT_FALSE(run.errors.contains("its button is disabled")) << run.errors.toStdString();
+    EXPECT_FALSE(QImage(shot).isNull());
+}
 
 TEST_F(ProgramConnectThreads, ConnectsAtStartThroughTheProfileOrTheCommandLineAndShowsTheModel)
 {

@@ -158,11 +158,16 @@ void CConnectionTicks::OnTimer(int id)
         return;
     if (id == IFrameTimers::kIdleDisconnect && !CountDownIdleLink())
         return;
+    // The worker's disconnect and reboot requests are read on every tick: a relay lost while the
+    // current group is still unread is disconnected like any other.
+    const bool connected = m_frame.IsConnected();
+    OnMailboxTick();
+    if (connected && !m_frame.IsConnected())
+        return;
     const int current = m_document.CurrentGroup();
     CParamGroup* group = m_frame.GetCurrentGroup();
     if (current < kFirstGroup || current > kLastGroup || group == nullptr || group->IsNotYetRead())
         return;
-    OnMailboxTick();
     if (id == IFrameTimers::kViewRefresh && View().IsParamViewBusy())
         id = IFrameTimers::kRecorderPoll;
     if (id == IFrameTimers::kViewRefresh)

@@ -495,9 +495,8 @@ bool CDeviceConnection::ReadGroups(CComPort& port, bool quick)
         device.GetGroup(g)->SetNotYetRead(true);
     device.RenumberGroups();
     m_progress.DestroyWindow();
-    m_document.SetCurrentGroup(1);
-    View().SelectGroup(1);
-    View().EnableFolderButtons(device.IsFolderView() ? 2 : 0);
+    m_frame.UpdateFolderButtons();
+    m_frame.ShowGroup(1);
     m_document.SetEmpty(false);
     return true;
 }
@@ -592,6 +591,9 @@ bool CDeviceConnection::FailConnect()
     if (m_document.IsEmpty())
         View().RepaintFrame();
     m_frame.SetBusy(false);
+    // A document kept through a failed or cancelled reconnect keeps its folders reachable.
+    if (!m_document.IsEmpty())
+        m_frame.UpdateFolderButtons();
     m_frame.SetDisconnecting(false);
     View().UpdateFrameTitle();
     return false;

@@ -41,8 +41,7 @@ int CDeviceConnection::RefreshMenuFromDevice()
     const CMenuRefresh::Result result =
         CMenuRefresh::RefreshMenuFromDevice(device, *port, m_progress, m_frame.Language(), currentName, calls);
     if (result.current != nullptr) {
-        m_document.SetCurrentGroup(result.current->GetIndex());
-        View().SelectGroup(result.current->GetIndex());
+        m_frame.ShowGroup(result.current->GetIndex());
     }
     if (result.repaint)
         View().RepaintFrame();

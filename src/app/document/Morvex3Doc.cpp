@@ -2,7 +2,6 @@
 
 #include "app/document/Morvex3Doc.h"
 
-#include "comm/AccessState.h"
 #include "common/Host.h"
 #include "common/MessageCatalog.h"
 #include "common/Utf8.h"
@@ -120,9 +119,17 @@ bool CMorvex3Doc::SaveModified()
     return Frame().PromptSaveRecord(true);
 }
 
+bool CMorvex3Doc::HoldsUnsavedChanges() const
+{
+    // A model read from the device and left as it was is the device's: nothing of it is lost.
+    return !IsEmpty() && !IsSaved() && IsModified();
+}
+
 bool CMorvex3Doc::PromptSaveChanges(bool withoutCancel)
 {
-    if (CAccessState::Current().Level() <= kAccessUser || IsEmpty() || IsSaved())
+    // One rule for every way out (Close, Exit, Read All, Open, New), whatever the access level:
+    // after a failed reconnect it is the user's, and the edits would go unasked.
+    if (!HoldsUnsavedChanges())
         return true;
     const int code = IsUntitled() ? kMsgSaveNewDocument : kMsgSaveChanges;
     const int answer = IHost::Current().AskMessage(code, kQuestionIcon | (withoutCancel ? kYesNo : kYesNoCancel), {});
@@ -146,6 +153,8 @@ void CMorvex3Doc::ClearDocument()
     m_viewsUninitialised = false;
     m_empty.store(true);
     m_saved.store(false);
+    // The edits went with the model.
+    m_modified.store(false);
     m_untitled.store(false);
     m_currentGroup = kGroupAfterClear;
     m_device.Clear();

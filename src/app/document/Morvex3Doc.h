@@ -133,8 +133,11 @@ public:
     bool CanCloseFrame();
     // Before the document is dropped: the save question, disconnecting, the record's question.
     bool SaveModified();
-    // The save question (without Cancel when `withoutCancel`); true when the caller may go on.
+    // The save question (without Cancel when `withoutCancel`), asked whenever the document holds
+    // unsaved edits, whatever the access level; true when the caller may go on.
     bool PromptSaveChanges(bool withoutCancel);
+    // Edited since it was last saved, opened or read.
+    bool HoldsUnsavedChanges() const;
     // Discards the model and resets the flags.
     void ClearDocument();
     // Any of "Date", "DateStyle", "LCD_Contrast" and "ApplTemperature" is described in Finnish.

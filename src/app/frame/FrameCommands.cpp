@@ -16,7 +16,9 @@ using S = FrameCommandState;
 bool NotBusy(const S& s) { return !s.busy; }
 bool NotBusyNorLocked(const S& s) { return !s.busy && !s.locked; }
 bool CloseRule(const S& s) { return !s.busy && s.hasModel; }
-bool SaveRule(const S& s) { return s.accessLevel >= kAccessOperator && s.hasModel; }
+// Edits that are not saved stay savable at any level (after a failed reconnect the level is the
+// user's), or they could only be thrown away.
+bool SaveRule(const S& s) { return (s.accessLevel >= kAccessOperator || s.editedUnsaved) && s.hasModel; }
 // Communication Settings; Print Setup is the same without the connection.
 bool CommSettingsRule(const S& s) { return !s.connected && NotBusyNorLocked(s); }
 bool WriteChangedRule(const S& s)

@@ -147,6 +147,8 @@ struct FrameCommandState {
     bool locked = false;
     // The document holds a device model (it is not empty).
     bool hasModel = false;
+    // The document holds edits not saved yet.
+    bool editedUnsaved = false;
     int accessLevel = 1001;
     int writeLevelCap = 1003;
     bool bootPending = false;

@@ -46,8 +46,6 @@ public:
     // --- What connecting and the worker's reports ask of the window ---
     // Select the group at that position in the group list (the parameter pane follows it).
     virtual void SelectGroup(int /*index*/) {}
-    // The caption pane's folder buttons: the folder-view flags (mask 2), 0 to hide them.
-    virtual void EnableFolderButtons(int /*flags*/) {}
     // Repaint the whole main window (menus and toolbars follow a changed write-level cap).
     virtual void RepaintFrame() {}
     // The window's title after a connect or a disconnect.

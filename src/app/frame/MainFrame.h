@@ -125,6 +125,12 @@ public:
     CCaptionViewCore& Caption() { return m_caption; }
     // The folder buttons on or off, shown at once.
     void EnableFolderButtons(bool enable);
+    // The folder buttons as the folder view applies to the document now.
+    void UpdateFolderButtons() { EnableFolderButtons(FolderViewFlags(2) != 0); }
+    // Makes the group current, with its row selected in the group list, so that the page shown
+    // and the row highlighted are the same group. A group the list does not show (another folder)
+    // gives way to the list's first row.
+    void ShowGroup(int index);
 
     // The document holds a device model.
     bool DocumentHasModel() const;

@@ -78,6 +78,21 @@ void CMainFrame::EnableFolderButtons(bool enable)
     View().RepaintCaption();
 }
 
+void CMainFrame::ShowGroup(int index)
+{
+    m_document.SetCurrentGroup(index);
+    // A folded run opens at the current group when the list is filled again.
+    if (m_groupList.RowCount() == 0 || (m_groupList.RowOfGroup(index) < 0 && FolderViewFlags(2) == 0))
+        m_groupList.FillGroupList(m_document.Device().GetShowOnlySelGrp());
+    int shown = m_document.CurrentGroup();
+    if (m_groupList.RowOfGroup(shown) < 0 && m_groupList.RowCount() > 0)
+        shown = m_groupList.GroupOfRow(0);
+    m_groupList.SelectGroup(shown, false);
+    View().SelectGroup(shown);
+    View().RepaintParamView();
+    View().RepaintCaption();
+}
+
 void CMainFrame::ShowRecordView()
 {
     m_viewMode = kViewRecord;
@@ -107,6 +122,7 @@ FrameCommandState CMainFrame::CommandState() const
     s.writeLevelCap = CDeviceModelState::Current().WriteLevelCap();
     s.bootPending = shell::Mailbox().BootPending.load();
     s.hasModel = DocumentHasModel();
+    s.editedUnsaved = m_document.HoldsUnsavedChanges();
     s.groupListFilled = m_groupListFilled;
     s.viewMode = m_viewMode;
     s.contUpdate = m_contUpdate;

@@ -33,6 +33,11 @@ CMenuRefresh::Result CMenuRefresh::RefreshMenuFromDevice(CDevice& device, CComPo
     Result result;
     if (progress.IsCreated())
         return result;
+    // The worker and a drawing walk the group list: none of them may see it half made. The guard
+    // first and the port second, as the worker takes them: the other way round a worker's write
+    // that holds the guard would wait out its time for the port and be dropped.
+    CModelChangeLock change(device.ModelGuard());
+    change.Lock(platform::kInfinite);
     platform::CSingleLock lock(&port.PortLock());
     if (!lock.Lock(kPortLockWaitMs))
         return result;
@@ -44,13 +49,8 @@ CMenuRefresh::Result CMenuRefresh::RefreshMenuFromDevice(CDevice& device, CComPo
 
     if (frame.setCurrentGroup)
         frame.setCurrentGroup(device.GetGroup(1));
-    int menuRead = 0;
-    {
-        // The worker and a drawing walk the group list: none of them may see it half made.
-        CModelChangeLock change(device.ModelGuard());
-        change.Lock(platform::kInfinite);
-        menuRead = device.ReadMenu(&port, true, true, &progress);
-    }
+    const int menuRead = device.ReadMenu(&port, true, true, &progress);
+    change.Unlock();
     const bool read = menuRead != 0 && !port.IsCancelled() && !port.HasError();
     if (!read) {
         if (progress.IsCancelled()) {

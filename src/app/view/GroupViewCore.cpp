@@ -3,6 +3,7 @@
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
 #include "model/Device.h"
+#include "model/GroupType.h"
 #include "model/ParamGroup.h"
 
 #include <algorithm>
@@ -131,6 +132,16 @@ int CGroupViewCore::RunEnd(int b, int n, QString& stem) const
     return end;
 }
 
+int CGroupViewCore::RowOfGroup(int group) const
+{
+    for (int r = 0; r < RowCount(); ++r) {
+        const Row& row = m_rows[static_cast<std::size_t>(r)];
+        if (row.group == group && !row.folded)
+            return r;
+    }
+    return -1;
+}
+
 void CGroupViewCore::ClearRows()
 {
     m_rows.clear();
@@ -159,6 +170,9 @@ void CGroupViewCore::FillGroupList(bool showOnlySelected)
         // The list shows folder 1 now: so does the caption, and the button of the folder shown
         // before leads back to it.
         m_currentFolder = 1;
+        // Folder 1 is the one the user now picks rows in: a first click is no folder change,
+        // which would put the remembered row in place of the clicked one.
+        m_lastSelFolder = 1;
         FillFolderList(1);
         return;
     }
@@ -238,7 +252,9 @@ void CGroupViewCore::FillFolderList(int folder)
         const CParamGroup* group = device.GetGroup(b);
         if (group == nullptr)
             break;
-        if (group->GetFolder() != folder)
+        // The comparison's result belongs to no folder of the menu; every folder lists it, so
+        // that the page it shows is a row the user can leave by another.
+        if (group->GetFolder() != folder && group->GetGroupType() != kGroupTypeCompareResult)
             continue;
         longest = std::max(longest, group->GetDescription().size());
         m_rows.push_back({QChar(u' ') + QString::fromStdString(group->GetDescription()), b, false, false});

@@ -68,6 +68,8 @@ public:
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     // The group of a row; 0 for a row the list does not have.
     int GroupOfRow(int row) const;
+    // The row that stands for that group alone (not a folded run it starts); -1 for none.
+    int RowOfGroup(int group) const;
     // The rows the user has selected now.
     void SetUserSelection(const std::vector<int>& rows);
     int CaretRow() const { return m_caret; }

@@ -49,15 +49,25 @@ bool CParamViewEditor::BeginEdit(CParamGroup* group, CParameter* item, int eleme
 {
     if (item == nullptr || !item->TestWriteFlags(kWriteWritable | kWriteInPlace))
         return false;
-    item->ClearErrorMark(element);
     EndEdit();
+    m_group = group;
     m_item = item;
     m_element = element;
+    {
+        const std::unique_lock<std::recursive_mutex> page = LockGroup();
+        if (!page.owns_lock())
+            return false;
+        item->ClearErrorMark(element);
+    }
     if (item->GetFormatKind() == kFormatToggle || item->TestFormatFlags(kTypeToggle)) {
         const bool switched = ToggleChoice(*item, element);
         m_core.SetBusy(false);
         return switched;
     }
+    // The editor's texts are taken from values the worker's poll may be storing.
+    const std::unique_lock<std::recursive_mutex> page = LockGroup();
+    if (!page.owns_lock())
+        return false;
     m_core.SetBusy(true);
     m_topY = topY;
     ChooseWidths(*item, rightX, width);
@@ -77,10 +87,18 @@ bool CParamViewEditor::BeginEdit(CParamGroup* group, CParameter* item, int eleme
 
 bool CParamViewEditor::ToggleChoice(CParameter& item, int element)
 {
-    const std::optional<std::u16string> other = item.GetOtherChoice(element);
+    std::optional<std::u16string> other;
+    bool first = false;
+    {
+        const std::unique_lock<std::recursive_mutex> page = LockGroup();
+        if (!page.owns_lock())
+            return false;
+        other = item.GetOtherChoice(element);
+        first = item.IsFirstChoice(element);
+    }
     if (!other.has_value())
         return false;
-    CommitValue(&item, element, *other, item.IsFirstChoice(element) ? 1 : 0);
+    CommitValue(&item, element, *other, first ? 1 : 0);
     Repaint();
     return true;
 }
@@ -337,7 +355,13 @@ void CParamViewEditor::OnUndo()
 {
     if (m_item == nullptr)
         return;
-    const std::u16string device = m_item->GetDeviceValue(m_element);
+    std::u16string device;
+    {
+        const std::unique_lock<std::recursive_mutex> page = LockGroup();
+        if (!page.owns_lock())
+            return;
+        device = m_item->GetDeviceValue(m_element);
+    }
     if (m_state == State::EditBox) {
         m_editText = device;
         m_editModified = true;
@@ -355,6 +379,15 @@ bool CParamViewEditor::IsUndoEnabled() const
 {
     if (m_state == State::Closed || m_item == nullptr)
         return false;
+    // Asked on every update of the commands: a poll storing the group's values meanwhile leaves
+    // it disabled until the next.
+    CParamGroup* group = m_group != nullptr ? m_group : m_core.GetCurrentGroup();
+    std::unique_lock<std::recursive_mutex> page;
+    if (group != nullptr) {
+        page = group->TryPageLock();
+        if (!page.owns_lock())
+            return false;
+    }
     const std::u16string device = m_item->GetDeviceValue(m_element);
     return !device.empty() && device != m_item->GetValue(m_element);
 }

@@ -3,13 +3,16 @@
 // over it, chosen by the item's format, or switches a two-choice value at once. The confirmed text
 // is clamped to the item's range, stored and marked changed; an item that is not written with the
 // other changes is confirmed by the user and written to the device at once. Everything runs on the
-// user-interface thread; the immediate write takes the port lock so that it never meets the worker.
+// user-interface thread. The worker's poll stores the same group's values meanwhile: the editor
+// reads and stores them under the group's page lock, and the immediate write takes the port lock
+// first and the page lock second, as the worker's reads do.
 
 #include "app/view/ParamViewEditorControls.h"
 #include "app/view/ParamViewEditorFrame.h"
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,9 @@ public:
     static constexpr std::size_t kStatusChars = 40;
     static constexpr int kBitCodeCount = 2048;
     static constexpr uint32_t kPortLockWaitMs = 1000;
+    // The worker's read lets the editor in between two items; past this it is taken as stuck.
+    static constexpr uint32_t kPageLockWaitMs = 3000;
+    static constexpr uint32_t kPageLockSliceMs = 2;
     static constexpr int kListHeight = 20;
     // The write mode of an immediate write: every element.
     static constexpr uint32_t kImmediateWriteMask = 99;
@@ -108,6 +114,10 @@ private:
     bool StoreValue(CParameter& item, int element, const std::u16string& text, int choiceIndex);
     void CopyToDeviceNames(const CParameter& item);
     void WriteNow(CParameter& item, CComPort* port);
+    // The page lock of the edited group (the current one when none was given), waited for with
+    // the window turning; not owned when the worker kept it past kPageLockWaitMs. Owned and empty
+    // without a group.
+    std::unique_lock<std::recursive_mutex> LockGroup();
 
     CParamViewCore& m_core;
     CNoEditorFrame m_noFrame;
@@ -115,6 +125,7 @@ private:
     IParamViewEditorControls* m_controls = nullptr;
 
     State m_state = State::Closed;
+    CParamGroup* m_group = nullptr;
     CParameter* m_item = nullptr;
     int m_element = 0;
     CParamDisplayItem* m_displayItem = nullptr;

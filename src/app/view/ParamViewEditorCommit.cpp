@@ -10,7 +10,10 @@
 #include "common/Utf8.h"
 #include "model/ChangeLog.h"
 #include "model/Device.h"
+#include "model/ParamGroup.h"
 #include "model/Parameter.h"
+#include "platform/Clock.h"
+#include "platform/Pump.h"
 #include "platform/SingleLock.h"
 #include "shell/ProgramOptions.h"
 #include "shell/ValueConfirmDlg.h"
@@ -35,11 +38,19 @@ bool CParamViewEditor::CommitValue(CParameter* item, int element, std::u16string
     const bool immediate = !item->TestWriteFlags(kWriteWithChanges);
     if (immediate && !ConfirmImmediate(*item, text))
         return false;
-    if (!StoreValue(*item, element, text, choiceIndex))
-        return false;
-    item->SetWriteFlags(kWriteChanged);
-    item->ClearReadFlags(kReadSynchronised);
-    item->PropagateToLinked(element);
+    {
+        // The worker's poll of the group reads and stores these values meanwhile.
+        const std::unique_lock<std::recursive_mutex> page = LockGroup();
+        if (!page.owns_lock()) {
+            IHost::Current().ShowSystemMessage(kBusyText, kNotConnectedCaption, SystemIcon::Warning);
+            return false;
+        }
+        if (!StoreValue(*item, element, text, choiceIndex))
+            return false;
+        item->SetWriteFlags(kWriteChanged);
+        item->ClearReadFlags(kReadSynchronised);
+        item->PropagateToLinked(element);
+    }
     CopyToDeviceNames(*item);
 
     const ProgramOptions options = ProgramOptions::Current();
@@ -48,6 +59,24 @@ bool CParamViewEditor::CommitValue(CParameter* item, int element, std::u16string
     if (options.writeAutom != 0)
         shell::IWorkerRequests::Current().Signal(EVT_WRITE_CHANGED_SILENT);
     return true;
+}
+
+std::unique_lock<std::recursive_mutex> CParamViewEditor::LockGroup()
+{
+    CParamGroup* group = m_group != nullptr ? m_group : m_core.GetCurrentGroup();
+    if (group == nullptr) {
+        // Nothing to share without a group: a lock of the editor's own, always had.
+        static std::recursive_mutex none;
+        return std::unique_lock<std::recursive_mutex>(none);
+    }
+    // As a drawing asks: a read holding the lock lets the editor in at its next pause.
+    const uint32_t start = platform::TickCount();
+    CParamGroup::PageLock page = group->LockPageForDrawing();
+    while (!page.owns_lock() && !platform::TicksElapsed(start, kPageLockWaitMs)) {
+        platform::PumpFor(kPageLockSliceMs);
+        page = group->LockPageForDrawing();
+    }
+    return page;
 }
 
 bool CParamViewEditor::ConfirmImmediate(const CParameter& item, const std::u16string& text)
@@ -101,14 +130,21 @@ void CParamViewEditor::WriteNow(CParameter& item, CComPort* port)
         return;
     const std::unique_ptr<CChangeLog> changeLog = CChangeLog::FromOptions(ProgramOptions::Current());
     const bool newPassword = item.GetName() == CParamValue::kChangePasswordItem;
-    if (newPassword)
-        port->PasswordMask().AddPasswordItem(CParamValue::kChangePasswordItem);
     platform::CSingleLock lock(&port->PortLock());
     if (!lock.Lock(kPortLockWaitMs)) {
         // The worker holds the port: the value stays stored and changed for a later write.
         IHost::Current().ShowSystemMessage(kBusyText, kNotConnectedCaption, SystemIcon::Warning);
         return;
     }
+    // The port first, the page second, as the worker's reads take them.
+    const std::unique_lock<std::recursive_mutex> page = LockGroup();
+    if (!page.owns_lock()) {
+        IHost::Current().ShowSystemMessage(kBusyText, kNotConnectedCaption, SystemIcon::Warning);
+        return;
+    }
+    // The mask is the port's, which the worker's transactions read under the port lock.
+    if (newPassword)
+        port->PasswordMask().AddPasswordItem(CParamValue::kChangePasswordItem);
     const int written = item.WriteValue(port, kImmediateWriteMask, changeLog.get(), m_core.GetDocument()->GetDevice(),
                                         nullptr, nullptr);
     // A password the device refused is not the one to log in with.

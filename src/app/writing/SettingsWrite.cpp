@@ -112,6 +112,13 @@ bool CSettingsWrite::WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, 
     } else if (result == kWriteDoneBootPending) {
         mailbox.ResumeWriteEvent.store(marked ? EVT_REFRESH_AFTER_WRITE : CDeviceConnection::kNoResumeEvent);
         (kind == kWriteAll ? askRebootNow : rebootNeeded) = true;
+    } else if (result == kWriteFailed) {
+        // Not reported as done: the window counts the failure and the user is told, also when the
+        // write ran without a window.
+        mailbox.ResumeWriteEvent.store(CDeviceConnection::kNoResumeEvent);
+        if (progress != nullptr && progress->IsCreated() && progress->GetErrorCount() == 0)
+            progress->CountError();
+        IHost::Current().ShowSystemMessage(kWriteFailedText, kWriteNotDoneCaption, SystemIcon::Warning);
     } else {
         mailbox.ResumeWriteEvent.store(CDeviceConnection::kNoResumeEvent);
         if (marked)
@@ -154,17 +161,21 @@ int CSettingsWrite::WriteSettingsToDevice(CParamGroup* group, CMorvex3Doc& docum
         progress->SetRange(0, device.GetGroupCount());
         progress->SetStep(1);
     }
+    bool written = true;
     if (kind == kWriteView) {
         WriteCurrentView(group, device, port, progress, changeLog.get());
     } else if (window) {
         if (!WriteSpecialGroups(device, port, *progress, kind, changeLog.get()))
             return kWriteStoppedForBoot;
-        WriteEveryGroup(device, port, progress, kind, changeLog.get());
+        written = WriteEveryGroup(device, port, progress, kind, changeLog.get());
     } else if (kind == kWriteAll) {
-        WriteEveryGroup(device, port, nullptr, kind, changeLog.get());
+        written = WriteEveryGroup(device, port, nullptr, kind, changeLog.get());
     } else if (group != nullptr) {
-        device.WriteGroup(&port, group->GetIndex(), kWriteModeSilent, changeLog.get(), nullptr);
+        written = device.WriteGroup(&port, group->GetIndex(), kWriteModeSilent, changeLog.get(), nullptr);
     }
+    // A write the user stopped is no failure of the device's.
+    if (!written && !port.IsCancelled() && !(progress != nullptr && progress->IsCancelled()))
+        return kWriteFailed;
     return BootPending() ? kWriteDoneBootPending : kWriteDone;
 }
 
@@ -210,15 +221,16 @@ bool CSettingsWrite::WriteSpecialGroups(CDevice& device, CComPort& port, CProgre
     return true;
 }
 
-void CSettingsWrite::WriteEveryGroup(CDevice& device, CComPort& port, CProgressLogDlg* progress, int kind,
+bool CSettingsWrite::WriteEveryGroup(CDevice& device, CComPort& port, CProgressLogDlg* progress, int kind,
                                  CChangeLog* changeLog)
 {
     for (int i = 0; i < device.GetGroupCount(); ++i) {
         if (progress != nullptr)
             progress->StepIt();
         if (!device.WriteGroup(&port, i, kind, changeLog, progress))
-            break;
+            return false;
     }
+    return true;
 }
 
 bool CSettingsWrite::SyncTimeToDevice(CComPort* port, CDevice& device)

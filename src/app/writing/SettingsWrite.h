@@ -26,9 +26,13 @@ public:
     static constexpr int kWriteDone = 1;
     static constexpr int kWriteStoppedForBoot = 2;
     static constexpr int kWriteDoneBootPending = 3;
+    // A group's write lost the device on the way: what was not written stays changed.
+    static constexpr int kWriteFailed = 4;
     static constexpr const char* kWriteNotDoneText =
         "The settings were not written: the device stayed busy. The changes are kept for a later write.";
     static constexpr const char* kWriteNotDoneCaption = "Write settings";
+    static constexpr const char* kWriteFailedText =
+        "The settings were not all written: the device stopped answering. What was not written stays changed.";
 
     bool WriteSettingsLocked(CComPort& port, CMorvex3Doc& document, CParamGroup* group, CProgressLogDlg* progress,
                              bool& askRebootNow, bool& rebootNeeded, int kind);
@@ -43,7 +47,8 @@ private:
     void WriteCurrentView(CParamGroup* group, CDevice& device, CComPort& port, CProgressLogDlg* progress,
                           CChangeLog* changeLog);
     bool WriteSpecialGroups(CDevice& device, CComPort& port, CProgressLogDlg& progress, int kind, CChangeLog* changeLog);
-    void WriteEveryGroup(CDevice& device, CComPort& port, CProgressLogDlg* progress, int kind, CChangeLog* changeLog);
+    // False when a group's write failed; the groups after it are not written.
+    bool WriteEveryGroup(CDevice& device, CComPort& port, CProgressLogDlg* progress, int kind, CChangeLog* changeLog);
 
     mutable std::mutex m_changeLogMutex;
     QString m_changeLogPath;

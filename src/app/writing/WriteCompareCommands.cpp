@@ -243,31 +243,38 @@ void CWriteCompareCommands::CompareWithDevice()
     CComPort* port = m_document.ActivePort();
     if (port == nullptr)
         return;
+    CDevice& device = m_document.Device();
+    CParamGroup* found = device.FindGroupByType(kGroupTypeCompareResult);
+    // A new group in the list: nothing of the worker's or of a drawing may walk it meanwhile. The
+    // model's guard comes before the port, as the worker takes them, so that a write of the
+    // worker's holding the guard is not left waiting out its time for the port.
+    CModelChangeLock change(device.ModelGuard());
+    if (found == nullptr)
+        change.Lock(platform::kInfinite);
     platform::CSingleLock lock(&port->PortLock());
     if (!m_frame.Connection().WaitForPortLock(*port, lock, false, kCompareLockWaitMs)) {
         // Without a word the user would take the missing results for agreement.
         IHost::Current().ShowSystemMessage(kCompareNotDoneText, kCompareNotDoneCaption, SystemIcon::Warning);
         return;
     }
-    CDevice& device = m_document.Device();
+    if (found == nullptr) {
+        found = device.FindOrCreateCompareGroup(kCompareGroupTitle, kGroupTypeCompareResult);
+        change.Unlock();
+        // The folder shown stays (a new list would be folder 1's) and now lists the result too.
+        if (m_frame.FolderViewFlags(2) != 0)
+            m_frame.GroupList().FillFolderList(m_frame.GroupList().CurrentFolder());
+        else
+            m_frame.View().FillGroupList();
+    }
+    auto* result = dynamic_cast<CCompareResultGroup*>(found);
+    if (result == nullptr)
+        return;
     OpenCommandProgress(*port, kCompareOperation);
     m_progress.SetRange(0, device.GetGroupCount());
     m_progress.SetStep(1);
-    CParamGroup* found = device.FindGroupByType(kGroupTypeCompareResult);
-    if (found == nullptr) {
-        {
-            // A new group in the list: nothing of the worker's or of a drawing may walk it meanwhile.
-            CModelChangeLock change(device.ModelGuard());
-            change.Lock(platform::kInfinite);
-            found = device.FindOrCreateCompareGroup(kCompareGroupTitle, kGroupTypeCompareResult);
-        }
-        m_frame.View().FillGroupList();
-    }
-    auto* result = dynamic_cast<CCompareResultGroup*>(found);
-    if (result == nullptr) {
-        m_progress.DestroyWindow();
-        return;
-    }
+    // A window kept from an earlier operation keeps its bars where that left them.
+    m_progress.SetPos(0);
+    m_progress.SetSubPos(0);
     result->BeginReport();
     const int compared = CompareGroups(*port, *result);
     if (compared == kCompareLost) {
@@ -300,7 +307,8 @@ int CWriteCompareCommands::CompareGroups(CComPort& port, CCompareResultGroup& re
         // The results are not compared with themselves.
         if (group == nullptr || group == &result)
             continue;
-        m_progress.StepIt();
+        // The group's comparison steps the upper bar itself: a second step here ran it past its
+        // end, where it starts over.
         m_progress.AddLine(group->GetDescription());
         const int flags = group->CompareSettings(&port, &m_progress, kCompareReadMask, kCompareWriteMask, &result);
         differences = differences || (flags & kCompareDifferent) != 0;
@@ -327,8 +335,7 @@ void CWriteCompareCommands::ShowCompareResults()
     for (int i = 1; i < device.GetGroupCount(); ++i) {
         CParamGroup* group = device.GetGroup(i);
         if (group != nullptr && group->GetGroupType() == kGroupTypeCompareResult) {
-            m_document.SetCurrentGroup(i);
-            m_frame.View().SelectGroup(i);
+            m_frame.ShowGroup(i);
             break;
         }
     }
