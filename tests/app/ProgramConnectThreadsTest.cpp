@@ -59,15 +59,18 @@ int GroupRowsTold(const QString& errors)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// The folders a shipped relay puts its groups in.
+// The folders a shipped relay puts its menu groups in.
 std::set<int> FoldersOf(const char* fixture)
 {
     QFile file(QString(ZOLT_SIM_DEVICES_DIR) + "/" + fixture);
     std::set<int> folders;
     if (!file.open(QIODevice::ReadOnly))
         return folders;
-    for (const QJsonValue group : QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray())
-        folders.insert(group.toObject().value("folder").toInt());
+    // A group the menu does not list has no folder.
+    for (const QJsonValue group : QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray()) {
+        if (group.toObject().value("menu").toBool(true))
+            folders.insert(group.toObject().value("folder").toInt());
+    }
     return folders;
 }
 
