@@ -6,6 +6,7 @@
 
 #include "FakeHost.h"
 #include "FrameFixture.h"
+#include "TempFolder.h"
 #include "model/GroupType.h"
 #include "model/ParamGroup.h"
 #include "platform/PainterCanvas.h"
@@ -247,3 +248,19 @@ TEST_F(GroupPrinterTest, NothingHappensWithoutADeviceModel)
 }
 
 } // namespace
+
+TEST_F(GroupPrinterTest, PrintActiveViewPrintsTheRecordWhileTheRecordRowIsShown)
+{
+    REQUIRE_SHARED_TESTDATA("comtrade-jl");
+    MakeGroups({});
+    int recordPrints = 0;
+    frame.SetRecordPrinter([&recordPrints] { ++recordPrints; });
+    ASSERT_TRUE(document.OpenRecordFilePair(SharedTestDataPath("comtrade-jl/1999-ascii-pq.cfg"), nullptr));
+    frame.ShowRecordView();
+    EXPECT_TRUE(frame.OnCommand(FrameCmd::kFilePrint));
+    EXPECT_EQ(recordPrints, 1);
+    frame.ShowParameterView();
+    frame.OnCommand(FrameCmd::kFilePrint);
+    EXPECT_EQ(recordPrints, 1) << "the parameter row prints its groups";
+    frame.SetRecordPrinter({});
+}

@@ -149,6 +149,10 @@ void CDocumentCommands::PrintGroups(bool all)
 
 void CDocumentCommands::OnFilePrint()
 {
+    if (m_frame.ViewMode() == CMainFrame::kViewRecord && m_frame.RecordPrinter()) {
+        m_frame.RecordPrinter()();
+        return;
+    }
     IGroupPrinterWindow* window = m_frame.PrintWindow();
     if (m_frame.ViewMode() == CMainFrame::kViewParameters && window != nullptr && m_frame.DocumentHasModel())
         window->PrintActiveView();

@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -177,6 +178,9 @@ public:
     // As, which adds to the recent files) and what the help commands start outside.
     void SetPrintWindow(IGroupPrinterWindow* window) { m_printWindow = window; }
     IGroupPrinterWindow* PrintWindow() const { return m_printWindow; }
+    // The record row's printing: Print Active View while the record row is shown.
+    void SetRecordPrinter(std::function<void()> print) { m_recordPrinter = std::move(print); }
+    const std::function<void()>& RecordPrinter() const { return m_recordPrinter; }
     void SetFileChooser(IFileChooser* chooser);
     void SetShellLauncher(IShellLauncher* launcher) { m_launcher = launcher; }
     IFileChooser* FileChooser() const { return m_chooser; }
@@ -214,6 +218,7 @@ private:
     IPluginServices* m_pluginServices = nullptr;
     const ProgramOptions* m_options = nullptr;
     IGroupPrinterWindow* m_printWindow = nullptr;
+    std::function<void()> m_recordPrinter;
     IFileChooser* m_chooser = nullptr;
     IShellLauncher* m_launcher = nullptr;
     // The name of a file that Open showed or ran without making it the document's (a log, a

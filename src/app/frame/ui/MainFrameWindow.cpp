@@ -158,6 +158,7 @@ CMainFrameWindow::~CMainFrameWindow()
     m_idle.stop();
     m_frame.Document().Recorder().SetViews(nullptr);
     m_frame.SetPrintWindow(nullptr);
+    m_frame.SetRecordPrinter({});
     m_timers.clear();
     m_frame.SetTimers(nullptr);
     m_frame.SetView(nullptr);
@@ -292,6 +293,7 @@ void CMainFrameWindow::BuildRecordRow()
                                                       *m_recorderView, [this] { m_caption->update(); });
     document.Recorder().SetViews(m_recordViews.get());
     RegisterRecorderViewCommands(m_frame.Commands(), *m_recorderView);
+    m_frame.SetRecordPrinter([this] { m_recorderView->OnFilePrint(); });
 }
 
 void CMainFrameWindow::BuildActions()
