@@ -10,8 +10,10 @@
 #include "app/iec61850/Iec61850Commands.h"
 #include "app/library/LibraryCommands.h"
 #include "app/plugins/PluginCommands.h"
+#include "app/records/RecordPlayerCommands.h"
 #include "app/service/ServiceCommands.h"
 #include "app/writing/WriteCompareCommands.h"
+#include "app/xrio/XRioFrameCommands.h"
 
 class CMainFrame;
 
@@ -31,6 +33,8 @@ public:
     CServiceCommands service;
     CIec61850Commands iec61850;
     CPluginCommands plugins;
+    CXRioFrameCommands xrio;
+    CRecordPlayerCommands recordPlayer;
 
 private:
     CMainFrame& m_frame;

@@ -13,8 +13,10 @@
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
+#include "records/Recorder.h"
 #include "shell/ComThreadMailbox.h"
 #include "shell/ProgramOptions.h"
+#include "shell/VirtualMeasPane.h"
 
 namespace {
 
@@ -126,6 +128,10 @@ FrameCommandState CMainFrame::CommandState() const
     s.currentGroupType = current != nullptr ? current->GetGroupType() : -1;
     const CComPort* port = m_document.ActivePort();
     s.spaBusMode = port != nullptr && port->IsSpaBusMode();
+    s.recordLoaded = m_document.Recorder().IsLoaded();
+    s.hasPlayer = device.HasMarker48Item();
+    const IVirtualMeasPane* pane = m_document.VirtualMeas();
+    s.virtualMeasEnabled = pane != nullptr && pane->IsEnabled();
     return s;
 }
 

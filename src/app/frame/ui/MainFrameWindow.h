@@ -27,6 +27,7 @@ class CMainFrame;
 class CMorvex3App;
 class CParamView;
 class CPluginMenuBar;
+class CVirtualMeasForm;
 class QAction;
 class QLabel;
 class QMenu;
@@ -76,6 +77,7 @@ public:
     CParamView* ParamView() const { return m_paramView; }
     QSplitter* ParameterRow() const { return m_paramRow; }
     QSplitter* RecordRow() const { return m_recordRow; }
+    CVirtualMeasForm* VirtualMeasForm() const { return m_virtualMeasForm; }
     CPluginMenuBar& PluginMenus() { return *m_pluginMenus; }
     // The print commands' side of the window (its print dialog may be replaced).
     CGroupPrintWindow& Printing() { return *m_printing; }
@@ -105,6 +107,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -127,6 +130,7 @@ private:
     CCaptionView* m_caption = nullptr;
     CGroupView* m_groupView = nullptr;
     CParamView* m_paramView = nullptr;
+    CVirtualMeasForm* m_virtualMeasForm = nullptr;
     QToolBar* m_toolbars[2] = {nullptr, nullptr};
     QLabel* m_status = nullptr;
     std::multimap<uint32_t, QAction*> m_actions;
