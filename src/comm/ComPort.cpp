@@ -9,6 +9,7 @@
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
 #include "platform/Clock.h"
+#include "platform/HandleWait.h"
 #include "platform/PortNameMap.h"
 
 #include <cstring>
@@ -601,9 +602,13 @@ bool CComPort::WaitForData(std::optional<uint32_t> timeoutMs, CProgressLogDlg* p
         PumpOneMessage();
         const uint32_t slice = std::min(left, kPollSliceMs);
         const uint32_t sliceStart = TickCount();
-        // A line that fails or hangs up wakes the watch at once: the slice is taken all the same.
-        if (!m_transport->WaitForBytes(slice) && Remaining(sliceStart, slice) > 0)
-            SleepMs(Remaining(sliceStart, slice));
+        // A socket or a link below the port is looked at again after the slice. A serial line
+        // that fails or hangs up wakes the watch at once: the slice is taken all the same.
+        const platform::CSerialLine* line = m_transport->SerialLine();
+        if (line == nullptr || !platform::WaitUntilReadable(line->Handle(), slice) || BytesWaiting() == 0) {
+            if (Remaining(sliceStart, slice) > 0)
+                SleepMs(Remaining(sliceStart, slice));
+        }
     }
     AdaptTimeouts(start, progress);
     return true;

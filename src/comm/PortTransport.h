@@ -26,9 +26,6 @@ public:
     virtual int ReceiveSome(void* buffer, size_t max, uint32_t waitMs) = 0;
     // Nonzero when received bytes wait.
     virtual int BytesWaiting() = 0;
-    // Waits up to `waitMs` for received bytes without taking them; true when some wait. A line
-    // that can be watched returns as soon as they arrive; the others look again after the wait.
-    virtual bool WaitForBytes(uint32_t waitMs);
     // Discards what was received and not yet read.
     virtual void DiscardInput() = 0;
     // How long a purge keeps discarding what goes on arriving; 0: once.

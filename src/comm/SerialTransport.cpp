@@ -1,7 +1,5 @@
 #include "comm/SerialTransport.h"
 
-#include "platform/HandleWait.h"
-
 // The driver takes everything, waiting while its queue is full: no limit of ours applies.
 bool CSerialTransport::Send(const char* data, size_t count, uint32_t, const std::function<bool()>&)
 {
@@ -12,9 +10,4 @@ int CSerialTransport::ReceiveSome(void* buffer, size_t max, uint32_t waitMs)
 {
     const int n = m_line.Read(buffer, max, waitMs);
     return n > 0 ? n : 0;
-}
-
-bool CSerialTransport::WaitForBytes(uint32_t waitMs)
-{
-    return platform::WaitUntilReadable(m_line.Handle(), waitMs) && BytesWaiting() > 0;
 }

@@ -10,7 +10,6 @@ public:
     bool Send(const char* data, size_t count, uint32_t limitMs, const std::function<bool()>& stopped) override;
     int ReceiveSome(void* buffer, size_t max, uint32_t waitMs) override;
     int BytesWaiting() override { return m_line.BytesWaiting(); }
-    bool WaitForBytes(uint32_t waitMs) override;
     void DiscardInput() override { m_line.Purge(platform::PurgeWhich::Input); }
     platform::CSerialLine* SerialLine() override { return &m_line; }
 

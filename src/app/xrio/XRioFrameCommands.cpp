@@ -13,8 +13,10 @@ void RegisterXRioCommands(CFrameCommandHandlers& handlers, CXRioFrameCommands& c
 
 void CXRioFrameCommands::OnImportXRio()
 {
-    if (IFileChooser* chooser = m_frame.FileChooser())
-        RunXRioImport(*chooser, m_frame.XRioImportDialog());
+    IFileChooser* chooser = m_frame.FileChooser();
+    // The page shows the imported values at once.
+    if (chooser != nullptr && RunXRioImport(*chooser, m_frame.XRioImportDialog()) == XRioCommandOutcome::Succeeded)
+        m_frame.View().RepaintParamView();
 }
 
 void CXRioFrameCommands::OnExportXRio()
