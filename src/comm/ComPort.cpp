@@ -9,6 +9,7 @@
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
 #include "platform/Clock.h"
+#include "platform/HandleWait.h"
 #include "platform/PortNameMap.h"
 
 #include <cstring>
@@ -586,9 +587,29 @@ bool CComPort::WaitForData(std::optional<uint32_t> timeoutMs, CProgressLogDlg* p
         return false;
     }
     const uint32_t start = TickCount();
-    if (PumpUntil(timeoutMs.value_or(m_timeouts.silence), progress, [this] { return BytesWaiting() > 0; }) !=
-        PumpEnd::Ready)
-        return false;
+    const uint32_t limit = timeoutMs.value_or(m_timeouts.silence);
+    // Between turns of the window's loop the wait watches the line itself, so that the reply is
+    // taken when it comes and not at the end of a blind slice: on a short command that slice cost
+    // as much as the command's time on the wire.
+    for (;;) {
+        if (CheckStop(progress) != Stop::None)
+            return false;
+        if (BytesWaiting() > 0)
+            break;
+        const uint32_t left = Remaining(start, limit);
+        if (left == 0 || !IsOpen())
+            return false;
+        PumpOneMessage();
+        const uint32_t slice = std::min(left, kPollSliceMs);
+        const uint32_t sliceStart = TickCount();
+        // A socket or a link below the port is looked at again after the slice. A serial line
+        // that fails or hangs up wakes the watch at once: the slice is taken all the same.
+        const platform::CSerialLine* line = m_transport->SerialLine();
+        if (line == nullptr || !platform::WaitUntilReadable(line->Handle(), slice) || BytesWaiting() == 0) {
+            if (Remaining(sliceStart, slice) > 0)
+                SleepMs(Remaining(sliceStart, slice));
+        }
+    }
     AdaptTimeouts(start, progress);
     return true;
 }

@@ -171,16 +171,15 @@ TEST(CommandTable, EveryIdOnceAndCommandsNotBuiltStayDisabled)
         EXPECT_TRUE(ids.insert(command.id).second) << command.id;
 
     FrameCommandState ready = Idle();
-    ready.connected = true;
-    ready.accessLevel = kAccessConfigurator;
-    const FrameCommand* connect = FindFrameCommand(kImportXRio);
-    ASSERT_TRUE(FrameCommandRuleAllows(*connect, ready));
+    ready.optionsFile = true;
+    const FrameCommand* create = FindFrameCommand(kFileCreate);
+    ASSERT_TRUE(FrameCommandRuleAllows(*create, ready));
     // Every feature registered, and still no handler for it.
     CMorvex3Doc document;
     CMainFrame frame(document);
     CFrameFeatures features(frame);
-    EXPECT_FALSE(frame.Commands().Has(kImportXRio));
-    EXPECT_FALSE(IsFrameCommandEnabled(*connect, ready, frame.Commands()));
+    EXPECT_FALSE(frame.Commands().Has(kFileCreate));
+    EXPECT_FALSE(IsFrameCommandEnabled(*create, ready, frame.Commands()));
     EXPECT_EQ(FindFrameCommand(1), nullptr);
 }
 

@@ -10,6 +10,9 @@ namespace {
 
 // Paced answers go out in pieces of about this many clock milliseconds each.
 constexpr double kPieceMs = 10.0;
+// At most this late the relay's thread may wake to bytes that have crossed the line for its
+// answer to be timed from their arrival; an answer that comes later starts when it comes.
+constexpr double kWakeSlackMs = 3.0;
 
 // Whole clock milliseconds to wait for a release due in `ms`: the part below one is waited out by
 // looking again at once, so that releases are not late by the rounding.
@@ -61,6 +64,7 @@ void CLinePacingStage::ReleaseArrived()
 {
     while (!m_arriving.empty() && m_arriving.front().dueMs <= Now()) {
         const std::string bytes = std::move(m_arriving.front().bytes);
+        m_lastReleaseDueMs = m_arriving.front().dueMs;
         m_arriving.pop_front();
         SendUp(bytes);
     }
@@ -86,17 +90,21 @@ void CLinePacingStage::FromAbove(const COutput& output)
     const auto pieceBytes = static_cast<size_t>(std::max(1.0, kPieceMs / *byteMs));
     COutput paced;
     paced.hangUp = output.hangUp;
+    // An answer to what has just arrived begins when its last byte was in, not when this thread
+    // woke to it: the wake's delay is the machine's, not the line's.
+    const double late = m_lastReleaseDueMs < 0 ? 0 : Now() - m_lastReleaseDueMs;
+    const double early = late > 0 && late <= kWakeSlackMs ? late : 0;
     double at = 0;
     for (const CTimedBytes& step : output.steps) {
         at = std::max(at + step.delayMs, static_cast<double>(step.atMs));
         if (step.bytes.empty()) {
-            paced.steps.push_back({0, {}, at});
+            paced.steps.push_back({0, {}, std::max(at - early, 0.0)});
             continue;
         }
         for (size_t from = 0; from < step.bytes.size(); from += pieceBytes) {
             const std::string piece = step.bytes.substr(from, pieceBytes);
             at += *byteMs * static_cast<double>(piece.size());
-            paced.steps.push_back({0, piece, at});
+            paced.steps.push_back({0, piece, std::max(at - early, 0.0)});
         }
     }
     SendDown(paced);

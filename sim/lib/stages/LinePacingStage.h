@@ -41,6 +41,7 @@ private:
     std::chrono::steady_clock::time_point m_origin;
     double m_receivingUntil = 0; // when the last byte heard so far has crossed the line
     std::deque<Arrival> m_arriving;
+    double m_lastReleaseDueMs = -1; // when the bytes let through last had crossed the line
 };
 
 } // namespace sim

@@ -11,8 +11,10 @@
 #include "app/iec61850/Iec61850Commands.h"
 #include "app/library/LibraryCommands.h"
 #include "app/plugins/PluginCommands.h"
+#include "app/records/RecordPlayerCommands.h"
 #include "app/service/ServiceCommands.h"
 #include "app/writing/WriteCompareCommands.h"
+#include "app/xrio/XRioFrameCommands.h"
 
 class CMainFrame;
 
@@ -33,6 +35,8 @@ public:
     CServiceCommands service;
     CIec61850Commands iec61850;
     CPluginCommands plugins;
+    CXRioFrameCommands xrio;
+    CRecordPlayerCommands recordPlayer;
 
 private:
     CMainFrame& m_frame;

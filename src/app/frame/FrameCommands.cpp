@@ -46,6 +46,12 @@ bool ConnectedConfiguratorRule(const S& s) { return s.connected && s.accessLevel
 // The relay transfers that need configurator rights: ICD, EDS, XRio.
 bool ConfiguratorTransferRule(const S& s) { return ConnectedConfiguratorRule(s) && !s.busy; }
 bool ConnectedNotBusy(const S& s) { return s.connected && !s.busy; }
+// A record sent into the relay's signal player, which the virtual measurement view then plays.
+bool SendRecordRule(const S& s)
+{
+    return ConnectedNotBusy(s) && s.hasModel && s.accessLevel > kAccessOperator && s.hasPlayer &&
+           s.virtualMeasEnabled && s.recordLoaded;
+}
 // The device library: a new project above operator level, the open document added from
 // configurator level on.
 bool NewProjectRule(const S& s) { return s.accessLevel > kAccessOperator; }
@@ -181,7 +187,7 @@ constexpr FrameCommand kCommands[] = {
     {kTrigRecording, "Trig new recording", nullptr, nullptr, nullptr},
     {kTrigReadSaveClear, "Trig, read, save and clear recording", nullptr, nullptr, nullptr},
     {kReadSaveClearAll, "Read, save and clear all disturbance recordings", nullptr, nullptr, nullptr},
-    {kSendRecordToDevice, "Send record data to device", nullptr, nullptr, nullptr},
+    {kSendRecordToDevice, "Send record data to device", nullptr, SendRecordRule, nullptr},
     {kClearOldestRecord, "Clear oldest record", nullptr, nullptr, nullptr},
     {kClearAllRecords, "Clear all records", nullptr, nullptr, nullptr},
     {kShowAvg, "Show AVG", nullptr, nullptr, AvgChecked},

@@ -168,6 +168,9 @@ struct FrameCommandState {
     bool hasPrgVersion = false;
     bool optionsFile = false;
     bool recordLoaded = false;
+    // The device has the signal player, and the virtual measurement view is there and on.
+    bool hasPlayer = false;
+    bool virtualMeasEnabled = false;
     bool showAvg = false;
     bool showRms = false;
     bool showMinMax = false;

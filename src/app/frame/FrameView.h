@@ -83,3 +83,15 @@ public:
     void RepaintGroupList() override {}
     void FillGroupList() override {}
 };
+
+// The window's wait cursor for as long as this lives.
+class CWaitCursorScope {
+public:
+    explicit CWaitCursorScope(IFrameView& view) : m_view(view) { m_view.SetWaitCursor(true); }
+    ~CWaitCursorScope() { m_view.SetWaitCursor(false); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    IFrameView& m_view;
+};

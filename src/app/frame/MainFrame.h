@@ -26,6 +26,9 @@
 #include <string>
 
 class CCommSettings;
+class CVirtualMeas;
+class CXRioExportDlg;
+class CXRioImportDlg;
 class CDevice;
 class CFramePortList;
 class CMorvex3App;
@@ -63,6 +66,12 @@ public:
     CDeviceConnection& Connection() { return *m_connection; }
     CConnectionTicks& Ticks() { return *m_ticks; }
     CVirtualMeasHooks& VirtualMeas() { return *m_virtualMeas; }
+    // The virtual measurement view of the parameter row's third column, the document's from the
+    // start; the window shows it.
+    CVirtualMeas& VirtualMeasView() { return *m_virtualMeasView; }
+    // The XRio commands' option dialogs, whose values are offered again at the next use.
+    CXRioImportDlg& XRioImportDialog() { return *m_xrioImport; }
+    CXRioExportDlg& XRioExportDialog() { return *m_xrioExport; }
 
     // The frame's state, which the connection sets.
     bool IsConnected() const override { return m_connected; }
@@ -236,6 +245,10 @@ private:
     CGroupViewCore m_groupList{*this};
     CCaptionViewCore m_caption;
     CFrameCommandHandlers m_handlers;
+    std::unique_ptr<CXRioImportDlg> m_xrioImport;
+    std::unique_ptr<CXRioExportDlg> m_xrioExport;
+    // Before the connection, so that the worker that serves it has stopped when it goes.
+    std::unique_ptr<CVirtualMeas> m_virtualMeasView;
 
     // Last, so that they go first: the worker uses all of the above until it is stopped.
     std::unique_ptr<CVirtualMeasHooks> m_virtualMeas;

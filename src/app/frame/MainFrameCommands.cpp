@@ -14,8 +14,10 @@
 #include "model/Device.h"
 #include "model/DeviceModelState.h"
 #include "model/ParamGroup.h"
+#include "records/Recorder.h"
 #include "shell/ComThreadMailbox.h"
 #include "shell/ProgramOptions.h"
+#include "shell/VirtualMeasPane.h"
 
 namespace {
 
@@ -145,6 +147,10 @@ FrameCommandState CMainFrame::CommandState() const
     s.eventLogHasEvents = events != nullptr && !events->IsEmpty();
     const CComPort* port = m_document.ActivePort();
     s.spaBusMode = port != nullptr && port->IsSpaBusMode();
+    s.recordLoaded = m_document.Recorder().IsLoaded();
+    s.hasPlayer = device.HasMarker48Item();
+    const IVirtualMeasPane* pane = m_document.VirtualMeas();
+    s.virtualMeasEnabled = pane != nullptr && pane->IsEnabled();
     return s;
 }
 

@@ -26,6 +26,7 @@
 #include "app/application/ui/SplashWindow.h"
 #include "common/LanguageTable.h"
 #include "common/ui/WindowTranslation.h"
+#include "records/ui/VirtualMeasForm.h"
 
 #include <algorithm>
 
@@ -262,7 +263,8 @@ void CMainFrameWindow::BuildPanes()
     // The settings document itself: the pane's edits mark it changed and note the user's activity.
     m_paramView->SetDocument(&m_frame.Document());
     m_paramView->SetCaptionDrawing([this](platform::CCanvas& dc) { m_caption->DrawHeader(dc, true); });
-    Placeholder(QStringLiteral("virtualMeasurements"), QString(), m_paramRow);
+    m_virtualMeasForm = new CVirtualMeasForm(m_frame.VirtualMeasView(), m_paramRow);
+    m_virtualMeasForm->setObjectName(QStringLiteral("virtualMeasurements"));
     m_paramRow->setStretchFactor(1, 1);
     m_recordRow = new QSplitter(Qt::Horizontal, m_outer);
     m_recordRow->setObjectName(QStringLiteral("recordRow"));
@@ -434,6 +436,7 @@ void CMainFrameWindow::showEvent(QShowEvent* event)
     if (!m_panesSized) {
         m_panesSized = true;
         ApplyPaneSizes();
+        m_virtualMeasForm->FitPaneWidth();
     }
     if (!m_menuBuilt && m_app != nullptr) {
         m_frame.OnCreate();
@@ -509,6 +512,16 @@ void CMainFrameWindow::ShowViewMode(int mode)
     m_toolbars[0]->setVisible(!record);
     m_toolbars[1]->setVisible(record);
     m_caption->update();
+    if (!record)
+        m_virtualMeasForm->FitPaneWidth();
+}
+
+void CMainFrameWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The parameter pane and the virtual measurements share the new width by their bands.
+    if (m_panesSized)
+        m_virtualMeasForm->FitPaneWidth();
 }
 
 void CMainFrameWindow::UpdateCommands()

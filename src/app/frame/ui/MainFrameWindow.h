@@ -30,6 +30,7 @@ class CPluginMenuBar;
 class CRecordChannelView;
 class CRecorderView;
 class CRecordRowViews;
+class CVirtualMeasForm;
 class QAction;
 class QLabel;
 class QMenu;
@@ -81,6 +82,7 @@ public:
     QSplitter* RecordRow() const { return m_recordRow; }
     CRecordChannelView* RecordChannels() const { return m_recordChannels; }
     CRecorderView* RecorderView() const { return m_recorderView; }
+    CVirtualMeasForm* VirtualMeasForm() const { return m_virtualMeasForm; }
     CPluginMenuBar& PluginMenus() { return *m_pluginMenus; }
     // The print commands' side of the window (its print dialog may be replaced).
     CGroupPrintWindow& Printing() { return *m_printing; }
@@ -110,6 +112,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -136,6 +139,7 @@ private:
     CRecordChannelView* m_recordChannels = nullptr;
     CRecorderView* m_recorderView = nullptr;
     std::unique_ptr<CRecordRowViews> m_recordViews;
+    CVirtualMeasForm* m_virtualMeasForm = nullptr;
     QToolBar* m_toolbars[2] = {nullptr, nullptr};
     QLabel* m_status = nullptr;
     std::multimap<uint32_t, QAction*> m_actions;
