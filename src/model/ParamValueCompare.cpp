@@ -4,7 +4,7 @@
 #include "model/ParamValue.h"
 
 #include "comm/ComPort.h"
-#include "common/HexEscape.h"
+#include "comm/ReplyValue.h"
 #include "common/LineTools.h"
 #include "common/Utf8.h"
 
@@ -56,13 +56,13 @@ int CParamValue::CompareSettings(CComPort& port, std::string* text, int first, C
         if (lines > 1) {
             // The device answered with the rest of the list: line j is element n + j.
             for (int j = 0; j < lines && n + j < m_elementCount; ++j) {
-                std::u16string device = GetTextLineW(reply, j);
-                UnescapeHexW(device);
+                const std::u16string device = CReplyValue::Decoded(GetTextLineW(reply, j));
                 if (device != GetValue(n + j) && differs(n + j, device))
                     break;
             }
             break;
         }
+        CReplyValue::Decode(reply);
         if (reply != GetValue(n) && differs(n, reply))
             break;
     }

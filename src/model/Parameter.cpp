@@ -3,7 +3,7 @@
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
 #include "comm/ItemDescription.h"
-#include "common/HexEscape.h"
+#include "comm/ReplyValue.h"
 #include "common/LineTools.h"
 #include "common/ProgressLogDlg.h"
 #include "common/StringTools.h"
@@ -375,10 +375,7 @@ int CParameter::MergeValuesText(int first, std::string_view text, bool overwrite
     int n = first;
     for (const std::string_view field : SplitTabFields(text)) {
         if (overwrite || IsElementUnchanged(n)) {
-            std::string bytes(field);
-            UnquoteA(bytes);
-            std::u16string value = Utf8ToUtf16(bytes);
-            UnescapeHexW(value);
+            const std::u16string value = CReplyValue::Decoded(Utf8ToUtf16(field));
             if (GetTextLineW(GetValueList().GetText(), n) != value)
                 GetValueList().SetLine(n, value);
             if (GetTextLineW(GetDeviceValueList().GetText(), n) != value)

@@ -355,8 +355,8 @@ TEST_F(ParameterReadThreads, SeveralValuesAtOnceLandOnTheirOwnElements)
         {"from 1, writable", true, "Trio", -1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
         {"from 1, writable, edited 1", true, "Trio", 1, u"4\r\n9\r\nxA", u"4\r\n2\r\nxA"},
         {"from 1, writable, edited 2", true, "Trio", 2, u"4\r\n5\r\n9", u"4\r\n5\r\n3"},
-        {"from 1, read-only", true, "Meas", -1, u"4\r\n5\r\nx$41", u"4\r\n5\r\nx$41"},
-        {"from 1, read-only, edited", true, "Meas", 1, u"4\r\n5\r\nx$41", u"4\r\n5\r\nx$41"},
+        {"from 1, read-only", true, "Meas", -1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
+        {"from 1, read-only, edited", true, "Meas", 1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,7 +369,7 @@ TEST_F(ParameterReadThreads, SeveralValuesAtOnceLandOnTheirOwnElements)
         ASSERT_EQ(item->GetValueList().GetText(), u"1\r\n2\r\n3");
         if (c.edited >= 0)
             item->SetValue(c.edited, u"9");
-        // An overwriting read takes the reply as it came, "$" escapes and all, from element 1 on.
+        // Every reply line is decoded as any read decodes a value, also from element 1 on.
         SetRelayValues(c.item, {"4", "5", "x$41"});
         ASSERT_TRUE(item->ReadValue(&port, kReadByGet, &dlg));
         std::vector<std::string> commands = {"g " + std::string(c.item)};
