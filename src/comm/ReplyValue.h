@@ -12,6 +12,7 @@ public:
     // One element: surrounding double quotes removed, then "$XX" escapes resolved.
     static void Decode(std::u16string& element);
     static std::u16string Decoded(std::u16string_view element);
-    // Every line of a value text (one element a line), decoded; the lines keep their CR LF.
+    // Every line of a value text (one element a line), decoded; the lines keep their CR LF. Quotes
+    // around the whole text are removed first, unless its first line is quoted on its own.
     static std::u16string DecodedLines(std::u16string_view text);
 };
