@@ -244,7 +244,8 @@ std::string CParamValue::FormatCommand(ItemCommandKind kind, int i) const
     return "s " + m_name + index + "=" + value;
 }
 
-bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CProgressLogDlg* progress)
+bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CProgressLogDlg* progress,
+                                 const ReplyCheck& check)
 {
     // After this many repetitions of an empty reply the element has failed.
     constexpr int kEmptyReplyRepetitions = 3;
@@ -253,7 +254,7 @@ bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CPro
     int emptyReplies = 0;
     for (int n = first; n < m_elementCount;) {
         std::u16string reply;
-        const int result = port.Command(FormatCommand(kCommandGet, n), &reply, kStandardPrompt, true, progress);
+        const int result = port.Command(FormatCommand(kCommandGet, n), &reply, kStandardPrompt, true, progress, 0, check);
         if (result == kTransactRefused) {
             emptyReplies = 0;
             ++n;

@@ -26,7 +26,8 @@ void AddDifferenceLine(std::string* text, int i, std::u16string_view model, std:
 
 } // namespace
 
-int CParamValue::CompareSettings(CComPort& port, std::string* text, int first, CProgressLogDlg* progress)
+int CParamValue::CompareSettings(CComPort& port, std::string* text, int first, CProgressLogDlg* progress,
+                                 const ReplyCheck& check)
 {
     constexpr std::string_view kMatrixDifference = "-\tMATRIX";
     int flags = kCompareSame;
@@ -43,7 +44,7 @@ int CParamValue::CompareSettings(CComPort& port, std::string* text, int first, C
     };
     for (int n = first; n < m_elementCount; ++n) {
         std::u16string reply;
-        const int result = port.Command(FormatCommand(kCommandGet, n), &reply, kStandardPrompt, true, progress);
+        const int result = port.Command(FormatCommand(kCommandGet, n), &reply, kStandardPrompt, true, progress, 0, check);
         if (result != kTransactDone && result != kTransactRetried) {
             if (result != kTransactCancelled)
                 LogTransferFailure(n, progress, false);
