@@ -674,14 +674,20 @@ int CComPort::ReadLine(char* buffer, size_t size, CProgressLogDlg* progress)
 int CComPort::Command(std::string_view command, std::u16string* reply, std::optional<std::string_view> prompt, bool retry,
                       CProgressLogDlg* progress, size_t maxLength)
 {
+    return Command(command, reply, prompt, retry, progress, maxLength, ReplyCheck());
+}
+
+int CComPort::Command(std::string_view command, std::u16string* reply, std::optional<std::string_view> prompt, bool retry,
+                      CProgressLogDlg* progress, size_t maxLength, const ReplyCheck& check)
+{
     if (reply != nullptr)
         reply->clear();
     if (maxLength == 0 || maxLength > kRxAreaSize)
         maxLength = kRxAreaSize;
     if (reply == nullptr)
-        return Transact(command, nullptr, prompt, retry, progress, maxLength);
+        return m_transaction.Run(command, nullptr, prompt, retry, progress, maxLength, check);
     std::string text;
-    const int result = Transact(command, &text, prompt, retry, progress, maxLength);
+    const int result = m_transaction.Run(command, &text, prompt, retry, progress, maxLength, check);
     // Without the 32000-character limit of Utf8ToString: whole item tables come this way.
     *reply = Utf8ToUtf16(text);
     return result;

@@ -164,6 +164,10 @@ public:
     // Transact with the reply as UTF-16.
     int Command(std::string_view command, std::u16string* reply, std::optional<std::string_view> prompt, bool retry,
                 CProgressLogDlg* progress, size_t maxLength = 0);
+    // The same, retrying a reply that `check` finds cannot be the answer (CReplyCheck); after the
+    // last attempt the result is kTransactRefused with the failure flag set.
+    int Command(std::string_view command, std::u16string* reply, std::optional<std::string_view> prompt, bool retry,
+                CProgressLogDlg* progress, size_t maxLength, const ReplyCheck& check);
     // Does the device answer at all? `showMessage`: tell the user when it does not.
     bool CheckAlive(bool showMessage, CProgressLogDlg* progress) { return m_transaction.CheckAlive(showMessage, progress); }
     // Before using a port that may have been idle: 1 when it was used within the last 20 s, or the

@@ -31,6 +31,8 @@ constexpr Twin kWriteErrorRetry{"COM WRITE ERROR -> RETRYING", "COM KIRJOITUS VI
 constexpr Twin kNoResponseRetry{"NO RESPONSE FROM THE DEVICE -> RETRYING", "LAITE EI VASTAA -> YRITETÄÄN UUDESTAAN"};
 constexpr Twin kRetry{"RETRYING", "YRITETÄÄN UUDESTAAN"};
 constexpr Twin kDeviceErrorRetry{"DEVICE ERROR -> RETRYING", "LAITE VIRHE -> YRITETÄÄN UUDESTAAN"};
+constexpr Twin kDoesNotFitRetry{"REPLY DOES NOT FIT THE COMMAND -> RETRYING",
+                                "VASTAUS EI SOVI KOMENTOON -> YRITETÄÄN UUDESTAAN"};
 constexpr Twin kTimeout{"TIMEOUT!", "AIKAKATKO!"};
 constexpr Twin kLastReceived{"LAST RECEIVED BYTES:", "VIIMEISET VASTAANOTETUT TAVUT:"};
 constexpr Twin kFailed{" FAILED!", " EI ONNISTUNUT"};
@@ -110,7 +112,21 @@ int CCommandTransaction::Run(std::string_view command, std::string* reply, std::
 }
 
 int CCommandTransaction::Run(std::string_view command, std::string* reply, std::optional<std::string_view> prompt,
-                             bool retry, CProgressLogDlg* progress, size_t maxLength, bool quiet)
+                             bool retry, CProgressLogDlg* progress, size_t maxLength, const ReplyCheck& check)
+{
+    return Run(command, reply, prompt, retry, progress, maxLength, false, &check);
+}
+
+bool CCommandTransaction::Refused(const ReplyCheck* check, std::string_view answer) const
+{
+    if (check == nullptr || !*check || m_line.IsSpaBusMode() || m_line.Flags().checksumVerified.load())
+        return false;
+    return !(*check)(answer);
+}
+
+int CCommandTransaction::Run(std::string_view command, std::string* reply, std::optional<std::string_view> prompt,
+                             bool retry, CProgressLogDlg* progress, size_t maxLength, bool quiet,
+                             const ReplyCheck* check)
 {
     if (reply != nullptr)
         reply->clear();
@@ -176,7 +192,13 @@ int CCommandTransaction::Run(std::string_view command, std::string* reply, std::
         if (answer.find("!! ") == std::string_view::npos || m_line.IsEmptyCommand()) {
             if (m_line.IsEmptyCommand() && answer.find("!! ") != std::string_view::npos)
                 answer = {};
-            break;
+            if (!Refused(check, answer))
+                break;
+            // The line damaged it: asked again like a reply that did not come.
+            m_line.Purge();
+            retryText = TextOf(kDoesNotFitRetry, progress);
+            last = Last::DoesNotFit;
+            continue;
         }
         if (const std::optional<int> end = DeviceError(command, answer, progress, retryText))
             return *end;
@@ -227,6 +249,7 @@ int CCommandTransaction::AttemptsUsedUp(Last last, CProgressLogDlg* progress, bo
     switch (last) {
     case Last::DeviceError:
     case Last::NotThisCommand:
+    case Last::DoesNotFit:
         m_line.Flags().failure.store(true);
         LogLine(progress, Quoted(LoggedCommand(), TextOf(kFailed, progress)));
         return kTransactRefused;

@@ -6,6 +6,7 @@
 // The transaction keeps the running command and the commands the device refused.
 
 #include "comm/RefusedCommands.h"
+#include "comm/ReplyCheck.h"
 
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ public:
     // A TransactionResult.
     int Run(std::string_view command, std::string* reply, std::optional<std::string_view> prompt, bool retry,
             CProgressLogDlg* progress, size_t maxLength);
+    // The same, where a reply that `check` finds cannot be the answer is taken as no answer to
+    // this command and retried, unless the prompt's checksum vouched for it.
+    int Run(std::string_view command, std::string* reply, std::optional<std::string_view> prompt, bool retry,
+            CProgressLogDlg* progress, size_t maxLength, const ReplyCheck& check);
     // One attempt over the text protocol: an attempt code, the reply in `reply`, and the line to
     // log before a repetition in `retryText`.
     int TextAttempt(std::string_view command, std::string_view& reply, std::optional<std::string_view> prompt,
@@ -43,10 +48,12 @@ public:
 
 private:
     // How the attempts ended when none succeeded.
-    enum class Last { None, DeviceError, TooLong, NotThisCommand };
+    enum class Last { None, DeviceError, TooLong, NotThisCommand, DoesNotFit };
     bool CheckAlive(bool showMessage, CProgressLogDlg* progress, bool quiet);
     int Run(std::string_view command, std::string* reply, std::optional<std::string_view> prompt, bool retry,
-            CProgressLogDlg* progress, size_t maxLength, bool quiet);
+            CProgressLogDlg* progress, size_t maxLength, bool quiet, const ReplyCheck* check = nullptr);
+    // A reply that the check refuses, where no checksum guarded it.
+    bool Refused(const ReplyCheck* check, std::string_view answer) const;
     // A device error reply of an attempt: the result when it ends the transaction.
     std::optional<int> DeviceError(std::string_view command, std::string_view answer, CProgressLogDlg* progress,
                                    std::string& retryText);

@@ -1,6 +1,6 @@
 #include "comm/DescriptionParser.h"
 
-#include "common/HexEscape.h"
+#include "comm/ReplyValue.h"
 #include "common/Host.h"
 #include "common/LogText.h"
 #include "common/MessageCatalog.h"
@@ -163,8 +163,8 @@ bool CDescriptionParser::AskForRange(ItemDescription& record)
     return true;
 }
 
-// The rest of the reply after "VALUE:" and its blanks, without surrounding double quotes, cut
-// before the pointer lines; one blank when nothing follows.
+// The rest of the reply after "VALUE:" and its blanks, each line decoded as every read decodes a
+// value, cut before the pointer lines; one blank when nothing follows.
 void CDescriptionParser::ReadValue(std::string_view value, ItemDescription& record)
 {
     value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
@@ -174,8 +174,5 @@ void CDescriptionParser::ReadValue(std::string_view value, ItemDescription& reco
     }
     for (const std::string_view pointer : {"\r\nVALUE PNTR:", "\r\nDBITEM PNTR:"})
         value = value.substr(0, value.find(pointer));
-    std::string text(value);
-    UnquoteA(text);
-    record.value = Utf8ToUtf16(text);
-    UnescapeHexW(record.value);
+    record.value = CReplyValue::DecodedLines(Utf8ToUtf16(value));
 }

@@ -163,8 +163,8 @@ bool CItemCommands::ReadItemDescription(std::string_view name, ItemDescription& 
     if (m_line.FailClosed())
         return false;
     std::string reply;
-    const int result =
-        m_transaction.Run("? " + std::string(name), &reply, kStandardPrompt, true, progress, m_line.ReceiveArea().size());
+    const int result = m_transaction.Run("? " + std::string(name), &reply, kStandardPrompt, true, progress,
+                                         m_line.ReceiveArea().size(), ReplyCheck(CReplyCheck::IsDescription));
     if (!TransactionSucceeded(result))
         return false;
     return ParseItemDescription(name, reply, record, progress);

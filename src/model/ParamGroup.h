@@ -416,6 +416,8 @@ private:
     WriteStop WriteItem(CComPort& port, CProgressLogDlg* progress, int mode, CChangeLog* changeLog, std::size_t at,
                         bool& written);
     void RefreshAfterWrite(CComPort& port, CProgressLogDlg* progress);
+    // The group read again after a write, its users' pending edits kept.
+    void ReadBack(CComPort& port, CProgressLogDlg* progress);
 
     platform::CSemaphore m_lock{1, 1};
     CParameter* m_activeColumn = nullptr;

@@ -5,6 +5,7 @@
 
 #include "comm/ComPort.h"
 #include "comm/ItemDescription.h"
+#include "comm/ReplyValue.h"
 #include "common/LineTools.h"
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
@@ -380,7 +381,7 @@ bool CParamGroup::HandleTableLine(CComPort* port, CProgressLogDlg* progress, std
         // A further element on a line of its own; a text has only the one.
         item->ParseTypeKeyword();
         if (item->GetTypeKeyword() != "STRING") {
-            item->SetValue(state.element, Utf8ToUtf16(BeforeTab(line)));
+            item->SetValue(state.element, CReplyValue::Decoded(Utf8ToUtf16(BeforeTab(line))));
             item->GetDeviceValueList().Assign(item->GetValueList());
             ++state.element;
         }

@@ -4,6 +4,7 @@
 #include "model/ParamGroup.h"
 
 #include "comm/ComPort.h"
+#include "comm/ReplyValue.h"
 #include "common/LineTools.h"
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
@@ -204,7 +205,7 @@ void CParamGroup::HandleBulkLine(std::string_view line, uint32_t mask, BulkState
     }
     current->ParseTypeKeyword();
     if (current->GetTypeKeyword() != "STRING" && current->IsElementUnchanged(state.element)) {
-        const std::u16string value = Utf8ToUtf16(line.substr(0, line.find('\t')));
+        const std::u16string value = CReplyValue::Decoded(Utf8ToUtf16(line.substr(0, line.find('\t'))));
         current->SetValue(state.element, value);
         current->ExchangeDeviceValue(state.element, value);
         current->PropagateToLinked(state.element);

@@ -59,8 +59,13 @@ bool CParamGroup::WriteChanges(CComPort* port, CProgressLogDlg* progress, int mo
         return false;
     if (GetName() == kTitleGroup || m_groupType == kGroupTypeMimic)
         return true;
-    if (port->Settings().refreshAfterWrite && progress != nullptr && written && mode == kWriteModeChanged)
+    if (!written)
+        return true;
+    const bool refreshAfterWrite = port->Settings().refreshAfterWrite;
+    if (refreshAfterWrite && progress != nullptr && mode == kWriteModeChanged)
         RefreshAfterWrite(*port, progress);
+    else if (HasChanges() && (refreshAfterWrite || mode != kWriteModeChanged))
+        ReadBack(*port, progress); // not read item by item above, nor by the delayed refresh
     return true;
 }
 
@@ -104,8 +109,15 @@ void CParamGroup::RefreshAfterWrite(CComPort& port, CProgressLogDlg* progress)
 {
     progress->AddStatusLine(kSeparatorStatus);
     progress->AddLine(LogText(progress, "/     REFRESH SETTINGS FROM DEVICE", "/     LUETAAN ASETUKSET LAITTEELTA"));
-    if (HasChanges())
-        return;
+    ReadBack(port, progress);
+}
+
+// Also while the group still holds changes (a refused value, an edit this mode does not write):
+// the read mask takes only synchronised items, and the merge keeps every element the user
+// changed, so what the relay made of the written values (rounded, limited) is shown and the
+// pending edits stay. The delayed refresh would not come for such a group.
+void CParamGroup::ReadBack(CComPort& port, CProgressLogDlg* progress)
+{
     if (m_groupType == kGroupTypeItemTable)
         ReadValues(&port, progress, false, kReadBackMask);
     else

@@ -3,7 +3,7 @@
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
 #include "comm/PasswordMask.h"
-#include "common/HexEscape.h"
+#include "comm/ReplyValue.h"
 #include "common/LineTools.h"
 #include "common/Utf8.h"
 #include "common/LogText.h"
@@ -244,7 +244,8 @@ std::string CParamValue::FormatCommand(ItemCommandKind kind, int i) const
     return "s " + m_name + index + "=" + value;
 }
 
-bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CProgressLogDlg* progress)
+bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CProgressLogDlg* progress,
+                                 const ReplyCheck& check)
 {
     // After this many repetitions of an empty reply the element has failed.
     constexpr int kEmptyReplyRepetitions = 3;
@@ -253,7 +254,7 @@ bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CPro
     int emptyReplies = 0;
     for (int n = first; n < m_elementCount;) {
         std::u16string reply;
-        const int result = port.Command(FormatCommand(kCommandGet, n), &reply, kStandardPrompt, true, progress);
+        const int result = port.Command(FormatCommand(kCommandGet, n), &reply, kStandardPrompt, true, progress, 0, check);
         if (result == kTransactRefused) {
             emptyReplies = 0;
             ++n;
@@ -280,16 +281,10 @@ bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CPro
                 // The elements before n are not in this reply and stay as they are.
                 KeepElementsBelow(current, n);
                 KeepElementsBelow(device, n);
-                if (n == 0 && reply.find(u'$') != std::u16string::npos) {
-                    for (int k = 0; k < lines; ++k) {
-                        std::u16string line = GetTextLineW(reply, k);
-                        UnescapeHexW(line);
-                        current.SetLine(k, line);
-                        device.SetLine(k, line);
-                    }
-                } else {
-                    current.SetLine(n, reply);
-                    device.SetLine(n, reply);
+                for (int j = 0; j < lines; ++j) {
+                    const std::u16string line = CReplyValue::Decoded(GetTextLineW(reply, j));
+                    current.SetLine(n + j, line);
+                    device.SetLine(n + j, line);
                 }
             } else {
                 // Reply line j is element n + j, as in the overwrite branch; an element the user
@@ -297,8 +292,7 @@ bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CPro
                 for (int j = 0; j < lines; ++j) {
                     if (!ElementsAgree(current, device, n + j))
                         continue;
-                    std::u16string line = GetTextLineW(reply, j);
-                    UnescapeHexW(line);
+                    const std::u16string line = CReplyValue::Decoded(GetTextLineW(reply, j));
                     current.SetLine(n + j, line);
                     device.SetLine(n + j, line);
                 }
@@ -306,6 +300,7 @@ bool CParamValue::ReadFromDevice(CComPort& port, int first, bool overwrite, CPro
             break;
         }
         if (overwrite || ElementsAgree(current, device, n)) {
+            CReplyValue::Decode(reply);
             current.SetLine(n, reply);
             device.SetLine(n, reply);
         }

@@ -4,6 +4,7 @@
 // The device list holds what was last read from or written to the device, the current list what
 // is shown and edited.
 
+#include "comm/ReplyCheck.h"
 #include "common/TextLines.h"
 #include "model/ParamAccess.h"
 
@@ -116,8 +117,11 @@ public:
     // Reads the elements from `first` up to the element count, one get command each. Without
     // `overwrite` an element that the user changed (its current and device values differ) keeps
     // both values. The lists change only when the read ends normally (true); a device error on one
-    // element skips it. No response or a cancel gives false and changes nothing.
-    bool ReadFromDevice(CComPort& port, int first, bool overwrite, CProgressLogDlg* progress);
+    // element skips it. No response or a cancel gives false and changes nothing. A reply that
+    // `check` finds cannot be the element's value is asked for again; one that never fits leaves
+    // the element as it was, with the port's failure flag set.
+    bool ReadFromDevice(CComPort& port, int first, bool overwrite, CProgressLogDlg* progress,
+                        const ReplyCheck& check = ReplyCheck());
 
     // --- Writing (ParamValueWrite.cpp) ---------------------------------------------------------
     // Sends the elements to the device: all of them, or those whose current value differs from
@@ -138,7 +142,9 @@ public:
     // Reads the elements from `first` on from the device and compares them with the current
     // values, appending a line "index TAB model value TAB device value" per differing element to
     // `text` when given. Changes neither list. CompareFlags.
-    int CompareSettings(CComPort& port, std::string* text, int first, CProgressLogDlg* progress = nullptr);
+    // `check` as for reading: a damaged reply is asked for again rather than shown as a difference.
+    int CompareSettings(CComPort& port, std::string* text, int first, CProgressLogDlg* progress = nullptr,
+                        const ReplyCheck& check = ReplyCheck());
 
     // --- Script lines (ParamGroupScript.cpp) -------------------------------------------------
     // "(send '<command>')" with the set command (or another `kind`) of element i; none when the

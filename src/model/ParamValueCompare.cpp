@@ -4,7 +4,7 @@
 #include "model/ParamValue.h"
 
 #include "comm/ComPort.h"
-#include "common/HexEscape.h"
+#include "comm/ReplyValue.h"
 #include "common/LineTools.h"
 #include "common/Utf8.h"
 
@@ -26,7 +26,8 @@ void AddDifferenceLine(std::string* text, int i, std::u16string_view model, std:
 
 } // namespace
 
-int CParamValue::CompareSettings(CComPort& port, std::string* text, int first, CProgressLogDlg* progress)
+int CParamValue::CompareSettings(CComPort& port, std::string* text, int first, CProgressLogDlg* progress,
+                                 const ReplyCheck& check)
 {
     constexpr std::string_view kMatrixDifference = "-\tMATRIX";
     int flags = kCompareSame;
@@ -43,7 +44,7 @@ int CParamValue::CompareSettings(CComPort& port, std::string* text, int first, C
     };
     for (int n = first; n < m_elementCount; ++n) {
         std::u16string reply;
-        const int result = port.Command(FormatCommand(kCommandGet, n), &reply, kStandardPrompt, true, progress);
+        const int result = port.Command(FormatCommand(kCommandGet, n), &reply, kStandardPrompt, true, progress, 0, check);
         if (result != kTransactDone && result != kTransactRetried) {
             if (result != kTransactCancelled)
                 LogTransferFailure(n, progress, false);
@@ -56,13 +57,13 @@ int CParamValue::CompareSettings(CComPort& port, std::string* text, int first, C
         if (lines > 1) {
             // The device answered with the rest of the list: line j is element n + j.
             for (int j = 0; j < lines && n + j < m_elementCount; ++j) {
-                std::u16string device = GetTextLineW(reply, j);
-                UnescapeHexW(device);
+                const std::u16string device = CReplyValue::Decoded(GetTextLineW(reply, j));
                 if (device != GetValue(n + j) && differs(n + j, device))
                     break;
             }
             break;
         }
+        CReplyValue::Decode(reply);
         if (reply != GetValue(n) && differs(n, reply))
             break;
     }

@@ -3,7 +3,8 @@
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
 #include "comm/ItemDescription.h"
-#include "common/HexEscape.h"
+#include "comm/ReplyCheck.h"
+#include "comm/ReplyValue.h"
 #include "common/LineTools.h"
 #include "common/ProgressLogDlg.h"
 #include "common/StringTools.h"
@@ -219,7 +220,7 @@ bool CParameter::ReadRemainingElements(CComPort& port, uint32_t readMask, CProgr
         return true;
     if (progress != nullptr && GetElementCount() > kLoggedElementCount)
         progress->AddLine("Reading " + GetName() + "[1..." + std::to_string(GetElementCount() - 1) + "]");
-    return ReadFromDevice(port, 1, true, nullptr);
+    return ReadFromDevice(port, 1, true, nullptr, ValueCheck());
 }
 
 bool CParameter::InitOffline(CProgressLogDlg*)
@@ -361,7 +362,7 @@ bool CParameter::ReadValue(CComPort* port, uint32_t readMask, CProgressLogDlg* p
     } else {
         if (!TestReadFlags(kReadByGet))
             return false;
-        read = ReadFromDevice(*port, 0, !TestWriteFlags(kWriteWritable), progress);
+        read = ReadFromDevice(*port, 0, !TestWriteFlags(kWriteWritable), progress, ValueCheck());
         if (read && GetValueList().GetText() == GetDeviceValueList().GetText())
             MarkSynchronised();
         FindEnumIndex(0);
@@ -370,15 +371,23 @@ bool CParameter::ReadValue(CComPort* port, uint32_t readMask, CProgressLogDlg* p
     return read;
 }
 
+ReplyCheck CParameter::ValueCheck() const
+{
+    const std::string format = Utf16ToUtf8(GetFormatText().GetText());
+    // A bit list holds its entries and labels as texts, whatever its format says.
+    const CReplyCheck::ValueKind kind = TestFormatFlags(kTypeBitList) ? CReplyCheck::ValueKind::Text
+                                                                      : CReplyCheck::KindOf(format, GetAccessText());
+    return [kind, choices = CItemCommands::EnumChoices(format)](std::string_view reply) {
+        return CReplyCheck::IsValueReply(reply, kind, choices);
+    };
+}
+
 int CParameter::MergeValuesText(int first, std::string_view text, bool overwrite)
 {
     int n = first;
     for (const std::string_view field : SplitTabFields(text)) {
         if (overwrite || IsElementUnchanged(n)) {
-            std::string bytes(field);
-            UnquoteA(bytes);
-            std::u16string value = Utf8ToUtf16(bytes);
-            UnescapeHexW(value);
+            const std::u16string value = CReplyValue::Decoded(Utf8ToUtf16(field));
             if (GetTextLineW(GetValueList().GetText(), n) != value)
                 GetValueList().SetLine(n, value);
             if (GetTextLineW(GetDeviceValueList().GetText(), n) != value)

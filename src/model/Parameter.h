@@ -100,6 +100,8 @@ public:
     // Merges tab-separated UTF-8 values into the elements from `first` on; an element the user
     // changed takes its field only with `overwrite`. Returns the index after the last field.
     int MergeValuesText(int first, std::string_view text, bool overwrite);
+    // What a get reply of this item must look like to be its value (CReplyCheck).
+    ReplyCheck ValueCheck() const;
     // Not writable, or the element's current value equals its device value.
     bool IsElementUnchanged(int i) const;
 

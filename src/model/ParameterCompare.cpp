@@ -32,10 +32,10 @@ int CParameter::CompareSettings(CComPort* port, std::string* text, uint32_t read
     if (!ConditionHolds(port, progress))
         return kCompareSame;
     if (!TestFormatFlags(kTypeBitList))
-        return CParamValue::CompareSettings(*port, text, 0, progress);
+        return CParamValue::CompareSettings(*port, text, 0, progress, ValueCheck());
     if (text == nullptr)
         return kCompareSame;
-    const int flags = CParamValue::CompareSettings(*port, nullptr, 0, progress);
+    const int flags = CParamValue::CompareSettings(*port, nullptr, 0, progress, ValueCheck());
     if ((flags & kCompareDifferent) != 0)
         text->assign(kBitListDifference);
     return flags;

@@ -3,6 +3,7 @@
 #include "model/Parameter.h"
 
 #include "comm/ComPort.h"
+#include "comm/ReplyValue.h"
 #include "common/LineTools.h"
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
@@ -112,9 +113,8 @@ std::optional<int32_t> CParameter::ReadDeviceChoice(CComPort& port, CProgressLog
     const int result = port.Command(FormatCommand(kCommandGet, 0), &reply, kStandardPrompt, true, progress);
     if (result != kTransactDone && result != kTransactRetried)
         return std::nullopt;
-    // As the model's own value would be read: the first line, unquoted.
-    reply = GetTextLineW(reply, 0);
-    UnquoteW(reply);
+    // As the model's own value would be read: the first line, decoded.
+    reply = CReplyValue::Decoded(GetTextLineW(reply, 0));
     const std::vector<std::u16string> choices = EnumChoices();
     const auto found = std::find(choices.begin(), choices.end(), reply);
     return found == choices.end() ? kNoChoice : static_cast<int32_t>(found - choices.begin());

@@ -33,7 +33,7 @@ constexpr const char* kEditRelay = R"({
     {"name": "Curve", "description": "Curve", "access": "R OpW", "range": "ENUM DT NI VI", "values": ["DT"]},
     {"name": "BayName", "description": "Bay name", "access": "R OpW", "range": "STRING", "length": 40,
      "values": ["Bay 1"]},
-    {"name": "Bits", "description": "Alarms", "access": "R OpW", "range": "RANGE 0 99",
+    {"name": "Bits", "description": "Alarms", "access": "R OpW", "range": "BITS",
      "values": [";", "T:Alarm", "U:x", "-;abc", "L0003:Trip;1", "L0007:Close;1"]},
     {"name": "Change_pwd", "description": "New password", "access": "R OpW", "range": "STRING", "length": 12,
      "values": ["0"]},

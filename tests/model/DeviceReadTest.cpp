@@ -4,6 +4,10 @@
 
 #include "DeviceTestSupport.h"
 
+#include <QStringList>
+
+#include <cstdio>
+
 namespace {
 
 class DeviceReadThreads : public DeviceTest {};
@@ -70,6 +74,129 @@ TEST_F(DeviceReadThreads, TheLargeRelaysNamedItemsAreFoundByTheirMarkers)
         ++twins;
     }
     EXPECT_EQ(twins, 3); // Outputs, Control, and the frame-only group that shows Control
+}
+
+// The feeder's items, in groups that are described item by item.
+std::string DescribedFeeder()
+{
+    return R"({
+  "identity": ["ZOLT 815 Feeder protection relay"],
+  "prompt": "plain",
+  "items": [)" +
+           ShippedItems("feeder-815.json",
+                        {"DeviceName", "DeviceType", "SerNo", "pwd", "MainLoc", "SubLoc", "CustomName", "AccessLevel",
+                         "Stage1Pickup", "Stage2Pickup", "Stage3Pickup", "Stage1Delay", "Stage2Delay", "Stage3Delay",
+                         "Curve", "TripCount", "Mode", "AutoReclose", "ArShots", "ArTime", "Ia", "Ib", "Ic",
+                         "Harmonics", "LastTrip"}) +
+           R"(],
+  "groups": [
+    {"name": "Ident", "title": "Identification", "items": ["DeviceName", "DeviceType", "SerNo", "2", "pwd", "3",
+                                                          "MainLoc", "SubLoc", "CustomName", "AccessLevel"]},
+    {"name": "Prot", "title": "Overcurrent protection", "items": ["Stage1Pickup", "Stage2Pickup", "Stage3Pickup", "1",
+                                                                 "Stage1Delay", "Stage2Delay", "Stage3Delay", "Curve",
+                                                                 "TripCount"]},
+    {"name": "Control", "title": "Control and reclosing", "items": ["Mode", "13", "AutoReclose", "1", "ArShots",
+                                                                   "ArTime", "255"]},
+    {"name": "Meas", "title": "Measurements", "items": ["Ia", "Ib", "Ic", "Harmonics", "LastTrip"]}
+  ]
+})";
+}
+
+// What an item read from a damaging line may hold and still be taken as read: only what the
+// relay could have sent. Texts and numbers that are still numbers cannot be told from the real
+// ones without the checksum prompt, so they are only counted.
+struct HeldAsRead {
+    int impossible = 0; // data that cannot be the relay's, held as read
+    int unguarded = 0;  // differs from the relay where no check can tell
+};
+
+bool IsRelayAccessText(const std::string& access)
+{
+    static const std::vector<std::string> words = {"R", "W", "C", "OpW", "CoW", "CaW", "OpC", "CoC", "AutoBoot"};
+    for (const QString& word : QString::fromStdString(access).split(' ', Qt::SkipEmptyParts)) {
+        if (std::find(words.begin(), words.end(), word.toStdString()) == words.end())
+            return false;
+    }
+    return true;
+}
+
+void CheckHeldAsRead(const CParameter& item, const sim::CSimItem& relay, HeldAsRead& tally)
+{
+    std::vector<std::string> impossible;
+    if (!IsRelayAccessText(item.GetAccessText()))
+        impossible.push_back("access " + item.GetAccessText());
+    if (item.GetTypeKeyword() != relay.TypeKeyword())
+        impossible.push_back("type " + item.GetTypeKeyword());
+    for (const QChar c : QString::fromStdString(item.GetUnit())) {
+        if (c.unicode() < 0x20)
+            impossible.push_back("unit " + item.GetUnit());
+    }
+    const std::vector<std::string> choices = relay.Choices();
+    const QStringList values = QString::fromStdU16String(item.GetValueList().GetText()).split("\r\n");
+    for (const QString& value : values) {
+        bool number = false;
+        value.toDouble(&number);
+        if (relay.TypeKeyword() == "RANGE" && !number)
+            impossible.push_back("number " + value.toStdString());
+        if (relay.TypeKeyword() == "ENUM" &&
+            std::find(choices.begin(), choices.end(), value.toStdString()) == choices.end())
+            impossible.push_back("choice " + value.toStdString());
+    }
+    if (!impossible.empty()) {
+        ++tally.impossible;
+        ADD_FAILURE() << relay.name << " held as read with " << ::testing::PrintToString(impossible);
+        return;
+    }
+    if (item.GetValueList().GetText() != Joined(relay.values) || item.GetAccessText() != relay.access ||
+        item.GetDescription() != relay.description || item.GetLabel() != relay.label || item.GetUnit() != relay.unit ||
+        item.GetFormatText().GetText() != Utf8ToUtf16(relay.range.value_or("")))
+        ++tally.unguarded;
+}
+
+// A line with the plain prompt that garbles 0.2 % of the relay's bytes and loses 0.1 %: each
+// whole-model read, and the values read again, end with the relay's data or with the error told,
+// never with a reply that cannot be the relay's held as read.
+TEST_F(DeviceReadThreads, ALineThatDamagesRepliesLeavesNothingImpossibleAsRead)
+{
+    constexpr uint32_t kRuns = 20;
+    HeldAsRead tally;
+    int clean = 0;
+    int told = 0;
+    for (uint32_t seed = 1; seed <= kRuns; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        port.Close();
+        StartRelay(DescribedFeeder());
+        port.Close();
+        // A damaged prompt is waited for only so long.
+        SetTimeouts(2000, kRelaySilenceMs, 2000);
+        ASSERT_TRUE(port.Open(u"COM7", 38400));
+        relay->Faults().LineNoise(0.002, 0.001, seed);
+        const sim::CSimDevice fixture = Fixture();
+        CProgressLogDlg progress;
+        progress.Create();
+        CDevice device;
+        bool read = ReadWholeModel(device, port, &progress);
+        // And each value once more with its get command.
+        for (const auto& group : device.Groups())
+            read = read && group->Refresh(&port, &progress, false, 135) == 1;
+        if (!read || progress.GetErrorCount() > 0)
+            ++told;
+        else
+            ++clean;
+        for (const auto& group : device.Groups()) {
+            for (const auto& item : group->Items()) {
+                const sim::CSimItem* relayItem = fixture.FindItem(item->GetName());
+                if (item->IsMarker() || relayItem == nullptr || item->TestReadFlags(kReadDescriptionPending))
+                    continue;
+                CheckHeldAsRead(*item, *relayItem, tally);
+            }
+        }
+    }
+    std::printf("%d reads clean, %d with the error told; %d items held as read with damage no check can see\n", clean,
+                told, tally.unguarded);
+    EXPECT_EQ(tally.impossible, 0);
+    // The line is bad, not hopeless: most reads still get through.
+    EXPECT_GE(clean, static_cast<int>(kRuns) / 2);
 }
 
 } // namespace

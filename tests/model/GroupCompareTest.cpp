@@ -47,6 +47,22 @@ constexpr const char* kConditionRelay = R"({
   ]
 })";
 
+// Texts the relay quotes or escapes, described in one group and tabled in the other.
+constexpr const char* kQuotedRelay = R"({
+  "identity": ["ZOLT 815 Feeder protection relay"],
+  "prompt": "plain",
+  "items": [
+    {"name": "Note", "description": "Note", "access": "R OpW", "range": "STRING", "length": 20, "values": ["it's $41"]},
+    {"name": "Temp", "description": "Ambient", "access": "R", "range": "STRING", "length": 8, "values": ["21$B0C"]},
+    {"name": "Mode", "description": "Reset modes", "access": "R OpW", "range": "ENUM \"Short time\" \"Long time\"",
+     "length": 2, "values": ["\"Long time\"", "\"Short time\""]}
+  ],
+  "groups": [
+    {"name": "Texts", "title": "Texts", "items": ["Note", "Temp", "Mode"]},
+    {"name": "Table", "title": "Table", "type": 34, "items": ["Note", "Temp", "Mode"]}
+  ]
+})";
+
 // A row of the result: its description and its value lines.
 using Row = std::pair<std::string, std::u16string>;
 
@@ -201,6 +217,39 @@ TEST_F(GroupCompareThreads, MatrixAndBitListItemsAreOneRowEach)
     ASSERT_TRUE(relay->SetValue("Bits", 3, "Trip A;abc"));
     EXPECT_EQ(CompareEveryGroup(), kCompareDifferent);
     EXPECT_EQ(Rows(), (std::vector<Row>{{"Trip matrix", u"-\tMATRIX"}, {"Signal bits", u"-\tPROFIBUS"}}));
+}
+
+TEST_F(GroupCompareThreads, QuotedAndEscapedTextsReadAlikeOnEveryPathAndCompareUnchanged)
+{
+    Read(kQuotedRelay);
+    const std::vector<std::pair<std::string, std::u16string>> texts = {
+        {"Note", u"it's A"}, {"Temp", u"21\u00B0C"}, {"Mode", u"Long time\r\nShort time"}};
+    const auto expectTexts = [&] {
+        for (const char* group : {"Texts", "Table"}) {
+            for (const auto& [name, text] : texts) {
+                const CParameter* item = device.FindGroup(group)->FindParam(name);
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(item->GetValueList().GetText(), text) << group << " " << name;
+                EXPECT_EQ(item->GetDeviceValueList().GetText(), text) << group << " " << name;
+                EXPECT_FALSE(item->TestWriteFlags(kWriteChanged)) << group << " " << name;
+            }
+        }
+    };
+    // Described and tabled.
+    expectTexts();
+    EXPECT_EQ(CompareEveryGroup(), kCompareSame);
+    EXPECT_TRUE(Rows().empty());
+    // Read again with a get for each element, and as the group's bulk values.
+    for (const char* group : {"Texts", "Table"})
+        EXPECT_EQ(device.FindGroup(group)->Refresh(&port, &dlg, false, 135), 1) << group;
+    expectTexts();
+    EXPECT_EQ(CompareEveryGroup(), kCompareSame);
+    // Written back whole, the relay still holds what the model shows.
+    for (const auto& group : device.Groups())
+        EXPECT_TRUE(device.WriteGroup(&port, group->GetIndex(), kWriteModeAll, nullptr, &dlg));
+    expectTexts();
+    EXPECT_EQ(CompareEveryGroup(), kCompareSame);
+    EXPECT_TRUE(Rows().empty());
 }
 
 TEST_F(GroupCompareThreads, AReadThatFailsIsAFailedComparisonNotNoDifference)

@@ -88,8 +88,9 @@ TEST(GroupItemTable, EveryKindOfLineFillsItsItem)
     ExpectItem(group.GetParam(0), {"Stage1Pickup", "Pick-up of stage 1", 1, "R OpW", "xIn", u"RANGE 0.05 40.00", "I>", u"1.20"});
     ExpectItem(group.GetParam(1), {"Stage2Pickup", "Pick-up of stage 2", 1, "R OpW", "xIn", u"RANGE 0.05 40.00", "", u"4.00"});
     EXPECT_EQ(group.GetParam(2)->GetName(), "9");
+    // A value on a plain line is unquoted as those of the VA lines are.
     ExpectItem(group.GetParam(3), {"Curve", "Delay curve", 5, "R OpW", "", u"ENUM DT NI VI EI \"IEC NI\"", "",
-                                   u"DT\r\nNI\r\nVI\r\nEI\r\n\"IEC NI\""});
+                                   u"DT\r\nNI\r\nVI\r\nEI\r\nIEC NI"});
     ExpectItem(group.GetParam(4), {"Count", "Trips", 1, "R CoW", "", u"RANGE 0 64000", "", u"17"});
     ExpectItem(group.GetParam(5), {"Limit", "Limit", 1, "R OpW", "", u"RANGE -21000000.00 21000000.00", "", u"0.00"});
     ExpectItem(group.GetParam(6), {"Other", "Other", 1, "R", "", u"u64", "", u"1"});

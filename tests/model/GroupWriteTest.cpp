@@ -12,6 +12,9 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 // The feeder's identification items as the shipped fixture has them, and items of this suite.
@@ -55,6 +58,22 @@ std::string WriteRelay()
 })";
 }
 
+// The relay keeps the operate delay on its 0.05 s steps, as relays round a setting they take.
+void RoundTheDelay(sim::CCommandTable& table)
+{
+    const sim::CommandHandler set = *table.Find("s");
+    table.Add("s", [set](sim::CCommandContext& command) {
+        set(command);
+        sim::CSimItem* delay = command.Device().FindItem("Stage1Delay");
+        if (delay != nullptr && command.Arguments().starts_with("Stage1Delay=")) {
+            const double steps = std::floor(std::stod(delay->values[0]) / 0.05 + 1e-6);
+            char text[16];
+            std::snprintf(text, sizeof text, "%.2f", steps * 0.05);
+            delay->values[0] = text;
+        }
+    });
+}
+
 class GroupWriteThreads : public GroupTest {
 protected:
     void SetUp() override
@@ -62,7 +81,7 @@ protected:
         GroupTest::SetUp();
         shell::Mailbox().Reset();
         CAccessState::Current().SetPasswordItem("OperPwd");
-        StartRelay(WriteRelay());
+        StartRelay(WriteRelay(), RoundTheDelay);
         ASSERT_TRUE(port.DetectSetMultiple());
         const sim::CSimDevice fixture = relay->WithDevice([](sim::CSimDevice& d) { return d; });
         ReadMenuGroups(port, dlg, fixture, device);
@@ -164,9 +183,9 @@ TEST_F(GroupWriteThreads, ARefusedValueIsReportedStaysChangedAndIsNotLogged)
     EXPECT_EQ(refused.GetDeviceValue(0), u"1.20");
     EXPECT_EQ(Errors(), (std::vector<std::string>{"ERROR [1] = \"s Stage1Pickup[0]=50\" FAILED"}));
     EXPECT_EQ(dlg.GetErrorCount(), 1);
-    // The group still has a change, so it is not read back over it.
+    // The group is read back although it still has a change; the change stays.
     const std::vector<std::string> commands = Commands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "g TripCount"), 0);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "g TripCount"), 1);
     EXPECT_EQ(LogFile(),
               "(ZOLT 815, sn:815-000042) 03/05/21 09:07:03 Protection/Operate delay of stage 1: \t0.30 -> 0.50\r\n");
 
@@ -180,6 +199,50 @@ TEST_F(GroupWriteThreads, ARefusedValueIsReportedStaysChangedAndIsNotLogged)
     WriteEveryGroup(kWriteModeChanged);
     EXPECT_EQ(relay->Value("Stage1Pickup"), "5.00");
     EXPECT_FALSE(refused.TestWriteFlags(kWriteChanged));
+}
+
+TEST_F(GroupWriteThreads, WhatTheRelayMadeOfAWrittenValueIsShownBesideARefusedOne)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        bool window;
+    } const cases[] = {
+        {"changed", kWriteModeChanged, true},
+        {"changed, silent", kWriteModeChanged, false},
+        {"all", kWriteModeAll, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(relay->SetValue("Stage1Delay", 0, "0.30"));
+        ASSERT_TRUE(relay->SetValue("TripCount", 0, "17"));
+        Edit(Item("Prot", "Stage1Delay"), 0, u"0.47");
+        Edit(Item("Prot", "Stage1Pickup"), 0, u"50");
+        // A command edit that Write All leaves pending.
+        Edit(Item("Prot", "Reset"), 0, u"#1");
+        ASSERT_TRUE(relay->SetValue("TripCount", 0, "18"));
+        const int prot = device.FindGroup("Prot")->GetIndex();
+        EXPECT_TRUE(device.WriteGroup(&port, prot, c.mode, &changeLog, c.window ? &dlg : nullptr));
+
+        EXPECT_EQ(relay->Value("Stage1Delay"), "0.45");
+        const CParameter& delay = Item("Prot", "Stage1Delay");
+        EXPECT_EQ(delay.GetValue(0), u"0.45");
+        EXPECT_EQ(delay.GetDeviceValue(0), u"0.45");
+        EXPECT_FALSE(delay.TestWriteFlags(kWriteChanged));
+        EXPECT_EQ(Item("Prot", "TripCount").GetValue(0), u"18");
+        // The user's pending edits are kept.
+        const CParameter& refused = Item("Prot", "Stage1Pickup");
+        EXPECT_EQ(refused.GetValue(0), u"ERROR 50");
+        EXPECT_EQ(refused.GetDeviceValue(0), u"1.20");
+        EXPECT_TRUE(refused.TestWriteFlags(kWriteChanged));
+        const CParameter& reset = Item("Prot", "Reset");
+        EXPECT_EQ(reset.GetValue(0), u"#1");
+        EXPECT_EQ(reset.TestWriteFlags(kWriteChanged), c.mode == kWriteModeAll);
+        // Back to the model as read.
+        Edit(Item("Prot", "Stage1Pickup"), 0, u"1.20");
+        Edit(Item("Prot", "Reset"), 0, u"-");
+        WriteEveryGroup(kWriteModeChanged);
+    }
 }
 
 TEST_F(GroupWriteThreads, AConnectionModeRefusedInTheOldFirmwaresTextIsWrittenInTodays)

@@ -24,7 +24,7 @@ std::string TableValues()
 {
     std::string values;
     for (int i = 0; i < 25; ++i)
-        values += (i == 0 ? "\"v" : ", \"v") + std::to_string(i) + "\"";
+        values += (i == 0 ? "\"" : ", \"") + std::to_string(100 + i) + "\"";
     return values;
 }
 
@@ -38,7 +38,7 @@ std::string Relay()
                 {"name": "Quad", "access": "R W", "range": "RANGE 0 9", "values": ["1", "2", "3", "4"]},
                 {"name": "Trio", "access": "R W", "range": "RANGE 0 99", "values": ["1", "2", "3"]},
                 {"name": "Meas", "access": "R", "range": "RANGE 0 99", "values": ["1", "2", "3"]},
-                {"name": "Table", "access": "R W", "range": "RANGE 0 99", "values": [)" +
+                {"name": "Table", "access": "R W", "range": "RANGE 0 999", "values": [)" +
            TableValues() + R"(]}]})";
 }
 
@@ -241,10 +241,10 @@ TEST_F(ParameterReadThreads, TheOtherElementsFollowADescriptionOfOneValue)
         return true;
     });
     std::vector<std::string> expected = {"? Table"};
-    std::u16string values = u"v0";
+    std::u16string values = u"100";
     for (int i = 1; i < 25; ++i) {
         expected.push_back("g Table[" + std::to_string(i) + "]");
-        values += u"\r\nv" + Utf8ToUtf16(std::to_string(i));
+        values += u"\r\n" + Utf8ToUtf16(std::to_string(100 + i));
     }
     auto table = std::make_unique<CParameter>();
     table->ResetFlags();
@@ -266,7 +266,7 @@ TEST_F(ParameterReadThreads, TheOtherElementsFollowADescriptionOfOneValue)
             item.ClearReadFlags(kReadAllElements);
         ASSERT_TRUE(item.ReadInfo(&port, allElements ? uint32_t{kReadDescriptionPending} : 0, &dlg));
         EXPECT_EQ(Commands(), std::vector<std::string>{"? Table"});
-        EXPECT_EQ(item.GetValueList().GetText(), u"v0");
+        EXPECT_EQ(item.GetValueList().GetText(), u"100");
     }
 }
 
@@ -279,7 +279,7 @@ TEST_F(ParameterReadThreads, ARestDeliveredAtOnceKeepsTheDescribedElement)
         }
         if (command.Arguments() != "Quad[1]")
             return false;
-        for (const char* value : {"b", "c", "d"})
+        for (const char* value : {"6", "7", "8"})
             command.AddLine(value);
         return true;
     });
@@ -288,8 +288,8 @@ TEST_F(ParameterReadThreads, ARestDeliveredAtOnceKeepsTheDescribedElement)
     item.SetName("Quad");
     ASSERT_TRUE(item.ReadInfo(&port, 0, &dlg));
     EXPECT_EQ(Commands(), (std::vector<std::string>{"? Quad", "g Quad[1]"}));
-    EXPECT_EQ(item.GetValueList().GetText(), u"1\r\nb\r\nc\r\nd");
-    EXPECT_EQ(item.GetDeviceValueList().GetText(), u"1\r\nb\r\nc\r\nd");
+    EXPECT_EQ(item.GetValueList().GetText(), u"1\r\n6\r\n7\r\n8");
+    EXPECT_EQ(item.GetDeviceValueList().GetText(), u"1\r\n6\r\n7\r\n8");
 }
 
 TEST_F(ParameterReadThreads, AReadKeepsTheUsersChangeUnlessTheItemIsNotWritable)
@@ -320,11 +320,11 @@ TEST_F(ParameterReadThreads, AReplyOfSeveralLinesDeliversTheRest)
     relay->WithDevice([](sim::CSimDevice& d) { d.getAnswersAllElements = true; });
     auto item = Described("Quad");
     item->SetValue(2, u"8");
-    SetRelayValues("Quad", {"5", "6", "7", "x$41"});
+    SetRelayValues("Quad", {"5", "6", "7", "$39"});
     ASSERT_TRUE(item->ReadValue(&port, kReadByGet, &dlg));
     EXPECT_EQ(Commands(), std::vector<std::string>{"g Quad"});
-    EXPECT_EQ(item->GetValueList().GetText(), u"5\r\n6\r\n8\r\nxA");
-    EXPECT_EQ(item->GetDeviceValueList().GetText(), u"5\r\n6\r\n3\r\nxA");
+    EXPECT_EQ(item->GetValueList().GetText(), u"5\r\n6\r\n8\r\n9");
+    EXPECT_EQ(item->GetDeviceValueList().GetText(), u"5\r\n6\r\n3\r\n9");
 
     // Overwriting takes every line, escapes resolved when there are any.
     CAccessState::Current().SetLevel(kAccessReadOnly);
@@ -332,8 +332,8 @@ TEST_F(ParameterReadThreads, AReplyOfSeveralLinesDeliversTheRest)
     relay->Transcript().Clear();
     ASSERT_TRUE(item->ReadValue(&port, kReadByGet, &dlg));
     EXPECT_EQ(Commands(), std::vector<std::string>{"g Quad"});
-    EXPECT_EQ(item->GetValueList().GetText(), u"5\r\n6\r\n7\r\nxA");
-    EXPECT_EQ(item->GetDeviceValueList().GetText(), u"5\r\n6\r\n7\r\nxA");
+    EXPECT_EQ(item->GetValueList().GetText(), u"5\r\n6\r\n7\r\n9");
+    EXPECT_EQ(item->GetDeviceValueList().GetText(), u"5\r\n6\r\n7\r\n9");
 }
 
 TEST_F(ParameterReadThreads, SeveralValuesAtOnceLandOnTheirOwnElements)
@@ -348,15 +348,15 @@ TEST_F(ParameterReadThreads, SeveralValuesAtOnceLandOnTheirOwnElements)
         std::u16string values; // current and device list after the read
         std::u16string device;
     } const cases[] = {
-        {"from 0, writable", false, "Trio", -1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
-        {"from 0, writable, edited", false, "Trio", 1, u"4\r\n9\r\nxA", u"4\r\n2\r\nxA"},
-        {"from 0, read-only", false, "Meas", -1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
-        {"from 0, read-only, edited", false, "Meas", 1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
-        {"from 1, writable", true, "Trio", -1, u"4\r\n5\r\nxA", u"4\r\n5\r\nxA"},
-        {"from 1, writable, edited 1", true, "Trio", 1, u"4\r\n9\r\nxA", u"4\r\n2\r\nxA"},
+        {"from 0, writable", false, "Trio", -1, u"4\r\n5\r\n6", u"4\r\n5\r\n6"},
+        {"from 0, writable, edited", false, "Trio", 1, u"4\r\n9\r\n6", u"4\r\n2\r\n6"},
+        {"from 0, read-only", false, "Meas", -1, u"4\r\n5\r\n6", u"4\r\n5\r\n6"},
+        {"from 0, read-only, edited", false, "Meas", 1, u"4\r\n5\r\n6", u"4\r\n5\r\n6"},
+        {"from 1, writable", true, "Trio", -1, u"4\r\n5\r\n6", u"4\r\n5\r\n6"},
+        {"from 1, writable, edited 1", true, "Trio", 1, u"4\r\n9\r\n6", u"4\r\n2\r\n6"},
         {"from 1, writable, edited 2", true, "Trio", 2, u"4\r\n5\r\n9", u"4\r\n5\r\n3"},
-        {"from 1, read-only", true, "Meas", -1, u"4\r\n5\r\nx$41", u"4\r\n5\r\nx$41"},
-        {"from 1, read-only, edited", true, "Meas", 1, u"4\r\n5\r\nx$41", u"4\r\n5\r\nx$41"},
+        {"from 1, read-only", true, "Meas", -1, u"4\r\n5\r\n6", u"4\r\n5\r\n6"},
+        {"from 1, read-only, edited", true, "Meas", 1, u"4\r\n5\r\n6", u"4\r\n5\r\n6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,8 +369,8 @@ TEST_F(ParameterReadThreads, SeveralValuesAtOnceLandOnTheirOwnElements)
         ASSERT_EQ(item->GetValueList().GetText(), u"1\r\n2\r\n3");
         if (c.edited >= 0)
             item->SetValue(c.edited, u"9");
-        // An overwriting read takes the reply as it came, "$" escapes and all, from element 1 on.
-        SetRelayValues(c.item, {"4", "5", "x$41"});
+        // Every reply line is decoded as any read decodes a value, also from element 1 on.
+        SetRelayValues(c.item, {"4", "5", "$36"});
         ASSERT_TRUE(item->ReadValue(&port, kReadByGet, &dlg));
         std::vector<std::string> commands = {"g " + std::string(c.item)};
         if (c.fromElement1)

@@ -1,5 +1,6 @@
 // Each fault the relay can be told to make, seen from the client's end of the line.
 
+#include "stages/Answer.h"
 #include "stages/FaultPlan.h"
 #include "Simulator.h"
 #include "TestClient.h"
@@ -8,6 +9,8 @@
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -219,6 +222,30 @@ TEST(SimFaultPlan, SchedulesFaultsOnCommandsAndByChance)
     EXPECT_NE(pattern(0.5, 7).find('.'), std::string::npos);
     EXPECT_EQ(pattern(0.0, 7), std::string(40, '.'));
     EXPECT_EQ(pattern(1.0, 7), std::string(40, 'x'));
+}
+
+TEST(SimFaultPlan, LineNoiseDamagesBytesAtItsRatesTheSameWayForTheSameSeed)
+{
+    const std::string bytes(200000, 'a');
+    const auto noisy = [&bytes](uint32_t seed, int command) {
+        sim::CFaultPlan plan;
+        plan.LineNoise(0.01, 0.005, seed);
+        std::vector<Fault> faults;
+        for (int n = 1; n <= command; ++n)
+            faults = plan.For(n);
+        std::string out;
+        for (const sim::CTimedBytes& step : sim::ShapeBytes(bytes, faults).steps)
+            out += step.bytes;
+        return out;
+    };
+    const std::string once = noisy(3, 1);
+    EXPECT_EQ(once, noisy(3, 1));
+    EXPECT_NE(once, noisy(4, 1));
+    EXPECT_NE(once, noisy(3, 2)); // each answer draws anew
+    // About 1000 bytes lost and 2000 garbled (never into themselves).
+    EXPECT_NEAR(static_cast<double>(bytes.size() - once.size()), 1000.0, 150.0);
+    EXPECT_NEAR(static_cast<double>(std::count_if(once.begin(), once.end(), [](char c) { return c != 'a'; })), 2000.0,
+                200.0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "stages/Answer.h"
 
 #include <algorithm>
+#include <random>
 
 namespace sim {
 namespace {
@@ -13,6 +14,26 @@ size_t Position(const Fault& fault, size_t length)
     if (at < 0)
         at += n;
     return static_cast<size_t>(std::clamp(at, 0LL, n));
+}
+
+bool Drawn(std::mt19937& generator, double chance)
+{
+    // The raw 32-bit draw is the same with every standard library; distributions are not.
+    return static_cast<double>(generator()) < chance * 4294967296.0;
+}
+
+std::string WithNoise(const std::string& bytes, const Fault& noise)
+{
+    std::mt19937 generator(noise.seed);
+    std::string out;
+    out.reserve(bytes.size());
+    for (char byte : bytes) {
+        if (Drawn(generator, noise.garbleRate))
+            byte = static_cast<char>(static_cast<uint8_t>(byte) ^ static_cast<uint8_t>(1 + generator() % 255));
+        if (!Drawn(generator, noise.dropRate))
+            out += byte;
+    }
+    return out;
 }
 
 // Line noise: bytes lost, added or changed on the way.
@@ -31,6 +52,9 @@ void ApplyByteFaults(std::string& bytes, const std::vector<Fault>& faults)
         case FaultKind::GarbleByte:
             if (at < bytes.size())
                 bytes[at] = static_cast<char>(static_cast<uint8_t>(bytes[at]) ^ f.mask);
+            break;
+        case FaultKind::LineNoise:
+            bytes = WithNoise(bytes, f);
             break;
         default:
             break;

@@ -28,6 +28,8 @@ enum class FaultKind {
                     // times (0: until the session ends)
     NoAcknowledge,  // SPA-bus: a write is refused, answered without "A:" and not carried out
     ForeignAddress, // SPA-bus: the reply names another slave address
+    LineNoise,      // every byte of the answer is garbled (XOR a mask drawn from 1 to 255) with
+                    // the chance `garbleRate` and lost with the chance `dropRate`, drawn from `seed`
 };
 
 struct Fault {
@@ -40,6 +42,9 @@ struct Fault {
     uint8_t mask = 0x01;
     uint8_t control = 0x07;
     int count = 10;
+    double garbleRate = 0.0;
+    double dropRate = 0.0;
+    uint32_t seed = 0;
 };
 
 inline bool HasFault(const std::vector<Fault>& faults, FaultKind kind)

@@ -12,6 +12,12 @@ void CFaultPlan::ByChance(double probability, uint32_t seed, Fault fault)
     Add(Rule{fault, 0, 0, true, probability, std::mt19937(seed), std::nullopt});
 }
 
+void CFaultPlan::LineNoise(double garbleRate, double dropRate, uint32_t seed)
+{
+    const Fault noise{.kind = FaultKind::LineNoise, .garbleRate = garbleRate, .dropRate = dropRate};
+    Add(Rule{noise, 0, 0, true, 1.0, std::mt19937(seed), std::nullopt});
+}
+
 void CFaultPlan::OnCommandText(std::string line, Fault fault)
 {
     Rule rule{fault, 0, 0, false, 0.0, {}, std::nullopt};
@@ -46,8 +52,11 @@ std::vector<Fault> CFaultPlan::For(int number, std::string_view line)
         } else {
             applies = number >= rule.first && (rule.count == 0 || number < rule.first + rule.count);
         }
-        if (applies)
-            faults.push_back(rule.fault);
+        if (!applies)
+            continue;
+        faults.push_back(rule.fault);
+        if (rule.fault.kind == FaultKind::LineNoise)
+            faults.back().seed = static_cast<uint32_t>(rule.generator());
     }
     return faults;
 }

@@ -21,6 +21,9 @@ public:
     void OnCommand(int first, Fault fault, int count = 1);
     // The fault on each command with the given probability (0 to 1), drawn from its own generator.
     void ByChance(double probability, uint32_t seed, Fault fault);
+    // Line noise on every answer: each byte garbled with the chance `garbleRate` and lost with the
+    // chance `dropRate`, the draws of each answer seeded from `seed` in command order.
+    void LineNoise(double garbleRate, double dropRate, uint32_t seed);
     // The fault on every command whose line (without its terminator) is `line`.
     void OnCommandText(std::string line, Fault fault);
     void Clear();
