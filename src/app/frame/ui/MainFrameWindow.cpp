@@ -111,15 +111,6 @@ QString PlainText(const FrameCommand& command)
     return text;
 }
 
-QWidget* Placeholder(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);
-    return label;
-}
-
 } // namespace
 
 CMainFrameWindow::CMainFrameWindow(CMainFrame& frame, CMorvex3App* app, const CLanguageTable* table,
