@@ -1,0 +1,150 @@
+// The firmware update of one relay, end to end against the simulated relay of both generations:
+// a firmware file made here from a small random image, sent, proved, booted, and the relay's
+// settings and identity written back; the refusals that must come before any write frame.
+
+#include "FlashImageFixture.h"
+
+#include "common/DialogHost.h"
+#include "common/DialogModel.h"
+#include "loader/HeaderLayout.h"
+
+#include <array>
+
+namespace {
+
+namespace ph = program_header;
+
+struct FileHeader {
+    std::string softwareType;
+    std::string forDevice;
+    std::array<int, 3> version{};
+};
+
+// The 128 bytes of a program header as a firmware file carries it: the CRC, usage and dates are
+// made by the loader on the device, the identity texts and the version come from the file.
+std::string ProgramHeader(const FileHeader& h)
+{
+    std::string bytes(ph::kSize, '\xFF');
+    const auto text = [&](uint32_t at, uint32_t size, const std::string& s) {
+        std::string field = s.substr(0, size - 1);
+        field.resize(size, '\0');
+        bytes.replace(at, size, field);
+    };
+    text(ph::kSoftwareType, 16, h.softwareType);
+    text(ph::kForDevice, 40, h.forDevice);
+    for (size_t i = 0; i < 3; ++i) {
+        bytes[ph::kVersionMajor + 2 * i] = static_cast<char>(h.version[i] >> 8);
+        bytes[ph::kVersionMajor + 2 * i + 1] = static_cast<char>(h.version[i] & 0xFF);
+    }
+    return bytes;
+}
+
+// A dialog host that ends every dialog with OK and remembers which it saw.
+class AcceptingDialogs : public IDialogHost {
+public:
+    int RunModal(CDialogModel& dialog) override
+    {
+        shown.push_back(dialog.TemplateId());
+        dialog.StartModal();
+        dialog.EndDialog(CDialogModel::kIdOk);
+        return dialog.Result();
+    }
+    std::vector<int> shown;
+};
+
+class FirmwareUpdate : public FlashImageTest {
+protected:
+    void TearDown() override
+    {
+        IDialogHost::SetCurrent(nullptr);
+        FlashImageTest::TearDown();
+    }
+
+    // A first-generation file: header at 0x10000 and 128 KB of code after it.
+    Segments Gen1Code(const FileHeader& h) const
+    {
+        return {{0x10000, ProgramHeader(h) + Pattern(0x20000 - ph::kSize, 21)}};
+    }
+    // A Q47 file: CPU flash code, the program header at 0x400100 and external flash code.
+    Segments Q47Code(const FileHeader& h) const
+    {
+        return {{0x000000, Pattern(0x8000, 31)},
+                {0x400100, ProgramHeader(h) + Pattern(0x3E00 + 0x80, 32)},
+                {0x410000, Pattern(0x20000, 33)}};
+    }
+    void LoadQ47(const FileHeader& h, const char* name = "q47.zef")
+    {
+        LoadImageWith(Q47Code(h), "-FIRMWARE PrgHeader \"0x400100\"\r\n", name);
+    }
+    // LoadImage with key lines before the code.
+    void LoadImageWith(const Segments& code, const std::string& keys, const char* name)
+    {
+        QFile update(QStringLiteral(ZOLT_TEST_DATA_DIR "/loader/gen1-update.zef"));
+        ASSERT_TRUE(update.open(QIODevice::ReadOnly));
+        QByteArray text = update.readAll();
+        text.truncate(text.indexOf("\n-CODE ") + 1);
+        text += QByteArray::fromStdString(keys);
+        text += "-CODE \"UPDATE TEST\"\r\n";
+        for (const auto& [address, bytes] : code)
+            text += QByteArray::fromStdString(S2Records(address, bytes));
+        text += "S9030000FC\r\n";
+        const QString path = temp.File(name);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text);
+        out.close();
+        ASSERT_EQ(loader.LoadFirmwareFile(path), 1) << loader.LoadError();
+    }
+
+    int Update(int64_t serial = 0)
+    {
+        return loader.RunFirmwareUpdate(&port, serial, "", "", false, &dlg);
+    }
+    std::string Item(const char* name)
+    {
+        return relay->WithDevice([name](sim::CSimDevice& d) {
+            const sim::CSimItem* item = d.FindItem(name);
+            return item != nullptr && !item->values.empty() ? item->values[0] : std::string("?");
+        });
+    }
+    void SetItem(const char* name, const char* value)
+    {
+        relay->WithDevice([name, value](sim::CSimDevice& d) {
+            if (sim::CSimItem* item = d.FindItem(name))
+                item->values[0] = value;
+            return 0;
+        });
+    }
+    bool AnyWriteFrame() const
+    {
+        return simLoader->Count(kLoaderWriteMemory) + simLoader->Count(kLoaderEraseSector) +
+                   simLoader->Count(kLoaderBurnBuffer) >
+               0;
+    }
+
+    AcceptingDialogs dialogs;
+};
+
+TEST_F(FirmwareUpdate, AFirstGenerationRelayWithItsDatabaseTextBootsTheNewCodeWithItsSettings)
+{
+    const FileHeader header{"ZOLT 210", "Line protection relay", {2, 2, 0}};
+    LoadImageWith(Gen1Code(header), "", "gen1.zef");
+    Start("loader-gen1.json", Line::Pty);
+    // New firmware starts from its defaults; the text the relay sent says 1.11.
+    SetItem("Delay1", "9.99");
+    ASSERT_EQ(Update(), 1) << Shown();
+    EXPECT_EQ(simLoader->WouldBoot(2), "");
+    EXPECT_EQ(Flash(0x10000 + ph::kSize, 0x20000 - ph::kSize), Gen1Code(header).at(0x10000).substr(ph::kSize));
+    EXPECT_EQ(Flash(0x10000 + ph::kSoftwareType, 8), "ZOLT 210");
+    EXPECT_EQ(simLoader->Mode(), kModeFirmware);
+    EXPECT_EQ(Item("Delay1"), "1.11");
+    for (const char* line : {"  DB DATA STORAGE: FILE", "/   DEVICE DB CHECKED", "/   SENDING CODE",
+                             "/   CHECKING PRG HEADER", "/   WRITING SETTINGS BACK TO DEVICE",
+                             "/   WRITING PROGRAM OPTIONS"})
+        EXPECT_TRUE(Logged(line)) << line;
+    EXPECT_FALSE(Logged("/   DOWNGRADING FIRMWARE"));
+    const std::vector<std::string> log = Log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("UPDATING TIME "); }));
+}
+
+} // namespace
