@@ -148,3 +148,26 @@ TEST_F(FirmwareUpdate, AFirstGenerationRelayWithItsDatabaseTextBootsTheNewCodeWi
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FirmwareUpdate, AQ47RelayTakesItsCodeThroughTheLoaderAndKeepsItsIdentity)
+{
+    const FileHeader header{"ZOLT 812", "Feeder protection relay", {6, 3, 0}};
+    LoadQ47(header);
+    Start("loader-q47.json", Line::Pty);
+    SetItem("Delay1", "9.99");
+    ASSERT_EQ(Update(), 1) << Shown();
+    EXPECT_EQ(simLoader->WouldBoot(1), "");
+    EXPECT_EQ(Flash(0x000000, 0x8000), Q47Code(header).at(0x000000));
+    EXPECT_EQ(Flash(0x410000, 0x20000), Q47Code(header).at(0x410000));
+    EXPECT_EQ(Flash(0x400002, 4), std::string("\x00\x00\x12\x67", 4));  // serial 4711 kept
+    EXPECT_EQ(simLoader->Mode(), kModeFirmware);
+    EXPECT_EQ(Item("Delay1"), "1.11");
+    EXPECT_TRUE(Logged("/   CHECKING BOOT HEADER"));
+    EXPECT_TRUE(Logged("/   WRITING PROGRAM OPTIONS"));
+    // The device DB backup is the first generation's step only.
+    EXPECT_FALSE(Logged("/   DEVICE DB CHECKED"));
+}
+
+} // namespace
