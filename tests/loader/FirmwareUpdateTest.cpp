@@ -171,3 +171,133 @@ TEST_F(FirmwareUpdate, AQ47RelayTakesItsCodeThroughTheLoaderAndKeepsItsIdentity)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FirmwareUpdate, ASettingTheNewFirmwareRefusesEndsTheUpdateWithFailure)
+{
+    LoadImageWith(Gen1Code({"ZOLT 210", "Line protection relay", {2, 2, 0}}), "", "gen1.zef");
+    Start("loader-gen1.json", Line::Pty);
+    relay->WithDevice([](sim::CSimDevice& d) {
+        d.FindItem("Delay2")->access = "R";
+        return 0;
+    });
+    EXPECT_EQ(Update(), 0);
+    EXPECT_TRUE(Logged("DB RESTORE INCOMPLETE: 1 LINES REFUSED")) << Shown();
+    EXPECT_FALSE(Logged("/   WRITING PROGRAM OPTIONS"));
+    const std::vector<std::string> log = Log();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("UPDATING TIME"); }));
+}
+
+TEST_F(FirmwareUpdate, AFileThatDoesNotFitTheDeviceIsRefusedBeforeAnyWriteAndTheRelayRunsAgain)
+{
+    struct Case {
+        const char* what;
+        const char* fixture;
+        bool q47;
+        FileHeader header;
+        uint32_t codeSize;
+        std::vector<int> answers;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"a Q47 type on the first generation", "loader-gen1.json", false, {"ZOLT 812", "Feeder", {2, 2, 0}}, 0, {},
+         "FILE IS INCOMPATIBLE WITH THE DEVICE"},
+        {"another software type", "loader-gen1.json", false, {"ZOLT 620", "Line", {2, 2, 0}}, 0, {},
+         "/   FIRMWARE IS INCOMPATIBLE WITH THE DEVICE !"},
+        {"600 KB on boot code 4.3", "loader-gen1-boot43.json", false, {"ZOLT 210", "Line", {2, 2, 0}}, 600 * 1024, {},
+         "UPDATE BOOTCODE FIRST TO V4.4 OR LATER (V5.7 recommended)"},
+        {"a model that may not go on the device", "loader-q47.json", true, {"ZOLT 14", "Feeder", {6, 3, 0}}, 0, {},
+         "FILE IS INCOMPATIBLE WITH THE DEVICE"},
+        {"an erased device and message 33 answered No", "loader-q47-erased.json", true,
+         {"ZOLT K9", "Feeder manager", {6, 3, 0}}, 0, {kResultNo}, "FILE IS INCOMPATIBLE WITH THE DEVICE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.ClearLog();
+        CFirmwareLoader fresh;
+        ASSERT_TRUE(fresh.SetWorkFolder(temp.File("work")));
+        loader.UnloadFile();
+        if (c.q47) {
+            LoadQ47(c.header);
+        } else if (c.codeSize != 0) {
+            LoadImageWith({{0x10000, ProgramHeader(c.header) + Pattern(c.codeSize - ph::kSize, 5)}}, "", "big.zef");
+        } else {
+            LoadImageWith(Gen1Code(c.header), "", "gen1.zef");
+        }
+        ASSERT_EQ(fresh.LoadFirmwareFile(loader.LoadedPath()), 1);
+        Start(c.fixture, Line::Pty);
+        for (int answer : c.answers)
+            host.Answer({answer});
+        const size_t asked = host.Questions().size();
+        EXPECT_EQ(fresh.RunFirmwareUpdate(&port, 0, "", "", false, &dlg), 0);
+        EXPECT_TRUE(Logged(c.line)) << Shown();
+        EXPECT_EQ(simLoader->Count(kLoaderEraseSector), 0);
+        EXPECT_EQ(simLoader->Count(kLoaderBurnBuffer), 0);
+        // Only the checked loader went to the first generation's RAM.
+        for (uint32_t a : Addresses(kLoaderWriteMemory))
+            EXPECT_TRUE(!c.q47 && a >= 0x400000) << std::hex << a;
+        EXPECT_EQ(simLoader->Mode(), kModeFirmware);
+        EXPECT_EQ(host.Questions().size() - asked, c.answers.size());
+        port.Close();
+    }
+}
+
+TEST_F(FirmwareUpdate, AnErasedQ47DeviceTakesItsFirstFirmwareWhenMessage33IsAnsweredYes)
+{
+    LoadQ47({"ZOLT K9", "Feeder manager", {6, 3, 0}});
+    Start("loader-q47-erased.json", Line::Pty);
+    host.Answer({kResultYes});
+    ASSERT_EQ(loader.RunFirmwareUpdate(&port, 4714, "KV-4714", "ZOLTK9-A", true, &dlg), 1) << Shown();
+    ASSERT_EQ(host.Questions().size(), 1u);
+    EXPECT_EQ(host.Questions()[0].code, 33);
+    EXPECT_EQ(simLoader->WouldBoot(1), "");
+    EXPECT_EQ(Flash(0x400100 + ph::kSoftwareType, 7), "ZOLT K9");
+}
+
+TEST_F(FirmwareUpdate, ADowngradeAcrossTheRuleErasesTheExternalFlashAboveItsFirst8K)
+{
+    LoadQ47({"ZOLT 812", "Feeder protection relay", {10, 150, 0}});
+    Start("loader-q47-v10160.json", Line::Pty);
+    simLoader->Poke(0x600000, Pattern(0x100, 7));  // old data the older firmware would misread
+    const std::string bootSector = Flash(0x400000, 0x100);
+    ASSERT_EQ(Update(), 1) << Shown();
+    EXPECT_TRUE(Logged("/   DOWNGRADING FIRMWARE"));
+    EXPECT_TRUE(Logged("/   ERASING EXTERNAL FLASH (10.160 >= 10.156 > 10.150)"));
+    EXPECT_EQ(Flash(0x600000, 0x100), std::string(0x100, '\xFF'));
+    EXPECT_EQ(Flash(0x400000, 6), bootSector.substr(0, 6));
+    EXPECT_EQ(simLoader->WouldBoot(1), "");
+}
+
+TEST_F(FirmwareUpdate, UpdateSafeRunsOnlyOnNewEnoughFirmwareAndNeedsTheRelaysAnswer)
+{
+    struct Case {
+        const char* fixture;
+        bool silent;
+        int result;
+        std::vector<std::string> lines;
+        int sent;
+    };
+    const std::vector<Case> cases = {
+        {"loader-q47-v30200.json", false, 0, {"ERROR: firmware 30.200-0 is too old (minimum 30.201)"}, 0},
+        {"loader-q47-v30201.json", false, 1, {"Sending update-safe command", "OK", "OK update-safe successfull"}, 1},
+        {"loader-q47-v30201.json", true, 0, {"ERROR: no answer to update-safe command", "ERROR in running update-safe"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + (c.silent ? " silent" : ""));
+        dlg.ClearLog();
+        CFirmwareLoader fresh;
+        ASSERT_TRUE(fresh.SetWorkFolder(temp.File("work")));
+        Start(c.fixture, Line::Pty);
+        if (c.silent)
+            simLoader->FailNext(kLoaderUpdateSafe, {.kind = sim::LoaderFaultKind::Silence});
+        EXPECT_EQ(fresh.UpdateSafe(&port, false, &dlg), c.result);
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
+        EXPECT_EQ(simLoader->Count(kLoaderUpdateSafe), c.sent);
+        EXPECT_EQ(simLoader->Mode(), kModeFirmware);
+        port.Close();
+    }
+}
+
+} // namespace
