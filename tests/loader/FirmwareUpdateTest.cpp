@@ -74,28 +74,8 @@ protected:
     }
     void LoadQ47(const FileHeader& h, const char* name = "q47.zef")
     {
-        LoadImageWith(Q47Code(h), "-FIRMWARE PrgHeader \"0x400100\"\r\n", name);
+        LoadImage(Q47Code(h), name, "-FIRMWARE PrgHeader \"0x400100\"\r\n");
     }
-    // LoadImage with key lines before the code.
-    void LoadImageWith(const Segments& code, const std::string& keys, const char* name)
-    {
-        QFile update(QStringLiteral(ZOLT_TEST_DATA_DIR "/loader/gen1-update.zef"));
-        ASSERT_TRUE(update.open(QIODevice::ReadOnly));
-        QByteArray text = update.readAll();
-        text.truncate(text.indexOf("\n-CODE ") + 1);
-        text += QByteArray::fromStdString(keys);
-        text += "-CODE \"UPDATE TEST\"\r\n";
-        for (const auto& [address, bytes] : code)
-            text += QByteArray::fromStdString(S2Records(address, bytes));
-        text += "S9030000FC\r\n";
-        const QString path = temp.File(name);
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(text);
-        out.close();
-        ASSERT_EQ(loader.LoadFirmwareFile(path), 1) << loader.LoadError();
-    }
-
     int Update(int64_t serial = 0)
     {
         return loader.RunFirmwareUpdate(&port, serial, "", "", false, &dlg);
@@ -128,7 +108,7 @@ protected:
 TEST_F(FirmwareUpdate, AFirstGenerationRelayWithItsDatabaseTextBootsTheNewCodeWithItsSettings)
 {
     const FileHeader header{"ZOLT 210", "Line protection relay", {2, 2, 0}};
-    LoadImageWith(Gen1Code(header), "", "gen1.zef");
+    LoadImage(Gen1Code(header), "gen1.zef");
     Start("loader-gen1.json", Line::Pty);
     // New firmware starts from its defaults; the text the relay sent says 1.11.
     SetItem("Delay1", "9.99");
@@ -176,7 +156,7 @@ namespace {
 
 TEST_F(FirmwareUpdate, ASettingTheNewFirmwareRefusesEndsTheUpdateWithFailure)
 {
-    LoadImageWith(Gen1Code({"ZOLT 210", "Line protection relay", {2, 2, 0}}), "", "gen1.zef");
+    LoadImage(Gen1Code({"ZOLT 210", "Line protection relay", {2, 2, 0}}), "gen1.zef");
     Start("loader-gen1.json", Line::Pty);
     relay->WithDevice([](sim::CSimDevice& d) {
         d.FindItem("Delay2")->access = "R";
@@ -221,9 +201,9 @@ TEST_F(FirmwareUpdate, AFileThatDoesNotFitTheDeviceIsRefusedBeforeAnyWriteAndThe
         if (c.q47) {
             LoadQ47(c.header);
         } else if (c.codeSize != 0) {
-            LoadImageWith({{0x10000, ProgramHeader(c.header) + Pattern(c.codeSize - ph::kSize, 5)}}, "", "big.zef");
+            LoadImage({{0x10000, ProgramHeader(c.header) + Pattern(c.codeSize - ph::kSize, 5)}}, "big.zef");
         } else {
-            LoadImageWith(Gen1Code(c.header), "", "gen1.zef");
+            LoadImage(Gen1Code(c.header), "gen1.zef");
         }
         ASSERT_EQ(fresh.LoadFirmwareFile(loader.LoadedPath()), 1);
         Start(c.fixture, Line::Pty);
