@@ -15,6 +15,11 @@ loader-gen1-badlines.json the first-generation relay whose default-value list an
 loader-q47-815.json       a Q47 relay whose software type is ZOLT 815
 loader-q47-fresh.json     a fresh Q47 relay (SerNo 100, FirstStart 1) whose boot header has no serial number,
                           birth date, HW version, order code or Device ID yet
+loader-gen1-boot43.json   the first-generation relay with boot code 4.3
+loader-q47-erased.json    the Q47 relay whose external flash holds no program header (software type unknown)
+loader-q47-v10160.json    the Q47 relay running firmware 10.160
+loader-q47-v30200.json    the Q47 relay running firmware 30.200, one version too old for update-safe
+loader-q47-v30201.json    the Q47 relay running firmware 30.201
 
 Each relay's flash holds its boot header and program header; loader-gen1-notext.json's boot
 header gives no FLASH size (0xFFFFFFFF).
@@ -157,6 +162,28 @@ files = {
                                    dict(q47, bootHeader=boot_header(None, "", "Q470 loader 2.14", "", "", 0x400000,
                                                                     0x200000, 0x8000, 0x800, 0x100000, birth=None))),
 }
+
+
+def q47_version(serial, version):
+    return relay("The Q47 feeder relay running firmware %d.%d." % version[:2],
+                 ["ZOLT 812 Feeder protection relay", "Firmware V%d.%d.%d" % version], "ZOLT 812", str(serial), "0",
+                 dict(q47, bootHeader=dict(q47["bootHeader"], serial=serial),
+                      programHeader=program_header(0x2DFFFF, 10003, "ZOLT 812", "Feeder protection relay", version)))
+
+
+files.update({
+    "loader-gen1-boot43.json": relay("The first-generation relay with boot code 4.3.",
+                                     ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5684", "0",
+                                     dict(gen1, bootHeader=dict(gen1["bootHeader"], serial=5684,
+                                                                bootCode="$Revision: 4.3 $"))),
+    "loader-q47-erased.json": relay("The Q47 relay whose external flash holds no program header.",
+                                    ["ZOLT K9 Feeder manager", "Firmware V6.2.1"], "ZOLT K9", "4714", "0",
+                                    dict({k: v for k, v in q47.items() if k != "programHeader"},
+                                         bootHeader=dict(q47["bootHeader"], serial=4714))),
+    "loader-q47-v10160.json": q47_version(4715, (10, 160, 0)),
+    "loader-q47-v30200.json": q47_version(4716, (30, 200, 0)),
+    "loader-q47-v30201.json": q47_version(4717, (30, 201, 0)),
+})
 for name, content in files.items():
     with open(os.path.join(here, name), "w", newline="\n") as out:
         json.dump(content, out, indent=1)

@@ -328,6 +328,28 @@ public:
     int BackupDatabase(CComPort& port, CProgressLogDlg* progress);
     void SetFileChooser(IFileChooser* chooser) { m_chooser = chooser; }
 
+    // The firmware update and the update-safe command.
+    // 1 when the device runs the new firmware with its settings. A serial number below 2 is none.
+    int RunFirmwareUpdate(CComPort* port, int64_t serialNumber, std::string_view deviceId,
+                          std::string_view orderCode, bool production, CProgressLogDlg* progress);
+    int UpdateSafe(CComPort* port, bool production, CProgressLogDlg* progress);
+    int SendUpdateSafe(CComPort& port, CProgressLogDlg* progress);
+    int CheckFirmwareAge(CProgressLogDlg* progress) const;
+    int RunFirstStartSetup(CComPort& port, CProgressLogDlg* progress);
+    int IsFirstStart(CComPort& port, CProgressLogDlg* progress);
+    // File against device: 1 newer, -1 older, 0 equal or not comparable.
+    static int CompareVersions(const std::array<int32_t, 3>& file, const std::array<int32_t, 3>& device);
+    // The line of the downgrade rule that erases the external flash, when one applies.
+    static std::optional<std::string> DowngradeEraseLine(const std::array<int32_t, 3>& file,
+                                                         const std::array<int32_t, 3>& device);
+    // Each 1 when the loaded file may go on the device.
+    int CheckModelCompatibility(CProgressLogDlg* progress, int mode, bool production);
+    int CheckFlashRequirement(CProgressLogDlg* progress, int mode, bool fromImageStart);
+    int CheckFirmwareCompatibility(CProgressLogDlg* progress, bool lenient, bool production);
+    int IsAllowedCrossModel(bool production) const;
+    int IsSeriesVariant() const;
+    int IsTestGeneration() const;
+
     // Firmware-format files.
     // 1 when the file was read and holds a code section that reaches above 0x600000 or comes with
     // a loader section; else 0 with nothing loaded.
@@ -409,6 +431,16 @@ private:
                         std::string_view deviceId, std::string_view orderCode);
     int SendDbLines(CComPort& port, CProgressLogDlg* progress, const std::vector<std::string>& lines);
     int FinishRestore(CComPort& port, CProgressLogDlg* progress);
+
+    // The update's steps after the loader was entered; each gives 0 when the run ends there.
+    struct UpdateRun;
+    int CheckFileFitsDevice(CComPort& port, CProgressLogDlg* progress, UpdateRun& run);
+    int CheckDeviceDatabase(CComPort& port, CProgressLogDlg* progress, UpdateRun& run);
+    int SendUpdateCode(CComPort& port, CProgressLogDlg* progress, UpdateRun& run);
+    int WriteBackAfterUpdate(CComPort& port, CProgressLogDlg* progress, UpdateRun& run);
+    int FinishFirstSetup(CComPort& port, CProgressLogDlg* progress);
+    int FindRunningMode(CComPort& port, CProgressLogDlg* progress, bool q47File);
+    void LogWaitingBytes(CComPort& port, CProgressLogDlg* progress);
 
     int WriteFlashBlock(CComPort& port, CProgressLogDlg* progress, ImageSection section, uint32_t offset,
                         uint32_t address, uint32_t size, uint32_t lowest, int& retries);

@@ -51,13 +51,14 @@ using Segments = std::map<uint32_t, std::string>;
 
 class FlashImageTest : public LoaderRelayTest {
 protected:
-    // A firmware file of the loader section and `code`, loaded.
-    void LoadImage(const Segments& code, const char* name = "flash.zef")
+    // A firmware file of the loader section, the key lines `keys` and `code`, loaded.
+    void LoadImage(const Segments& code, const char* name = "flash.zef", const std::string& keys = {})
     {
         QFile update(QStringLiteral(ZOLT_TEST_DATA_DIR "/loader/gen1-update.zef"));
         ASSERT_TRUE(update.open(QIODevice::ReadOnly));
         QByteArray text = update.readAll();
         text.truncate(text.indexOf("\n-CODE ") + 1);
+        text += QByteArray::fromStdString(keys);
         text += "-CODE \"FLASH TEST\"\r\n";
         for (const auto& [address, bytes] : code)
             text += QByteArray::fromStdString(S2Records(address, bytes));
