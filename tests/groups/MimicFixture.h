@@ -11,6 +11,7 @@
 
 #include "model/Device.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,33 @@ inline std::string FullCharacterTable()
     for (int code = 32; code < 256; ++code)
         lines.push_back(std::to_string(code) + "=01:00:00:00:00:00");
     return ValueLines(lines);
+}
+
+// A picture item of `elements`, the triples first and 255 after them.
+inline MimicItemSpec Picture(const std::vector<int>& triples, int elements = 60)
+{
+    std::vector<int> values = triples;
+    values.resize(static_cast<std::size_t>(std::max<int>(elements, static_cast<int>(triples.size()))), 255);
+    return {"Picture", MimicLines(values), ""};
+}
+
+inline MimicItemSpec Object(int n, const std::vector<int>& elements, const std::string& description = "")
+{
+    return {"Obj" + std::to_string(n), MimicLines(elements), description};
+}
+
+inline std::vector<MimicItemSpec> NoObjects(int count, int first = 1)
+{
+    std::vector<MimicItemSpec> items;
+    for (int n = first; n < first + count; ++n)
+        items.push_back(Object(n, {0, 0, 0, 0, 0, 0, 0}));
+    return items;
+}
+
+inline std::vector<MimicItemSpec> Join(std::vector<MimicItemSpec> a, const std::vector<MimicItemSpec>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 struct MimicFixture {
