@@ -461,3 +461,44 @@ TEST(MimicEditorMouse, EverySymbolPlacedAndErasedLeavesTheItemsAsBefore)
         EXPECT_TRUE(f.host.PreparedQuestions().empty()) << "nothing asked to clear the display";
     }
 }
+
+TEST(MimicTextDialog, TextsAreWindows1252BothWaysAndAnUnsupportedCharacterIsRefused)
+{
+    FakeHost host;
+    IHost::SetCurrent(&host);
+    ScopedFakeDialogHost dialogs;
+    struct Case {
+        const char* what;
+        std::string shown;
+        std::u16string expectedInEdit;
+        std::u16string typed;
+        int result;
+        std::string entered;
+    };
+    const Case cases[] = {
+        {"the euro sign and a Nordic letter", "\x80\xC4", u"\u20ac\u00c4", u"\u00e5\u2122", CDialogModel::kIdOk,
+         "\xE5\x99"},
+        {"a character past the code page stays in the dialog", "A", u"A", u"\u03a9", CDialogModel::kIdCancel, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Expect<CTextInputDlg>([&](CTextInputDlg& dialog) {
+            EXPECT_EQ(dialog.ControlState(CTextInputDlg::kIdText)->text, c.expectedInEdit);
+            EXPECT_TRUE(dialog.Caption().empty());
+            dialog.UserType(CTextInputDlg::kIdText, c.typed);
+            dialog.UserClick(CDialogModel::kIdOk);
+            // Refused: still open, so the script closes it.
+            if (!dialog.IsEnded())
+                dialog.UserClick(CDialogModel::kIdCancel);
+        });
+        CTextInputDlg dialog;
+        dialog.SetText(c.shown);
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        std::string entered;
+        EXPECT_EQ(dialog.GetText(entered), 1);
+        EXPECT_EQ(entered, c.entered);
+    }
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text, CTextInputDlg::kUnsupportedText);
+    IHost::SetCurrent(nullptr);
+}

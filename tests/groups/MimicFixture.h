@@ -65,6 +65,19 @@ inline std::vector<MimicItemSpec> Join(std::vector<MimicItemSpec> a, const std::
     return a;
 }
 
+// The mimic group "Mimic": item 0 a version, item 1 the layout pairs, then `items` in order.
+inline std::unique_ptr<CMimicGroup> MakeMimicGroup(const std::vector<int>& pairs, const std::vector<MimicItemSpec>& items)
+{
+    auto group = std::make_unique<CMimicGroup>();
+    group->SetName("Mimic");
+    group->SetDescription("Mimic");
+    AddRow(*group, "MimicVersion", "", "1");
+    AddRow(*group, "MimicLayout", "", MimicLines(pairs));
+    for (const MimicItemSpec& item : items)
+        AddRow(*group, item.name, item.description, item.value);
+    return group;
+}
+
 struct MimicFixture {
     CDevice device;
     CMimicGroup* mimic = nullptr;
@@ -73,14 +86,7 @@ struct MimicFixture {
     MimicFixture(const std::vector<int>& pairs, const std::vector<MimicItemSpec>& items)
     {
         IHost::SetCurrent(&host);
-        auto group = std::make_unique<CMimicGroup>();
-        group->SetName("Mimic");
-        group->SetDescription("Mimic");
-        AddRow(*group, "MimicVersion", "", "1");
-        AddRow(*group, "MimicLayout", "", MimicLines(pairs));
-        for (const MimicItemSpec& item : items)
-            AddRow(*group, item.name, item.description, item.value);
-        mimic = static_cast<CMimicGroup*>(device.AddGroup(std::move(group)));
+        mimic = static_cast<CMimicGroup*>(device.AddGroup(MakeMimicGroup(pairs, items)));
     }
     ~MimicFixture() { IHost::SetCurrent(nullptr); }
     MimicFixture(const MimicFixture&) = delete;
