@@ -212,6 +212,22 @@ TEST(MimicEditorPage, TheScreenPageHasPickerPaletteCanvasPanelsAndHover)
                     " 0x825 \"Earth\""));
     EXPECT_TRUE(has("InvertRect 10 " + std::to_string(canvas.bottom + 10)));
 
+    // A press on the palette's first cell selects its symbol and clears the picker; one on the
+    // picker the other way round.
+    f.mimic->OnLButtonDown(15, 95);
+    f.mimic->WithModel([&](CMimicGroup::Model& model) {
+        int first = 0;
+        while (!model.library.IsAvailable(first))
+            ++first;
+        EXPECT_EQ(model.library.GetSelected(), first);
+        EXPECT_EQ(model.charSet.GetSelectedCode(), 0);
+    });
+    f.mimic->OnLButtonDown(40, 60);
+    f.mimic->WithModel([&](CMimicGroup::Model& model) {
+        EXPECT_EQ(model.library.GetSelected(), -1);
+        EXPECT_EQ(model.charSet.GetSelectedCode(), 65);
+    });
+
     // The hover element: green, red in erase mode.
     const platform::Point a = f.At(2, 3);
     EXPECT_TRUE(f.mimic->OnMouseMove(a.x, a.y));
