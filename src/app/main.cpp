@@ -20,6 +20,7 @@
 #include "app/view/ui/FolderButton.h"
 #include "app/frame/ui/MainFrameWindow.h"
 #include "app/view/ui/ParamView.h"
+#include "app/view/ui/TextInputView.h"
 #include "app/plugins/ui/PluginMenuBar.h"
 #include "common/ui/QtFileChooser.h"
 #include "iec61850/ui/SclConfiguratorDialogs.h"
@@ -237,6 +238,7 @@ int main(int argc, char* argv[])
     RegisterDeviceLibraryViews(dialogs);
     RegisterLoaderDialogViews(dialogs);
     RegisterXRioDialogViews(dialogs);
+    RegisterTextInputView(dialogs);
     IDialogHost::SetCurrent(&dialogs);
     platform::CUiPump pump;
     pump.Install(&window);

@@ -156,6 +156,10 @@ void CMimicGroup::SwapIn(std::unique_ptr<Model> model)
     // The picker's selection outlives a new table.
     if (m_model->charSet.GetSelectedCode() == 0)
         model->charSet.ClearSelection();
+    model->library.SetSelected(m_model->library.GetSelected());
+    // The elements the mouse pointed at go with the old layout.
+    m_hover = nullptr;
+    m_dragging = false;
     if (model->titleSuffix)
         SetTitleSuffix(*model->titleSuffix);
     m_model.swap(model);

@@ -99,7 +99,37 @@ public:
     // LCD pixel; false while a read holds the page.
     bool DrawLayout(platform::CCanvas& canvas, platform::Point origin, int scale);
 
+    // --- The editor's page (MimicDraw.cpp) and mouse (MimicEdit.cpp) -----------------------------
+    // The picker, the palette and the canvas with its panels; only the canvas when printing.
+    void DrawPage(PageContext& page) override;
+    // Page points. A press, move or release on a page without a valid layout is ignored (false).
+    // The press and the release mark the document modified: the view does that on true.
+    bool OnLButtonDown(int x, int y);
+    // True when the hover element or a dragged element changed, so that the page is to be drawn.
+    bool OnMouseMove(int x, int y);
+    bool OnLButtonUp(int x, int y);
+    // The item whose value line the view may edit in place at the point, with where its editor
+    // goes (right edge, top) and the line; none sets the edited flag.
+    CParameter* HitTestEditableItem(int x, int y, int& editorX, int& editorY, int& line);
+    void SetEditedItem(CParameter* item);
+    void ClearEditedItem() { SetEditedItem(nullptr); }
+    bool IsForceWrite() const { return m_forceWrite != 0; }
+
+    static constexpr platform::Point kPickerOrigin{10, 50};
+    static constexpr int kPickerScale = 3;
+    static constexpr int kCanvasScale = 5;
+    static constexpr int kGap = 10;
+    static constexpr std::string_view kClearQuestion = "Do you want to clear the display?";
+
 private:
+    void DrawHoverElement(platform::CCanvas& dc, const Model& model) const;
+    // Mouse state of an edit gesture.
+    platform::Point m_mouse;
+    bool m_dragging = false;
+    bool m_placedNew = false;
+    bool m_moved = false;
+    CMimicItem* m_hover = nullptr;
+
     // One (kind, count) pair and the items it takes.
     struct Pair {
         int32_t kind = 0;

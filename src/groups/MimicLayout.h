@@ -7,9 +7,11 @@
 
 #include "groups/MimicObject.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
+class CDisplayCharSet;
 class CMimicSymbolLibrary;
 
 class CMimicLayout : public CMimicItem {
@@ -61,6 +63,53 @@ public:
     static std::unique_ptr<CMimicObject> CreateTextRun(const std::vector<const CMimicItem*>& characters);
     void RecognizeSymbols();
 
+    // --- The editor's canvas (MimicLayoutDraw.cpp) ---------------------------------------------
+    // The elements, the text item and the measurement lines in `canvas` (screen pixels) at
+    // `scale`; the panels only where the page is not printed.
+    void Draw(platform::CCanvas& dc, const platform::Rect& canvas, int scale);
+    void DrawTextItem(platform::CCanvas& dc) const;
+    void DrawMeasurements(platform::CCanvas& dc) const;
+    void DrawMeasurementPanel(platform::CCanvas& dc);
+    void DrawTextPanel(platform::CCanvas& dc);
+    void DrawFramedPanel(platform::CCanvas& dc);
+    // The text of a measurement slot's line as the item holds it now.
+    static std::string MeasurementLine(const Measurement& slot);
+
+    // --- Editing (MimicLayoutEdit.cpp); points are screen pixels of the page ----------------------
+    // The LCD pixel under a page point.
+    platform::Point ToLcd(platform::Point page) const;
+    bool InCanvas(platform::Point page) const { return screenRect.Contains(page); }
+    // The framed object, object or placed character under the point, or none (top level).
+    CMimicItem* ElementAt(platform::Point page);
+    // Selects the element at the point and keeps the grab offset; false when none is there.
+    bool SelectAt(platform::Point page);
+    // Deletes the selected placed character or object; a framed object is never erased.
+    bool EraseSelected();
+    // The panels: true when the point hit one and the item changed.
+    bool ToggleMeasurement(platform::Point page);
+    bool ToggleTextItem(platform::Point page);
+    bool ToggleFramed(platform::Point page);
+    // Places the selected character or symbol at the point; the new element is selected.
+    bool PlaceAt(platform::Point page);
+    bool PlaceGlyph(platform::Point lcd, int code);
+    bool PlaceSymbol(platform::Point lcd, const CMimicObject& symbol);
+    // The object numbers not used by any object, from 1 up to the object parameters (at most 32).
+    std::deque<int> FreeNumbers() const;
+    // Deletes every element, hides the framed objects, empties the text and switches the
+    // measurement lines off, marking each changed item.
+    void ClearDisplay();
+    void CycleAllStates();
+    // Moves the selected element to the point minus the grab offset, kept on the display.
+    bool DragTo(platform::Point page);
+    // A plain click on a selected object renumbers its numbered part under the point.
+    bool RenumberObjectAt(platform::Point page);
+    // The selected placed character or text run through the text dialog; true when it was offered.
+    bool EditText(bool removeOnCancel);
+    void DeleteElement(const CMimicItem* element);
+    // In-place editing: the measurement slot or text item under the point.
+    CParameter* HitTestMeasurement(platform::Point page, platform::Point& editor, int& line) const;
+    CParameter* HitTestTextItem(platform::Point page, platform::Point& editor, int& line) const;
+
     MimicSlots& Characters() { return m_characters; }
     MimicSlots& Objects() { return m_objects; }
     MimicSlots& FramedObjects() { return m_framed; }
@@ -81,6 +130,10 @@ public:
     CMimicItem* selected = nullptr;
     platform::Point grabOffset;
     CMimicItem* editing = nullptr;
+    CParameter* editedItem = nullptr; // the item the view edits in place
+    bool printing = false;
+    std::vector<platform::Rect> measurementCells; // by slot, of the last drawing
+    platform::Rect textCell;
 
 private:
     bool RecognizeAt(const CMimicObject& symbol, MimicSlots& slots, std::size_t i);

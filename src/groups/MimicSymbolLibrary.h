@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 inline constexpr uint32_t kMimicRoleRequired = 1;
 inline constexpr uint32_t kMimicRoleOptional = 2;
@@ -41,6 +43,16 @@ public:
     const platform::Rect& GetPaletteRect() const { return m_palette; }
     void SetPaletteRect(const platform::Rect& rect) { m_palette = rect; }
 
+    // The palette: the available symbols in cells of kPaletteCellWidth x kPaletteCellHeight,
+    // kPaletteColumns a row, from `topLeft`; the palette's rectangle.
+    platform::Rect Draw(platform::CCanvas& canvas, platform::Point topLeft, const CDisplayCharSet& charSet);
+    // A point in the palette clears the selection and selects the symbol of the cell it hits.
+    bool HitTest(platform::Point p);
+    static constexpr int kPaletteCellWidth = 55;
+    static constexpr int kPaletteCellHeight = 73;
+    static constexpr int kPaletteColumns = 15;
+    static constexpr int kPaletteScale = 2;
+
     // A symbol built from its template records.
     static std::unique_ptr<CMimicObject> BuildSymbol(std::span<const MimicSymbolTemplate> records);
 
@@ -49,4 +61,5 @@ private:
     std::array<bool, kMimicSymbolCount> m_available{};
     int m_selected = -1;
     platform::Rect m_palette;
+    std::vector<std::pair<int, platform::Rect>> m_cells; // symbol and cell of the last drawing
 };

@@ -11,6 +11,7 @@
 
 #include "model/Device.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,46 @@ inline std::string FullCharacterTable()
     return ValueLines(lines);
 }
 
+// A picture item of `elements`, the triples first and 255 after them.
+inline MimicItemSpec Picture(const std::vector<int>& triples, int elements = 60)
+{
+    std::vector<int> values = triples;
+    values.resize(static_cast<std::size_t>(std::max<int>(elements, static_cast<int>(triples.size()))), 255);
+    return {"Picture", MimicLines(values), ""};
+}
+
+inline MimicItemSpec Object(int n, const std::vector<int>& elements, const std::string& description = "")
+{
+    return {"Obj" + std::to_string(n), MimicLines(elements), description};
+}
+
+inline std::vector<MimicItemSpec> NoObjects(int count, int first = 1)
+{
+    std::vector<MimicItemSpec> items;
+    for (int n = first; n < first + count; ++n)
+        items.push_back(Object(n, {0, 0, 0, 0, 0, 0, 0}));
+    return items;
+}
+
+inline std::vector<MimicItemSpec> Join(std::vector<MimicItemSpec> a, const std::vector<MimicItemSpec>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The mimic group "Mimic": item 0 a version, item 1 the layout pairs, then `items` in order.
+inline std::unique_ptr<CMimicGroup> MakeMimicGroup(const std::vector<int>& pairs, const std::vector<MimicItemSpec>& items)
+{
+    auto group = std::make_unique<CMimicGroup>();
+    group->SetName("Mimic");
+    group->SetDescription("Mimic");
+    AddRow(*group, "MimicVersion", "", "1");
+    AddRow(*group, "MimicLayout", "", MimicLines(pairs));
+    for (const MimicItemSpec& item : items)
+        AddRow(*group, item.name, item.description, item.value);
+    return group;
+}
+
 struct MimicFixture {
     CDevice device;
     CMimicGroup* mimic = nullptr;
@@ -45,14 +86,7 @@ struct MimicFixture {
     MimicFixture(const std::vector<int>& pairs, const std::vector<MimicItemSpec>& items)
     {
         IHost::SetCurrent(&host);
-        auto group = std::make_unique<CMimicGroup>();
-        group->SetName("Mimic");
-        group->SetDescription("Mimic");
-        AddRow(*group, "MimicVersion", "", "1");
-        AddRow(*group, "MimicLayout", "", MimicLines(pairs));
-        for (const MimicItemSpec& item : items)
-            AddRow(*group, item.name, item.description, item.value);
-        mimic = static_cast<CMimicGroup*>(device.AddGroup(std::move(group)));
+        mimic = static_cast<CMimicGroup*>(device.AddGroup(MakeMimicGroup(pairs, items)));
     }
     ~MimicFixture() { IHost::SetCurrent(nullptr); }
     MimicFixture(const MimicFixture&) = delete;

@@ -15,33 +15,6 @@
 
 namespace {
 
-// A picture item of `elements`, the triples first and 255 after them.
-MimicItemSpec Picture(const std::vector<int>& triples, int elements = 60)
-{
-    std::vector<int> values = triples;
-    values.resize(static_cast<std::size_t>(std::max<int>(elements, static_cast<int>(triples.size()))), 255);
-    return {"Picture", MimicLines(values), ""};
-}
-
-MimicItemSpec Object(int n, const std::vector<int>& elements, const std::string& description = "")
-{
-    return {"Obj" + std::to_string(n), MimicLines(elements), description};
-}
-
-std::vector<MimicItemSpec> NoObjects(int count, int first = 1)
-{
-    std::vector<MimicItemSpec> items;
-    for (int n = first; n < first + count; ++n)
-        items.push_back(Object(n, {0, 0, 0, 0, 0, 0, 0}));
-    return items;
-}
-
-std::vector<MimicItemSpec> Join(std::vector<MimicItemSpec> a, const std::vector<MimicItemSpec>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 int CountMessages(const MimicFixture& f, std::string_view text)
 {
     const auto messages = f.Messages();

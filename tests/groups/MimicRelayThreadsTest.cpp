@@ -10,6 +10,7 @@
 
 #include "model/CompareResultGroup.h"
 #include "model/GroupTypeRegistry.h"
+#include "model/PageView.h"
 #include "platform/Clock.h"
 #include "platform/RecordingCanvas.h"
 
@@ -167,6 +168,78 @@ TEST_F(MimicRelayThreads, AnEditedLayoutIsWrittenAndReadBackTheSame)
     CMimicGroup* reread = ReadMimic(again);
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(DescribeLayout(*reread), written);
+}
+
+// The editor's gestures on the relay's page reach the relay through the group's writes: a
+// dragged switch and two values edited in place by write-changed, then a cleared display by the
+// full write that the clearing forces.
+TEST_F(MimicRelayThreads, EditsOnThePageAreWrittenAndAClearedDisplayForcesAFullWrite)
+{
+    StartMimicRelay("mimic-lcd.json");
+    CDevice device;
+    CMimicGroup* mimic = ReadMimic(device);
+    ASSERT_NE(mimic, nullptr);
+    AsConfigurator(device);
+    PageViewState view;
+    platform::CRecordingCanvas dc;
+    PageContext page{dc, view};
+    ASSERT_TRUE(mimic->Draw(page));
+    platform::Rect canvas;
+    mimic->WithModel([&](CMimicGroup::Model& model) { canvas = model.layout.screenRect; });
+    const auto at = [&](int x, int y) { return platform::Point{canvas.left + x * 5 + 2, canvas.top + y * 5 + 2}; };
+
+    // The switch (object 2 at 90, 30) dragged 6 pixels to the right.
+    const platform::Point from = at(90, 30);
+    const platform::Point to = at(96, 30);
+    ASSERT_TRUE(mimic->OnLButtonDown(from.x, from.y));
+    EXPECT_TRUE(mimic->OnMouseMove(to.x, to.y));
+    ASSERT_TRUE(mimic->OnLButtonUp(to.x, to.y));
+
+    // Measurement slot 0 (live texts present: the area right of the canvas) and the text item,
+    // committed as the view's in-place editor does.
+    struct Edit {
+        platform::Point at;
+        const char* item;
+        int line;
+        const char16_t* value;
+    } const edits[] = {{{canvas.right + 20, canvas.top + 85}, "MimicMeas1", 0, u"IL2"},
+                       {{(canvas.left + canvas.right) / 2 + 5, canvas.top + 5}, "MimicText", 0, u"Bay 7"}};
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.item);
+        int x = 0;
+        int y = 0;
+        int line = -1;
+        CParameter* item = mimic->HitTestEditableItem(edit.at.x, edit.at.y, x, y, line);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetName(), edit.item);
+        EXPECT_EQ(line, edit.line);
+        mimic->SetEditedItem(item);
+        item->SetValue(line, edit.value);
+        item->SetWriteFlags(kWriteChanged);
+        mimic->ClearEditedItem();
+    }
+    ASSERT_TRUE(mimic->WriteChanges(&tcp, &dlg, kWriteModeChanged, nullptr));
+    EXPECT_EQ(RelayValues("MimicObj2"), (std::vector<std::string>{"1", "96", "30", "152", "153", "63", "0"}));
+    EXPECT_EQ(RelayValues("MimicMeas1"), (std::vector<std::string>{"IL2", "-", "Uab"}));
+    EXPECT_EQ(RelayValues("MimicText"), (std::vector<std::string>{"Bay 7"}));
+
+    // A click in the empty canvas, answered OK, clears the display; the next write is whole.
+    host.Answer({kResultYes});
+    mimic->WithModel([&](CMimicGroup::Model& model) {
+        model.library.SetSelected(-1);
+        ASSERT_EQ(model.charSet.HitTestPicker(CMimicGroup::kPickerOrigin.x + 5, CMimicGroup::kPickerOrigin.y + 5), 1);
+        ASSERT_EQ(model.charSet.GetSelectedCode(), ' ');
+    });
+    const platform::Point empty = at(120, 60);
+    ASSERT_TRUE(mimic->OnLButtonDown(empty.x, empty.y));
+    ASSERT_TRUE(mimic->OnLButtonUp(empty.x, empty.y));
+    EXPECT_TRUE(mimic->IsForceWrite());
+    ASSERT_TRUE(mimic->WriteChanges(&tcp, &dlg, kWriteModeChanged, nullptr));
+    EXPECT_FALSE(mimic->IsForceWrite());
+    EXPECT_EQ(RelayValues("MimicPicture"), std::vector<std::string>(300, "255"));
+    EXPECT_EQ(RelayValues("MimicObj2")[0], "0");
+    EXPECT_EQ(RelayValues("MimicFrame1")[0], "0");
+    EXPECT_EQ(RelayValues("MimicMeas1"), (std::vector<std::string>{"-", "-", "-"}));
 }
 
 TEST_F(MimicRelayThreads, AComparisonGivesOneRowForTheWholeMimic)

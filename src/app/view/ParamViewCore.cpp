@@ -1,5 +1,6 @@
 #include "app/view/ParamViewCore.h"
 
+#include "groups/MimicGroup.h"
 #include "groups/OutputMatrixGroup.h"
 #include "model/Device.h"
 #include "model/ParamGroup.h"
@@ -220,6 +221,57 @@ bool CParamViewCore::MatrixPageClick(Point window)
     return click.changed;
 }
 
+PageClick CParamViewCore::MimicButtonDown(Point window)
+{
+    PageClick click;
+    auto* mimic = dynamic_cast<CMimicGroup*>(GetCurrentGroup());
+    if (mimic == nullptr)
+        return click;
+    const Point page{window.x + m_view.scroll.x, window.y + m_view.scroll.y};
+    int editorX = 0;
+    int editorY = 0;
+    int line = 0;
+    if (CParameter* item = mimic->HitTestEditableItem(page.x, page.y, editorX, editorY, line)) {
+        mimic->SetEditedItem(item);
+        m_mimicEditing = mimic;
+        click.kind = PageClick::Kind::BeginEdit;
+        click.group = mimic;
+        click.item = item;
+        click.element = line;
+        click.editorRightX = editorX - m_view.scroll.x;
+        click.editorTopY = editorY - m_view.scroll.y;
+        return click;
+    }
+    if (mimic->OnLButtonDown(page.x, page.y) && m_document != nullptr)
+        m_document->SetModified();
+    return click;
+}
+
+bool CParamViewCore::MimicMouseMove(Point window)
+{
+    auto* mimic = dynamic_cast<CMimicGroup*>(GetCurrentGroup());
+    return mimic != nullptr && mimic->OnMouseMove(window.x + m_view.scroll.x, window.y + m_view.scroll.y);
+}
+
+bool CParamViewCore::MimicButtonUp(Point window)
+{
+    m_busy.store(false);
+    auto* mimic = dynamic_cast<CMimicGroup*>(GetCurrentGroup());
+    if (mimic == nullptr || !mimic->OnLButtonUp(window.x + m_view.scroll.x, window.y + m_view.scroll.y))
+        return false;
+    if (m_document != nullptr)
+        m_document->SetModified();
+    return true;
+}
+
+void CParamViewCore::EndMimicEdit()
+{
+    // Compared first: a group of a document closed meanwhile is gone.
+    if (m_mimicEditing != nullptr && m_mimicEditing == GetCurrentGroup())
+        static_cast<CMimicGroup*>(m_mimicEditing)->ClearEditedItem();
+    m_mimicEditing = nullptr;
+}
+
 double CParamViewCore::PrintScale(platform::Size resolution, int pageWidth, int pageHeight)
 {
     const double down = static_cast<double>(resolution.cy) / (std::max(pageHeight, 1200) + 100);
@@ -327,5 +379,6 @@ void CParamViewCore::ResetState()
     m_drawing.store(false);
     m_busy.store(false);
     m_previousRow = m_currentRow = 0;
+    m_mimicEditing = nullptr;
     m_displayItem = nullptr;
 }

@@ -67,6 +67,16 @@ public:
     // by the rules of the page; a change marks the document modified. True when one changed.
     bool MatrixPageClick(platform::Point window);
 
+    // The mimic editor's mouse, at window points. A press first offers the value under it for
+    // in-place editing (BeginEdit, the item then being left out of the canvas) and otherwise goes
+    // to the editor; a press or release that the editor took marks the document modified. The
+    // move and the release say whether the page is to be drawn again.
+    PageClick MimicButtonDown(platform::Point window);
+    bool MimicMouseMove(platform::Point window);
+    bool MimicButtonUp(platform::Point window);
+    // The in-place editor that MimicButtonDown opened has closed.
+    void EndMimicEdit();
+
     // The scale of a printed page: the page, at least 1000 x 1200 plus a band of 100 for the
     // header, fitted to the sheet.
     static double PrintScale(platform::Size resolution, int pageWidth, int pageHeight);
@@ -98,4 +108,5 @@ private:
     int m_previousRow = 0;
     int m_currentRow = 0;
     CParamDisplayItem* m_displayItem = nullptr;
+    CParamGroup* m_mimicEditing = nullptr; // the group whose value is edited in place
 };

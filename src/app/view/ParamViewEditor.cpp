@@ -234,6 +234,7 @@ void CParamViewEditor::EndEdit()
         m_controls->HideEditors();
     m_frame->SetStatusText(u"");
     m_cancel = m_enter = false;
+    m_core.EndMimicEdit();
     Repaint();
     m_core.SetBusy(false);
 }

@@ -311,7 +311,9 @@ void CParamView::mousePressEvent(QMouseEvent* event)
         viewport()->update();
         break;
     case PageRoute::Mimic:
-        // The mimic editor asks for an editable value here once it exists.
+        EndEdit();
+        SyncViewState();
+        Act(m_core.MimicButtonDown({at.x(), at.y()}));
         viewport()->update();
         break;
     default:
@@ -344,7 +346,11 @@ void CParamView::LeftButtonUp(QMouseEvent* event)
         // While an editor is open the release belongs to it, and the view stays busy.
         if (IsEditing())
             return;
-        [[fallthrough]];
+        SyncViewState();
+        if (m_core.MimicButtonUp({at.x(), at.y()}))
+            viewport()->update();
+        m_core.SetBusy(false);
+        return;
     case PageRoute::MatrixOutputs:
     case PageRoute::MatrixBits:
     case PageRoute::MatrixSixteen:
@@ -410,7 +416,14 @@ void CParamView::mouseMoveEvent(QMouseEvent* event)
         verticalScrollBar()->setValue(v);
         viewport()->update();
     }
-    // The logic and mimic editors follow the mouse here once they exist.
+    if (RouteMouseMove(m_core.View().pageKind) == PageRoute::Mimic) {
+        SyncViewState();
+        const QPoint at = event->position().toPoint();
+        // Only a changed hover or dragged element is drawn again.
+        if (m_core.MimicMouseMove({at.x(), at.y()}))
+            viewport()->update();
+    }
+    // The logic editor follows the mouse here once it exists.
 }
 
 void CParamView::wheelEvent(QWheelEvent* event)
