@@ -8,6 +8,7 @@
 #include "groups/MimicObject.h"
 
 #include <deque>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ public:
     static constexpr int kEndOfPicture = 255;
     static constexpr int kFirstPrintable = 32;
     static constexpr int kLastRunCharacter = 126;
-    static constexpr int kMaxRunParts = 32;
+    // A run holds at most 32 parts, and its parts' offsets (6 pixels apart) must stay signed
+    // 8-bit positions: a longer row goes on as the next run.
+    static constexpr int kMaxRunParts = std::min(CMimicObject::kMaxParts, 127 / CMimicItem::kCellWidth);
 
     enum class ElementType { Character = 0, Object = 1, Framed = 2 };
 

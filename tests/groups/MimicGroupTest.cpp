@@ -124,19 +124,28 @@ TEST(MimicGroup, CharactersOnOneRowSixPixelsApartBecomeOneTextRun)
 
 TEST(MimicGroup, ARowLongerThanOneRunGoesOnAsTheNextRun)
 {
+    // A display 255 pixels wide with a row of 30 characters from x -120 (the byte 136) to 54: a
+    // run's part offsets must stay signed 8-bit positions, so the row makes two runs.
     std::vector<int> picture;
-    for (int i = 0; i < 40; ++i)
-        picture.insert(picture.end(), {i * 6 % 256 < 128 ? i * 6 : 0, 0, 65});
-    picture.resize(21 * 3); // 21 characters at x 0 to 120
-    MimicFixture f({0, 1}, {Picture(picture, 90)});
+    for (int i = 0; i < 30; ++i)
+        picture.insert(picture.end(), {(136 + i * 6) & 0xFF, 0, 65 + i % 26});
+    MimicFixture f({6, 2, 0, 1}, {{"W", "255", ""}, {"H", "64", ""}, Picture(picture, 120)});
     ASSERT_TRUE(f.mimic->BuildLayout());
+    int characters = 0;
     f.mimic->WithModel([&](CMimicGroup::Model& model) {
-        const auto& run = static_cast<const CMimicObject&>(*model.layout.Characters()[0]);
-        EXPECT_EQ(run.parts.size(), 20u);
+        for (const auto& element : model.layout.Characters()) {
+            if (!element)
+                continue;
+            const auto& run = static_cast<const CMimicObject&>(*element);
+            characters += 1 + static_cast<int>(run.parts.size());
+            for (std::size_t k = 0; k < run.parts.size(); ++k)
+                EXPECT_EQ(run.parts[k]->x, static_cast<int>(k + 1) * 6) << "part " << k;
+        }
     });
+    EXPECT_EQ(characters, 30);
     f.mimic->SetEdited(true);
     EXPECT_EQ(f.mimic->StoreLayout(), 1);
-    EXPECT_FALSE(f.AnyChanged()) << "a stored run gives its characters back";
+    EXPECT_FALSE(f.AnyChanged()) << "stored runs give their characters back";
 }
 
 TEST(MimicGroup, ObjectsTakeTheirParametersNumbersAndAnEmptySlotStaysEmpty)
