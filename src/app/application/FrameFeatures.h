@@ -11,6 +11,7 @@
 #include "app/iec61850/Iec61850Commands.h"
 #include "app/library/LibraryCommands.h"
 #include "app/plugins/PluginCommands.h"
+#include "app/service/LanguageCommands.h"
 #include "app/service/ServiceCommands.h"
 #include "app/writing/WriteCompareCommands.h"
 
@@ -31,6 +32,7 @@ public:
     CConnectionCommands connection;
     CWriteCompareCommands writing;
     CServiceCommands service;
+    CLanguageCommands language;
     CIec61850Commands iec61850;
     CPluginCommands plugins;
 
