@@ -171,7 +171,7 @@ int CFirmwareLoader::WriteLanguagePacketFile(QIODevice* file, const LanguagePack
     const CLanguagePacketImage image(record, programHeader,
                                      {created[0], created[1], created[2], created[3], created[4]});
     const uint32_t a = image.Address();
-    // Empty pieces (a packet without items) give no records.
+    // Empty areas (a packet without items) give no records.
     const auto put = [file](uint32_t at, std::span<const uint8_t> bytes) {
         return bytes.empty() || CFirmwareFile::WriteSRecords(file, at, bytes);
     };

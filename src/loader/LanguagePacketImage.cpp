@@ -25,8 +25,8 @@ enum PacketHeader : uint32_t {
 
 // Zero bytes behind the language name's own zero byte.
 constexpr uint32_t kNamePadding = 2;
-// Distance kept between the pieces before their start is rounded down.
-constexpr uint32_t kPieceGap = 32;
+// Distance kept between the areas before their start is rounded down.
+constexpr uint32_t kAreaGap = 32;
 
 void Put16(uint8_t* at, uint32_t value)
 {
@@ -75,11 +75,11 @@ CLanguagePacketImage::CLanguagePacketImage(const LanguagePacketData& data, std::
     for (const ParamTextRecord& item : data.items)
         Append(m_names, std::span(item.name.data(), item.nameLength));
     const auto namesSize = static_cast<uint32_t>(m_names.size());
-    m_tableOffset = RoundDown16(m_address + kNamesOffset + namesSize + kPieceGap) - m_address;
+    m_tableOffset = RoundDown16(m_address + kNamesOffset + namesSize + kAreaGap) - m_address;
 
     const auto count = static_cast<uint32_t>(data.items.size());
     m_table.resize(4 * std::size_t{count});
-    uint32_t next = RoundDown16(m_address + m_tableOffset + 4 * count + kPieceGap) + 2;
+    uint32_t next = RoundDown16(m_address + m_tableOffset + 4 * count + kAreaGap) + 2;
     uint32_t end = next;
     for (uint32_t i = 0; i < count; ++i) {
         const ParamTextRecord& item = data.items[i];

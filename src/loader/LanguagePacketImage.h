@@ -2,7 +2,7 @@
 // The memory image of a language packet at its flash address A: a 256-byte header taken from the
 // firmware's program header, the language name at A + 272, the item names at A + 512, an offset
 // table at A + T and the item records at even addresses behind it. Numbers are big-endian; the
-// pieces are kept apart because the file gives each its own records and the gaps stay erased.
+// areas are kept apart because the file gives each its own records and the gaps stay erased.
 
 #include <array>
 #include <cstdint>

@@ -199,7 +199,7 @@ LanguagePacketData Packet(std::initializer_list<std::array<const char*, 4>> item
     return data;
 }
 
-TEST(LanguagePacketImage, OneItemPacketLaysOutItsPiecesAtTheirAddresses)
+TEST(LanguagePacketImage, OneItemPacketLaysOutItsAreasAtTheirAddresses)
 {
     // Names "Lang" and its zero byte: 5 bytes. T = ((A + 512 + 5 + 32) & ~15) - A = 0x220;
     // records from ((A + 0x220 + 4 + 32) & ~15) + 2 = A + 0x242.
