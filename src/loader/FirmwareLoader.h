@@ -24,6 +24,7 @@ class CComPort;
 class CProgressLogDlg;
 class QIODevice;
 class IFileChooser;
+struct LanguagePacketData;
 
 // Which records of a section count for its highest address.
 enum ImageClass : int {
@@ -374,6 +375,17 @@ public:
     // `offset`, gaps as 0xFF; 0 after a logged failure.
     uint16_t FileRangeCrc(CProgressLogDlg* progress, ImageSection section, uint32_t offset, uint32_t first,
                           uint32_t last) const;
+
+    // Language packets. Fills the record from a tab-separated translation text file of 16,000 to
+    // 32,000,000 bytes; 1 when at least one item was taken.
+    int ReadLanguageTextFile(const QString& path, LanguagePacketData& record, bool utf8, bool translatedOnly);
+    // Shows a box for each suspicious difference of a translated description; always 1.
+    static int CheckTranslation(std::string_view english, std::string_view translated, bool utf8);
+    // The loader part and the packet image of the record as S2 records, made now or at `created`
+    // (year, month, day, hour, minute); 0 without a loader section or for a failed write.
+    int WriteLanguagePacketFile(QIODevice* file, const LanguagePacketData& record);
+    int WriteLanguagePacketFile(QIODevice* file, const LanguagePacketData& record,
+                                const std::array<int, 5>& created);
 
     // State the other maintenance steps read and set.
     MemoryMap& Map() { return m_map; }

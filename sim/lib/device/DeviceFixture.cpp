@@ -372,6 +372,7 @@ CSimDevice ReadDevice(ObjectReader& reader)
     }
     CheckLevelItem(reader, device, levelItem.has_value());
     reader.Take("maintenance"); // read by ParseMaintenance
+    reader.Take("dbTexts");     // read by ParseDbTexts
     reader.RejectUnknownKeys();
     return device;
 }

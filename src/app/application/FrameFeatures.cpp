@@ -3,7 +3,7 @@
 #include "app/frame/MainFrame.h"
 
 CFrameFeatures::CFrameFeatures(CMainFrame& frame)
-    : window(frame), specialGroups(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame),
+    : window(frame), specialGroups(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame), language(frame),
       iec61850(frame, writing), plugins(frame), xrio(frame), recordPlayer(frame), m_frame(frame)
 {
     CFrameCommandHandlers& handlers = frame.Commands();
@@ -15,6 +15,7 @@ CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     RegisterConnectionCommands(handlers, connection);
     RegisterWriteCompareCommands(handlers, writing);
     RegisterServiceCommands(handlers, service);
+    RegisterLanguageCommands(handlers, language);
     RegisterIec61850Commands(handlers, iec61850);
     RegisterPluginCommands(handlers, plugins);
     RegisterXRioCommands(handlers, xrio);

@@ -12,6 +12,7 @@
 #include "app/library/LibraryCommands.h"
 #include "app/plugins/PluginCommands.h"
 #include "app/records/RecordPlayerCommands.h"
+#include "app/service/LanguageCommands.h"
 #include "app/service/ServiceCommands.h"
 #include "app/writing/WriteCompareCommands.h"
 #include "app/xrio/XRioFrameCommands.h"
@@ -33,6 +34,7 @@ public:
     CConnectionCommands connection;
     CWriteCompareCommands writing;
     CServiceCommands service;
+    CLanguageCommands language;
     CIec61850Commands iec61850;
     CPluginCommands plugins;
     CXRioFrameCommands xrio;
