@@ -224,7 +224,9 @@ void CCreateConfigDlg::RecomputeReadOnly()
         SetReadOnly(m_editIds[i], m_devices[device].fields[i].options.empty());
     for (size_t i = 0; i < m_editIds.size(); ++i) {
         const OrderCodeOption* option = CurrentOption(static_cast<int>(i));
-        if (option != nullptr && option->forcedField >= 0 && option->forcedField < static_cast<int>(m_editIds.size()))
+        // An option naming its own position forces nothing: it would lock the user out of it.
+        if (option != nullptr && option->forcedField >= 0 && option->forcedField != static_cast<int>(i) &&
+            option->forcedField < static_cast<int>(m_editIds.size()))
             SetReadOnly(m_editIds[option->forcedField], true);
     }
 }

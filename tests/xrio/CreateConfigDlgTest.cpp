@@ -319,3 +319,123 @@ TEST(CreateConfigSum, SumOptionValues)
     for (const auto& [characters, sum] : cases)
         EXPECT_EQ(Dlg::SumOptionValues(fields, characters, "IO"), sum) << Utf16ToUtf8(characters);
 }
+
+namespace {
+
+// A program folder whose configs hold `options` and one template "T_1.zfm".
+class SmallConfigs {
+public:
+    explicit SmallConfigs(const std::string& options)
+    {
+        QDir(m_folder.Path()).mkdir("configs");
+        Write("configs/options.xml", options);
+        Write("configs/T_1.zfm", "PARAMETER:OrderCode\r\nValue:T-0\r\n");
+    }
+    void Write(const QString& name, const std::string& text)
+    {
+        QFile file(m_folder.File(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    QString Path() const { return m_folder.Path(); }
+
+private:
+    TempFolder m_folder;
+};
+
+std::string Field(const std::string& options) { return "<Field name='f'>" + options + "</Field>"; }
+
+std::string OneType(const std::string& fields)
+{
+    return "<Options><Device type='T'><Ordercode>" + fields + "</Ordercode></Device></Options>";
+}
+
+std::string EditText(const Dlg& dlg, int position)
+{
+    return Utf16ToUtf8(dlg.ControlState(Dlg::kIdFirstOrderCode + position)->text);
+}
+
+} // namespace
+
+TEST(CreateConfigDlgFiles, WithoutAnOptionsFileOkCreatesNothing)
+{
+    TempFolder empty;
+    ProgramFolderScope scope(empty.Path());
+    ScopedFakeHost host;
+    Dlg dlg;
+    dlg.StartModal();
+    EXPECT_TRUE(dlg.ControlState(Dlg::kIdDeviceType)->items.empty());
+    EXPECT_TRUE(dlg.OrderCodeEditIds().empty());
+    ASSERT_TRUE(dlg.UserClick(CDialogModel::kIdOk));
+    EXPECT_FALSE(dlg.IsEnded());
+    EXPECT_EQ(host.Messages().size(), 1u);
+    EXPECT_TRUE(dlg.UserClick(CDialogModel::kIdCancel));
+    EXPECT_EQ(dlg.Result(), CDialogModel::kIdCancel);
+}
+
+TEST(CreateConfigDlgFiles, UnusualOrderCodes)
+{
+    const std::string ab = "<Option value='A'/><Option value='B'/>";
+    struct Case {
+        const char* name;
+        std::string options;
+        int typePosition;      // where to type, -1 nowhere
+        std::u16string_view typed;
+        std::string code;      // the edits' characters afterwards
+        int beeps;
+        std::vector<bool> readOnly;
+    };
+    std::string many;
+    for (int i = 0; i < 23; ++i)
+        many += Field(ab);
+    const Case cases[] = {
+        {"a field without options shows '?' and is read-only", OneType(Field("") + Field(ab)), -1, u"", "?A", 0,
+         {true, false}},
+        {"positions after the 21st are not shown", OneType(many), -1, u"", std::string(21, 'A'), 0,
+         std::vector<bool>(21, false)},
+        {"a forced value that is no option there is rejected once",
+         OneType(Field("<Option value='N'/><Option value='F' forceidx='1' forcevalue='Z'/>") + Field(ab)), 0, u"F",
+         "FN", 1, {false, true}},
+        {"a forced position beyond the last, or the option's own, is ignored",
+         OneType(Field("<Option value='N'/><Option value='F' forceidx='7' forcevalue='B'/>"
+                       "<Option value='S' forceidx='0' forcevalue='N'/>") + Field(ab)),
+         0, u"S", "SA", 0, {false, false}},
+        {"options forcing each other end",
+         OneType(Field("<Option value='A'/><Option value='X' forceidx='1' forcevalue='Y'/>") +
+                 Field("<Option value='B'/><Option value='Y' forceidx='0' forcevalue='X'/>")),
+         0, u"X", "XY", 0, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SmallConfigs configs(c.options);
+        ProgramFolderScope scope(configs.Path());
+        Dlg dlg;
+        dlg.StartModal();
+        if (c.typePosition >= 0) {
+            ASSERT_TRUE(dlg.UserFocus(Dlg::kIdFirstOrderCode + c.typePosition)) << c.name;
+            ASSERT_TRUE(dlg.UserType(Dlg::kIdFirstOrderCode + c.typePosition, c.typed)) << c.name;
+        }
+        std::string code;
+        for (size_t i = 0; i < dlg.OrderCodeEditIds().size(); ++i)
+            code += EditText(dlg, static_cast<int>(i));
+        EXPECT_EQ(code, c.code) << c.name;
+        EXPECT_EQ(dlg.BeepCount(), c.beeps) << c.name;
+        std::vector<bool> readOnly;
+        for (int id : dlg.OrderCodeEditIds())
+            readOnly.push_back(dlg.ControlState(id)->readOnly);
+        EXPECT_EQ(readOnly, c.readOnly) << c.name;
+    }
+}
+
+TEST(CreateConfigDlgFiles, ATypeNameIsOneFileNamePart)
+{
+    SmallConfigs configs("<Options><Device type='../configs/T'/><Device type='T'/></Options>");
+    ProgramFolderScope scope(configs.Path());
+    Dlg dlg;
+    dlg.StartModal();
+    EXPECT_TRUE(dlg.ControlState(Dlg::kIdFirmwareVersion)->items.empty());
+    EXPECT_TRUE(dlg.TemplateLinesLoaded().empty());
+    ASSERT_TRUE(dlg.UserSelect(Dlg::kIdDeviceType, 1));
+    EXPECT_EQ(dlg.TemplateLinesLoaded().size(), 2u);
+    ASSERT_TRUE(dlg.UserClick(CDialogModel::kIdOk));
+    EXPECT_EQ(dlg.OutputLines(), (std::vector<std::string>{"PARAMETER:OrderCode", "Value:T-"}));
+}
