@@ -4,7 +4,7 @@
 
 CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     : window(frame), specialGroups(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame),
-      iec61850(frame, writing), plugins(frame), m_frame(frame)
+      iec61850(frame, writing), plugins(frame), offline(frame), m_frame(frame)
 {
     CFrameCommandHandlers& handlers = frame.Commands();
     RegisterWindowCommands(handlers, window);
@@ -17,6 +17,7 @@ CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     RegisterServiceCommands(handlers, service);
     RegisterIec61850Commands(handlers, iec61850);
     RegisterPluginCommands(handlers, plugins);
+    RegisterOfflineCommands(handlers, offline);
 }
 
 CFrameFeatures::~CFrameFeatures()

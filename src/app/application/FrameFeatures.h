@@ -10,6 +10,7 @@
 #include "app/help/HelpCommands.h"
 #include "app/iec61850/Iec61850Commands.h"
 #include "app/library/LibraryCommands.h"
+#include "app/offline/OfflineCommands.h"
 #include "app/plugins/PluginCommands.h"
 #include "app/service/ServiceCommands.h"
 #include "app/writing/WriteCompareCommands.h"
@@ -33,6 +34,7 @@ public:
     CServiceCommands service;
     CIec61850Commands iec61850;
     CPluginCommands plugins;
+    COfflineCommands offline;
 
 private:
     CMainFrame& m_frame;
