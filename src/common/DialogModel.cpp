@@ -143,14 +143,6 @@ DialogControl& CDialogModel::AddControl(int id, DialogControlKind kind, std::u16
     return control;
 }
 
-void CDialogModel::RemoveControl(int id)
-{
-    m_controls.erase(id);
-    if (m_focusId == id)
-        m_focusId = 0;
-    Changed();
-}
-
 // A control the dialog never declared is a programming error: at() says so at once.
 DialogControl& CDialogModel::Control(int id)
 {

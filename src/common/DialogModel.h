@@ -96,8 +96,6 @@ protected:
     virtual void OnEditChange(int /*id*/) {}
 
     DialogControl& AddControl(int id, DialogControlKind kind, std::u16string text = {});
-    // Removes a control that the dialog created while it runs; a view drops its widget.
-    void RemoveControl(int id);
     DialogControl& Control(int id);
     const DialogControl& Control(int id) const;
 

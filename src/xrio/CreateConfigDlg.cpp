@@ -37,6 +37,12 @@ CCreateConfigDlg::CCreateConfigDlg() : CDialogModel(kTemplateId, u"Create config
         AddControl(kPortListIds[i], DialogControlKind::List);
         AddControl(kPortLabelIds[i], DialogControlKind::Static);
     }
+    // Every edit a type may need is there from the start; a type shows as many as it has.
+    for (int i = 0; i < kMaxOrderCodePositions; ++i) {
+        DialogControl& edit = AddControl(kIdFirstOrderCode + i, DialogControlKind::Edit);
+        edit.maxLength = 1;
+        edit.visible = false;
+    }
 }
 
 void CCreateConfigDlg::OnInitDialog()

@@ -4,7 +4,7 @@
 // ports' protocols; OK generates a settings document from the type's template. The choices
 // become assignments that decide which stretches of the template stay.
 //
-// The order-code edits are created for each device type while the dialog runs; their focus
+// The order-code edits are shown for each device type as it is chosen, one a position; focus
 // moves reach the dialog through UserFocus, as the view reports them.
 
 #include "common/DialogModel.h"

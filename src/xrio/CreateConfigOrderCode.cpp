@@ -21,9 +21,15 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 void CCreateConfigDlg::DestroyOrderCodeEdits()
 {
-    for (int id : m_editIds)
-        RemoveControl(id);
+    m_quiet = true;
+    for (int id : m_editIds) {
+        SetText(id, {});
+        SetReadOnly(id, false);
+        Control(id).visible = false;
+    }
+    m_quiet = false;
     m_editIds.clear();
+    Changed();
     m_editTexts.clear();
 }
 
@@ -41,8 +47,7 @@ void CCreateConfigDlg::CreateOrderCodeEdits()
     m_creating = true;
     for (size_t i = 0; i < count; ++i) {
         const int id = kIdFirstOrderCode + static_cast<int>(i);
-        DialogControl& edit = AddControl(id, DialogControlKind::Edit);
-        edit.maxLength = 1;
+        Control(id).visible = true;
         m_editIds.push_back(id);
         m_editTexts.emplace_back();
         if (fields[i].options.empty()) {
@@ -75,7 +80,8 @@ void CCreateConfigDlg::OnEditChange(int id)
 
 bool CCreateConfigDlg::UserFocus(int id)
 {
-    if (IsHandlerRunning() || ControlState(id) == nullptr)
+    const DialogControl* control = ControlState(id);
+    if (IsHandlerRunning() || control == nullptr || !control->visible || !control->enabled)
         return false;
     MoveFocus(id);
     return true;

@@ -248,7 +248,7 @@ TEST_F(CreateConfigDlgTest, SwitchingTypesLeavesNoConditionsOrTemplateOfTheOldTy
     EXPECT_TRUE(Items(Dlg::kIdFirmwareVersion).empty());
     EXPECT_TRUE(m_dlg.TemplateLinesLoaded().empty());
     EXPECT_TRUE(m_dlg.OrderCodeEditIds().empty());
-    EXPECT_EQ(m_dlg.ControlState(Edit(0)), nullptr);
+    EXPECT_FALSE(m_dlg.ControlState(Edit(0))->visible);
     ASSERT_TRUE(m_dlg.UserClick(CDialogModel::kIdOk));
     EXPECT_FALSE(m_dlg.IsEnded());
     ASSERT_EQ(m_host.Messages().size(), 1u);
