@@ -177,19 +177,15 @@ void CCreateConfigDlg::FillEnumCombo(const std::string& parameter, std::string_v
 
 void CCreateConfigDlg::RefreshApplicationCombo()
 {
-    const int device = GetSelectedDevice();
-    if (device < 0)
-        return;
-    FillEnumCombo(m_devices[device].applicationParameter, {}, kIdApplication);
+    if (const int device = GetSelectedDevice(); device >= 0)
+        FillEnumCombo(m_devices[device].applicationParameter, {}, kIdApplication);
     OnApplicationChange();
 }
 
 void CCreateConfigDlg::RefreshVoltageModeCombo()
 {
-    const int device = GetSelectedDevice();
-    if (device < 0)
-        return;
-    FillEnumCombo(m_devices[device].voltageModeParameter, {}, kIdVoltageMode);
+    if (const int device = GetSelectedDevice(); device >= 0)
+        FillEnumCombo(m_devices[device].voltageModeParameter, {}, kIdVoltageMode);
     OnVoltageModeChange();
 }
 
@@ -213,20 +209,23 @@ void CCreateConfigDlg::RefreshPortCombo(int port)
     OnPortChange(port);
 }
 
+void CCreateConfigDlg::AssignSelection(const std::string& parameter, int listId)
+{
+    const std::string text = Utf16ToUtf8(SelectedText(listId));
+    if (!text.empty())
+        m_assignments.SetAssignment(parameter + "=" + text);
+}
+
 void CCreateConfigDlg::OnApplicationChange()
 {
-    const int device = GetSelectedDevice();
-    const std::string text = Utf16ToUtf8(SelectedText(kIdApplication));
-    if (device >= 0 && !text.empty())
-        m_assignments.SetAssignment(m_devices[device].applicationParameter + "=" + text);
+    if (const int device = GetSelectedDevice(); device >= 0)
+        AssignSelection(m_devices[device].applicationParameter, kIdApplication);
 }
 
 void CCreateConfigDlg::OnVoltageModeChange()
 {
-    const int device = GetSelectedDevice();
-    const std::string text = Utf16ToUtf8(SelectedText(kIdVoltageMode));
-    if (device >= 0 && !text.empty())
-        m_assignments.SetAssignment(m_devices[device].voltageModeParameter + "=" + text);
+    if (const int device = GetSelectedDevice(); device >= 0)
+        AssignSelection(m_devices[device].voltageModeParameter, kIdVoltageMode);
 }
 
 void CCreateConfigDlg::OnPortChange(int port)

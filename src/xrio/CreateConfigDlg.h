@@ -86,6 +86,8 @@ private:
     void RefreshVoltageModeCombo();
     void RefreshPortCombos();
     void RefreshPortCombo(int port);
+    // parameter=selected text of the list, unless that is empty.
+    void AssignSelection(const std::string& parameter, int listId);
     void OnApplicationChange();
     void OnVoltageModeChange();
     void OnPortChange(int port);

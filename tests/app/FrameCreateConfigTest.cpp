@@ -55,15 +55,7 @@ protected:
     // A settings document of our own, opened and then edited.
     void LoadEditedModel()
     {
-        const QString path = temp.File("feeder.zf2");
-        {
-            CMorvex3Doc saved;
-            FillSmallModel(saved.Device(), u"ZOLT 748", u"123456");
-            ASSERT_TRUE(saved.SaveToPath(path));
-        }
-        AcceptUserLevel(dialogs);
-        ASSERT_TRUE(ReadDocumentFile(document, path));
-        document.SetPathName(path, false);
+        ASSERT_TRUE(OpenSmallModel(document, dialogs, temp.File("feeder.zf2")));
         document.SetModified();
     }
     std::u16string Value(const std::string& name) const
