@@ -4,10 +4,10 @@
 
 namespace {
 
-// Calls `f` with each piece of `text` between `separator`s, empty pieces included, until one
+// Calls `f` with each segment of `text` between `separator`s, empty segments included, until one
 // returns `stopOn`; returns whether one did.
 template <class F>
-bool AnyPiece(std::string_view text, char separator, bool stopOn, F&& f)
+bool AnySegment(std::string_view text, char separator, bool stopOn, F&& f)
 {
     for (;;) {
         const size_t end = text.find(separator);
@@ -53,12 +53,12 @@ void CConfigAssignments::RemoveAssignment(std::string_view key)
 
 bool CConfigAssignments::EvalCondition(std::string_view condition) const
 {
-    return AnyPiece(condition, ' ', true, [this](std::string_view term) { return EvalConditionTerm(term); });
+    return AnySegment(condition, ' ', true, [this](std::string_view term) { return EvalConditionTerm(term); });
 }
 
 bool CConfigAssignments::EvalConditionTerm(std::string_view term) const
 {
-    return !AnyPiece(term, '_', false, [this](std::string_view factor) { return EvalConditionFactor(factor); });
+    return !AnySegment(term, '_', false, [this](std::string_view factor) { return EvalConditionFactor(factor); });
 }
 
 bool CConfigAssignments::EvalConditionFactor(std::string_view factor) const
