@@ -155,6 +155,23 @@ inline void FillSmallModel(CDevice& device, const std::u16string& type, const st
     device.ReadIdentification(nullptr, nullptr);
 }
 
+// The small model saved at `path` and read back into `doc` as opening it does, the user level
+// accepted; the document then takes the path.
+inline bool OpenSmallModel(CMorvex3Doc& doc, FakeDialogHost& dialogs, const QString& path)
+{
+    {
+        CMorvex3Doc saved;
+        FillSmallModel(saved.Device(), u"ZOLT 748", u"123456");
+        if (!saved.SaveToPath(path))
+            return false;
+    }
+    AcceptUserLevel(dialogs);
+    if (!ReadDocumentFile(doc, path))
+        return false;
+    doc.SetPathName(path, false);
+    return true;
+}
+
 // The document's tests without a relay: the host and the dialog host recorded, the access state
 // at the operator level, the model's group classes registered.
 class DocumentTest : public ::testing::Test {

@@ -56,15 +56,7 @@ protected:
     // The small model saved and read back as opening it does, its groups listed.
     void LoadModel()
     {
-        const QString path = temp.File("feeder.zf2");
-        {
-            CMorvex3Doc saved;
-            FillSmallModel(saved.Device(), u"ZOLT 748", u"123456");
-            ASSERT_TRUE(saved.SaveToPath(path));
-        }
-        AcceptUserLevel(dialogs);
-        ASSERT_TRUE(ReadDocumentFile(document, path));
-        document.SetPathName(path, false);
+        ASSERT_TRUE(OpenSmallModel(document, dialogs, temp.File("feeder.zf2")));
         frame.DocumentOpened();
         CAccessState::Current().SetLevel(kAccessOperator);
     }

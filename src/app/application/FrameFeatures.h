@@ -10,6 +10,7 @@
 #include "app/help/HelpCommands.h"
 #include "app/iec61850/Iec61850Commands.h"
 #include "app/library/LibraryCommands.h"
+#include "app/offline/OfflineCommands.h"
 #include "app/plugins/PluginCommands.h"
 #include "app/records/RecordPlayerCommands.h"
 #include "app/service/LanguageCommands.h"
@@ -39,6 +40,7 @@ public:
     CPluginCommands plugins;
     CXRioFrameCommands xrio;
     CRecordPlayerCommands recordPlayer;
+    COfflineCommands offline;
 
 private:
     CMainFrame& m_frame;

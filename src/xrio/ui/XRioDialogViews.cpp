@@ -1,8 +1,10 @@
 #include "xrio/ui/XRioDialogViews.h"
 
 #include "common/ui/UiDialogHost.h"
+#include "xrio/CreateConfigDlg.h"
 #include "xrio/XRioExportDlg.h"
 #include "xrio/XRioImportDlg.h"
+#include "xrio/ui/CreateConfigDlgView.h"
 #include "xrio/ui/XRioExportDlgView.h"
 #include "xrio/ui/XRioImportDlgView.h"
 
@@ -28,4 +30,5 @@ void RegisterXRioDialogViews(CUiDialogHost& host)
 {
     RegisterView<CXRioExportDlg, CXRioExportDlgView>(host);
     RegisterView<CXRioImportDlg, CXRioImportDlgView>(host);
+    RegisterView<CCreateConfigDlg, CCreateConfigDlgView>(host);
 }

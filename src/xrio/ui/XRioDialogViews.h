@@ -1,5 +1,5 @@
 #pragma once
-// The windows of the two XRio option dialogs, registered with the program's dialog host under
+// The windows of the two XRio option dialogs and of Create configuration, registered with the program's dialog host under
 // their template ids, so that the frame's commands run them through the dialog seam.
 
 class CUiDialogHost;
