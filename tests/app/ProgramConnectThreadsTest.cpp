@@ -59,15 +59,19 @@ int GroupRowsTold(const QString& errors)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// The folders a shipped relay puts its groups in.
+// The folders a shipped relay puts the groups of its menu in (a group left out of the menu, such
+// as the one a matrix group names for its items, is in none).
 std::set<int> FoldersOf(const char* fixture)
 {
     QFile file(QString(ZOLT_SIM_DEVICES_DIR) + "/" + fixture);
     std::set<int> folders;
     if (!file.open(QIODevice::ReadOnly))
         return folders;
-    for (const QJsonValue group : QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray())
-        folders.insert(group.toObject().value("folder").toInt());
+    for (const QJsonValue value : QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray()) {
+        const QJsonObject group = value.toObject();
+        if (group.value("menu").toBool(true))
+            folders.insert(group.value("folder").toInt());
+    }
     return folders;
 }
 
