@@ -3,6 +3,8 @@
 
 #include "OutputMatrixTestSupport.h"
 
+#include "platform/PainterCanvas.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,6 +70,13 @@ TEST_F(OutputMatrixShapeThreads, AnOddMatrixIsReadAsItsItemsAndTheRestOfTheModel
         EXPECT_EQ(matrix->GetOutputList(), nullptr);
         EXPECT_EQ(matrix->GetColumnList(), nullptr);
         ExpectMatchesRelay(*matrix);
+        // Without rows its page is the plain page of its items; with rows, the matrix page.
+        platform::CBitmap picture(480, 200);
+        platform::CPainterCanvas dc(picture);
+        PageViewState view;
+        PageContext page{dc, view};
+        EXPECT_TRUE(matrix->Draw(page));
+        EXPECT_EQ(view.pageKind, c.shaped ? COutputMatrixGroup::kMatrixType : kGroupTypePlain);
         const CParamGroup* prot = device.FindGroup("Prot");
         ASSERT_NE(prot, nullptr);
         ASSERT_EQ(prot->GetItemCount(), 1);
