@@ -135,6 +135,8 @@ int COutputMatrixGroup::CountBits(int32_t mask)
 
 bool COutputMatrixGroup::Draw(PageContext& page)
 {
+    if (!HasMatrixShape())
+        return CParamGroup::Draw(page);
     page.view.pageKind = GetGroupType();
     COutputMatrixGroup* matrix = MatrixGroup();
     if (matrix == nullptr)

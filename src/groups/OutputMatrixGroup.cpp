@@ -38,6 +38,11 @@ int COutputMatrixGroup::FindFirstConnection() const
     return -1;
 }
 
+bool COutputMatrixGroup::HasMatrixShape() const
+{
+    return GetGroupType() != kMatrixType || FindFirstConnection() > kOutputListItem;
+}
+
 COutputMatrixGroup* COutputMatrixGroup::MatrixGroup()
 {
     if (GetGroupType() == kMatrixType)
@@ -187,12 +192,16 @@ const std::vector<CParameter*>& COutputMatrixGroup::BuildRows(const CDevice* dev
 
 int COutputMatrixGroup::GetPageCount() const
 {
+    if (!HasMatrixShape())
+        return CParamGroup::GetPageCount();
     const auto rows = static_cast<int>(CollectRows(GetDevice(), true, GetGroupType()).size());
     return std::max(1, (rows + kPrintRowsPerSheet - 1) / kPrintRowsPerSheet);
 }
 
 int COutputMatrixGroup::GetPrintPageCount(PageViewState& view)
 {
+    if (!HasMatrixShape())
+        return CParamGroup::GetPageCount();
     // One sheet, not the whole matrix: a page of all rows would be cut at the paper's end or
     // shrunk past reading.
     const auto rows = static_cast<int32_t>(CollectRows(GetDevice(), true, GetGroupType()).size());

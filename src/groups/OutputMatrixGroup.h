@@ -92,6 +92,10 @@ public:
     // --- Rows, kinds and sub-groups ---------------------------------------------------------
     // The position of the first item named "OMC_...", or -1.
     int FindFirstConnection() const;
+    // A type-4 group has its connection rows after the masks and the output list. One that has
+    // not is no matrix: it is read, drawn and printed as a plain group of its items. The pages of
+    // types 5 and 16 hold no items and always have it.
+    bool HasMatrixShape() const;
     // The device's type-4 group (this one for type 4); none when the device has none.
     COutputMatrixGroup* MatrixGroup();
     CSubGroup* GetOutputList() const { return m_outputs.get(); }
@@ -194,7 +198,9 @@ private:
     CParameter* ResolveFromRead(std::string_view text, std::string& digits, int line, const BulkRead& read,
                                 bool& stale) const;
     // The sub-group of item `position`: its item table, else its value lines.
+    // None when the relay refused one of its item names: the item is no list of the relay's items.
     std::unique_ptr<CSubGroup> MakeSubGroup(int position, CComPort* port, CProgressLogDlg* progress);
+    void ReportShapeProblem(CProgressLogDlg* progress, std::string_view english, std::string_view finnish) const;
     // Reads (with descriptions) the rows the bulk read missed; false when the port stopped.
     bool ReadMissedRows(CComPort* port, CProgressLogDlg* progress, bool descriptions);
     void RenameColumns(CComPort* port, CProgressLogDlg* progress);

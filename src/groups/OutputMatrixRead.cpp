@@ -4,6 +4,7 @@
 
 #include "comm/ComPort.h"
 #include "common/LineTools.h"
+#include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
 #include "common/StringTools.h"
 #include "common/Utf8.h"
@@ -36,8 +37,22 @@ std::unique_ptr<CSubGroup> COutputMatrixGroup::MakeSubGroup(int position, CComPo
     if (port != nullptr && port->IsMultiSetSupported() && subGroup->ReadItemTable(port, progress, true) == 1)
         return subGroup;
     subGroup->DeleteItems();
+    const bool failedBefore = port != nullptr && port->HasFailed();
     subGroup->CreateItems(item->GetValueList().GetText(), port, progress);
+    // A relay that answers but refuses a name has told that these lines are no items of its:
+    // the list is dropped and its refusal must not fail the rest of the read.
+    if (port != nullptr && !failedBefore && port->HasFailed() && port->IsResponding() && !port->IsCancelled()) {
+        port->ResetErrorFlags();
+        return nullptr;
+    }
     return subGroup;
+}
+
+void COutputMatrixGroup::ReportShapeProblem(CProgressLogDlg* progress, std::string_view english,
+                                            std::string_view finnish) const
+{
+    LogLine(progress, std::string(LogText(progress, "Output matrix ", "Lähtömatriisi ")) + GetName() + ": " +
+                          std::string(LogText(progress, english, finnish)));
 }
 
 bool COutputMatrixGroup::ReadParamInfos(CComPort* port, CProgressLogDlg* progress)
@@ -52,6 +67,11 @@ bool COutputMatrixGroup::ReadParamInfos(CComPort* port, CProgressLogDlg* progres
     }
     const int first = FindFirstConnection();
     const bool matrix = GetGroupType() == kMatrixType;
+    bool lists = matrix && HasMatrixShape();
+    if (matrix && !lists) {
+        ReportShapeProblem(progress, "no connection rows (OMC_...) after its output list; read as a plain group",
+                           "ei kytkentärivejä (OMC_...) lähtölistan jälkeen; luetaan tavallisena ryhmänä");
+    }
     CTypeCodeRun run;
     int32_t code = 0;
     for (int i = 0; i < GetItemCount(); ++i) {
@@ -72,12 +92,22 @@ bool COutputMatrixGroup::ReadParamInfos(CComPort* port, CProgressLogDlg* progres
                 return *end;
         }
         // The lists stand before the rows; an item that is a row is no list.
-        const bool list = matrix && (first < 0 || i < first);
-        if (list && i == kOutputListItem) {
-            SetOutputList(MakeSubGroup(i, port, progress));
-            code = 0;
-        } else if (list && i == kColumnListItem) {
-            SetColumnList(MakeSubGroup(i, port, progress));
+        const bool list = lists && i < first;
+        if (list && (i == kOutputListItem || i == kColumnListItem)) {
+            std::unique_ptr<CSubGroup> made = MakeSubGroup(i, port, progress);
+            if (!made) {
+                ReportShapeProblem(progress, "the list " + item.GetName() + " names items the relay does not know; read without its lists",
+                                   "lista " + item.GetName() + " nimeää kohteita, joita rele ei tunne; luetaan ilman listoja");
+                SetOutputList(nullptr);
+                SetColumnList(nullptr);
+                lists = false;
+            } else if (i == kOutputListItem) {
+                SetOutputList(std::move(made));
+            } else {
+                SetColumnList(std::move(made));
+            }
+            if (i == kOutputListItem)
+                code = 0;
         }
     }
     if (bulk)

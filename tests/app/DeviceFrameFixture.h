@@ -3,6 +3,7 @@
 // fixture, the frame connected to it, its window loop with the timers, and what the relay got.
 
 #include "app/application/FrameFeatures.h"
+#include "app/application/ProgramGroupTypes.h"
 #include "app/frame/MainFrame.h"
 #include "app/document/Morvex3Doc.h"
 #include "comm/AccessState.h"
@@ -92,6 +93,8 @@ protected:
         context.programName = "Zoltcfg";
         ProgramContext::SetCurrent(context);
         StartProgramState();
+        // The groups are made of the classes the program makes them of.
+        RegisterProgramGroupTypes();
         frame.SetView(&view);
         platform::InstallPumpHook([this] {
             QCoreApplication::processEvents();

@@ -93,9 +93,10 @@ TEST_F(GroupReadThreads, ASubGroupDescribesTheItemsOfItsList)
 TEST_F(GroupReadThreads, TheOutputMatrixRenamesItsItems)
 {
     StartRelayFile("feeder-815.json");
-    auto matrix = Group("MatrixList");
-    ASSERT_EQ(matrix->ReadInfo(&port, &dlg, true), 1);
-    ASSERT_TRUE(matrix->ReadParamInfos(&port, &dlg));
+    // A list of the matrix as its sub-group holds it, renamed on each refresh.
+    auto matrix = std::make_unique<CSubGroup>();
+    matrix->CreateItems(u"Trip1\r\nTrip2\r\nTrip3", &port, &dlg);
+    ASSERT_EQ(matrix->GetParam(0)->GetDescription(), "Trip output 1");
     matrix->GetParam(2)->SetLabel("kept");
     relay->Transcript().Clear();
     // The same name stays as it is, "-" is not described, and the list may end early.

@@ -2,7 +2,9 @@
 
 #include "groups/EventLogGroup.h"
 #include "groups/FrameOnlyGroup.h"
+#include "groups/LogicGroup.h"
 #include "groups/MimicGroup.h"
+#include "groups/OutputMatrixGroup.h"
 #include "model/GroupTypeRegistry.h"
 
 void RegisterProgramGroupTypes()
@@ -11,4 +13,7 @@ void RegisterProgramGroupTypes()
     RegisterFrameOnlyGroup();
     RegisterEventLogGroup();
     RegisterMimicGroup();
+    // The logic model is built over the matrix's rows.
+    RegisterOutputMatrixGroup();
+    RegisterLogicGroup();
 }

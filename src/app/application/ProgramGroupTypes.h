@@ -1,7 +1,6 @@
 #pragma once
-// The group classes the program makes its groups of: the model's own and the special groups it
-// registers so far, in the group-type registry. The output matrix and the logic model are not
-// among them yet: the smaller simulated relays still have type-4 groups that are not shaped as a
-// relay's matrix.
+// The group classes the program makes its groups of: the model's own and the special groups built
+// so far, in the group-type registry. The program calls it at start, and so does every test that
+// runs the frame against a relay as the program does.
 
 void RegisterProgramGroupTypes();
