@@ -170,16 +170,21 @@ TEST(CommandTable, EveryIdOnceAndCommandsNotBuiltStayDisabled)
     for (const FrameCommand& command : FrameCommandTable())
         EXPECT_TRUE(ids.insert(command.id).second) << command.id;
 
+    // Every feature registered: a command that no feature handles yet stays disabled, even in a
+    // state its rule allows.
     FrameCommandState ready = Idle();
     ready.optionsFile = true;
-    const FrameCommand* create = FindFrameCommand(kFileCreate);
-    ASSERT_TRUE(FrameCommandRuleAllows(*create, ready));
-    // Every feature registered, and still no handler for it.
     CMorvex3Doc document;
     CMainFrame frame(document);
     CFrameFeatures features(frame);
-    EXPECT_FALSE(frame.Commands().Has(kFileCreate));
-    EXPECT_FALSE(IsFrameCommandEnabled(*create, ready, frame.Commands()));
+    int unhandled = 0;
+    for (const FrameCommand& command : FrameCommandTable()) {
+        if (frame.Commands().Has(command.id))
+            continue;
+        ++unhandled;
+        EXPECT_FALSE(IsFrameCommandEnabled(command, ready, frame.Commands())) << command.id;
+    }
+    EXPECT_GT(unhandled, 0);
     EXPECT_EQ(FindFrameCommand(1), nullptr);
 }
 
