@@ -289,7 +289,7 @@ int CMimicGroup::Poll(CComPort* port, CProgressLogDlg* progress)
 {
     if (port == nullptr)
         return 0;
-    const PageLock pageLock = TryPageLock();
+    PageLock pageLock = TryPageLock();
     if (!pageLock.owns_lock())
         return 0;
     const CMimicLayout& layout = m_model->layout;
@@ -301,6 +301,8 @@ int CMimicGroup::Poll(CComPort* port, CProgressLogDlg* progress)
         return 0;
     bool read = false;
     for (CParameter* item : live) {
+        // A drawing refused meanwhile gets its turn between two items.
+        LetDrawingIn(pageLock);
         if (item != nullptr && item->ReadValue(port, kPollMask, progress))
             read = true;
     }
@@ -311,9 +313,8 @@ int CMimicGroup::Refresh(CComPort* port, CProgressLogDlg* progress, bool descrip
 {
     if (mask == kPollMask)
         return Poll(port, progress);
-    const PageLock pageLock = TryPageLock();
-    if (!pageLock.owns_lock())
-        return 0;
+    // The base refresh holds the page for each item and lets drawing in between; the new layout
+    // is swapped in under the page lock.
     const bool wasValid = m_valid.exchange(false);
     if (CParamGroup::Refresh(port, progress, descriptionsInstead, mask) == 0) {
         m_valid.store(wasValid);

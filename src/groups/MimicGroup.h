@@ -6,9 +6,10 @@
 // built from the items after every description read, full read and document load, and stored
 // back into them before writing and saving.
 //
-// Threads: the worker's poll (mask 199) reads only the live items, a full refresh rebuilds the
-// layout; both hold the page lock, which they only try, as drawing does. A build makes the new
-// layout aside and swaps it in under the page lock, so drawing sees the old layout or the new.
+// Threads: the worker's poll (mask 199) reads only the live items under the page lock, which it
+// only tries, as drawing does, and lets a refused drawing in between two items; a full refresh
+// reads the items as the plain group does and rebuilds the layout. A build makes the new layout
+// aside and swaps it in under the page lock, so drawing sees the old layout or the new.
 
 #include "groups/DisplayCharSet.h"
 #include "groups/MimicLayout.h"
