@@ -23,7 +23,6 @@ using loader_log::LogError;
 namespace {
 
 constexpr uint32_t k4K = 0x1000;
-constexpr uint32_t k8K = 0x2000;
 constexpr uint32_t k32K = 0x8000;
 constexpr uint32_t k64K = 0x10000;
 constexpr uint32_t kMB = 0x100000;
