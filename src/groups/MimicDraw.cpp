@@ -25,7 +25,7 @@ void CMimicGroup::DrawPage(PageContext& page)
         const platform::Rect picker =
             model.charSet.DrawPicker(dc, {kPickerOrigin.x, kPickerOrigin.y, kPickerOrigin.x, kPickerOrigin.y},
                                      kPickerScale);
-        const platform::Rect palette = model.library.Draw(dc, {kPickerOrigin.x, picker.bottom + kGap}, model.charSet);
+        const platform::Rect palette = model.library.DrawPalette(dc, {kPickerOrigin.x, picker.bottom + kGap}, model.charSet);
         canvasTop = {kPickerOrigin.x, palette.bottom + kGap};
     }
     CMimicLayout& layout = model.layout;
@@ -33,7 +33,7 @@ void CMimicGroup::DrawPage(PageContext& page)
                                 canvasTop.y + layout.GetHeight() * kCanvasScale};
     ApplyLiveStates(model);
     layout.printing = printing;
-    layout.Draw(dc, canvas, kCanvasScale);
+    layout.DrawCanvas(dc, canvas, kCanvasScale);
     if (!printing)
         DrawHoverElement(dc, model);
     platform::Rect edge{canvas.left - 1, canvas.top - 1, canvas.right + 2, canvas.bottom + 2};

@@ -40,7 +40,7 @@ bool CMimicGroup::OnLButtonDown(int x, int y)
             model.library.SetSelected(-1);
             return;
         }
-        if (model.library.HitTest(p)) {
+        if (model.library.HitTestPalette(p)) {
             model.charSet.ClearSelection();
             return;
         }

@@ -69,7 +69,7 @@ public:
     // --- The editor's canvas (MimicLayoutDraw.cpp) ---------------------------------------------
     // The elements, the text item and the measurement lines in `canvas` (screen pixels) at
     // `scale`; the panels only where the page is not printed.
-    void Draw(platform::CCanvas& dc, const platform::Rect& canvas, int scale);
+    void DrawCanvas(platform::CCanvas& dc, const platform::Rect& canvas, int scale);
     void DrawTextItem(platform::CCanvas& dc) const;
     void DrawMeasurements(platform::CCanvas& dc) const;
     void DrawMeasurementPanel(platform::CCanvas& dc);

@@ -63,7 +63,7 @@ std::string CMimicLayout::MeasurementLine(const Measurement& slot)
     return ValueText(slot.item, slot.line);
 }
 
-void CMimicLayout::Draw(platform::CCanvas& dc, const platform::Rect& canvas, int drawScale)
+void CMimicLayout::DrawCanvas(platform::CCanvas& dc, const platform::Rect& canvas, int drawScale)
 {
     screenRect = canvas;
     scale = drawScale;

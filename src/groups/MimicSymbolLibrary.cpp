@@ -73,7 +73,7 @@ platform::Rect SymbolExtent(const CMimicObject& symbol, int scale)
 
 } // namespace
 
-platform::Rect CMimicSymbolLibrary::Draw(platform::CCanvas& canvas, platform::Point topLeft,
+platform::Rect CMimicSymbolLibrary::DrawPalette(platform::CCanvas& canvas, platform::Point topLeft,
                                          const CDisplayCharSet& charSet)
 {
     m_cells.clear();
@@ -106,7 +106,7 @@ platform::Rect CMimicSymbolLibrary::Draw(platform::CCanvas& canvas, platform::Po
     return m_palette;
 }
 
-bool CMimicSymbolLibrary::HitTest(platform::Point p)
+bool CMimicSymbolLibrary::HitTestPalette(platform::Point p)
 {
     if (!m_palette.Contains(p))
         return false;

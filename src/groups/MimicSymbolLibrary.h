@@ -45,9 +45,9 @@ public:
 
     // The palette: the available symbols in cells of kPaletteCellWidth x kPaletteCellHeight,
     // kPaletteColumns a row, from `topLeft`; the palette's rectangle.
-    platform::Rect Draw(platform::CCanvas& canvas, platform::Point topLeft, const CDisplayCharSet& charSet);
+    platform::Rect DrawPalette(platform::CCanvas& canvas, platform::Point topLeft, const CDisplayCharSet& charSet);
     // A point in the palette clears the selection and selects the symbol of the cell it hits.
-    bool HitTest(platform::Point p);
+    bool HitTestPalette(platform::Point p);
     static constexpr int kPaletteCellWidth = 55;
     static constexpr int kPaletteCellHeight = 73;
     static constexpr int kPaletteColumns = 15;
