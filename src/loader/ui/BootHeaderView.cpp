@@ -2,6 +2,8 @@
 
 #include "common/ui/UiDialogHost.h"
 #include "loader/BootHeaderDlg.h"
+#include "loader/LanguagePacketDlg.h"
+#include "loader/ui/LanguagePacketView.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -36,4 +38,11 @@ void RegisterLoaderDialogViews(CUiDialogHost& host)
             return nullptr;
         return std::make_unique<CBootHeaderView>(*dialog, parent);
     });
+    host.Register(CLanguagePacketDlg::kTemplateId,
+                  [](CDialogModel& model, QWidget* parent) -> std::unique_ptr<CDialogView> {
+                      auto* dialog = dynamic_cast<CLanguagePacketDlg*>(&model);
+                      if (dialog == nullptr)
+                          return nullptr;
+                      return std::make_unique<CLanguagePacketView>(*dialog, parent);
+                  });
 }

@@ -13,5 +13,6 @@ public:
     CBootHeaderView(CBootHeaderDlg& dialog, QWidget* parent);
 };
 
-// Registers the loader's dialog views with the program's dialog host.
+// Registers the loader's dialog views (boot header, language packet conversion) with the
+// program's dialog host.
 void RegisterLoaderDialogViews(CUiDialogHost& host);
