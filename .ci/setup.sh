@@ -4,6 +4,7 @@
 # fonts-liberation: "Liberation Sans" stands in for the pages' "Arial Unicode", whose metrics it has.
 # xvfb, xauth: some tests show windows on a virtual X server.
 # poppler-utils: the printing tests read the pages and texts of the PDF files they print.
+# srecord: the loader tests read the S-record files the program writes with an outside reader.
 ZOLT_PACKAGES=(
   build-essential
   cmake
@@ -20,6 +21,7 @@ ZOLT_PACKAGES=(
   xvfb
   xauth
   poppler-utils
+  srecord
 )
 # Only CI fuzzes: clang and its runtime.
 [ "${CI:-}" = "true" ] && ZOLT_PACKAGES+=(clang libclang-rt-dev)
