@@ -20,6 +20,8 @@ loader-q47-erased.json    the Q47 relay whose external flash holds no program he
 loader-q47-v10160.json    the Q47 relay running firmware 10.160
 loader-q47-v30200.json    the Q47 relay running firmware 30.200, one version too old for update-safe
 loader-q47-v30201.json    the Q47 relay running firmware 30.201
+loader-gen1-readonly.json the first-generation relay whose firmware only reads Delay2, so that the
+                          database text's line for it is refused
 
 Each relay's flash holds its boot header and program header; loader-gen1-notext.json's boot
 header gives no FLASH size (0xFFFFFFFF).
@@ -184,6 +186,18 @@ files.update({
     "loader-q47-v30200.json": q47_version(4716, (30, 200, 0)),
     "loader-q47-v30201.json": q47_version(4717, (30, 201, 0)),
 })
+
+
+def read_only(relay_, name):
+    for entry in relay_["items"]:
+        if entry["name"] == name:
+            entry["access"] = "R"
+    return relay_
+
+
+files["loader-gen1-readonly.json"] = read_only(
+    relay("The first-generation relay whose firmware only reads Delay2.", ["ZOLT 210 Line protection relay", "Firmware V2.1.0"],
+          "ZOLT 210", "5678", "0", gen1), "Delay2")
 for name, content in files.items():
     with open(os.path.join(here, name), "w", newline="\n") as out:
         json.dump(content, out, indent=1)

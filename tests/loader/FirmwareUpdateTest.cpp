@@ -157,11 +157,8 @@ namespace {
 TEST_F(FirmwareUpdate, ASettingTheNewFirmwareRefusesEndsTheUpdateWithFailure)
 {
     LoadImage(Gen1Code({"ZOLT 210", "Line protection relay", {2, 2, 0}}), "gen1.zef");
-    Start("loader-gen1.json", Line::Pty);
-    relay->WithDevice([](sim::CSimDevice& d) {
-        d.FindItem("Delay2")->access = "R";
-        return 0;
-    });
+    // The relay's firmware only reads Delay2: the database text's line for it is refused.
+    Start("loader-gen1-readonly.json", Line::Pty);
     EXPECT_EQ(Update(), 0);
     EXPECT_TRUE(Logged("DB RESTORE INCOMPLETE: 1 LINES REFUSED")) << Shown();
     EXPECT_FALSE(Logged("/   WRITING PROGRAM OPTIONS"));
