@@ -15,9 +15,6 @@
 
 namespace {
 
-// The progress window's operation of a comparison.
-constexpr int kCompareOperation = 8;
-
 struct StatusLine {
     int block = 0;
     int gate = 0;
@@ -135,14 +132,7 @@ int CLogicGroup::CompareSettings(CComPort* port, CProgressLogDlg* progress, uint
 bool CLogicGroup::CompareWithDevice(CComPort* port, CProgressLogDlg* progress, uint32_t readMask, uint32_t writeMask,
                                     CCompareResultGroup* result)
 {
-    if (progress != nullptr) {
-        if (!progress->IsCreated()) {
-            progress->Create();
-            progress->SetOperation(kCompareOperation);
-        }
-        progress->StepIt();
-        progress->SetSubRange(0, GetItemCount());
-    }
+    BeginCompareProgress(progress);
     CParameter* program = GetParam(kProgramItem);
     if (port == nullptr || program == nullptr || !port->CheckAlive(false, progress))
         return false;

@@ -3,7 +3,6 @@
 #include "groups/MimicGroup.h"
 
 #include "comm/ComPort.h"
-#include "common/ProgressLogDlg.h"
 #include "model/CompareResultGroup.h"
 #include "model/ModelMessage.h"
 #include "model/Parameter.h"
@@ -14,7 +13,6 @@
 
 namespace {
 
-constexpr int kCompareOperation = 8;
 constexpr uint32_t kPageWaitSliceMs = 1;
 
 int ItemsTaken(int32_t kind, int32_t count)
@@ -361,28 +359,8 @@ int CMimicGroup::CompareSettings(CComPort* port, CProgressLogDlg* progress, uint
 int CMimicGroup::CompareWithDevice(CComPort* port, CProgressLogDlg* progress, uint32_t readMask, uint32_t writeMask,
                                    CCompareResultGroup* result)
 {
-    if (progress != nullptr) {
-        if (!progress->IsCreated()) {
-            progress->Create();
-            progress->SetOperation(kCompareOperation);
-        }
-        progress->StepIt();
-        progress->SetSubRange(0, GetItemCount());
-    }
-    if (port == nullptr || !port->CheckAlive(false, progress) || port->KeepAlive() == 0)
-        return kCompareIncomplete;
-    int flags = kCompareSame;
-    for (int i = 0; i < GetItemCount(); ++i) {
-        if (progress != nullptr) {
-            progress->StepSub();
-            if (progress->IsCancelled())
-                return flags | kCompareIncomplete;
-        }
-        std::string text;
-        flags |= GetParam(i)->CompareSettings(port, &text, readMask, writeMask, progress);
-        if (port->HasError() && !port->IsResponding())
-            return flags | kCompareIncomplete;
-    }
+    // Every item as the plain group compares them; the whole mimic is one row of the result.
+    const int flags = CParamGroup::CompareSettings(port, progress, readMask, writeMask, nullptr);
     if ((flags & kCompareDifferent) != 0 && result != nullptr)
         result->AddDifference(GetDescription(), "");
     return flags;

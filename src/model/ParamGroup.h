@@ -99,6 +99,9 @@ public:
     // row of `result` when given, and so does an item whose comparison failed. CompareFlags.
     virtual int CompareSettings(CComPort* port, CProgressLogDlg* progress, uint32_t readMask, uint32_t writeMask,
                                 CCompareResultGroup* result);
+    // A comparison's progress for this group: the window made when there is none (the compare
+    // operation), the upper bar stepped, the lower bar over the group's items from its start.
+    void BeginCompareProgress(CProgressLogDlg* progress) const;
     // The item mask of a write mode (any other mode but 0 writes like "write all").
     static uint32_t WriteMaskOf(int mode);
 

@@ -17,21 +17,26 @@ constexpr std::string_view kFailedRow = "-\tFAILED";
 
 } // namespace
 
+void CParamGroup::BeginCompareProgress(CProgressLogDlg* progress) const
+{
+    if (progress == nullptr)
+        return;
+    if (!progress->IsCreated()) {
+        progress->Create();
+        progress->SetOperation(kCompareOperation);
+    }
+    progress->StepIt();
+    progress->SetSubRange(0, GetItemCount());
+    // The lower bar starts over for each group, not from where the group before left it.
+    progress->SetSubPos(0);
+}
+
 int CParamGroup::CompareSettings(CComPort* port, CProgressLogDlg* progress, uint32_t readMask, uint32_t writeMask,
                                  CCompareResultGroup* result)
 {
     if (m_groupType == kGroupTypeFrameOnly)
         return kCompareSame;
-    if (progress != nullptr) {
-        if (!progress->IsCreated()) {
-            progress->Create();
-            progress->SetOperation(kCompareOperation);
-        }
-        progress->StepIt();
-        progress->SetSubRange(0, GetItemCount());
-        // The lower bar starts over for each group, not from where the group before left it.
-        progress->SetSubPos(0);
-    }
+    BeginCompareProgress(progress);
     // A device that does not answer has compared nothing: that is no "no difference".
     if (port == nullptr || !port->CheckAlive(false, progress) || port->KeepAlive() == 0) {
         if (result != nullptr)
