@@ -139,11 +139,12 @@ bool CMimicGroup::BuildInto(Model& model)
 
 CMimicGroup::PageLock CMimicGroup::WaitForPageLock()
 {
-    // Drawing and the worker's reads hold the page only briefly or on this same thread.
-    PageLock lock = TryPageLock();
+    // Drawing holds the page only briefly; a read that holds it lets a refused drawing in at its
+    // next pause between two items, so the swap asks as a drawing does.
+    PageLock lock = LockPageForDrawing();
     while (!lock.owns_lock()) {
         platform::SleepMs(kPageWaitSliceMs);
-        lock = TryPageLock();
+        lock = LockPageForDrawing();
     }
     return lock;
 }
