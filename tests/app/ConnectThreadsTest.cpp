@@ -30,6 +30,7 @@
 #include "DeviceFrameFixture.h"
 #include "FakeDialogHost.h"
 #include "FakeHost.h"
+#include "PageLockWait.h"
 #include "TempFolder.h"
 #include "device/DeviceFixture.h"
 #include "Simulator.h"
@@ -139,7 +140,7 @@ TEST_F(ConnectThreads, ConnectReadsTheModelPollsWritesThroughTheWorkerAndDisconn
     CParameter* pickup = prot->FindParam("Stage1Pickup");
     ASSERT_NE(pickup, nullptr);
     {
-        CParamGroup::PageLock page = prot->LockPageForDrawing();
+        const CParamGroup::PageLock page = WaitForPage(*prot);
         pickup->SetValue(0, u"2.50");
         pickup->SetWriteFlags(kWriteChanged);
         pickup->ClearReadFlags(kReadSynchronised);

@@ -28,6 +28,7 @@
 #include "FreshModelState.h"
 #include "FakeDialogHost.h"
 #include "FakeHost.h"
+#include "PageLockWait.h"
 #include "TempFolder.h"
 #include "RelayOnLine.h"
 #include "Simulator.h"
@@ -250,7 +251,7 @@ protected:
         ASSERT_NE(g, nullptr) << group;
         CParameter* p = g->FindParam(item);
         ASSERT_NE(p, nullptr) << item;
-        CParamGroup::PageLock page = g->LockPageForDrawing();
+        const CParamGroup::PageLock page = WaitForPage(*g);
         p->SetValue(0, value);
         p->SetWriteFlags(kWriteChanged);
         p->ClearReadFlags(kReadSynchronised);

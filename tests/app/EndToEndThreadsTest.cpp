@@ -9,6 +9,7 @@
 
 #include "DeviceFrameFixture.h"
 #include "DocumentTestSupport.h"
+#include "PageLockWait.h"
 
 #include "app/frame/FrameEditorLink.h"
 #include "app/view/ParamViewCore.h"
@@ -192,22 +193,6 @@ protected:
     }
     static std::string Utf8(const std::u16string& text) { return QString::fromStdU16String(text).toStdString(); }
 
-    // The page's lock as a drawing takes it: a read holding it lets the drawing in between two
-    // items.
-    static constexpr qint64 kPageWaitMs = 30000;
-    static CParamGroup::PageLock LockPage(CParamGroup& group)
-    {
-        // A read waiting out a late answer keeps it meanwhile; the bound is the wall clock's.
-        QElapsedTimer waited;
-        waited.start();
-        CParamGroup::PageLock page = group.LockPageForDrawing();
-        while (!page.owns_lock() && waited.elapsed() < kPageWaitMs) {
-            platform::PumpFor(2);
-            page = group.LockPageForDrawing();
-        }
-        EXPECT_TRUE(page.owns_lock()) << "the page stayed locked for " << group.GetName();
-        return page;
-    }
 
     // The element as the page shows it and whether it waits to be written, read under the page's
     // lock as the view draws it: the worker may be refreshing the group meanwhile.
@@ -220,7 +205,7 @@ protected:
         CParamGroup* group = Group(groupName);
         if (group == nullptr)
             return std::nullopt;
-        const CParamGroup::PageLock page = LockPage(*group);
+        const CParamGroup::PageLock page = WaitForPage(*group);
         if (!page.owns_lock())
             return std::nullopt;
         const CParameter* item = group->FindParam(itemName);
@@ -244,7 +229,7 @@ protected:
             // The special groups show values of their own making.
             if (typeid(*group) != typeid(CParamGroup) || group->IsNotYetRead())
                 continue;
-            const CParamGroup::PageLock page = LockPage(*group);
+            const CParamGroup::PageLock page = WaitForPage(*group);
             if (!page.owns_lock())
                 continue;
             for (const auto& item : group->Items()) {
@@ -460,7 +445,7 @@ protected:
             return stop("compare shows no difference");
         std::string row;
         {
-            const CParamGroup::PageLock page = LockPage(*Group(kRelaySideGroup));
+            const CParamGroup::PageLock page = WaitForPage(*Group(kRelaySideGroup));
             row = Group(kRelaySideGroup)->FindParam(kRelaySideItem)->CompareRowName();
         }
         bool named = false;
