@@ -22,6 +22,7 @@ loader-q47-v30200.json    the Q47 relay running firmware 30.200, one version too
 loader-q47-v30201.json    the Q47 relay running firmware 30.201
 loader-gen1-readonly.json the first-generation relay whose firmware only reads Delay2, so that the
                           database text's line for it is refused
+loader-q47-test.json      a Q47 relay of the test generation (software type Q480TEST)
 
 Each relay's flash holds its boot header and program header; loader-gen1-notext.json's boot
 header gives no FLASH size (0xFFFFFFFF).
@@ -198,6 +199,12 @@ def read_only(relay_, name):
 files["loader-gen1-readonly.json"] = read_only(
     relay("The first-generation relay whose firmware only reads Delay2.", ["ZOLT 210 Line protection relay", "Firmware V2.1.0"],
           "ZOLT 210", "5678", "0", gen1), "Delay2")
+
+files["loader-q47-test.json"] = relay(
+    "A Q47 relay of the test generation.", ["Q480TEST Test relay", "Firmware V6.2.1"], "Q480TEST", "4718", "0",
+    dict(q47, bootHeader=dict(q47["bootHeader"], serial=4718),
+         programHeader=program_header(0x2DFFFF, 10003, "Q480TEST", "Test relay", (6, 2, 1))))
+
 for name, content in files.items():
     with open(os.path.join(here, name), "w", newline="\n") as out:
         json.dump(content, out, indent=1)

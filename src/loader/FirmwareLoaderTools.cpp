@@ -186,7 +186,8 @@ int CFirmwareLoader::DumpMemory(CComPort& port, CProgressLogDlg* progress)
     };
     if (ReadBootHeader(port, progress, false) == 0)
         return fail();
-    if (IsProductionSerial(m_serialNumber) && EditBootHeader(port, false, 0, {}, {}, false, progress) == 0)
+    const bool setUpFirst = IsTestGeneration() != 0 || IsProductionSerial(m_serialNumber);
+    if (setUpFirst && EditBootHeader(port, false, 0, {}, {}, false, progress) == 0)
         return fail();
     bool empty = false;
     if (ReadBootHeader(port, progress, false) == 0 || ReadProgramHeader(port, progress, empty, false) == 0)

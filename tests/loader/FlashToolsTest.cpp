@@ -4,8 +4,10 @@
 
 #include "FlashImageFixture.h"
 
+#include "FakeDialogHost.h"
 #include "FakeHost.h"
 #include "common/MessageCatalog.h"
+#include "loader/BootHeaderDlg.h"
 
 #include <QFile>
 #include <QProcess>
@@ -19,8 +21,32 @@ protected:
     {
         FlashImageTest::SetUp();
         IHost::SetCurrent(&host);
+        IDialogHost::SetCurrent(&dialogs);
+    }
+    void TearDown() override
+    {
+        IDialogHost::SetCurrent(nullptr);
+        FlashImageTest::TearDown();
+    }
+    // The S2 file of a dump, as the records' bytes from address 0 (erased runs may be left out).
+    std::map<uint32_t, std::string> DumpedRecords(const char* name)
+    {
+        std::map<uint32_t, std::string> records;
+        const std::optional<QString> path = loader.MakeDeviceFileName("mot", name);
+        if (!path.has_value())
+            return records;
+        for (const QByteArray& line : Contents(*path).split('\n')) {
+            if (!line.startsWith("S2"))
+                continue;
+            const QByteArray bytes = QByteArray::fromHex(line.mid(2).trimmed());
+            const uint32_t address = static_cast<uint8_t>(bytes[1]) << 16 | static_cast<uint8_t>(bytes[2]) << 8 |
+                                     static_cast<uint8_t>(bytes[3]);
+            records[address] = bytes.mid(4, bytes.size() - 5).toStdString();
+        }
+        return records;
     }
     ScopedFakeHost host;
+    FakeDialogHost dialogs;
 };
 
 TEST_F(FlashTools, ErasingAWholeFlashKeepsTheBootSectorsOnBothGenerations)
@@ -121,6 +147,56 @@ TEST_F(FlashTools, A1MDumpIsS2RecordsFromAddressZeroThatSrecordReadsBack)
     info.start(QStandardPaths::findExecutable(QStringLiteral("srec_info")), {path});
     ASSERT_TRUE(info.waitForFinished(30000));
     EXPECT_TRUE(info.readAllStandardOutput().contains("000000 - 0FFFFF")) << "whole range";
+}
+
+TEST_F(FlashTools, ADumpSavesTheExternalFlashAndTheQ47sCpuFlashAndLeavesTheRelayAsItWas)
+{
+    struct Case {
+        const char* fixture;
+        bool loaderRunning;  // a Q47 loader already running stays in it
+        std::vector<std::pair<const char*, uint32_t>> dumps;  // name, start of the range
+        std::vector<std::string> reading;
+        int modeAfter;
+    };
+    const std::vector<Case> cases = {
+        {"loader-gen1.json", false, {{"external", 0}}, {"Reading 0x000000 2.0M"}, kModeFirmware},
+        {"loader-q47.json", true, {{"external", 0x400000}, {"internal", 0}},
+         {"Reading 0x400000 4.0M", "Reading 0x000000 1.0M"}, kModeLoaderQ47Validate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Load("gen1-update.zef");
+        Start(c.fixture, Line::Pty);
+        if (c.loaderRunning)
+            simLoader->SetMode(kModeLoaderQ47Validate);
+        dlg.ClearLog();
+        ASSERT_EQ(loader.DumpMemory(port, &dlg), 1) << Shown();
+        EXPECT_TRUE(Logged("/   DUMPING MEMORY"));
+        for (const std::string& line : c.reading)
+            EXPECT_TRUE(Logged(line)) << line;
+        for (const auto& [name, start] : c.dumps) {
+            const std::map<uint32_t, std::string> records = DumpedRecords(name);
+            ASSERT_FALSE(records.empty()) << name;
+            EXPECT_EQ(records.begin()->first, 0u) << name << ": addresses are offsets in the range";
+            for (const auto& [offset, bytes] : records)
+                ASSERT_EQ(Flash(start + offset, bytes.size()), bytes) << name << " at " << offset;
+        }
+        EXPECT_EQ(Logged("/   BOOTING DEVICE"), !c.loaderRunning);
+        EXPECT_EQ(simLoader->Mode(), c.modeAfter);
+        EXPECT_TRUE(dialogs.Runs().empty()) << "no boot header edit for a relay in service";
+        port.Close();
+    }
+}
+
+TEST_F(FlashTools, ATestGenerationRelayHasItsBootHeaderEditedBeforeTheDump)
+{
+    Load("gen1-update.zef");
+    StartInLoader("loader-q47-test.json", true);
+    dialogs.Expect<CBootHeaderDlg>([](CBootHeaderDlg& d) { EXPECT_TRUE(d.UserClick(CBootHeaderDlg::kIdOk)); });
+    ASSERT_EQ(loader.DumpMemory(port, &dlg), 1) << Shown();
+    ASSERT_EQ(dialogs.Runs().size(), 1u);
+    EXPECT_EQ(dialogs.Runs()[0].templateId, CBootHeaderDlg::kTemplateId);
+    EXPECT_FALSE(DumpedRecords("external").empty());
 }
 
 TEST_F(FlashTools, StoredDefaultsLandInTheirSectorsAndTheE2promsAreInitialised)
