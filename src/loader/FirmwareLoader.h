@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -490,6 +491,8 @@ private:
     uint16_t m_updateCount = kUpdateCountUnknown;
     uint32_t m_serialNumber = 0;
     DeviceIdentity m_identity;
+    // Which of the identity items written back after an update the relay gave us (by their order).
+    std::bitset<4> m_identityKnown;
     MemoryMap m_map;
     FileIdentity m_fileIdentity;
     QString m_loadedPath;

@@ -238,10 +238,12 @@ int CFirmwareLoader::SetDownloadState(CComPort& port, CProgressLogDlg* progress,
 
     const int state = fresh && m_map.generation == kGenerationQ47 ? WaitQuibMarker(port, progress)
                                                                   : ReceiveDatabase(port, progress, buffer, production);
-    if (state == kDbStorageFlash) {
-        Log(progress, "  DB DATA STORAGE: FLASH");
-    } else if (state == kDbStorageFile || state == kDbStorageNone) {
-        Log(progress, state == kDbStorageFile ? "  DB DATA STORAGE: FILE" : "  NO DB DATA STORAGE");
+    if (state == kDbStorageFlash || state == kDbStorageFile || state == kDbStorageNone) {
+        Log(progress, state == kDbStorageFlash  ? "  DB DATA STORAGE: FLASH"
+                      : state == kDbStorageFile ? "  DB DATA STORAGE: FILE"
+                                                : "  NO DB DATA STORAGE");
+        // Also with the database in flash: the boot code starts at its own rate, not at the
+        // family rate the firmware was switched to, and is not found at that one.
         m_loaderBitRate = DetectBootBitRate(port, progress, 0);
     } else {
         Log(progress, "  COULD NOT SET DEVICE TO DOWNLOAD STATE");

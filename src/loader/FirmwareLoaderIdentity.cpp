@@ -53,6 +53,8 @@ constexpr IdentityItem kIdentityItems[] = {
     {"DeviceName", &CFirmwareLoader::DeviceIdentity::deviceName},
     {"mAOptionParameter", &CFirmwareLoader::DeviceIdentity::mAOption},
 };
+constexpr std::size_t kFirmwareModeItem = 0;
+constexpr std::size_t kMaOptionItem = 3;
 
 int LeadingNumber(std::string_view text)
 {
@@ -235,9 +237,11 @@ int CFirmwareLoader::ReadDeviceIdentity(CComPort& port, CProgressLogDlg* progres
         return 0;
     port.Purge();
     std::string value;
-    for (const IdentityItem& item : kIdentityItems) {
-        if (port.GetItem(item.name, value, kIdentityText, progress) != 0)
-            m_identity.*item.member = value;
+    for (std::size_t i = 0; i < std::size(kIdentityItems); ++i) {
+        if (port.GetItem(kIdentityItems[i].name, value, kIdentityText, progress) != 0) {
+            m_identity.*kIdentityItems[i].member = value;
+            m_identityKnown.set(i);
+        }
     }
     if (port.GetItem("SerNo", value, kSerialText, progress) != 0 && !value.empty())
         m_serialNumber = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
@@ -265,11 +269,14 @@ int CFirmwareLoader::CheckFirmwareMode(CComPort* port, CProgressLogDlg* progress
                         mode = last;
                 }
             }
-            if (FirstNumber(type) == kSingleOptionType)
+            if (FirstNumber(type) == kSingleOptionType) {
                 m_identity.mAOption = "Yes";
+                m_identityKnown.set(kMaOptionItem);
+            }
         }
     }
     m_identity.firmwareMode = mode;
+    m_identityKnown.set(kFirmwareModeItem);
     Log(progress, "  FIRMWARE MODE = " + mode);
     return 1;
 }
@@ -304,7 +311,14 @@ int CFirmwareLoader::WriteProductionData(CComPort& port, CProgressLogDlg* progre
     if (port.SendCalibrationPassword(progress) == 0)
         Log(progress, "ERROR: COULD NOT OPEN CALIB PASSWORD");
     int result = 1;
-    for (const IdentityItem& item : kIdentityItems) {
+    for (std::size_t i = 0; i < std::size(kIdentityItems); ++i) {
+        const IdentityItem& item = kIdentityItems[i];
+        // An item never read (the relay was found in its boot code) keeps what the relay holds:
+        // writing our empty text would blank it.
+        if (!m_identityKnown.test(i)) {
+            Log(progress, FormatText("  %s NOT READ FROM THE DEVICE: KEPT", item.name));
+            continue;
+        }
         if (port.SetItemVerified(item.name, m_identity.*item.member, progress) == 0) {
             LogError(progress, FormatText("ERROR: COULD NOT WRITE %s", item.name));
             result = 0;

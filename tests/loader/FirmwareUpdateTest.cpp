@@ -4,9 +4,16 @@
 
 #include "FlashImageFixture.h"
 
+#include "FakeDialogHost.h"
 #include "common/DialogHost.h"
 #include "common/DialogModel.h"
 #include "loader/HeaderLayout.h"
+#include "platform/Clock.h"
+#include "loader/BootHeaderDlg.h"
+#include "shell/DeviceSetupDlg.h"
+
+#include <atomic>
+#include <thread>
 
 #include <array>
 
@@ -275,6 +282,93 @@ TEST_F(FirmwareUpdate, UpdateSafeRunsOnlyOnNewEnoughFirmwareAndNeedsTheRelaysAns
         EXPECT_EQ(simLoader->Mode(), kModeFirmware);
         port.Close();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FirmwareUpdate, ARelayKeepingItsDatabaseInFlashBootsTheNewCodeOnBothGenerations)
+{
+    struct Case {
+        const char* fixture;
+        bool q47;
+        int generation;
+    };
+    const std::vector<Case> cases = {{"loader-gen1-flash.json", false, 2}, {"loader-q47-flash.json", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        dlg.ClearLog();
+        loader.UnloadFile();
+        if (c.q47)
+            LoadQ47({"ZOLT 812", "Feeder protection relay", {6, 3, 0}});
+        else
+            LoadImage(Gen1Code({"ZOLT 210", "Line protection relay", {2, 2, 0}}), "gen1.zef");
+        CFirmwareLoader fresh;
+        ASSERT_TRUE(fresh.SetWorkFolder(temp.File("work")));
+        ASSERT_EQ(fresh.LoadFirmwareFile(loader.LoadedPath()), 1);
+        Start(c.fixture, Line::Pty);
+        ASSERT_EQ(fresh.RunFirmwareUpdate(&port, 0, "", "", false, &dlg), 1) << Shown();
+        EXPECT_EQ(simLoader->WouldBoot(c.generation), "");
+        EXPECT_EQ(simLoader->Mode(), kModeFirmware);
+        // The settings stay in the relay's own flash: nothing is written back.
+        EXPECT_FALSE(Logged("/   WRITING SETTINGS BACK TO DEVICE"));
+        port.Close();
+    }
+}
+
+TEST_F(FirmwareUpdate, AFreshDeviceEndsItsFirstUpdateInTheDeviceSetupDialog)
+{
+    FakeDialogHost scripted;
+    IDialogHost::SetCurrent(&scripted);
+    // No serial number given: the boot header is filled in its dialog, and the run ends in the setup.
+    scripted.Expect<CBootHeaderDlg>([](CBootHeaderDlg& d) {
+        EXPECT_TRUE(d.UserType(CBootHeaderDlg::kIdSerialNumber, u"4720"));
+        EXPECT_TRUE(d.UserClick(CBootHeaderDlg::kIdOk));
+    });
+    scripted.Expect<CDeviceSetupDlg>([](CDeviceSetupDlg& d) { d.EndDialog(CDialogModel::kIdOk); });
+    LoadQ47({"ZOLT 812", "Feeder protection relay", {6, 3, 0}});
+    Start("loader-q47-fresh.json", Line::Pty);
+    ASSERT_EQ(loader.RunFirmwareUpdate(&port, 0, "", "", true, &dlg), 1) << Shown();
+    EXPECT_EQ(simLoader->WouldBoot(1), "");
+    EXPECT_EQ(Flash(0x400002, 4), std::string("\x00\x00\x12\x70", 4));
+    const std::vector<FakeDialogHost::Run> runs = scripted.Runs();
+    ASSERT_EQ(runs.size(), 2u) << Shown();
+    EXPECT_EQ(runs[1].templateId, CDeviceSetupDlg::kTemplateId);
+    EXPECT_TRUE(runs[1].scripted);
+    EXPECT_EQ(Item("FirstStart"), "0");
+}
+
+TEST_F(FirmwareUpdate, AnUpdateCancelledWhileSendingTheCodeIsRunAgainToABootingRelay)
+{
+    const FileHeader header{"ZOLT 210", "Line protection relay", {2, 2, 0}};
+    LoadImage(Gen1Code(header), "gen1.zef");
+    Start("loader-gen1.json", Line::Pty);
+    const std::string deviceName = Item("DeviceName");
+    // The user presses Stop once the code is on its way.
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+        while (!done.load() && simLoader->Count(kLoaderWriteMemory) < 40)
+            platform::SleepMs(1);
+        dlg.State()->PressStop();
+    });
+    EXPECT_EQ(Update(), 0);
+    done.store(true);
+    stopper.join();
+    EXPECT_NE(simLoader->WouldBoot(2), "") << "half the code sent";
+
+    dlg.ClearCancel();
+    dlg.ClearLog();
+    CFirmwareLoader again;
+    ASSERT_TRUE(again.SetWorkFolder(temp.File("work")));
+    ASSERT_EQ(again.LoadFirmwareFile(loader.LoadedPath()), 1);
+    ASSERT_EQ(again.RunFirmwareUpdate(&port, 0, "", "", false, &dlg), 1) << Shown();
+    EXPECT_EQ(simLoader->WouldBoot(2), "");
+    EXPECT_EQ(Flash(0x10000 + ph::kSize, 0x20000 - ph::kSize), Gen1Code(header).at(0x10000).substr(ph::kSize));
+    EXPECT_EQ(simLoader->Mode(), kModeFirmware);
+    // The second run found the relay in its boot code and never read its identity: it keeps its own.
+    EXPECT_TRUE(Logged("  DeviceName NOT READ FROM THE DEVICE: KEPT"));
+    EXPECT_EQ(Item("DeviceName"), deviceName);
 }
 
 } // namespace

@@ -98,9 +98,11 @@ void HandOver(CCommandContext& command, const Maintenance& m)
     std::shared_ptr<CSimLoader> loader = m.loader;
     command.AfterAnswer([loader, c](CSimDevice& device) {
         if (c.generation == 1) {
-            // The Q47 loader runs at the rate its text's "BAUDRATE" line told.
+            // The Q47 loader runs at the rate its text's "BAUDRATE" line told; without a text
+            // (the database kept in flash) nothing told another rate, so it stays at the line's.
             loader->SetMode(c.q47Mode);
-            device.line.bitRate = c.reportedBitRate;
+            if (c.databaseInFile)
+                device.line.bitRate = c.reportedBitRate;
         } else {
             loader->SetMode(kBootCodeMode);
             device.line.bitRate = c.bootBitRate;
