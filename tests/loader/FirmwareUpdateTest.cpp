@@ -256,23 +256,32 @@ TEST_F(FirmwareUpdate, ADowngradeAcrossTheRuleErasesTheExternalFlashAboveItsFirs
 TEST_F(FirmwareUpdate, UpdateSafeRunsOnlyOnNewEnoughFirmwareAndNeedsTheRelaysAnswer)
 {
     struct Case {
+        const char* what;
         const char* fixture;
         bool silent;
+        void (*adjust)(sim::LoaderConfig&);
         int result;
         std::vector<std::string> lines;
         int sent;
     };
     const std::vector<Case> cases = {
-        {"loader-q47-v30200.json", false, 0, {"ERROR: firmware 30.200-0 is too old (minimum 30.201)"}, 0},
-        {"loader-q47-v30201.json", false, 1, {"Sending update-safe command", "OK", "OK update-safe successfull"}, 1},
-        {"loader-q47-v30201.json", true, 0, {"ERROR: no answer to update-safe command", "ERROR in running update-safe"}, 1},
+        {"too old", "loader-q47-v30200.json", false, nullptr, 0,
+         {"ERROR: firmware 30.200-0 is too old (minimum 30.201)"}, 0},
+        {"answered", "loader-q47-v30201.json", false, nullptr, 1,
+         {"Sending update-safe command", "OK", "OK update-safe successfull"}, 1},
+        {"no answer", "loader-q47-v30201.json", true, nullptr, 0,
+         {"ERROR: no answer to update-safe command", "ERROR in running update-safe"}, 1},
+        {"restarted", "loader-q47-v30201.json", false, [](sim::LoaderConfig& l) { l.updateSafeRestarts = true; }, 1,
+         {"DEVICE RESTARTED", "OK update-safe successfull"}, 1},
+        {"long at work", "loader-q47-v30201.json", false, [](sim::LoaderConfig& l) { l.updateSafeMs = 12000; }, 1,
+         {"OK", "OK update-safe successfull"}, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.fixture) + (c.silent ? " silent" : ""));
+        SCOPED_TRACE(c.what);
         dlg.ClearLog();
         CFirmwareLoader fresh;
         ASSERT_TRUE(fresh.SetWorkFolder(temp.File("work")));
-        Start(c.fixture, Line::Pty);
+        Start(c.fixture, Line::Pty, c.adjust);
         if (c.silent)
             simLoader->FailNext(kLoaderUpdateSafe, {.kind = sim::LoaderFaultKind::Silence});
         EXPECT_EQ(fresh.UpdateSafe(&port, false, &dlg), c.result);
@@ -280,6 +289,14 @@ TEST_F(FirmwareUpdate, UpdateSafeRunsOnlyOnNewEnoughFirmwareAndNeedsTheRelaysAns
             EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
         EXPECT_EQ(simLoader->Count(kLoaderUpdateSafe), c.sent);
         EXPECT_EQ(simLoader->Mode(), kModeFirmware);
+        // The time the relay took is the time shown (the answer waited for, not a fixed wait).
+        if (c.adjust != nullptr && c.result == 1) {
+            const std::vector<std::string> log = Log();
+            const auto took = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("UPDATE-SAFE took "); });
+            ASSERT_NE(took, log.end()) << Shown();
+            const double seconds = std::stod(took->substr(17));
+            EXPECT_GE(seconds, std::string(c.what) == "long at work" ? 12.0 : 0.0) << *took;
+        }
         port.Close();
     }
 }

@@ -438,8 +438,13 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
         return {COutput{}, Be32(p, 0)};
     case kValidate:
         return reply(Status(m_config.mode == 0x55 ? kOk : kUnknownCommand));
-    case kUpdateSafe:
-        return reply(Status(kOk));
+    case kUpdateSafe: {
+        Answer answer = reply(Status(kOk));
+        answer.output.steps.front().delayMs = m_config.updateSafeMs;
+        if (m_config.updateSafeRestarts)
+            answer.output.steps.push_back(CTimedBytes{20, "*\r\n"});
+        return answer;
+    }
     default:
         return reply(Status(kUnknownCommand));
     }

@@ -53,6 +53,10 @@ struct LoaderConfig {
     // Datasheet-like times on the platform clock: programming per KB, erasing per sector.
     double programMsPerKB = 0;
     uint32_t eraseMsPerSector = 0;
+    // Update-safe: how long the relay works before it answers, and whether it restarts after
+    // its answer (sending its start-up mark).
+    uint32_t updateSafeMs = 0;
+    bool updateSafeRestarts = false;
 };
 
 enum class LoaderFaultKind {
