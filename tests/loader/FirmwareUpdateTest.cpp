@@ -389,3 +389,36 @@ TEST_F(FirmwareUpdate, AnUpdateCancelledWhileSendingTheCodeIsRunAgainToABootingR
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FirmwareUpdate, BothGenerationsAreUpdatedOverTcp)
+{
+    struct Case {
+        const char* fixture;
+        bool q47;
+        int generation;
+    };
+    const std::vector<Case> cases = {{"loader-gen1.json", false, 2}, {"loader-q47.json", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        dlg.ClearLog();
+        loader.UnloadFile();
+        if (c.q47)
+            LoadQ47({"ZOLT 812", "Feeder protection relay", {6, 3, 0}});
+        else
+            LoadImage(Gen1Code({"ZOLT 210", "Line protection relay", {2, 2, 0}}), "gen1.zef");
+        CFirmwareLoader fresh;
+        ASSERT_TRUE(fresh.SetWorkFolder(temp.File("work")));
+        ASSERT_EQ(fresh.LoadFirmwareFile(loader.LoadedPath()), 1);
+        Start(c.fixture, Line::Tcp);
+        SetItem("Delay1", "9.99");
+        ASSERT_EQ(fresh.RunFirmwareUpdate(&tcp, 0, "", "", false, &dlg), 1) << Shown();
+        EXPECT_EQ(simLoader->WouldBoot(c.generation), "");
+        EXPECT_EQ(simLoader->Mode(), kModeFirmware);
+        EXPECT_EQ(Item("Delay1"), "1.11");
+        tcp.Close();
+    }
+}
+
+} // namespace
