@@ -5,6 +5,8 @@
 // with one write frame in flight the line stays busy while the relay programs, so the ratio is to
 // stay near 1.
 
+#include "LoaderBench.h"
+
 #include "loader/FirmwareLoader.h"
 
 #include "comm/ComPort.h"
@@ -30,23 +32,7 @@
 
 namespace {
 
-constexpr int kRelayCom = 7;
-constexpr int kBitsPerByte = 10;
-constexpr double kProgramMsPerKB = 5.0;   // a word-programmed NOR flash, some 10 us a word
-constexpr uint32_t kEraseMsPerSector = 700;
-
-// Bytes like code: instructions that repeat with variations, tables, and some random data.
-std::string CodeLike(size_t size, uint32_t seed)
-{
-    std::string bytes(size, '\0');
-    uint32_t x = seed;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        const bool table = i / 4096 % 5 == 3;
-        bytes[i] = static_cast<char>(table ? (i % 64) * 3 : (i % 8 < 4 ? 0x4E + (x >> 28) : (x >> 16) % 0xFE));
-    }
-    return bytes;
-}
+using namespace bench;
 
 // A firmware file of a small RAM loader and the code segments.
 bool WriteFirmware(const QString& path, const std::map<uint32_t, std::string>& code)
@@ -91,38 +77,15 @@ Figures Measure(const Run& run, uint32_t rate, const QString& folder)
     const QString zef = folder + "/bench.zef";
     if (!WriteFirmware(zef, run.code))
         return f;
-    const QString fixture = QStringLiteral(ZOLT_SIM_DEVICES_DIR "/") + run.fixture;
-    QFile file(fixture);
-    if (!file.open(QIODevice::ReadOnly))
+    std::unique_ptr<BenchRelay> bench = StartRelay(run.fixture, 38400, [&](sim::MaintenanceConfig&, sim::LoaderConfig& config) {
+        config.mode = run.q47 ? kModeLoaderQ47Validate : kModeLoaderGen1;
+        // The Q47 loader restarted by its CPU flash burn comes back at the rate it ran at.
+        config.restartBitRate = rate;
+    });
+    if (!bench)
         return f;
-    const QByteArray json = file.readAll();
-    std::string error;
-    std::optional<sim::CSimDevice> device = sim::ParseDeviceFixture(json, run.fixture, error);
-    std::optional<sim::MaintenanceConfig> maintenance = sim::ParseMaintenance(json, error);
-    if (!device || !maintenance) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return f;
-    }
-    device->pace = true;
-    sim::LoaderConfig config = sim::LoaderConfigFor(*maintenance);
-    config.mode = run.q47 ? kModeLoaderQ47Validate : kModeLoaderGen1;
-    config.programMsPerKB = kProgramMsPerKB;
-    config.eraseMsPerSector = kEraseMsPerSector;
-    // The Q47 loader restarted by its CPU flash burn comes back at the rate it ran at.
-    config.restartBitRate = rate;
-    auto simLoader = std::make_shared<sim::CSimLoader>(config);
-    sim::CSimulator relay(std::move(*device));
-    sim::RegisterMaintenanceCommands(relay.Commands(), simLoader, *maintenance);
-    relay.AddFrontEnd(sim::MakeLoaderFrontEnd(simLoader));
-    if (!relay.StartPty())
-        return f;
-    platform::CPortNameMap::Current().SetOverride(kRelayCom, relay.PtyPath());
-    CComPort port;
-    port.Settings().responseTimeoutMs = 8000;
-    if (!port.Open(u"COM7", 38400)) {
-        relay.Stop();
-        return f;
-    }
+    CComPort& port = bench->port;
+    sim::CSimLoader& simLoader = *bench->loader;
     CProgressLogDlg dlg;
     dlg.Create();
     CFirmwareLoader loader;
@@ -132,35 +95,34 @@ Figures Measure(const Run& run, uint32_t rate, const QString& folder)
         loader.ReadProgramHeader(port, &dlg, empty, false) == 0 || loader.ChangeBitRate(port, &dlg, static_cast<int32_t>(rate)) == 0) {
         std::fprintf(stderr, "%s: could not prepare the relay at %u bit/s\n", run.what, rate);
         port.Close();
-        relay.Stop();
+        bench->relay->Stop();
         return f;
     }
-    const double busyBefore = simLoader->BusyMs();
-    simLoader->ClearFrames();
+    const double busyBefore = simLoader.BusyMs();
+    simLoader.ClearFrames();
     const auto start = std::chrono::steady_clock::now();
     const ImageSection code = *loader.File().CodeSection();
     f.result = run.q47 ? loader.WriteFirmwareCode(port, &dlg, code) : loader.WriteImage(port, &dlg, code, 0, kImageClassFlash);
     f.totalS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (const std::string& frame : simLoader->Frames())
+    for (const std::string& frame : simLoader.Frames())
         f.sent += frame.size();
     f.wireS = static_cast<double>(f.sent) * kBitsPerByte / rate;
-    f.deviceS = (simLoader->BusyMs() - busyBefore) / 1000.0;
+    f.deviceS = (simLoader.BusyMs() - busyBefore) / 1000.0;
     port.Close();
-    relay.Stop();
+    bench->relay->Stop();
     return f;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace bench {
+
+int RunFlashWriteBench(const std::vector<uint32_t>& chosen)
 {
-    QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid())
         return EXIT_FAILURE;
-    std::vector<uint32_t> rates = {115200, 921600};
-    if (argc > 1)
-        rates = {static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10))};
+    const std::vector<uint32_t> rates = chosen.empty() ? std::vector<uint32_t>{115200, 921600} : chosen;
     const std::vector<Run> runs = {
         {"first generation, 1 MB", "loader-gen1.json", false, {{0x10000, CodeLike(0x100000, 1)}}},
         {"Q47, 512 KB CPU + 2 MB external", "loader-q47.json", true,
@@ -179,3 +141,5 @@ int main(int argc, char** argv)
     }
     return EXIT_SUCCESS;
 }
+
+} // namespace bench
