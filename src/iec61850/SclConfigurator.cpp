@@ -45,19 +45,6 @@ std::u16string Attr(const Attributes& atts, SclName name)
     return Utf16Of(AttrUtf8(atts, name));
 }
 
-// Replaces `out` with the widened value, as Utf16Of would give it, in the storage it has.
-void AssignUtf16(std::u16string& out, std::string_view utf8)
-{
-    out.resize(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
-            out = Utf8ToUtf16(utf8);
-            return;
-        }
-        out[i] = static_cast<char16_t>(utf8[i]);
-    }
-}
-
 // The fields of a record that take the attribute of their name, in one walk over the attributes
 // (the last one wins when a name occurs twice), their texts kept by `texts`; a field whose
 // attribute is missing is left alone. At most eleven fields.
@@ -323,9 +310,9 @@ void CSclConfigurator::OnStartElement(SclName name, const Attributes& atts)
 void CSclConfigurator::StartIed(const Attributes& atts)
 {
     m_ied = std::make_unique<SclIed>();
-    m_ied->name = Attr(atts, SclName::name);
-    m_ied->manufacturer = Attr(atts, SclName::manufacturer);
-    m_ied->type = Attr(atts, SclName::type);
+    AssignAttrs(atts, m_texts,
+                {{SclName::name, &m_ied->name}, {SclName::manufacturer, &m_ied->manufacturer},
+                 {SclName::type, &m_ied->type}});
 }
 
 void CSclConfigurator::StartSubNetwork(const Attributes& atts)
@@ -357,14 +344,14 @@ void CSclConfigurator::StartP(const Attributes& atts)
 void CSclConfigurator::StartAccessPoint(const Attributes& atts)
 {
     m_accessPoint.emplace();
-    m_accessPoint->name = Attr(atts, SclName::name);
+    m_accessPoint->name = m_texts.Add(AttrUtf8(atts, SclName::name));
     m_accessPoint->clock = AttrIsTrue(atts, SclName::clock);
 }
 
 void CSclConfigurator::StartLDevice(const Attributes& atts)
 {
     m_lDevice.emplace();
-    m_lDevice->inst = Attr(atts, SclName::inst);
+    m_lDevice->inst = m_texts.Add(AttrUtf8(atts, SclName::inst));
 }
 
 // The LN's name is prefix + lnClass + inst, missing attributes counting as empty.
@@ -382,8 +369,8 @@ void CSclConfigurator::StartDataSet(const Attributes& atts)
 {
     m_dataSet.emplace();
     m_fcdas.clear();  // those of a dataset that never ended
-    m_dataSet->name = Attr(atts, SclName::name);
-    m_dataSet->lnName = Utf16Of(m_lnName);
+    m_dataSet->name = m_texts.Add(AttrUtf8(atts, SclName::name));
+    m_dataSet->lnName = m_texts.Add(m_lnName);
 }
 
 void CSclConfigurator::AddFcda(const Attributes& atts)
@@ -403,13 +390,11 @@ void CSclConfigurator::StartGseControl(const Attributes& atts)
     m_state = ParseState::Ln;
     if (!m_lDevice)
         return;
-    SclGseControl control;
-    control.name = Attr(atts, SclName::name);
-    control.appID = Attr(atts, SclName::appID);
+    SclGseControl& control = m_lDevice->gseControls.emplace_back();
+    AssignAttrs(atts, m_texts,
+                {{SclName::name, &control.name}, {SclName::appID, &control.appID}, {SclName::datSet, &control.datSet}});
     control.confRev = AttrDecimal(atts, SclName::confRev);
     control.goose = AttrUtf8(atts, SclName::type) == "GOOSE";
-    control.datSet = Attr(atts, SclName::datSet);
-    m_lDevice->gseControls.push_back(std::move(control));
     m_state = ParseState::GseControl;
 }
 
@@ -421,9 +406,9 @@ void CSclConfigurator::StartReportControl(const Attributes& atts)
                                          SclName::bufTime, SclName::buffered, SclName::indexed};
     atts.ForEachOf(kNames, [&](size_t n, std::string_view value) {
         switch (n) {
-        case 0: AssignUtf16(rc.name, value); break;
-        case 1: AssignUtf16(rc.rptID, value); break;
-        case 2: AssignUtf16(rc.datSet, value); break;
+        case 0: rc.name = m_texts.Add(value); break;
+        case 1: rc.rptID = m_texts.Add(value); break;
+        case 2: rc.datSet = m_texts.Add(value); break;
         case 3: rc.intgPd = LeadingDecimal(value); break;
         case 4: rc.bufTime = LeadingDecimal(value); break;
         case 5: rc.buffered = value == "true"; break;

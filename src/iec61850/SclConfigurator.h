@@ -238,7 +238,7 @@ private:
     std::string m_lnName;  // UTF-8: most LNs hold no dataset, so it is widened only for one
     std::vector<std::unique_ptr<SclIed>> m_ieds;
     std::vector<std::unique_ptr<SclConnectedAp>> m_connectedAps;
-    CSclTextPool m_texts;  // the texts of the dataset members and input references
+    CSclTextPool m_texts;  // the texts of the records of the IEDs, and those the configuration sets
 
     CDevice* m_device = nullptr;
     CComPort* m_port = nullptr;

@@ -162,7 +162,7 @@ void CSclConfigurator::SetReportControlItems(const SclIed& ied, SclLDevice& lDev
             SclReportControl* rc = FindReportControl(&lDevice, Utf8ToUtf16(Numbered(buffered ? "brcbEV%d" : "urcbEV%d", i)));
             if (rc == nullptr)
                 continue;
-            rc->datSet = ResolveRcbDataSet(ied, lDevice, rc->datSet);
+            rc->datSet = m_texts.Add(ResolveRcbDataSet(ied, lDevice, rc->datSet));
             SetReportItems(Numbered(buffered ? "S61850_BRCB%d_" : "S61850_URCB%d_", i), *rc, buffered);
         }
     }
@@ -192,9 +192,10 @@ std::u16string CSclConfigurator::ResolveRcbDataSet(const SclIed& ied, const SclL
                                                    std::u16string_view datSet) const
 {
     for (const SclDataSet& dataSet : lDevice.dataSets) {
-        const std::u16string reference = dataSet.lnName == u"LLN0"
-                                             ? dataSet.name
-                                             : ied.name + lDevice.inst + u"/" + dataSet.lnName + u"." + dataSet.name;
+        std::u16string reference;
+        if (dataSet.lnName != u"LLN0")
+            reference.append(ied.name).append(lDevice.inst).append(u"/").append(dataSet.lnName).append(u".");
+        reference.append(dataSet.name);
         if (reference == datSet)
             return dataSet.deviceName;
     }
@@ -273,7 +274,7 @@ void CSclConfigurator::WriteDynamicDataSets(SclLDevice& lDevice)
         if (m_port == nullptr || number > kMaxDynamicDataSets || m_stopped)
             continue;
         WriteDataSet(number, dataSet);
-        dataSet.deviceName = Utf8ToUtf16(Numbered("DSD%d", number));
+        dataSet.deviceName = m_texts.Add(Numbered("DSD%d", number));
         ++number;
         m_datasetsWritten = true;
     }

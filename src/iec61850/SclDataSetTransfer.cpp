@@ -79,7 +79,7 @@ bool CSclConfigurator::WriteDataSet(int number, const SclDataSet& dataSet)
         m_progress->SetRange(0, static_cast<int>(dataSet.fcdas.size()));
     }
     const std::string nodes = Formatted("s S61850_DS%02d_Nodes", number);
-    const std::u16string name = dataSet.lnName + u"." + dataSet.name;
+    const std::u16string name = std::u16string(dataSet.lnName).append(u".").append(dataSet.name);
     int accepted = 0;
     bool complete = IsPlainCommandText(name);
     for (size_t k = 1; complete && k <= dataSet.fcdas.size(); ++k) {

@@ -1,13 +1,15 @@
 #pragma once
-// A GSE control block of a logical device.
+// A GSE control block of a logical device. The texts are kept by the text pool of the
+// configurator that read the file.
+
+#include "iec61850/SclText.h"
 
 #include <cstdint>
-#include <string>
 
 struct SclGseControl {
     bool goose = false;  // its type is "GOOSE"
     int32_t confRev = 0;
-    std::u16string appID;
-    std::u16string datSet;
-    std::u16string name;
+    SclText appID;
+    SclText datSet;
+    SclText name;
 };

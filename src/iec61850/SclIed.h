@@ -1,14 +1,15 @@
 #pragma once
-// An IED of an SCL file.
+// An IED of an SCL file. The texts are kept by the text pool of the configurator that read the
+// file.
 
 #include "iec61850/SclAccessPoint.h"
+#include "iec61850/SclText.h"
 
-#include <string>
 #include <vector>
 
 struct SclIed {
-    std::u16string name;
-    std::u16string manufacturer;
-    std::u16string type;
+    SclText name;
+    SclText manufacturer;
+    SclText type;
     std::vector<SclAccessPoint> accessPoints;
 };

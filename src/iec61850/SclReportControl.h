@@ -1,17 +1,19 @@
 #pragma once
-// A report control block with its trigger options and optional fields.
+// A report control block with its trigger options and optional fields. The texts are kept by the
+// text pool of the configurator that read the file.
+
+#include "iec61850/SclText.h"
 
 #include <cstdint>
-#include <string>
 
 struct SclReportControl {
     int32_t bufTime = 0;
     int32_t intgPd = 0;
     bool buffered = false;
     bool indexed = true;
-    std::u16string rptID;
-    std::u16string datSet;
-    std::u16string name;
+    SclText rptID;
+    SclText datSet;
+    SclText name;
 
     // OptFields
     bool seqNum = false;

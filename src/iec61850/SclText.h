@@ -1,10 +1,11 @@
 #pragma once
 // A text of the SCL import's text pool (CSclTextPool): one pointer, to characters that the pool
-// keeps right after their length, so that the records an SCL file has by the hundred thousand
-// stay small. Valid as long as the pool's texts.
+// keeps right after their length, so that the records an SCL file has by the ten thousand stay
+// small. Valid as long as the pool's texts.
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 class SclText {
@@ -18,6 +19,7 @@ public:
         return m_text != nullptr ? std::u16string_view(m_text, Length()) : std::u16string_view();
     }
     operator std::u16string_view() const { return View(); }
+    operator std::u16string() const { return std::u16string(View()); }
     bool empty() const { return View().empty(); }
 
     friend bool operator==(SclText a, SclText b) { return a.View() == b.View(); }

@@ -35,7 +35,7 @@ SclText CSclTextPool::Add(std::string_view utf8)
         hash = (hash ^ byte) * 16777619u;
     }
     if (high >= 0x80)
-        return Keep(Utf8ToUtf16(utf8));
+        return Add(std::u16string_view(Utf8ToUtf16(utf8)));
     SclText& recent = m_recent[hash % kRecentSlots];
     if (SameAscii(recent, utf8))
         return recent;
@@ -75,8 +75,10 @@ char16_t* CSclTextPool::Reserve(std::size_t size)
     return at + kLengthChars;
 }
 
-SclText CSclTextPool::Keep(std::u16string_view text)
+SclText CSclTextPool::Add(std::u16string_view text)
 {
+    if (text.empty())
+        return {};
     char16_t* const kept = Reserve(text.size());
     std::copy(text.begin(), text.end(), kept);
     return SclText(kept);

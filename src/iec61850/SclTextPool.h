@@ -1,8 +1,9 @@
 #pragma once
-// The texts of the records that an SCL file has by the hundred thousand (dataset members and
-// input references), held by one pool per parse instead of a string each: the records keep
-// SclTexts, and a text that came shortly before (the same logical device, class or data name in
-// record after record) is kept once.
+// The texts of the records that the SCL import builds (IEDs, logical devices, datasets and their
+// members, control blocks, input references: a large SCD has them by the hundred thousand), held
+// by one pool per parse instead of a string each: the records keep SclTexts, and a text that came
+// shortly before (the same logical device, class or data name in record after record) is kept
+// once.
 
 #include "iec61850/SclText.h"
 
@@ -22,6 +23,8 @@ public:
     // The UTF-8 text widened to UTF-16, valid until Clear or the pool's end; empty for an empty
     // text. A text is far shorter than 4 GiB (no file may hold that much).
     SclText Add(std::string_view utf8);
+    // A wide text as it is (the configuration's own texts, written into the records it applies).
+    SclText Add(std::u16string_view text);
     // Every text given out is invalid from here on.
     void Clear();
 
@@ -32,7 +35,6 @@ private:
 
     // Room for the length and `size` characters: where the characters go.
     char16_t* Reserve(std::size_t size);
-    SclText Keep(std::u16string_view text);
 
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
     char16_t* m_free = nullptr;  // the unused end of the last chunk
