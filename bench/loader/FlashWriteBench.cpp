@@ -5,6 +5,8 @@
 // with one write frame in flight the line stays busy while the relay programs, so the ratio is to
 // stay near 1.
 
+#include "FlashFilesBench.h"
+
 #include "loader/FirmwareLoader.h"
 
 #include "comm/ComPort.h"
@@ -155,6 +157,8 @@ Figures Measure(const Run& run, uint32_t rate, const QString& folder)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "flash-files")
+        return RunFlashFilesBench();
     QTemporaryDir folder;
     if (!folder.isValid())
         return EXIT_FAILURE;
