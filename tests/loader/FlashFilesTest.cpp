@@ -247,6 +247,37 @@ TEST_F(FlashFiles, AFailedEraseStopsTheRemoveCommandWithItsKindsLine)
     EXPECT_EQ(Names(kRelays[0], "language"), (std::vector<std::string>{"Deutsch", "English"}));
 }
 
+TEST_F(FlashFiles, AScanThatCouldNotReadOrSaveIsAFailureAndErasesNothing)
+{
+    struct Case {
+        const char* what;
+        bool refuseReads;
+        bool dataFolderIsAFile;
+        bool remove;  // else copy
+    };
+    const Case kCases[] = {
+        {"removal, reads refused", true, false, true},
+        {"copy, reads refused", true, false, false},
+        {"copy, no folder for the copies", false, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        InLoader(kRelays[0]);
+        if (c.refuseReads)
+            simLoader->FailNext(kLoaderReadMemory, {.kind = sim::LoaderFaultKind::ErrorStatus, .code = 0xAA}, 1000);
+        const QString data = temp.File(QString("data-") + c.what);
+        if (c.dataFolderIsAFile)
+            Write(QString("data-") + c.what, "not a folder");
+        platform::CProgramFiles::SetUserDataFolder(data);
+        const uint32_t from = loader.PlacementAreaStart();
+        EXPECT_EQ(c.remove ? loader.RemoveLanguagePackets(port, &dlg, from) : loader.FetchFlashFiles(port, &dlg, from), 0);
+        EXPECT_EQ(simLoader->Count(kLoaderEraseSector), 0);
+        simLoader->ClearFaults();
+        EXPECT_EQ(Names(kRelays[0], "language"), (std::vector<std::string>{"Deutsch", "English"}));
+        EXPECT_FALSE(QFileInfo::exists(data + "/Relays"));
+    }
+}
+
 TEST_F(FlashFiles, CopiesLandInTheDevicesFolderUnderSafeNamesWithTheLowObject)
 {
     for (const RelayCase& relay : kRelays) {
