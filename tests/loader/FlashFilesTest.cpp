@@ -360,10 +360,12 @@ TEST_F(FlashFiles, AnObjectTheRelayCouldNotFindAgainIsRefusedBeforeAnyFrame)
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(c.line); }))
             << Shown();
         EXPECT_TRUE(simLoader->Frames().empty());
+        EXPECT_EQ(relay->Transcript().Received(), "");
         EXPECT_EQ(simLoader->Mode(), kModeFirmware);
     }
     EXPECT_EQ(loader.SendFlashFile(port, &dlg, true, temp.File("missing.txt")), 0);
     EXPECT_TRUE(simLoader->Frames().empty());
+    EXPECT_EQ(relay->Transcript().Received(), "");
 }
 
 TEST_F(FlashFiles, AFilesObjectIsNamedByThePartAfterItsLastSeparator)
