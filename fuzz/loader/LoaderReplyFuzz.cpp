@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,7 @@ public:
 
 void Exchange(CFirmwareLoader& loader, FuzzPort& port, CProgressLogDlg& window, uint8_t which, uint8_t size)
 {
-    switch (which % 9) {
+    switch (which % 13) {
     case 0: {
         bool busy = false;
         const int mode = loader.QueryRunningMode(port, &window, &busy, 1 + size % 3);
@@ -108,6 +109,24 @@ void Exchange(CFirmwareLoader& loader, FuzzPort& port, CProgressLogDlg& window, 
     case 7: {
         const int32_t rate = loader.ReadLoaderBitRate(port, &window, 1000);
         Check(rate == 0 || IsSupportedBitRate(rate));
+        break;
+    }
+    // The flash file system's reading of object headers.
+    case 9: {
+        const int kind = loader.ClassifyFlashSector(port, &window, 0x600000 + size * 0x1000u);
+        Check(kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 32 || kind == 64);
+        break;
+    }
+    case 10:
+    case 11:
+    case 12: {
+        uint32_t objectSize = 0;
+        std::string name;
+        const int found = which % 13 == 10   ? loader.ReadLanguagePacketInfo(port, &window, 0x600000, objectSize, name)
+                          : which % 13 == 11 ? loader.ReadFileInfo(port, &window, 0x600000, objectSize, name)
+                                             : loader.ReadFontInfo(port, &window, 0x600000, objectSize, name);
+        Check(found >= -1 && found <= 1);
+        Check(found != 1 || (objectSize >= 512 && objectSize <= 0x150000 && name.size() < 256));
         break;
     }
     default:

@@ -23,6 +23,9 @@ loader-q47-v30201.json    the Q47 relay running firmware 30.201
 loader-gen1-readonly.json the first-generation relay whose firmware only reads Delay2, so that the
                           database text's line for it is refused
 loader-q47-test.json      a Q47 relay of the test generation (software type Q480TEST)
+loader-gen1-objects.json  the first-generation relay with a small firmware and objects of its flash
+                          file system at 64 KB boundaries above it (see flash_objects)
+loader-q47-objects.json   the Q47 relay with the same objects below the top of its external flash
 
 Each relay's flash holds its boot header and program header; loader-gen1-notext.json's boot
 header gives no FLASH size (0xFFFFFFFF).
@@ -204,6 +207,84 @@ files["loader-q47-test.json"] = relay(
     "A Q47 relay of the test generation.", ["Q480TEST Test relay", "Firmware V6.2.1"], "Q480TEST", "4718", "0",
     dict(q47, bootHeader=dict(q47["bootHeader"], serial=4718),
          programHeader=program_header(0x2DFFFF, 10003, "Q480TEST", "Test relay", (6, 2, 1))))
+
+# --- Flash file system objects ------------------------------------------------------------------
+# Headers as the firmware reads them, big-endian: a language packet's 256-byte header (size at 2,
+# date at 8, mark at 98, name, names and table offsets at 104, 108 and 112) with its name at 272; a
+# font's "RIVIZIVI", size at 8 and name at 16 in an 80-byte header; a file's "ZOLTFILE", size at 8
+# (header and content) and name at 12 in a 268-byte header. The simulator fills each body to its
+# size with a pattern.
+def be32(v):
+    return bytes([(v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF])
+
+
+def packet_header(name, size, month=3):
+    h = bytearray(512)
+    h[2:6] = be32(size)
+    h[8:10] = bytes([2024 >> 8, 2024 & 0xFF])
+    h[10], h[11], h[12], h[13] = month, 7, 14, 5
+    h[14:22] = b"ZOLT 210"
+    h[98] = 1
+    h[104:108] = be32(272)
+    h[108:112] = be32(512)
+    h[112:116] = be32(0x400)
+    h[272:272 + len(name)] = name.encode()
+    return bytes(h)
+
+
+def font_header(name, size):
+    h = bytearray(80)
+    h[0:8] = b"RIVIZIVI"
+    h[8:12] = be32(size)
+    h[16:16 + len(name)] = name.encode()
+    return bytes(h)
+
+
+def file_header(name, size):
+    h = bytearray(268)
+    h[0:8] = b"ZOLTFILE"
+    h[8:12] = be32(size + 268)
+    h[12:12 + len(name.encode())] = name.encode()
+    return bytes(h)
+
+
+def flash_objects(start, top):
+    """Objects from the top of the searched flash down, and one placed low at start + 0xF0000.
+    Every free sector among them stands alone, so that the first generation has no two in a row."""
+    def at(address, header, size, seed):
+        return {"address": address, "hex": header.hex().upper(), "size": size, "seed": seed}
+    t = top
+    chain = t - 0x90000
+    return [
+        at(t - 0x20000, packet_header("English", 0x14000), 0x14000, 1),
+        at(t - 0x40000, font_header("Big digits", 0x2400), 0x2400, 2),
+        # Erased at its start, used further on.
+        at(t - 0x60000 + 0x3000, b"\xC0\xFF\xEE\x00", 4, 0),
+        at(chain, file_header("notes.txt", 0x6000 - 268), 0x6000, 3),
+        at(chain + 0x6000, font_header("Small", 0x4000), 0x4000, 4),
+        at(chain + 0xA000, font_header("Symbols", 0x8000), 0x8000, 5),
+        at(t - 0xA0000, packet_header("Deutsch", 0x9000), 0x9000, 6),
+        # A packet's header with month 13 is no packet.
+        at(t - 0xC0000, packet_header("Svenska", 0x9000, month=13), 0x9000, 7),
+        at(t - 0xE0000, file_header("../../.config/autostart/x.desktop", 0x800), 0x800 + 268, 8),
+        at(t - 0x100000, b"\x00\x11\x22\x33", 0x200, 9),
+        at(start + 0xF0000, file_header("low.txt", 0x1000), 0x1000 + 268, 10),
+    ]
+
+
+# Its RAM loader keeps the boot code's rate: a language packet file names no loader speed.
+files["loader-gen1-objects.json"] = relay(
+    "The first-generation relay with a firmware of 832 KB and flash file system objects above it.",
+    ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5685", "0",
+    dict(gen1, ramLoaderBitRate=0, bootHeader=dict(gen1["bootHeader"], serial=5685),
+         programHeader=program_header(0xD0000, 10012, "ZOLT 210", "Line protection relay", (2, 1, 0)),
+         flashObjects=flash_objects(0, 0x200000)))
+files["loader-q47-objects.json"] = relay(
+    "The Q47 relay with a firmware of 896 KB in external flash and flash file system objects above it.",
+    ["ZOLT 812 Feeder protection relay", "Firmware V6.2.1"], "ZOLT 812", "4718", "0",
+    dict(q47, bootHeader=dict(q47["bootHeader"], serial=4718),
+         programHeader=program_header(0xE0000, 10003, "ZOLT 812", "Feeder protection relay", (6, 2, 1)),
+         flashObjects=flash_objects(0x400000, 0x800000)))
 
 for name, content in files.items():
     with open(os.path.join(here, name), "w", newline="\n") as out:

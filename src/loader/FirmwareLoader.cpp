@@ -1,4 +1,5 @@
 #include "loader/FirmwareLoader.h"
+#include "loader/FileNamePart.h"
 
 #include "comm/BitRates.h"
 #include "comm/ComPort.h"
@@ -127,24 +128,6 @@ bool CFirmwareLoader::CreateFolderPath() const
     return QDir().mkpath(m_workFolder);
 }
 
-namespace {
-// A text from the device or the caller as part of one file name: its first blank becomes '_',
-// and so does anything that could make it reach outside the folder.
-QString FileNamePart(std::string_view utf8, bool firstBlank)
-{
-    QString part = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    if (firstBlank) {
-        const qsizetype blank = part.indexOf(u' ');
-        if (blank >= 0)
-            part[blank] = u'_';
-    }
-    for (QChar& c : part) {
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c == u':')
-            c = u'_';
-    }
-    return part;
-}
-} // namespace
 
 std::optional<QString> CFirmwareLoader::MakeDeviceFileName(std::string_view extension, std::string_view extra) const
 {

@@ -388,6 +388,44 @@ public:
     int WriteLanguagePacketFile(QIODevice* file, const LanguagePacketData& record,
                                 const std::array<int, 5>& created);
 
+    // The device flash file system: objects at 64 KB boundaries of the external flash above the
+    // firmware code, found by their headers. Removals and copies cover every sector that placement
+    // may use: from the flash start + 0xF0000, never below the firmware code's end.
+    int ClassifyFlashSector(CComPort& port, CProgressLogDlg* progress, uint32_t address);
+    // The lowest address of the highest run of erased sectors holding `bytes`, or 0.
+    uint32_t FindFreeFlashSpace(CComPort& port, CProgressLogDlg* progress, uint32_t bytes);
+    // 1 when an object of the kind with a size in its range starts at `address`, 0 when none does,
+    // -1 when the device could not be read.
+    int ReadLanguagePacketInfo(CComPort& port, CProgressLogDlg* progress, uint32_t address, uint32_t& size,
+                               std::string& name);
+    int ReadFontInfo(CComPort& port, CProgressLogDlg* progress, uint32_t address, uint32_t& size,
+                     std::string& name);
+    int ReadFileInfo(CComPort& port, CProgressLogDlg* progress, uint32_t address, uint32_t& size,
+                     std::string& name);
+    // Each erases every object of its kind from `from` to the end of external flash; 0 when a read
+    // or an erase fails.
+    int RemoveLanguagePackets(CComPort& port, CProgressLogDlg* progress, uint32_t from);
+    int RemoveFonts(CComPort& port, CProgressLogDlg* progress, uint32_t from);
+    int RemoveOtherFiles(CComPort& port, CProgressLogDlg* progress, uint32_t from);
+    static void LogRemoving(CProgressLogDlg* progress, std::string_view name, uint32_t address, uint32_t size);
+    // The file objects from `from` and the fonts chained behind them, saved under "Relays" in the
+    // user's data folder; 0 when one could not be read or saved.
+    int FetchFlashFiles(CComPort& port, CProgressLogDlg* progress, uint32_t from);
+    int SaveFetchedFile(CComPort& port, CProgressLogDlg* progress, uint32_t address);
+    // The folder the copies of this device's objects go to.
+    QString FetchedFilesFolder() const;
+    // Places one PC file as an object at `address`, or at free space for 0. `fileFlag` set: any
+    // file behind a file header; clear: a font file as it is.
+    int WriteFlashFile(CComPort& port, CProgressLogDlg* progress, const QString& path, uint32_t address,
+                       bool fileFlag);
+    // The first sector removals, copies and placement may use.
+    uint32_t PlacementAreaStart() const;
+    // The maintenance commands; each 1 on success.
+    int SendLanguagePacket(CComPort& port, CProgressLogDlg* progress, bool production);
+    int SendFlashFile(CComPort& port, CProgressLogDlg* progress, bool fileFlag, const QString& path);
+    int RemoveFlashObjects(CComPort& port, CProgressLogDlg* progress);
+    int GetFlashFiles(CComPort& port, CProgressLogDlg* progress);
+
     // State the other maintenance steps read and set.
     MemoryMap& Map() { return m_map; }
     const MemoryMap& Map() const { return m_map; }
@@ -473,6 +511,17 @@ private:
     int WriteDefaultsSectors(CComPort& port, CProgressLogDlg* progress, const RamDefaults& defaults);
     int WriteDefaultsSector(CComPort& port, CProgressLogDlg* progress, std::span<const uint8_t> image,
                             uint32_t address);
+
+    // Flash file system helpers.
+    using ObjectInfoReader = int (CFirmwareLoader::*)(CComPort&, CProgressLogDlg*, uint32_t, uint32_t&, std::string&);
+    int RemoveObjects(CComPort& port, CProgressLogDlg* progress, uint32_t from, ObjectInfoReader reader,
+                      bool chained);
+    // The object a PC file becomes, its size checked against what the file system finds again;
+    // nothing (and the reason logged) when it cannot be placed.
+    std::optional<std::vector<uint8_t>> BuildFlashObject(CProgressLogDlg* progress, const QString& path,
+                                                         bool fileFlag, std::string* objectName);
+    int EnterLoaderForFlashFiles(CComPort& port, CProgressLogDlg* progress, int& mode);
+    uint32_t m_programFlashUsage = kSizeUnknown;
 
     bool m_cpuBurnFailed = false;
     QFile m_infoFile;

@@ -273,6 +273,7 @@ void CFirmwareLoader::DecodeProgramHeader(CProgressLogDlg* progress, std::span<c
                static_cast<int32_t>(GetBE(header, ph::kVersionMinor, ph::kVersionMinor + 1)),
                static_cast<int32_t>(GetBE(header, ph::kVersionBuild, ph::kVersionBuild + 1))};
     const uint32_t usage = GetBE(header, ph::kFlashUsage, ph::kFlashUsage + 3);
+    m_programFlashUsage = usage;
     Log(progress, "/   PROGRAM HEADER:");
     Log(progress, FormatText("  sw version: %d.%d-%d", version[0], version[1], version[2]));
     Log(progress, "  sw type: " + m_identity.softwareType);
@@ -287,6 +288,7 @@ void CFirmwareLoader::DecodeProgramHeader(CProgressLogDlg* progress, std::span<c
 int CFirmwareLoader::ReadProgramHeader(CComPort& port, CProgressLogDlg* progress, bool& empty, bool production)
 {
     empty = false;
+    m_programFlashUsage = kSizeUnknown;
     const int mode = QueryRunningMode(port, progress, nullptr, 3);
     uint32_t address = 0;
     if (mode == kModeLoaderGen1)

@@ -257,6 +257,7 @@ LoaderConfig LoaderConfigFor(const MaintenanceConfig& config)
     }
     loader.sectors = BootBlockSectors(config.generation);
     loader.contents = FlashContents(config.generation, config.bootHeader, config.programHeader);
+    loader.contents.insert(loader.contents.end(), config.flashObjects.begin(), config.flashObjects.end());
     return loader;
 }
 
@@ -326,6 +327,16 @@ std::optional<MaintenanceConfig> ParseMaintenance(const QByteArray& json, std::s
                                    QByteArray::fromHex(b.value("hex").toString().toLatin1()).toStdString());
     }
     c.ramDefaultsLinesOff = number("ramDefaultsLinesOff", c.ramDefaultsLinesOff);
+    // "hex" at "address", then a pattern up to "size" bytes in all: an object's header and its body.
+    for (const QJsonValue& entry : o.value("flashObjects").toArray()) {
+        const QJsonObject f = entry.toObject();
+        std::string bytes = QByteArray::fromHex(f.value("hex").toString().toLatin1()).toStdString();
+        const auto size = static_cast<size_t>(f.value("size").toDouble(0));
+        const auto seed = static_cast<unsigned>(f.value("seed").toDouble(0));
+        for (size_t i = bytes.size(); i < size; ++i)
+            bytes.push_back(static_cast<char>((i * 13 + seed) & 0xFF));
+        c.flashObjects.emplace_back(static_cast<uint32_t>(f.value("address").toDouble()), std::move(bytes));
+    }
     if (o.value("bootHeader").isObject())
         c.bootHeader = ParseBootHeader(o.value("bootHeader").toObject());
     if (o.value("programHeader").isObject())

@@ -49,6 +49,8 @@ struct MaintenanceConfig {
     // "LINES:" count is off.
     std::vector<std::pair<uint32_t, std::string>> ramDefaults;
     int ramDefaultsLinesOff = 0;
+    // Objects of the flash file system and other bytes in external flash (address, bytes).
+    std::vector<std::pair<uint32_t, std::string>> flashObjects;
 };
 
 // The "maintenance" object of a device fixture; absent when the fixture has none.
