@@ -253,6 +253,13 @@ LoaderConfig LoaderConfigFor(const MaintenanceConfig& config)
     } else {
         loader.regions = {{0x000000, config.extFlashSize, true, false, 0x400000}, {0x400000, 0x100000, false, false}};
     }
+    loader.flashManufacturer = config.flashManufacturer;
+    loader.flashType = config.flashType;
+    if (config.generation == 2) {
+        for (size_t address = 0; address < 2 * config.cfiWords.size(); ++address)
+            loader.cfi.push_back(config.cfiWords[address / 2]);
+    }
+    loader.weakSectors = config.weakSectors;
     loader.sectors = BootBlockSectors(config.generation);
     loader.contents = FlashContents(config.generation, config.bootHeader, config.programHeader);
     return loader;
@@ -324,6 +331,16 @@ std::optional<MaintenanceConfig> ParseMaintenance(const QByteArray& json, std::s
                                    QByteArray::fromHex(b.value("hex").toString().toLatin1()).toStdString());
     }
     c.ramDefaultsLinesOff = number("ramDefaultsLinesOff", c.ramDefaultsLinesOff);
+    const QJsonObject chip = o.value("flashChip").toObject();
+    c.flashManufacturer = static_cast<uint16_t>(chip.value("manufacturer").toDouble(c.flashManufacturer));
+    c.flashType = static_cast<uint16_t>(chip.value("type").toDouble(c.flashType));
+    for (const QJsonValue& word : chip.value("cfi").toArray())
+        c.cfiWords.push_back(static_cast<uint16_t>(word.toDouble()));
+    for (const QJsonValue& weak : o.value("weakSectors").toArray()) {
+        const QJsonObject w = weak.toObject();
+        c.weakSectors.emplace_back(static_cast<uint32_t>(w.value("address").toDouble()),
+                                   w.value("failingWrites").toInt());
+    }
     if (o.value("bootHeader").isObject())
         c.bootHeader = ParseBootHeader(o.value("bootHeader").toObject());
     if (o.value("programHeader").isObject())
