@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -91,6 +93,8 @@ TEST_F(FontConverter, SlidersSetTheFontAndThePreviewShowsTheCode)
     }
     EXPECT_GT(dark, 2000);
     EXPECT_FALSE(dlg.UserScroll(Dlg::kIdHeightText, 3));  // an edit is no slider
+    ASSERT_TRUE(dlg.UserScroll(Dlg::kIdHeight, 500));     // kept within the slider's range
+    EXPECT_EQ(dlg.CurrentFont().pixelSize(), 128);
 }
 
 TEST_F(FontConverter, RenderToFileWritesNothingForAFontTallerThan48Pixels)

@@ -2,11 +2,15 @@
 
 #include "loader/FontConverterDlg.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,8 +54,8 @@ CFontConverterView::CFontConverterView(CFontConverterDlg& dialog, QWidget* paren
     range->addWidget(AddButton(Dlg::kIdRenderToFile, QStringLiteral("Render to file")));
     range->addWidget(AddButton(Dlg::kIdCreateDefaultFiles, QStringLiteral("Create default files")));
     layout->addLayout(range);
+    // The window has no OK or Cancel: its close box ends it.
     layout->addWidget(AddProgressBar(Dlg::kIdProgress));
-    layout->addLayout(AddButtonRow({{Dlg::kIdOk, QStringLiteral("OK")}, {Dlg::kIdCancel, QStringLiteral("Cancel")}}));
 }
 
 CFontConverterView::~CFontConverterView()
