@@ -180,8 +180,8 @@ void CFontConverterDlg::OnPaint()
     }
     const int factor = kAreaSize / std::max(1, m_height);
     if (factor > 1) {
-        const int part = kAreaSize / factor + kPreviewMargin;
-        const QImage centre = m_area.copy((kAreaSize - part) / 2, (kAreaSize - part) / 2, part, part);
+        const int side = kAreaSize / factor + kPreviewMargin;
+        const QImage centre = m_area.copy((kAreaSize - side) / 2, (kAreaSize - side) / 2, side, side);
         QPainter painter(&m_area);
         painter.drawImage(QRect(0, 0, kAreaSize, kAreaSize), centre);
     }
