@@ -5,6 +5,7 @@
 # xvfb, xauth: some tests show windows on a virtual X server.
 # poppler-utils: the printing tests read the pages and texts of the PDF files they print.
 # srecord: the loader tests read the S-record files the program writes with an outside reader.
+# fonts-dejavu-core: the font converter's tests render with its DejaVu Sans Mono.
 ZOLT_PACKAGES=(
   build-essential
   cmake
@@ -22,6 +23,7 @@ ZOLT_PACKAGES=(
   xauth
   poppler-utils
   srecord
+  fonts-dejavu-core
 )
 # Only CI fuzzes: clang and its runtime.
 [ "${CI:-}" = "true" ] && ZOLT_PACKAGES+=(clang libclang-rt-dev)

@@ -26,6 +26,13 @@ loader-q47-test.json      a Q47 relay of the test generation (software type Q480
 loader-gen1-objects.json  the first-generation relay with a small firmware and objects of its flash
                           file system at 64 KB boundaries above it (see flash_objects)
 loader-q47-objects.json   the Q47 relay with the same objects below the top of its external flash
+loader-gen1-cfi10.json    the first-generation relay whose flash chip's CFI tells algorithm version 1.0
+                          (a CPU card to replace), no voltages and unknown page mode
+loader-gen1-weak.json     the first-generation relay whose sector 0x4000 keeps the first write after
+                          the relay started wrong, so that writing it needs a second pass
+
+The first-generation relays of loader-gen1.json, -cfi10 and -weak answer the CFI query (QRY and
+PRI tables) with their own values; the others' flash chips have no CFI.
 
 Each relay's flash holds its boot header and program header; loader-gen1-notext.json's boot
 header gives no FLASH size (0xFFFFFFFF).
@@ -285,6 +292,44 @@ files["loader-q47-objects.json"] = relay(
     dict(q47, bootHeader=dict(q47["bootHeader"], serial=4718),
          programHeader=program_header(0xE0000, 10003, "ZOLT 812", "Feeder protection relay", (6, 2, 1)),
          flashObjects=flash_objects(0x400000, 0x800000)))
+# A CFI table by word offset: the QRY table at 0x10, the primary extended table (PRI) at 0x40.
+def cfi_table(alternate, vcc, vpp, program, erase, size, version, burst, page):
+    words = [0] * 0x4D
+    words[0x10:0x13] = [ord("Q"), ord("R"), ord("Y")]
+    words[0x13] = 0x0002
+    words[0x15] = 0x0040
+    words[0x17] = alternate
+    words[0x1B:0x1F] = [vcc[0], vcc[1], vpp[0], vpp[1]]
+    words[0x1F], words[0x23] = program   # typical 2^a us, maximum factor 2^b
+    words[0x21], words[0x25] = erase     # typical 2^c ms, maximum factor 2^e
+    words[0x27] = size
+    words[0x40:0x43] = [ord("P"), ord("R"), ord("I")]
+    words[0x43], words[0x44] = ord(version[0]), ord(version[2])
+    words[0x4B], words[0x4C] = burst, page
+    return words
+
+
+def with_chip(relay_, chip, **more):
+    relay_["maintenance"] = dict(relay_["maintenance"], flashChip=chip, **more)
+    return relay_
+
+
+with_chip(files["loader-gen1.json"],
+          {"manufacturer": 0x0001, "type": 0x2249,
+           "cfi": cfi_table(0, (0x27, 0x36), (0, 0), (4, 5), (10, 4), 21, "1.1", 1, 1)})
+files["loader-gen1-cfi10.json"] = with_chip(
+    relay("The first-generation relay whose flash chip tells algorithm version 1.0.",
+          ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5685", "0",
+          dict(gen1, bootHeader=dict(gen1["bootHeader"], serial=5685))),
+    {"manufacturer": 0x0004, "type": 0x22C4,
+     "cfi": cfi_table(0x0001, (0, 0), (0, 0), (3, 4), (9, 4), 19, "1.0", 0, 3)})
+files["loader-gen1-weak.json"] = with_chip(
+    relay("The first-generation relay whose sector 0x4000 keeps its first write wrong.",
+          ["ZOLT 210 Line protection relay", "Firmware V2.1.0"], "ZOLT 210", "5686", "0",
+          dict(gen1, bootHeader=dict(gen1["bootHeader"], serial=5686))),
+    {"manufacturer": 0x0001, "type": 0x2249,
+     "cfi": cfi_table(0x0004, (0x45, 0x55), (0xB5, 0xC5), (5, 3), (11, 2), 22, "1.1", 2, 2)},
+    weakSectors=[{"address": 0x4000, "failingWrites": 1}])
 
 for name, content in files.items():
     with open(os.path.join(here, name), "w", newline="\n") as out:

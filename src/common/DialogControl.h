@@ -14,6 +14,7 @@ enum class DialogControlKind {
     CheckBox,  // a click toggles its check
     Edit,
     List,      // a drop-down list or a list box
+    Slider,    // a track bar: its range and position are `low`, `high` and `position`
 };
 
 struct DialogControl {

@@ -3,6 +3,7 @@
 #include "common/DialogHost.h"
 #include "common/Host.h"
 
+#include <algorithm>
 #include <utility>
 
 static_assert(CDialogModel::kIdOk == kResultOk && CDialogModel::kIdCancel == kResultCancel,
@@ -98,6 +99,20 @@ bool CDialogModel::UserSelect(int id, int index)
     control.selection = index;
     Changed();
     OnSelChange(id);
+    return true;
+}
+
+bool CDialogModel::UserScroll(int id, int position)
+{
+    if (!Accepts(id))
+        return false;
+    DialogControl& control = Control(id);
+    if (control.kind != DialogControlKind::Slider)
+        return false;
+    HandlerScope scope(*this);
+    control.position = std::clamp(position, control.low, std::max(control.low, control.high));
+    Changed();
+    OnScroll(id);
     return true;
 }
 

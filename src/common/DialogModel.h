@@ -66,6 +66,8 @@ public:
     bool UserClick(int id);
     bool UserType(int id, std::u16string_view text);
     bool UserSelect(int id, int index);
+    // Moving a slider; the position is kept within its range.
+    bool UserScroll(int id, int position);
     // The window's close box or Escape: Cancel, unless the dialog has a Cancel button that is
     // disabled.
     bool UserClose();
@@ -94,6 +96,7 @@ protected:
     virtual void OnCancel() { EndDialog(kIdCancel); }
     virtual void OnSelChange(int /*id*/) {}
     virtual void OnEditChange(int /*id*/) {}
+    virtual void OnScroll(int /*id*/) {}
 
     DialogControl& AddControl(int id, DialogControlKind kind, std::u16string text = {});
     DialogControl& Control(int id);
@@ -115,6 +118,8 @@ protected:
     std::u16string SelectedText(int id) const;
     void SetProgressRange(int id, int low, int high);
     void SetProgressPos(int id, int position);
+    // A progress bar's or slider's position.
+    int Position(int id) const { return Control(id).position; }
     void SetFocus(int id);
     void SetWaitCursor(bool on);
     void MoveWindow(const DialogRect& rect);

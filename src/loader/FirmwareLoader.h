@@ -425,6 +425,16 @@ public:
     int SendFlashFile(CComPort& port, CProgressLogDlg* progress, bool fileFlag, const QString& path);
     int RemoveFlashObjects(CComPort& port, CProgressLogDlg* progress);
     int GetFlashFiles(CComPort& port, CProgressLogDlg* progress);
+    // Boot code and flash information. The first generation's boot code from the loaded file
+    // (code from 0 up to below 0x4000 or to 0xFFFF): 1 when written and the device restarted.
+    int UpdateBootCode(CComPort* port, CProgressLogDlg* progress);
+    // Brings one boot sector to `bytes` in up to three compare-erase-write passes.
+    int WriteBootCodeDiff(CComPort& port, const uint8_t* bytes, uint32_t size, uint32_t address,
+                          CProgressLogDlg* progress);
+    int ReportFlashInfo(CComPort* port, CProgressLogDlg* progress);
+    // The identification and CFI lines of the flash at `address`, which must be the external
+    // flash start; 0 for any other address and for a chip without CFI.
+    int PrintFlashCfi(CComPort& port, CProgressLogDlg* progress, uint32_t address);
 
     // State the other maintenance steps read and set.
     MemoryMap& Map() { return m_map; }
@@ -511,6 +521,9 @@ private:
     int WriteDefaultsSectors(CComPort& port, CProgressLogDlg* progress, const RamDefaults& defaults);
     int WriteDefaultsSector(CComPort& port, CProgressLogDlg* progress, std::span<const uint8_t> image,
                             uint32_t address);
+    // The boot code image 0..end with the relay's header fields blanked; 0 for a file that is none.
+    int CheckBootCodeFile(CProgressLogDlg* progress, std::vector<uint8_t>& image);
+    int SendBootCode(CComPort& port, CProgressLogDlg* progress, const std::vector<uint8_t>& image);
 
     // Flash file system helpers.
     using ObjectInfoReader = int (CFirmwareLoader::*)(CComPort&, CProgressLogDlg*, uint32_t, uint32_t&, std::string&);

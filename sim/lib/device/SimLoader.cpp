@@ -317,6 +317,8 @@ CSimLoader::Answer CSimLoader::Execute(std::string_view frame)
         if (region != nullptr && region->flash)
             Corrupt(taken);
     }
+    if (command == kWrite && taken.size() > 6 && TakeWeakWrite(Be32(taken, 2)))
+        Corrupt(taken);
     Answer answer = Run(command, n > 1 ? std::string_view(taken).substr(2, n - 2) : std::string_view());
     if (fault && fault->kind == LoaderFaultKind::IgnoreBitRate)
         answer.newBitRate.reset();
@@ -460,6 +462,20 @@ uint16_t CSimLoader::RangeCrc(uint32_t start, uint32_t length) const
 }
 
 // One data byte of a write frame loses its lowest set bit: the flash takes it, the CRC will not.
+bool CSimLoader::TakeWeakWrite(uint32_t address)
+{
+    for (auto& [start, writes] : m_config.weakSectors) {
+        uint32_t size = m_config.sectorSize;
+        for (const auto& [first, length] : m_config.sectors)
+            size = first == start ? length : size;
+        if (writes > 0 && address >= start && address - start < size) {
+            --writes;
+            return true;
+        }
+    }
+    return false;
+}
+
 void CSimLoader::Corrupt(std::string& frame)
 {
     for (size_t i = 6; i < frame.size(); ++i) {

@@ -46,6 +46,9 @@ struct LoaderConfig {
     uint16_t flashManufacturer = 0x0001;
     uint16_t flashType = 0x2249;
     std::vector<uint16_t> cfi;           // the CFI table from word address 0
+    // Weak sectors (start, writes): so many of the first writes into the sector starting there
+    // are acknowledged but store one byte with a bit cleared.
+    std::vector<std::pair<uint32_t, int>> weakSectors;
     uint32_t restartBitRate = 115200;    // after a burn into a restarting region
     int busyQueries = 0;                 // a Q47 loader still writing flash answers so many queries busy
     uint32_t ramLoaderBitRate = 0;       // the rate of the first generation's loader once started
@@ -135,6 +138,8 @@ private:
     Answer Burn(std::string_view payload);
     Answer Unpack(std::string_view payload);
     uint16_t RangeCrc(uint32_t start, uint32_t length) const;
+    // Whether a write at `address` meets a weak sector that still fails; uses up one failure.
+    bool TakeWeakWrite(uint32_t address);
     static void Corrupt(std::string& frame);
     static std::string Frame(uint8_t command, std::string_view payload);
     static std::string Status(uint8_t status);

@@ -255,6 +255,13 @@ LoaderConfig LoaderConfigFor(const MaintenanceConfig& config)
     } else {
         loader.regions = {{0x000000, config.extFlashSize, true, false, 0x400000}, {0x400000, 0x100000, false, false}};
     }
+    loader.flashManufacturer = config.flashManufacturer;
+    loader.flashType = config.flashType;
+    if (config.generation == 2) {
+        for (size_t address = 0; address < 2 * config.cfiWords.size(); ++address)
+            loader.cfi.push_back(config.cfiWords[address / 2]);
+    }
+    loader.weakSectors = config.weakSectors;
     loader.sectors = BootBlockSectors(config.generation);
     loader.contents = FlashContents(config.generation, config.bootHeader, config.programHeader);
     loader.contents.insert(loader.contents.end(), config.flashObjects.begin(), config.flashObjects.end());
@@ -336,6 +343,16 @@ std::optional<MaintenanceConfig> ParseMaintenance(const QByteArray& json, std::s
         for (size_t i = bytes.size(); i < size; ++i)
             bytes.push_back(static_cast<char>((i * 13 + seed) & 0xFF));
         c.flashObjects.emplace_back(static_cast<uint32_t>(f.value("address").toDouble()), std::move(bytes));
+    }
+    const QJsonObject chip = o.value("flashChip").toObject();
+    c.flashManufacturer = static_cast<uint16_t>(chip.value("manufacturer").toDouble(c.flashManufacturer));
+    c.flashType = static_cast<uint16_t>(chip.value("type").toDouble(c.flashType));
+    for (const QJsonValue& word : chip.value("cfi").toArray())
+        c.cfiWords.push_back(static_cast<uint16_t>(word.toDouble()));
+    for (const QJsonValue& weak : o.value("weakSectors").toArray()) {
+        const QJsonObject w = weak.toObject();
+        c.weakSectors.emplace_back(static_cast<uint32_t>(w.value("address").toDouble()),
+                                   w.value("failingWrites").toInt());
     }
     if (o.value("bootHeader").isObject())
         c.bootHeader = ParseBootHeader(o.value("bootHeader").toObject());

@@ -51,6 +51,13 @@ struct MaintenanceConfig {
     int ramDefaultsLinesOff = 0;
     // Objects of the flash file system and other bytes in external flash (address, bytes).
     std::vector<std::pair<uint32_t, std::string>> flashObjects;
+    // The first generation's external flash chip: its identification and its CFI words by their
+    // word offset (a chip without CFI has none). The chip sits on the byte bus in word mode, so
+    // the loader finds word k at address 2k.
+    uint16_t flashManufacturer = 0x0001;
+    uint16_t flashType = 0x2249;
+    std::vector<uint16_t> cfiWords;
+    std::vector<std::pair<uint32_t, int>> weakSectors; // (sector start, writes that fail)
 };
 
 // The "maintenance" object of a device fixture; absent when the fixture has none.

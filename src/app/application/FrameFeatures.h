@@ -18,6 +18,8 @@
 #include "app/writing/WriteCompareCommands.h"
 #include "app/xrio/XRioFrameCommands.h"
 
+#include "app/service/FontConverterCommands.h"
+
 class CMainFrame;
 
 class CFrameFeatures {
@@ -41,6 +43,8 @@ public:
     CXRioFrameCommands xrio;
     CRecordPlayerCommands recordPlayer;
     COfflineCommands offline;
+
+    CFontConverterCommands fontConverter;
 
 private:
     CMainFrame& m_frame;

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSlider>
 #include <QSignalBlocker>
 #include <QVariant>
 #include <QWidget>
@@ -82,6 +83,12 @@ void CDialogBinder::Connect(int id, QWidget* widget)
             if (!m_model.UserSelect(id, index))
                 Refresh();
         });
+    } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        connect(slider, &QSlider::valueChanged, this, [this, id](int position) {
+            NoteWindowRect();
+            if (!m_model.UserScroll(id, position))
+                Refresh();
+        });
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         connect(button, &QAbstractButton::clicked, this, [this, id] {
             NoteWindowRect();
@@ -153,6 +160,9 @@ void CDialogBinder::Show(int id, const DialogControl& control, QWidget* widget)
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (newText && control.textRevision > 0)
             label->setText(ToQString(control.text));
+    } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        slider->setRange(control.low, std::max(control.low, control.high));
+        slider->setValue(control.position);
     } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
         bar->setRange(control.low, std::max(control.low, control.high));
         bar->setValue(std::clamp(control.position, control.low, std::max(control.low, control.high)));

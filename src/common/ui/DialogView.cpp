@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSlider>
 #include <QPushButton>
 #include <QVariant>
 
@@ -100,6 +101,13 @@ QLabel* CDialogView::AddLabel(int id, const QString& text)
 QProgressBar* CDialogView::AddProgressBar(int id)
 {
     return WithId<QProgressBar>(id, this);
+}
+
+QSlider* CDialogView::AddSlider(int id)
+{
+    auto* slider = WithId<QSlider>(id, this);
+    slider->setOrientation(Qt::Horizontal);
+    return slider;
 }
 
 QBoxLayout* CDialogView::AddButtonRow(std::initializer_list<std::pair<int, QString>> buttons, bool centred)

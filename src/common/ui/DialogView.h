@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSlider;
 
 class CDialogView : public QDialog {
     Q_OBJECT
@@ -51,6 +52,7 @@ protected:
     QComboBox* AddList(int id);
     QLabel* AddLabel(int id, const QString& text);
     QProgressBar* AddProgressBar(int id);
+    QSlider* AddSlider(int id);
     // A row of buttons (id and text), at the right or in the middle.
     QBoxLayout* AddButtonRow(std::initializer_list<std::pair<int, QString>> buttons, bool centred = false);
 

@@ -5,6 +5,9 @@
 #include "loader/LanguagePacketDlg.h"
 #include "loader/ui/LanguagePacketView.h"
 
+#include "loader/FontConverterDlg.h"
+#include "loader/ui/FontConverterView.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -44,5 +47,13 @@ void RegisterLoaderDialogViews(CUiDialogHost& host)
                       if (dialog == nullptr)
                           return nullptr;
                       return std::make_unique<CLanguagePacketView>(*dialog, parent);
+                  });
+
+    host.Register(CFontConverterDlg::kTemplateId,
+                  [](CDialogModel& model, QWidget* parent) -> std::unique_ptr<CDialogView> {
+                      auto* dialog = dynamic_cast<CFontConverterDlg*>(&model);
+                      if (dialog == nullptr)
+                          return nullptr;
+                      return std::make_unique<CFontConverterView>(*dialog, parent);
                   });
 }
