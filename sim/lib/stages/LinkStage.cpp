@@ -6,6 +6,14 @@
 #include <thread>
 
 namespace sim {
+namespace {
+
+// A sleep ends late by the system's timer slack and its wake-up, some 80 microseconds and more on
+// a busy machine, and every answer would carry that lateness: on a fast line, a few per cent of a
+// run of short exchanges. The last stretch before a piece is due is waited out on the clock.
+constexpr auto kSpinBeforeDue = std::chrono::microseconds(200);
+
+} // namespace
 
 CLinkStage::CLinkStage(CByteLink& link, CTranscript& transcript, std::stop_token stop)
     : m_link(link), m_transcript(transcript), m_stop(std::move(stop))
@@ -36,7 +44,11 @@ bool CLinkStage::PauseUntil(std::chrono::steady_clock::time_point start, double 
         const auto now = std::chrono::steady_clock::now();
         if (now >= due)
             return true;
-        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(due - now, slice));
+        const auto left = due - now;
+        if (left > kSpinBeforeDue)
+            std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(left - kSpinBeforeDue, slice));
+        else
+            std::this_thread::yield();
     }
 }
 
