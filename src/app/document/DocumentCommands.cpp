@@ -160,6 +160,10 @@ void CDocumentCommands::OnFilePrint()
 
 void CDocumentCommands::OnFilePrintPreview()
 {
+    if (m_frame.ViewMode() == CMainFrame::kViewRecord && m_frame.RecordPreviewer()) {
+        m_frame.RecordPreviewer()();
+        return;
+    }
     IGroupPrinterWindow* window = m_frame.PrintWindow();
     if (m_frame.ViewMode() == CMainFrame::kViewParameters && window != nullptr && m_frame.DocumentHasModel())
         window->PreviewActiveView();

@@ -187,9 +187,11 @@ public:
     // As, which adds to the recent files) and what the help commands start outside.
     void SetPrintWindow(IGroupPrinterWindow* window) { m_printWindow = window; }
     IGroupPrinterWindow* PrintWindow() const { return m_printWindow; }
-    // The record row's printing: Print Active View while the record row is shown.
+    // The record row's printing: Print and Preview Active View while the record row is shown.
     void SetRecordPrinter(std::function<void()> print) { m_recordPrinter = std::move(print); }
     const std::function<void()>& RecordPrinter() const { return m_recordPrinter; }
+    void SetRecordPreviewer(std::function<void()> preview) { m_recordPreviewer = std::move(preview); }
+    const std::function<void()>& RecordPreviewer() const { return m_recordPreviewer; }
     void SetFileChooser(IFileChooser* chooser);
     void SetShellLauncher(IShellLauncher* launcher) { m_launcher = launcher; }
     IFileChooser* FileChooser() const { return m_chooser; }
@@ -228,6 +230,7 @@ private:
     const ProgramOptions* m_options = nullptr;
     IGroupPrinterWindow* m_printWindow = nullptr;
     std::function<void()> m_recordPrinter;
+    std::function<void()> m_recordPreviewer;
     IFileChooser* m_chooser = nullptr;
     IShellLauncher* m_launcher = nullptr;
     // The name of a file that Open showed or ran without making it the document's (a log, a

@@ -68,6 +68,8 @@ public:
     // The page count printed, 0 when nothing was.
     int OnFilePrint();
     int PrintTo(QPagedPaintDevice& device);
+    // The pages as OnFilePrint prints them, in a preview window; the page count, 0 without a record.
+    int OnFilePrintPreview();
     bool IsPrinting() const { return m_printing; }
     // The page header's caption; without it the record's own caption is drawn.
     void SetCaptionDrawing(std::function<void(QPainter&)> draw) { m_captionDrawing = std::move(draw); }

@@ -10,6 +10,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
@@ -37,6 +38,19 @@ int CRecorderView::OnFilePrint()
             return 0;
     }
     return PrintTo(printer);
+}
+
+int CRecorderView::OnFilePrintPreview()
+{
+    if (!IsLoaded())
+        return 0;
+    QPrinter printer;
+    QPrintPreviewDialog preview(&printer, this);
+    int pages = 0;
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [this, &pages](QPrinter* target) { pages = PrintTo(*target); });
+    preview.exec();
+    return pages;
 }
 
 void CRecorderView::DrawPageHeader(QPainter& painter, int width, int page, int pages)

@@ -13,6 +13,7 @@
 
 #include "../FrameFixture.h"
 #include "FakeHost.h"
+#include "ModalWindowScript.h"
 #include "TempFolder.h"
 #include "UnderXvfb.h"
 
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -117,6 +120,33 @@ TEST(RecordRowTest, APublicRecordOpenedThroughTheDocumentFillsTheRow)
     ASSERT_TRUE(row.Open());
     EXPECT_EQ(chart.UpperStack().GetPanelCount(), 6);
     EXPECT_EQ(row.window.RecordChannels()->ChannelList()->count(), 6);
+}
+
+TEST(RecordRowTest, PreviewActiveViewShowsTheRecordsPagesAndLeavesTheChartAsItWas)
+{
+    REQUIRE_SHARED_TESTDATA("comtrade-jl");
+    RecordRow row;
+    row.window.show();
+    ASSERT_TRUE(row.Open());
+    CRecorderView& chart = *row.window.RecorderView();
+    const int visible = chart.UpperStack().GetVisibleCount();
+    const int split = chart.Layout().SplitY();
+    row.window.UpdateCommands();
+    QAction* preview = row.window.Action(57609);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->isEnabled());
+    int pages = -1;
+    WhenShown<QPrintPreviewDialog>([&pages](QPrintPreviewDialog& dialog) {
+        QApplication::processEvents();
+        if (auto* widget = dialog.findChild<QPrintPreviewWidget*>())
+            pages = widget->pageCount();
+        dialog.reject();
+    });
+    preview->trigger();
+    EXPECT_GE(pages, 1) << "the preview holds the record's pages";
+    EXPECT_EQ(chart.UpperStack().GetVisibleCount(), visible);
+    EXPECT_EQ(chart.Layout().SplitY(), split);
+    EXPECT_TRUE(row.host.Messages().empty());
 }
 
 void ShowTheRowOnScreen()

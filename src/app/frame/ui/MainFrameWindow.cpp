@@ -151,6 +151,7 @@ CMainFrameWindow::~CMainFrameWindow()
     m_frame.Document().Recorder().SetViews(nullptr);
     m_frame.SetPrintWindow(nullptr);
     m_frame.SetRecordPrinter({});
+    m_frame.SetRecordPreviewer({});
     m_timers.clear();
     m_frame.SetTimers(nullptr);
     m_frame.SetView(nullptr);
@@ -287,6 +288,7 @@ void CMainFrameWindow::BuildRecordRow()
     document.Recorder().SetViews(m_recordViews.get());
     RegisterRecorderViewCommands(m_frame.Commands(), *m_recorderView);
     m_frame.SetRecordPrinter([this] { m_recorderView->OnFilePrint(); });
+    m_frame.SetRecordPreviewer([this] { m_recorderView->OnFilePrintPreview(); });
 }
 
 void CMainFrameWindow::BuildActions()
