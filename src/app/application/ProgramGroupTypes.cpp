@@ -1,7 +1,9 @@
 #include "app/application/ProgramGroupTypes.h"
 
+#include "groups/ArcUnitGroup.h"
 #include "groups/EventLogGroup.h"
 #include "groups/FrameOnlyGroup.h"
+#include "groups/Iec103Group.h"
 #include "groups/LogicGroup.h"
 #include "groups/MimicGroup.h"
 #include "groups/OutputMatrixGroup.h"
@@ -16,4 +18,6 @@ void RegisterProgramGroupTypes()
     // The logic model is built over the matrix's rows.
     RegisterOutputMatrixGroup();
     RegisterLogicGroup();
+    RegisterIec103Group();
+    RegisterArcUnitGroup();
 }
