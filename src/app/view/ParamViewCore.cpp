@@ -1,5 +1,7 @@
 #include "app/view/ParamViewCore.h"
 
+#include "groups/ArcUnitGroup.h"
+#include "groups/Iec103Group.h"
 #include "groups/MimicGroup.h"
 #include "groups/OutputMatrixGroup.h"
 #include "model/Device.h"
@@ -219,6 +221,26 @@ bool CParamViewCore::MatrixPageClick(Point window)
     if (click.changed && m_document != nullptr)
         m_document->SetModified();
     return click.changed;
+}
+
+bool CParamViewCore::Iec103Click(Point window)
+{
+    auto* mapping = dynamic_cast<CIec103Group*>(GetCurrentGroup());
+    if (mapping == nullptr || !mapping->OnClick(window.x + m_view.scroll.x, window.y + m_view.scroll.y))
+        return false;
+    if (m_document != nullptr)
+        m_document->SetModified();
+    return true;
+}
+
+bool CParamViewCore::ArcUnitClick(Point window)
+{
+    auto* units = dynamic_cast<CArcUnitGroup*>(GetCurrentGroup());
+    if (units == nullptr || !units->OnClick(window.x + m_view.scroll.x, window.y + m_view.scroll.y))
+        return false;
+    if (m_document != nullptr)
+        m_document->SetModified();
+    return true;
 }
 
 PageClick CParamViewCore::MimicButtonDown(Point window)

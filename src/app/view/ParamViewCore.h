@@ -67,6 +67,12 @@ public:
     // by the rules of the page; a change marks the document modified. True when one changed.
     bool MatrixPageClick(platform::Point window);
 
+    // A left-button release at a window point on the IEC-103 mapping page or the arc-protection
+    // unit table: the group's click, which may add a line or open a dialog. A click that may
+    // have changed the group marks the document modified; true then.
+    bool Iec103Click(platform::Point window);
+    bool ArcUnitClick(platform::Point window);
+
     // The mimic editor's mouse, at window points. A press first offers the value under it for
     // in-place editing (BeginEdit, the item then being left out of the canvas) and otherwise goes
     // to the editor; a press or release that the editor took marks the document modified. The
