@@ -7,6 +7,7 @@
 #include "groups/LogicGroup.h"
 #include "groups/MimicGroup.h"
 #include "groups/OutputMatrixGroup.h"
+#include "groups/PQDiagramGroup.h"
 #include "model/GroupTypeRegistry.h"
 
 void RegisterProgramGroupTypes()
@@ -20,4 +21,5 @@ void RegisterProgramGroupTypes()
     RegisterLogicGroup();
     RegisterIec103Group();
     RegisterArcUnitGroup();
+    RegisterPQDiagramGroup();
 }
