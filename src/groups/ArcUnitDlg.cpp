@@ -65,7 +65,9 @@ void CArcUnitDlg::OnOK()
     const ArcListEntry* groupI = SelectedEntry(kIdGroupI, m_setup.groups);
     const ArcListEntry* scheme = SelectedEntry(kIdScheme, m_setup.schemes);
     const std::string line = m_setup.units != nullptr ? Utf16ToUtf8(m_setup.units->GetValue(m_setup.line)) : std::string();
-    const std::size_t l = line.find("L=");
+    // The field's blank in front: "SL=" further on is no L> group.
+    const std::size_t blank = line.find(" L=");
+    const std::size_t l = blank == std::string::npos ? blank : blank + 1;
     // Outside the line's format or without a choice in every list: the line stays as it is.
     if (groupL == nullptr || groupI == nullptr || scheme == nullptr || l == std::string::npos) {
         EndDialog(kIdOk);

@@ -6,6 +6,7 @@
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
 #include "groups/ArcUnitDlg.h"
+#include "groups/GroupPageLock.h"
 #include "model/PageRow.h"
 #include "model/Parameter.h"
 #include "model/SharedGdiObjects.h"
@@ -177,6 +178,10 @@ bool CArcUnitGroup::OnClick(int x, int y)
     CParameter* units = GetParam(kUnitItem);
     if (x < kClickLeft || x > kClickRight || units == nullptr)
         return false;
+    // While a write holds the units the click is dropped, as a busy page drops a drawing.
+    const PageLock page = TryPageLock();
+    if (!page.owns_lock())
+        return false;
     std::array<std::vector<ArcListEntry>, kListCount> lists;
     for (int k = 0; k < kListCount; ++k)
         ReadUnitList(lists[static_cast<std::size_t>(k)], k);
@@ -232,6 +237,8 @@ bool CArcUnitGroup::WriteToDevice(CComPort* port, CProgressLogDlg* progress, boo
         return false;
     if (!writeAll && units->GetValueList().GetText() == units->GetDeviceValueList().GetText())
         return true;
+    // Drawing reads the units: it gets its turn between two lines.
+    PageLock page = WaitForGroupPage(*this);
     const int count = LineCount(units->GetValueList());
     if (progress != nullptr && progress->IsCreated()) {
         progress->SetSubRange(0, count);
@@ -251,16 +258,21 @@ bool CArcUnitGroup::WriteToDevice(CComPort* port, CProgressLogDlg* progress, boo
         if (!writeAll && units->GetValue(i) == units->GetDeviceValue(i))
             continue;
         const std::size_t cut = line.find(kCut);
+        bool taken = true;
         if (cut != std::string::npos) {
             command->SetValueUtf8(0, line.substr(0, cut));
-            if (command->WriteToDevice(port, progress, true) != 2 || command->HasErrorMarkAt(0)) {
-                allTaken = false;
-                continue;
-            }
+            taken = command->WriteToDevice(port, progress, true) == 2 && !command->HasErrorMarkAt(0);
         }
-        device.SetLine(i, units->GetValue(i));
+        if (taken)
+            device.SetLine(i, units->GetValue(i));
+        allTaken = allTaken && taken;
+        LetDrawingIn(page);
     }
     units->GetDeviceValueList().Assign(allTaken ? units->GetValueList() : device);
+    if (allTaken) {
+        units->ClearWriteFlags(kWriteChanged);
+        units->SetReadFlags(kReadSynchronised);
+    }
     return allTaken;
 }
 

@@ -6,11 +6,11 @@
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
 #include "groups/Iec103AnalogItemDlg.h"
+#include "groups/GroupPageLock.h"
 #include "groups/Iec103DigitalItemDlg.h"
 #include "groups/Iec103MappingLine.h"
 #include "model/CompareResultGroup.h"
 #include "model/Parameter.h"
-#include "platform/Clock.h"
 
 #include <cstdio>
 
@@ -23,7 +23,6 @@ constexpr int kRowHeight = 20;
 constexpr std::size_t kNumberField = 6;
 // A written mapping refreshes the group as a written item does.
 constexpr uint32_t kRefreshDelayMs = 1500;
-constexpr uint32_t kPageWaitMs = 5;
 
 int LineCount(const CTextLines& lines)
 {
@@ -212,6 +211,10 @@ bool CIec103Group::OnClick(int x, int y)
 {
     if (x < kClickLeft || x > kClickRight || GetParam(kMappingItem) == nullptr)
         return false;
+    // While a write holds the mapping the click is dropped, as a busy page drops a drawing.
+    const PageLock page = TryPageLock();
+    if (!page.owns_lock())
+        return false;
     if (m_analogNewRowY >= 0 && y >= m_analogNewRowY && y < m_analogNewRowY + kRowHeight)
         return AddAnalogItem();
     if (m_digitalNewRowY >= 0 && y >= m_digitalNewRowY && y < m_digitalNewRowY + kRowHeight)
@@ -273,11 +276,7 @@ bool CIec103Group::WriteToDevice(CComPort* port, CProgressLogDlg* progress, int 
     if (mode == kWriteModeChanged && mapping->GetValueList().GetText() == mapping->GetDeviceValueList().GetText())
         return true;
     // Drawing reads the mapping: it gets its turn between two lines.
-    PageLock page = LockPageForDrawing();
-    while (!page.owns_lock()) {
-        platform::SleepMs(kPageWaitMs);
-        page = LockPageForDrawing();
-    }
+    PageLock page = WaitForGroupPage(*this);
     const std::vector<IndexedLine> lines = LongLines();
     if (progress != nullptr && progress->IsCreated()) {
         progress->SetSubRange(0, static_cast<int>(lines.size()));
@@ -314,10 +313,13 @@ bool CIec103Group::WriteToDevice(CComPort* port, CProgressLogDlg* progress, int 
     std::snprintf(clear, sizeof clear, "%03d: CLEAR", lastNumber + 1);
     command->SetValueUtf8(0, clear);
     const bool cleared = command->WriteToDevice(port, nullptr, true) == 2 && !command->HasErrorMarkAt(0);
-    if (allTaken)
+    if (allTaken) {
         mapping->GetDeviceValueList().Assign(mapping->GetValueList());
-    else
+        mapping->ClearWriteFlags(kWriteChanged);
+        mapping->SetReadFlags(kReadSynchronised);
+    } else {
         mapping->GetDeviceValueList().Assign(device);
+    }
     return allTaken && cleared;
 }
 
