@@ -536,8 +536,11 @@ special = runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__))
 def special_group(made, marker):
     entries = [marker]
     for entry in made[1:]:
-        entries.append(item(entry["name"], entry["description"], entry["access"], entry["range"], entry["values"],
-                            entry.get("unit", ""), entry.get("label", ""), length=entry.get("length")))
+        # Here the mapping and the units start at line 0: a describe cannot carry an empty first
+        # element, and the whole model is read from the describes.
+        values = entry["values"][1:] if entry["values"][:1] == [""] else entry["values"]
+        entries.append(item(entry["name"], entry["description"], entry["access"], entry["range"], values,
+                            entry.get("unit", ""), entry.get("label", ""), length=len(values)))
     return entries
 
 
@@ -592,8 +595,9 @@ device = {
     "passwords": {"8531": 0, "1111": 1, "2222": 2},
     "items": items,
     "groups": groups,
-    # The command items of the IEC-103 mapping and the arc units.
-    "lineCommands": special["line_commands"](),
+    # The command items of the IEC-103 mapping and the arc units, here taking every line: the
+    # end-to-end road writes all settings to this relay.
+    "lineCommands": [{k: v for k, v in c.items() if k != "refuse"} for c in special["line_commands"]()],
     # The queue behind the event log group, with a generator that logs a new event every 2 s.
     "events": {
         "countItem": "EvCount",

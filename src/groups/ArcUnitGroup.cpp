@@ -226,7 +226,10 @@ bool CArcUnitGroup::OnClick(int x, int y)
 
 bool CArcUnitGroup::WriteChanges(CComPort* port, CProgressLogDlg* progress, int mode, CChangeLog*)
 {
-    return WriteToDevice(port, progress, mode != kWriteModeChanged);
+    // A refused line is in the window's error list and stays changed; as for any group, only a
+    // device that stopped answering fails the pass.
+    return WriteToDevice(port, progress, mode != kWriteModeChanged) ||
+           (port != nullptr && port->IsOpen() && !port->IsNotResponding());
 }
 
 bool CArcUnitGroup::WriteToDevice(CComPort* port, CProgressLogDlg* progress, bool writeAll)

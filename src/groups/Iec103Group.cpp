@@ -253,7 +253,9 @@ void CIec103Group::OpenLine(int index)
 
 bool CIec103Group::WriteChanges(CComPort* port, CProgressLogDlg* progress, int mode, CChangeLog*)
 {
-    return WriteToDevice(port, progress, mode);
+    // A refused line is in the window's error list and stays changed; as for any group, only a
+    // device that stopped answering fails the pass.
+    return WriteToDevice(port, progress, mode) || (port != nullptr && port->IsOpen() && !port->IsNotResponding());
 }
 
 bool CIec103Group::WriteLine(CComPort& port, CProgressLogDlg* progress, CParameter& command, const std::string& line,

@@ -125,7 +125,10 @@ TEST_F(SpecialGroupsRelayThreads, ARefusedMappingLineStaysChangedAndGoesAgainWit
     Change(*mapping, CIec103Group::kMappingItem, 6, "6: F=160 I=147 T=A ASDU=4 D=2/1");
     const std::vector<std::string> before = RelayLines("I103Map");
     relay->Transcript().Clear();
-    EXPECT_FALSE(mapping->WriteChanges(&tcp, &dlg, kWriteModeChanged, nullptr)) << "a refused line is a failed write";
+    const int errors = dlg.GetErrorCount();
+    // The pass goes on to the other groups: the relay still answers.
+    EXPECT_TRUE(mapping->WriteChanges(&tcp, &dlg, kWriteModeChanged, nullptr));
+    EXPECT_GT(dlg.GetErrorCount(), errors) << "the refused line is in the window's error list";
     // The lines after it and the clear line still went.
     EXPECT_EQ(CommandsTo("I103Cmd"), (std::vector<std::string>{refused, "6: F=160 I=147 T=A ASDU=4 D=2/1", "007: CLEAR"}));
     const CParameter& item = *mapping->GetParam(CIec103Group::kMappingItem);
@@ -137,7 +140,7 @@ TEST_F(SpecialGroupsRelayThreads, ARefusedMappingLineStaysChangedAndGoesAgainWit
     EXPECT_TRUE(item.TestWriteFlags(kWriteChanged));
 
     relay->Transcript().Clear();
-    EXPECT_FALSE(mapping->WriteChanges(&tcp, &dlg, kWriteModeChanged, nullptr));
+    EXPECT_FALSE(mapping->WriteToDevice(&tcp, &dlg, kWriteModeChanged)) << "not all lines were taken";
     const std::vector<std::string> again = CommandsTo("I103Cmd");
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again.front(), refused);
@@ -185,7 +188,9 @@ TEST_F(SpecialGroupsRelayThreads, ARefusedUnitStaysChangedWhileTheOthersAreSent)
     Change(*units, CArcUnitGroup::kUnitItem, 3, "3: A=5 W=2.00 H=2 T=0/7 L=1/01 I=1/00 P=4/00 C=L-- SF=0 SL=1 P1=2");
     relay->Transcript().Clear();
     // Write all: every line is sent; the unit at address 5 refuses.
-    EXPECT_FALSE(units->WriteChanges(&tcp, &dlg, kWriteModeAll, nullptr));
+    const int errors = dlg.GetErrorCount();
+    EXPECT_TRUE(units->WriteChanges(&tcp, &dlg, kWriteModeAll, nullptr));
+    EXPECT_GT(dlg.GetErrorCount(), errors);
     const std::vector<std::string> sent = CommandsTo("ArcCmd");
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2], "3: A=5 W=2.00 H=2 T=0/7 L=1/01 I=1/00 P=4/00 C=L--");
@@ -195,8 +200,9 @@ TEST_F(SpecialGroupsRelayThreads, ARefusedUnitStaysChangedWhileTheOthersAreSent)
     EXPECT_EQ(RelayLines("ArcUnitList"), expected);
 
     relay->Transcript().Clear();
-    EXPECT_FALSE(units->WriteChanges(&tcp, &dlg, kWriteModeChanged, nullptr));
+    EXPECT_FALSE(units->WriteToDevice(&tcp, &dlg, false)) << "not all lines were taken";
     EXPECT_EQ(CommandsTo("ArcCmd"), std::vector<std::string>{sent[2]}) << "only the refused line goes again";
+    EXPECT_TRUE(item.TestWriteFlags(kWriteChanged));
 }
 
 } // namespace

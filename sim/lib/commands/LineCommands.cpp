@@ -43,10 +43,10 @@ bool TakeMappingLine(CSimItem& target, int number, const std::string& line)
 {
     std::vector<std::string>& lines = target.values;
     if (AfterNumber(line) == kClear) {
-        // Line 0 stays: it is the list's first element, even when empty.
-        for (size_t i = lines.size(); i-- > 1;) {
+        // A line without a number (an empty first line) stays.
+        for (size_t i = lines.size(); i-- > 0;) {
             const std::optional<int> n = LineNumber(lines[i]);
-            if (!n.has_value() || *n >= number)
+            if (n.has_value() && *n >= number)
                 lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
         }
     } else if (const std::optional<size_t> at = FindLine(lines, number)) {
