@@ -7,11 +7,11 @@
 #include "common/Utf8.h"
 #include "groups/ArcUnitDlg.h"
 #include "groups/GroupPageLock.h"
+#include "groups/TableCells.h"
 #include "model/PageRow.h"
 #include "model/Parameter.h"
 #include "model/SharedGdiObjects.h"
 #include "platform/CanvasSelection.h"
-#include "platform/TextFormat.h"
 
 #include <cstdio>
 
@@ -31,26 +31,15 @@ constexpr int kMaxReferencedList = 7;
 constexpr std::size_t kNumberField = 6;
 constexpr std::string_view kCut = " SF=";
 
-struct Column {
-    int left;
-    int right;
-    std::u16string_view head;
-};
+using TableCells::Column;
+using TableCells::LineCount;
+
 constexpr std::array<Column, 5> kColumns{{{20, 60, u"Index"}, {70, 140, u"Address"}, {150, 220, u"Sw.Ver."},
                                           {230, 290, u"Channels"}, {300, 380, u"Type"}}};
-constexpr unsigned kCentred = platform::TextFormat::kCenter | platform::TextFormat::kVCenter |
-                              platform::TextFormat::kSingleLine;
 
 void Cell(platform::CCanvas& dc, int row, const Column& column, std::u16string_view text)
 {
-    Rect box{column.left, PageRowTop(row), column.right, PageRowTop(row + 1)};
-    dc.DrawText(text, box, kCentred);
-}
-
-int LineCount(const CTextLines& lines)
-{
-    CTextLines counted = lines;
-    return counted.CountLines();
+    TableCells::Cell(dc, row, column.left, column.right, text);
 }
 
 // The entry line's number when its ": " stands within the first six characters.

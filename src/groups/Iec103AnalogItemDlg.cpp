@@ -5,16 +5,10 @@
 #include "model/Parameter.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 constexpr std::string_view kFloatAsdu = "4";
-
-int EditNumber(const std::u16string& text)
-{
-    return std::atoi(Utf16ToUtf8(text).c_str());
-}
 
 } // namespace
 
@@ -101,8 +95,8 @@ void CIec103AnalogItemDlg::OnOK()
                                                                            : Iec103MappingLine::kNoMeasurand;
     };
     char text[96];
-    std::snprintf(text, sizeof text, "%d: F=%d I=%d T=A ASDU=%s D=%d/%d", m_setup.number, EditNumber(Text(kIdFun)),
-                  EditNumber(Text(kIdInf)), asdu.c_str(), list, slotCode(0));
+    std::snprintf(text, sizeof text, "%d: F=%d I=%d T=A ASDU=%s D=%d/%d", m_setup.number, Iec103MappingEdit::EditNumber(Text(kIdFun)),
+                  Iec103MappingEdit::EditNumber(Text(kIdInf)), asdu.c_str(), list, slotCode(0));
     std::string line = text;
     const int count = Iec103MappingLine::MeasurandCount(asdu);
     for (int slot = 1; slot < count; ++slot)
@@ -123,12 +117,6 @@ void CIec103AnalogItemDlg::OnCommand(int id)
 
 void CIec103AnalogItemDlg::OnRemove()
 {
-    if (m_setup.mapping == nullptr || m_setup.line == 0)
-        return;
-    const std::optional<Iec103MappingLine> before =
-        Iec103MappingLine::Parse(Utf16ToUtf8(m_setup.mapping->GetValue(m_setup.line - 1)));
-    if (!before || !before->IsAnalog())
-        return;
-    Iec103MappingEdit::RemoveLine(m_setup.mapping->GetValueList(), m_setup.line);
-    EndDialog(kIdRemove);
+    if (m_setup.mapping != nullptr && Iec103MappingEdit::RemoveAfterSameType(m_setup.mapping->GetValueList(), m_setup.line, 'A'))
+        EndDialog(kIdRemove);
 }

@@ -5,14 +5,8 @@
 #include "model/Parameter.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-int EditNumber(const std::u16string& text)
-{
-    return std::atoi(Utf16ToUtf8(text).c_str());
-}
 
 bool FlagAt(const std::string& flags, std::size_t at, char flag)
 {
@@ -88,7 +82,7 @@ void CIec103DigitalItemDlg::OnOK()
     const auto flag = [&](int id, bool allowed, char on) { return IsChecked(id) && allowed ? on : '-'; };
     char line[96];
     std::snprintf(line, sizeof line, "%03d: F=%03d I=%03d T=D E=%c%c%c D=%d/%d", m_setup.number,
-                  EditNumber(Text(kIdFun)), EditNumber(Text(kIdInf)), flag(kIdGi, entry && entry->allowG, 'G'),
+                  Iec103MappingEdit::EditNumber(Text(kIdFun)), Iec103MappingEdit::EditNumber(Text(kIdInf)), flag(kIdGi, entry && entry->allowG, 'G'),
                   flag(kIdEvent, entry && entry->allowE, 'E'), flag(kIdControl, entry && entry->allowC, 'C'),
                   m_setup.list, m_setup.code);
     if (m_setup.mapping != nullptr)
@@ -107,12 +101,6 @@ void CIec103DigitalItemDlg::OnCommand(int id)
 
 void CIec103DigitalItemDlg::OnRemove()
 {
-    if (m_setup.mapping == nullptr || m_setup.line == 0)
-        return;
-    const std::optional<Iec103MappingLine> before =
-        Iec103MappingLine::Parse(Utf16ToUtf8(m_setup.mapping->GetValue(m_setup.line - 1)));
-    if (!before || !before->IsDigital())
-        return;
-    Iec103MappingEdit::RemoveLine(m_setup.mapping->GetValueList(), m_setup.line);
-    EndDialog(kIdRemove);
+    if (m_setup.mapping != nullptr && Iec103MappingEdit::RemoveAfterSameType(m_setup.mapping->GetValueList(), m_setup.line, 'D'))
+        EndDialog(kIdRemove);
 }

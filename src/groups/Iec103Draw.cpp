@@ -4,11 +4,11 @@
 
 #include "common/Utf8.h"
 #include "groups/Iec103MappingLine.h"
+#include "groups/TableCells.h"
 #include "model/PageRow.h"
 #include "model/Parameter.h"
 #include "model/SharedGdiObjects.h"
 #include "platform/CanvasSelection.h"
-#include "platform/TextFormat.h"
 
 #include <array>
 #include <cstdio>
@@ -26,11 +26,10 @@ constexpr int kPageMargin = 110;
 constexpr int kHeadBoxStyle = 1;
 constexpr int kLastCode = 255;
 
-struct Column {
-    int left;
-    int right;
-    std::u16string_view head;
-};
+using TableCells::Cell;
+using TableCells::Column;
+using TableCells::kLeftAligned;
+
 constexpr std::array<Column, 7> kDigitalColumns{{{20, 60, u"Index"}, {70, 100, u"FUN"}, {110, 140, u"INF"},
                                                  {160, 210, u"GI"}, {220, 300, u"EVENT"}, {310, 390, u"CONTROL"},
                                                  {400, 500, u"Item"}}};
@@ -41,16 +40,6 @@ constexpr std::array<std::pair<int, int>, 3> kFlagCells{{{160, 200}, {210, 280},
 constexpr std::pair<int, int> kNameCell{370, 500};
 constexpr std::pair<int, int> kAsduCell{160, 220};
 constexpr std::pair<int, int> kMeasurandCell{230, 440};
-
-constexpr unsigned kCentred = platform::TextFormat::kCenter | platform::TextFormat::kVCenter |
-                              platform::TextFormat::kSingleLine;
-constexpr unsigned kLeftAligned = platform::TextFormat::kVCenter | platform::TextFormat::kSingleLine;
-
-void Cell(platform::CCanvas& dc, int row, int left, int right, std::u16string_view text, unsigned format = kCentred)
-{
-    Rect box{left, PageRowTop(row), right, PageRowTop(row + 1)};
-    dc.DrawText(text, box, format);
-}
 
 std::u16string Number(const char* format, int n)
 {
@@ -138,8 +127,7 @@ void CIec103Group::DrawBody(PageContext& page)
     };
 
     const CParameter* mapping = GetParam(kMappingItem);
-    CTextLines counted = mapping != nullptr ? mapping->GetValueList() : CTextLines();
-    const int count = mapping != nullptr ? counted.CountLines() : 0;
+    const int count = mapping != nullptr ? TableCells::LineCount(mapping->GetValueList()) : 0;
     for (int i = 0; i < count; ++i) {
         const std::string text = Utf16ToUtf8(mapping->GetValue(i));
         if (i == 0 && text.empty())

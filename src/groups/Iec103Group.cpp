@@ -9,12 +9,15 @@
 #include "groups/GroupPageLock.h"
 #include "groups/Iec103DigitalItemDlg.h"
 #include "groups/Iec103MappingLine.h"
+#include "groups/TableCells.h"
 #include "model/CompareResultGroup.h"
 #include "model/Parameter.h"
 
 #include <cstdio>
 
 namespace {
+
+using TableCells::LineCount;
 
 constexpr int kClickLeft = 20;
 constexpr int kClickRight = 500;
@@ -23,12 +26,6 @@ constexpr int kRowHeight = 20;
 constexpr std::size_t kNumberField = 6;
 // A written mapping refreshes the group as a written item does.
 constexpr uint32_t kRefreshDelayMs = 1500;
-
-int LineCount(const CTextLines& lines)
-{
-    CTextLines counted = lines;
-    return counted.CountLines();
-}
 
 std::u16string Cut(std::u16string text, std::size_t most)
 {

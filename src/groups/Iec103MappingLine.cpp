@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -153,6 +154,22 @@ void InsertLine(CTextLines& lines, int index, std::string_view line)
         lines.SetLine(i, lines.GetLine(i - 1));
     lines.SetLine(index, Utf8ToUtf16(line));
     RenumberFrom(lines, index + 1, 1);
+}
+
+bool RemoveAfterSameType(CTextLines& lines, int index, char type)
+{
+    if (index <= 0)
+        return false;
+    const std::optional<Iec103MappingLine> before = Iec103MappingLine::Parse(Utf16ToUtf8(lines.GetLine(index - 1)));
+    if (!before || before->type != type)
+        return false;
+    RemoveLine(lines, index);
+    return true;
+}
+
+int EditNumber(std::u16string_view text)
+{
+    return std::atoi(Utf16ToUtf8(text).c_str());
 }
 
 } // namespace Iec103MappingEdit

@@ -45,4 +45,9 @@ class CTextLines;
 namespace Iec103MappingEdit {
 void RemoveLine(CTextLines& lines, int index);
 void InsertLine(CTextLines& lines, int index, std::string_view line);
+// The item dialogs' Remove: line `index` goes only when the line before it is of the same
+// `type`; false, changing nothing, otherwise (line 0 included).
+bool RemoveAfterSameType(CTextLines& lines, int index, char type);
+// A FUN or INF edit's text as a number, as the C library reads it.
+int EditNumber(std::u16string_view text);
 } // namespace Iec103MappingEdit

@@ -223,24 +223,25 @@ bool CParamViewCore::MatrixPageClick(Point window)
     return click.changed;
 }
 
-bool CParamViewCore::Iec103Click(Point window)
+template <class Group>
+bool CParamViewCore::GroupClick(Point window)
 {
-    auto* mapping = dynamic_cast<CIec103Group*>(GetCurrentGroup());
-    if (mapping == nullptr || !mapping->OnClick(window.x + m_view.scroll.x, window.y + m_view.scroll.y))
+    auto* group = dynamic_cast<Group*>(GetCurrentGroup());
+    if (group == nullptr || !group->OnClick(window.x + m_view.scroll.x, window.y + m_view.scroll.y))
         return false;
     if (m_document != nullptr)
         m_document->SetModified();
     return true;
 }
 
+bool CParamViewCore::Iec103Click(Point window)
+{
+    return GroupClick<CIec103Group>(window);
+}
+
 bool CParamViewCore::ArcUnitClick(Point window)
 {
-    auto* units = dynamic_cast<CArcUnitGroup*>(GetCurrentGroup());
-    if (units == nullptr || !units->OnClick(window.x + m_view.scroll.x, window.y + m_view.scroll.y))
-        return false;
-    if (m_document != nullptr)
-        m_document->SetModified();
-    return true;
+    return GroupClick<CArcUnitGroup>(window);
 }
 
 PageClick CParamViewCore::MimicButtonDown(Point window)

@@ -101,6 +101,9 @@ public:
     void ResetState();
 
 private:
+    // The click of a special group's page (its OnClick at the page point).
+    template <class Group>
+    bool GroupClick(platform::Point window);
     // The group drawn onto `dc` for the printer, waiting a moment for a read that holds it.
     bool DrawForPrinter(platform::CCanvas& dc);
     // The extent of what the next sheet holds, from a drawing that paints nothing; the page's
