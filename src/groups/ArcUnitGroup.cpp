@@ -19,27 +19,21 @@ namespace {
 
 using platform::Rect;
 
-constexpr int kClickLeft = 20;
-constexpr int kClickRight = 500;
-constexpr int kTableWidth = 480;
-constexpr int kBoxLeft = 10;
-constexpr int kBoxRight = 500;
-constexpr int kPageWidth = 550;
-constexpr int kPageMargin = 110;
-constexpr int kHeadBoxStyle = 1;
+using namespace TableCells;
+
+constexpr int kClickLeft = kTableLeft;
+constexpr int kClickRight = kTableRight;
+constexpr int kBoxRight = kTableRight;
 constexpr int kMaxReferencedList = 7;
 constexpr std::size_t kNumberField = 6;
 constexpr std::string_view kCut = " SF=";
 
-using TableCells::Column;
-using TableCells::LineCount;
-
 constexpr std::array<Column, 5> kColumns{{{20, 60, u"Index"}, {70, 140, u"Address"}, {150, 220, u"Sw.Ver."},
                                           {230, 290, u"Channels"}, {300, 380, u"Type"}}};
 
-void Cell(platform::CCanvas& dc, int row, const Column& column, std::u16string_view text)
+void ColumnCell(platform::CCanvas& dc, int row, const Column& column, std::u16string_view text)
 {
-    TableCells::Cell(dc, row, column.left, column.right, text);
+    Cell(dc, row, column.left, column.right, text);
 }
 
 // The entry line's number when its ": " stands within the first six characters.
@@ -132,7 +126,7 @@ void CArcUnitGroup::DrawBody(PageContext& page)
     if (!printing)
         DrawBox(dc, {kBoxLeft, PageRowTop(1), kBoxRight, PageRowTop(2)}, kHeadBoxStyle);
     for (const Column& column : kColumns)
-        Cell(dc, 1, column, column.head);
+        ColumnCell(dc, 1, column, column.head);
     int row = 2;
     const CParameter* units = GetParam(kUnitItem);
     const int count = units != nullptr ? LineCount(units->GetValueList()) : 0;
@@ -146,11 +140,11 @@ void CArcUnitGroup::DrawBody(PageContext& page)
         if (PageRowTop(row) < clip.bottom && PageRowTop(row + 1) > clip.top) {
             char number[16];
             std::snprintf(number, sizeof number, "[%03d]", unit->number);
-            Cell(dc, row, kColumns[0], Utf8ToUtf16(number));
-            Cell(dc, row, kColumns[1], Utf8ToUtf16(std::to_string(unit->address)));
-            Cell(dc, row, kColumns[2], Utf8ToUtf16(unit->version));
-            Cell(dc, row, kColumns[3], unit->channels == 0 ? u"-" : Utf8ToUtf16(std::to_string(unit->channels)));
-            Cell(dc, row, kColumns[4], ReferenceDescription(unit->type));
+            ColumnCell(dc, row, kColumns[0], Utf8ToUtf16(number));
+            ColumnCell(dc, row, kColumns[1], Utf8ToUtf16(std::to_string(unit->address)));
+            ColumnCell(dc, row, kColumns[2], Utf8ToUtf16(unit->version));
+            ColumnCell(dc, row, kColumns[3], unit->channels == 0 ? u"-" : Utf8ToUtf16(std::to_string(unit->channels)));
+            ColumnCell(dc, row, kColumns[4], ReferenceDescription(unit->type));
         }
         SetRowTop(i, PageRowTop(row));
         ++row;

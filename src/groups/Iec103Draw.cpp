@@ -17,18 +17,11 @@ namespace {
 
 using platform::Rect;
 
-constexpr int kTableWidth = 480;
-constexpr int kLeft = 20;
-constexpr int kRight = 500;
-constexpr int kBoxLeft = 10;
-constexpr int kPageWidth = 550;
-constexpr int kPageMargin = 110;
-constexpr int kHeadBoxStyle = 1;
-constexpr int kLastCode = 255;
+using namespace TableCells;
 
-using TableCells::Cell;
-using TableCells::Column;
-using TableCells::kLeftAligned;
+constexpr int kLeft = kTableLeft;
+constexpr int kRight = kTableRight;
+constexpr int kLastCode = 255;
 
 constexpr std::array<Column, 7> kDigitalColumns{{{20, 60, u"Index"}, {70, 100, u"FUN"}, {110, 140, u"INF"},
                                                  {160, 210, u"GI"}, {220, 300, u"EVENT"}, {310, 390, u"CONTROL"},

@@ -11,6 +11,16 @@
 
 namespace TableCells {
 
+// The geometry both tables share: rows from x 20 to 500 on value bands 480 wide, the head row's
+// box from x 10, the page 550 wide with a margin of 110 below the rows.
+inline constexpr int kTableWidth = 480;
+inline constexpr int kTableLeft = 20;
+inline constexpr int kTableRight = 500;
+inline constexpr int kBoxLeft = 10;
+inline constexpr int kPageWidth = 550;
+inline constexpr int kPageMargin = 110;
+inline constexpr int kHeadBoxStyle = 1;
+
 struct Column {
     int left;
     int right;
