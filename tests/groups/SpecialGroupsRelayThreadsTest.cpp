@@ -146,6 +146,21 @@ TEST_F(SpecialGroupsRelayThreads, ARefusedMappingLineStaysChangedAndGoesAgainWit
     EXPECT_EQ(again.front(), refused);
 }
 
+TEST_F(SpecialGroupsRelayThreads, ACancelledWriteSendsNoClearLineAndTakesNothingAsWritten)
+{
+    Change(*mapping, CIec103Group::kMappingItem, 1, "001: F=161 I=016 T=D E=GE- D=0/1");
+    Change(*mapping, CIec103Group::kMappingItem, 2, "002: F=161 I=017 T=D E=GEC D=0/2");
+    dlg.State()->PressStop();
+    relay->Transcript().Clear();
+    EXPECT_FALSE(mapping->WriteToDevice(&tcp, &dlg, kWriteModeChanged));
+    // The cancelled window sends nothing more, the clear line neither, and no line counts as the
+    // relay's.
+    EXPECT_TRUE(CommandsTo("I103Cmd").empty());
+    const CParameter& item = *mapping->GetParam(CIec103Group::kMappingItem);
+    EXPECT_EQ(Lines(item, true), RelayLines("I103Map"));
+    EXPECT_TRUE(mapping->HasChanges());
+}
+
 TEST_F(SpecialGroupsRelayThreads, AComparisonListsEachDifferingGroupOnce)
 {
     CCompareResultGroup same;
