@@ -527,11 +527,24 @@ events += [measurement(f"EvCount{i}", f"Events of class {i}", "0", "", f"Class {
 events += [command("EvClear", "Clear the events", "R OpC")]
 group("Events", "Event log", 6, events, folder=5)
 
-pq = ["10", setting("PqPmax", "Largest active power of the diagram", "0", "100000", ["5000"], "kW", "Pmax"),
-      setting("PqQmax", "Largest reactive power of the diagram", "0", "100000", ["3000"], "kvar", "Qmax"),
-      setting("PqAngle", "Angle of the limit line", "0", "90", ["30"], "°", "Angle"),
-      choice("PqMode", "Area that trips", ["Inside", "Outside"], ["Outside"], "Mode")]
-group("PqDiagram", "P-Q diagram", 10, pq, folder=2)
+# The IEC-103 mapping, the arc units and the P-Q diagram of make-special-groups.py, with the
+# command items that take their lines. Each group's marker takes the place of its version item.
+special = runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-special-groups.py"),
+                         run_name="make_special_groups")
+
+
+def special_group(made, marker):
+    entries = [marker]
+    for entry in made[1:]:
+        # Here the mapping and the units start at line 0: a describe cannot carry an empty first
+        # element, and the whole model is read from the describes.
+        values = entry["values"][1:] if entry["values"][:1] == [""] else entry["values"]
+        entries.append(item(entry["name"], entry["description"], entry["access"], entry["range"], values,
+                            entry.get("unit", ""), entry.get("label", ""), length=len(values)))
+    return entries
+
+
+group("PqDiagram", "P-Q diagram", 10, special_group(special["pq_items"](), "10"), folder=2)
 
 group("ControlFrame", "Control frame", 19, control, folder=1, info=["19", "Control"])
 
@@ -554,17 +567,8 @@ for entry in runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file_
                       length=entry.get("length")))
 group("Mimic", "Mimic display", 28, mimic, folder=7)
 
-iec103 = ["31"]
-for i in range(1, 25):
-    iec103.append(item(f"I103Map{i}", f"Mapping of point {i}", "R CoW", "RANGE 0 255", ["0", "0"], label=f"P{i}"))
-group("Iec103Map", "IEC 60870-5-103 mapping", 31, iec103, folder=6)
-
-arc = ["53"]
-for i in range(1, 9):
-    arc += [choice(f"ArcUnit{i}On", f"Arc sensor unit {i} in use", ["Off", "On"], ["Off"], f"Unit {i}"),
-            setting(f"ArcUnit{i}Lim", f"Light limit of unit {i}", "1", "100", ["20"], "%", "Limit"),
-            measurement(f"ArcUnit{i}St", f"State of unit {i}", "0", "", "State", 3)]
-group("ArcUnits", "Arc protection units", 53, arc, folder=2)
+group("Iec103Map", "IEC 60870-5-103 mapping", 31, special_group(special["iec103_items"](), "31"), folder=6)
+group("ArcUnits", "Arc protection units", 53, special_group(special["arc_items"](), "53"), folder=2)
 
 sums = ["9", measurement("OpHours", "Operating hours", "16544", "h", "Hours", 4200000000),
         measurement("PowerUps", "Power-ups", "23", "", "Power-ups", 64000),
@@ -591,6 +595,9 @@ device = {
     "passwords": {"8531": 0, "1111": 1, "2222": 2},
     "items": items,
     "groups": groups,
+    # The command items of the IEC-103 mapping and the arc units, here taking every line: the
+    # end-to-end road writes all settings to this relay.
+    "lineCommands": [{k: v for k, v in c.items() if k != "refuse"} for c in special["line_commands"]()],
     # The queue behind the event log group, with a generator that logs a new event every 2 s.
     "events": {
         "countItem": "EvCount",

@@ -8,6 +8,7 @@
 #include "commands/FileCommands.h"
 #include "commands/GroupCommands.h"
 #include "commands/ItemCommands.h"
+#include "commands/LineCommands.h"
 #include "commands/MatrixCommands.h"
 #include "commands/MenuCommands.h"
 #include "commands/MultiSetCommand.h"
@@ -35,6 +36,7 @@ CSimulator::CSimulator(CSimDevice device) : m_relay(std::make_unique<CRelay>(std
     RegisterRecordCommands(m_relay->commands);
     RegisterEventCommands(m_relay->commands);
     RegisterPlayerCommands(m_relay->commands);
+    RegisterLineCommands(m_relay->commands);
 }
 
 CSimulator::~CSimulator()

@@ -20,6 +20,7 @@
 #include "app/view/ui/FolderButton.h"
 #include "app/frame/ui/MainFrameWindow.h"
 #include "app/view/ui/ParamView.h"
+#include "app/view/ui/SpecialGroupDialogViews.h"
 #include "app/view/ui/TextInputView.h"
 #include "app/plugins/ui/PluginMenuBar.h"
 #include "common/ui/QtFileChooser.h"
@@ -239,6 +240,7 @@ int main(int argc, char* argv[])
     RegisterLoaderDialogViews(dialogs);
     RegisterXRioDialogViews(dialogs);
     RegisterTextInputView(dialogs);
+    RegisterSpecialGroupDialogViews(dialogs);
     IDialogHost::SetCurrent(&dialogs);
     platform::CUiPump pump;
     pump.Install(&window);

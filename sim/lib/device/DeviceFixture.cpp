@@ -307,6 +307,32 @@ void CheckLevelItem(const ObjectReader& reader, const CSimDevice& device, bool n
         reader.Fail("\"levelItem\" names no ENUM item: \"" + device.levelItem + "\"");
 }
 
+// The command items that take a list item's lines one at a time; both items must exist.
+void ReadLineCommands(ObjectReader& reader, CSimDevice& device)
+{
+    const auto value = reader.Take("lineCommands");
+    if (!value.has_value())
+        return;
+    if (!value->isArray())
+        reader.Fail("\"lineCommands\" must be a list");
+    int index = 0;
+    for (const QJsonValue& entry : value->toArray()) {
+        ObjectReader commandReader(entry, reader.Where() + ": lineCommands " + std::to_string(++index));
+        SimLineCommand command;
+        command.command = commandReader.RequiredString("command");
+        command.target = commandReader.RequiredString("target");
+        command.kind = commandReader.Choice<LineCommandKind>(
+            "kind", {{"mapping", LineCommandKind::Mapping}, {"units", LineCommandKind::Units}}, LineCommandKind::Mapping);
+        command.refused = commandReader.Strings("refuse", false);
+        for (const std::string& name : {command.command, command.target}) {
+            if (device.FindItem(name) == nullptr)
+                commandReader.Fail("\"" + name + "\" is no item of the relay");
+        }
+        commandReader.RejectUnknownKeys();
+        device.lineCommands.push_back(std::move(command));
+    }
+}
+
 CSimDevice ReadDevice(ObjectReader& reader)
 {
     CSimDevice device;
@@ -366,6 +392,7 @@ CSimDevice ReadDevice(ObjectReader& reader)
             reader.Fail(*problem);
     }
     ReadEventBuffer(reader, device);
+    ReadLineCommands(reader, device);
     if (const auto player = reader.Take("player"); player.has_value()) {
         if (const std::optional<std::string> problem = ReadPlayerFixture(*player, device))
             reader.Fail(*problem);

@@ -68,6 +68,10 @@
 //                 "jumpAfter": 3,                                  entries after the third are
 //                                                                  numbered one too high
 //                 "storage": {"Iset": "u16"}}}],                   a storage type for the range
+//   "lineCommands": [{"command": "I103Cmd",                    a command item that takes one line
+//                     "target": "I103Map",                     of the target at a time
+//                     "kind": "mapping" | "units",             (device/SimLineCommand.h)
+//                     "refuse": ["ASDU=9"]}],                  fault: lines holding these
 //   "recorder": {...}                                          the disturbance recorder and its
 //                                                              records (see RecorderFixture.h)
 // }

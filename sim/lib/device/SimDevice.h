@@ -6,6 +6,7 @@
 #include "device/SimGroup.h"
 #include "device/SimEventBuffer.h"
 #include "device/SimItem.h"
+#include "device/SimLineCommand.h"
 #include "device/SimMemory.h"
 #include "device/SimPlayer.h"
 #include "device/SimRecorder.h"
@@ -85,6 +86,8 @@ public:
     std::optional<CSimEventBuffer> events;
     // The signal player; serves once it has channels.
     CSimPlayer player;
+    // Command items that take the lines of a list item one at a time.
+    std::vector<SimLineCommand> lineCommands;
 
     CSimItem* FindItem(std::string_view name);
     const CSimItem* FindItem(std::string_view name) const;

@@ -15,7 +15,7 @@ enum class PageRoute {
     Logic,
     Mimic,
     Iec103,
-    ArcUnits,        // the unit table, then the plain rows as well
+    ArcUnits,        // the unit table
 };
 
 // A left-button release.

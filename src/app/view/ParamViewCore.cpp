@@ -1,5 +1,7 @@
 #include "app/view/ParamViewCore.h"
 
+#include "groups/ArcUnitGroup.h"
+#include "groups/Iec103Group.h"
 #include "groups/MimicGroup.h"
 #include "groups/OutputMatrixGroup.h"
 #include "model/Device.h"
@@ -219,6 +221,27 @@ bool CParamViewCore::MatrixPageClick(Point window)
     if (click.changed && m_document != nullptr)
         m_document->SetModified();
     return click.changed;
+}
+
+template <class Group>
+bool CParamViewCore::GroupClick(Point window)
+{
+    auto* group = dynamic_cast<Group*>(GetCurrentGroup());
+    if (group == nullptr || !group->OnClick(window.x + m_view.scroll.x, window.y + m_view.scroll.y))
+        return false;
+    if (m_document != nullptr)
+        m_document->SetModified();
+    return true;
+}
+
+bool CParamViewCore::Iec103Click(Point window)
+{
+    return GroupClick<CIec103Group>(window);
+}
+
+bool CParamViewCore::ArcUnitClick(Point window)
+{
+    return GroupClick<CArcUnitGroup>(window);
 }
 
 PageClick CParamViewCore::MimicButtonDown(Point window)

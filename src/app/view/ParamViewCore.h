@@ -67,6 +67,12 @@ public:
     // by the rules of the page; a change marks the document modified. True when one changed.
     bool MatrixPageClick(platform::Point window);
 
+    // A left-button release at a window point on the IEC-103 mapping page or the arc-protection
+    // unit table: the group's click, which may add a line or open a dialog. A click that may
+    // have changed the group marks the document modified; true then.
+    bool Iec103Click(platform::Point window);
+    bool ArcUnitClick(platform::Point window);
+
     // The mimic editor's mouse, at window points. A press first offers the value under it for
     // in-place editing (BeginEdit, the item then being left out of the canvas) and otherwise goes
     // to the editor; a press or release that the editor took marks the document modified. The
@@ -95,6 +101,9 @@ public:
     void ResetState();
 
 private:
+    // The click of a special group's page (its OnClick at the page point).
+    template <class Group>
+    bool GroupClick(platform::Point window);
     // The group drawn onto `dc` for the printer, waiting a moment for a read that holds it.
     bool DrawForPrinter(platform::CCanvas& dc);
     // The extent of what the next sheet holds, from a drawing that paints nothing; the page's

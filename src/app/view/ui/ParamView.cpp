@@ -363,13 +363,25 @@ void CParamView::LeftButtonUp(QMouseEvent* event)
             document->TouchUserActivity();
         return;
     case PageRoute::Logic:
+        // The logic editor's click at the page point goes here once it exists.
+        m_core.SetBusy(false);
+        viewport()->update();
+        return;
     case PageRoute::Iec103:
-        // The special group's click at the page point goes here once the group exists.
+        EndEdit();
+        SyncViewState();
+        m_core.Iec103Click({at.x(), at.y()});
         m_core.SetBusy(false);
         viewport()->update();
         return;
     case PageRoute::ArcUnits:
-        // The arc-protection unit table takes the click here, then the plain rows do.
+        // Its row table holds the unit rows, so the plain rows' click does not apply.
+        EndEdit();
+        SyncViewState();
+        m_core.ArcUnitClick({at.x(), at.y()});
+        m_core.SetBusy(false);
+        viewport()->update();
+        return;
     case PageRoute::Plain:
         break;
     }
