@@ -4,7 +4,7 @@
 
 CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     : window(frame), specialGroups(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame), language(frame),
-      iec61850(frame, writing), plugins(frame), xrio(frame), recordPlayer(frame), offline(frame), m_frame(frame)
+      iec61850(frame, writing), plugins(frame), xrio(frame), recordPlayer(frame), offline(frame), records(frame), m_frame(frame)
 {
     CFrameCommandHandlers& handlers = frame.Commands();
     RegisterWindowCommands(handlers, window);
@@ -21,6 +21,7 @@ CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     RegisterXRioCommands(handlers, xrio);
     RegisterRecordPlayerCommands(handlers, recordPlayer);
     RegisterOfflineCommands(handlers, offline);
+    RegisterRecordCommands(handlers, records);
 }
 
 CFrameFeatures::~CFrameFeatures()
