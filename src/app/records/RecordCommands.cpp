@@ -5,15 +5,14 @@
 #include "app/document/Morvex3Doc.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
+#include "app/records/RecordPortSession.h"
 #include "comm/AccessState.h"
 #include "comm/ComPort.h"
-#include "comm/CommSettings.h"
 #include "common/AccessLevelCode.h"
 #include "common/Host.h"
 #include "common/MessageCatalog.h"
 #include "model/Device.h"
 #include "platform/Clock.h"
-#include "platform/Pump.h"
 #include "platform/SingleLock.h"
 #include "records/Recorder.h"
 #include "shell/ComThreadMailbox.h"
@@ -24,8 +23,6 @@
 namespace {
 
 constexpr uint32_t kPortLockWaitMs = 15000;
-constexpr uint32_t kSettleMs = 100;
-constexpr uint32_t kIdleDisconnectMs = 5000;
 constexpr std::size_t kDrainLine = 1024;
 // The message box's button and icon flags.
 constexpr uint32_t kYesNoCancel = 3;
@@ -73,31 +70,15 @@ CRecordCommands::~CRecordCommands()
 void CRecordCommands::ReadRecord(bool select, bool keepWindow)
 {
     m_loadedThisRound = false;
-    platform::CSingleLock running(&m_readGuard);
-    if (!running.Lock(0))
+    CRecordPortSession session(m_frame, m_readGuard);
+    if (session.Port() == nullptr)
         return;
-    platform::PumpFor(kSettleMs);
-    const CWaitCursorScope waitCursor(m_frame.View());
-    CDeviceConnection& connection = m_frame.Connection();
-    CComPort* port = connection.GetOnlinePort();
-    if (port == nullptr)
-        return;
-    shell::Mailbox().LastActivityTick.store(platform::TickCount());
-    if (!port->IsOpen() || port->IsAborted())
-        return;
-    platform::CSingleLock lock(&port->PortLock());
-    if (!connection.WaitForPortLock(*port, lock, false, kPortLockWaitMs))
-        return;
-    m_frame.Timers().KillTimer(IFrameTimers::kIdleDisconnect);
-
-    m_loadedThisRound = ReadRecordUnderLock(*port, select, keepWindow);
-
-    RestartIdleTimer();
-    connection.ShowReadyStatus();
+    m_loadedThisRound = ReadRecordUnderLock(*session.Port(), select, keepWindow);
+    session.Finish();
     CProgressLogDlg& progress = m_frame.Progress();
     if (progress.IsCreated() && !shell::Mailbox().DisconnectRequest.load() && !keepWindow)
         progress.DestroyWindow();
-    CheckStillAnswers(*port);
+    session.CheckStillAnswers();
 }
 
 bool CRecordCommands::ReadRecordUnderLock(CComPort& port, bool select, bool& keepWindow)
@@ -153,24 +134,6 @@ void CRecordCommands::DrainReplies(CComPort& port)
         if (port.ReadLine(line, sizeof line, &progress) <= 0)
             break;
         progress.StepIt();
-    }
-}
-
-void CRecordCommands::RestartIdleTimer()
-{
-    if (m_frame.CommSettings().Settings().enableDisConTimeout != 0 && !m_frame.IsContUpdate()) {
-        m_frame.Timers().SetTimer(IFrameTimers::kIdleDisconnect, kIdleDisconnectMs);
-        shell::Mailbox().LastActivityTick.store(platform::TickCount());
-    } else {
-        m_frame.Timers().KillTimer(IFrameTimers::kIdleDisconnect);
-    }
-}
-
-void CRecordCommands::CheckStillAnswers(CComPort& port)
-{
-    if (m_frame.IsConnected() && !shell::Mailbox().DisconnectRequest.load() && !port.CheckAlive(true, nullptr)) {
-        shell::Mailbox().AbortReason.store(shell::kAbortNoAnswer);
-        shell::Mailbox().DisconnectRequest.store(true);
     }
 }
 

@@ -60,8 +60,6 @@ private:
     // ReadRecord's device part: true when a record was loaded.
     bool ReadRecordUnderLock(CComPort& port, bool select, bool& keepWindow);
     void DrainReplies(CComPort& port);
-    void RestartIdleTimer();
-    void CheckStillAnswers(CComPort& port);
     void ClearRecords(bool all, bool quiet);
     std::optional<QString> Choose(const FileDialogRequest& request);
     std::optional<RecordFilePair> AutomaticPair();
