@@ -197,6 +197,25 @@ TEST_F(RecordCommandsMenuThreads, TriggerAndClearsAtTheConfiguratorsLevel)
     ASSERT_TRUE(Trigger(FrameCmd::kClearAllRecords));
     EXPECT_EQ(RelayRecords(), 0);
     EXPECT_EQ(QuestionCodes(), (std::vector<int>{kMsgClearOldestRecord, kMsgClearAllRecords, kMsgClearAllRecords}));
+
+    // With the relay emptied: trigger, then the automatic loop saves the new record and clears it.
+    ASSERT_TRUE(Trigger(FrameCmd::kTrigReadSaveClear));
+    ASSERT_TRUE(WaitFor(60000, [this] { return CountCommands("s DrClrOld=#1") == 2 && !shell::Mailbox().AutoReadRecords.load(); }))
+        << Log();
+    EXPECT_EQ(RelayRecords(), 0);
+    EXPECT_EQ(SavedPairs().size(), 2);
+}
+
+TEST_F(RecordCommandsMenuThreads, AReadThatFailsWithErrorsAsksForADisconnect)
+{
+    StartRecorderRelay();
+    relay->WithDevice([](sim::CSimDevice& d) { d.recorder.fault = sim::RecordFault::SkipSample; });
+    ASSERT_TRUE(Trigger(FrameCmd::kReadRecord));
+    EXPECT_FALSE(document.Recorder().IsLoaded());
+    EXPECT_TRUE(frame.Progress().IsCreated()) << "left open with its errors";
+    EXPECT_TRUE(frame.Progress().State()->WindowState().buttonEnabled[CProgressLogState::kCloseButton]);
+    EXPECT_EQ(shell::Mailbox().AbortReason.load(), shell::kAbortRecordReadFailed);
+    EXPECT_TRUE(WaitFor(10000, [this] { return !frame.IsConnected(); })) << Log();
 }
 
 TEST_F(RecordCommandsMenuThreads, SaveAsNamesThePairByTheFinalExtensionOnly)
