@@ -90,8 +90,8 @@ TEST_F(RecordCommandsMenuThreads, ReadOldestAndChosenRecordsAndAnEmptyList)
     // Cancel at the question stops the read before it starts.
     host.Answer({kResultCancel});
     relay->Transcript().Clear();
-    ASSERT_TRUE(ReadAnyRow(2));
-    EXPECT_EQ(CountCommands("g DrInfo[2]"), 0);
+    ASSERT_TRUE(Trigger(FrameCmd::kReadAnyRecord));
+    EXPECT_EQ(CountCommands("g DrInfo[2]") + CountCommands("g DrInfo[0]"), 0) << "no list to choose from either";
     EXPECT_TRUE(document.Recorder().IsLoaded());
 
     // Emptied on the relay: "No record available!" and the record shown stays.
