@@ -19,6 +19,8 @@ struct FileDialogRequest {
     std::vector<std::pair<QString, QString>> filters;
     // Asks before an existing file is replaced.
     bool overwritePrompt = false;
+    // The dialog's title; empty for the platform's own.
+    QString title;
 };
 
 class IFileChooser {

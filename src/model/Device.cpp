@@ -109,7 +109,10 @@ void CDevice::Clear()
     for (std::string* name : {&m_recordListItem, &m_clearAllItem, &m_clearOldestItem, &m_manualTriggerItem,
                               &m_recordDataItem, &m_recordInfoItem})
         name->clear();
-    m_recordList.clear();
+    {
+        const std::lock_guard guard(m_recordListMutex);
+        m_recordList.clear();
+    }
     DeleteAllGroups();
 }
 

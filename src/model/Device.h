@@ -238,7 +238,8 @@ public:
     CTextLines& GetSubLocationItem() { return m_subLocationItem; }
     CTextLines& GetCustomNameItem() { return m_customNameItem; }
 
-    const std::u16string& GetRecordListText() const { return m_recordList; }
+    // A copy: the worker reads the list again while the window draws it.
+    std::u16string GetRecordListText() const;
     const std::string& GetRecordListItem() const { return m_recordListItem; }
     const std::string& GetClearAllRecordsItem() const { return m_clearAllItem; }
     const std::string& GetClearOldestRecordItem() const { return m_clearOldestItem; }
@@ -345,6 +346,7 @@ private:
     bool m_showOnlyUsedSg = false;
     bool m_folderView = false;
     std::u16string m_recordList;
+    mutable std::mutex m_recordListMutex;
     std::string m_recordListItem;
     std::string m_clearAllItem;
     std::string m_clearOldestItem;

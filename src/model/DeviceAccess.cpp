@@ -51,22 +51,32 @@ int CDevice::ReadRecordList(CComPort* port, std::u16string* text)
         return 0;
     while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
         reply.pop_back();
-    m_recordList = Utf8ToUtf16(reply);
+    std::u16string list = Utf8ToUtf16(reply);
+    const int count = list.empty() ? 0 : CountTextLinesW(list);
     if (text != nullptr)
-        *text = m_recordList;
-    return m_recordList.empty() ? 0 : CountTextLinesW(m_recordList);
+        *text = list;
+    const std::lock_guard guard(m_recordListMutex);
+    m_recordList = std::move(list);
+    return count;
 }
 
 int CDevice::GetRecordCount() const
 {
+    const std::lock_guard guard(m_recordListMutex);
     if (m_recordListItem.empty() || m_recordList.empty())
         return 0;
     return CountTextLinesW(m_recordList);
 }
 
+std::u16string CDevice::GetRecordListText() const
+{
+    const std::lock_guard guard(m_recordListMutex);
+    return m_recordList;
+}
+
 bool CDevice::RefreshRecordList(CComPort* port)
 {
-    const std::u16string before = m_recordList;
+    const std::u16string before = GetRecordListText();
     ReadRecordList(port);
-    return m_recordList != before;
+    return GetRecordListText() != before;
 }

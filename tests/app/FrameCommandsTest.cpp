@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -338,3 +339,77 @@ TEST_F(FrameCommandTest, TheTitleKeepsAPercentSignAndTellsProductionMode)
 }
 
 } // namespace
+
+namespace {
+
+// One condition of the record commands' rules turned against a state that has all of them.
+enum class RecordCondition { Busy, Offline, NoModel, User, Operator, NoRecorderItems, EmptyList, NoRecord, NoClearOldest, NoClearAll, NoTrigger };
+
+FrameCommandState RecordReady(std::optional<RecordCondition> broken)
+{
+    FrameCommandState s;
+    s.connected = s.hasModel = s.hasRecorderItems = s.hasClearOldestItem = s.hasClearAllItem = s.hasTriggerItem = true;
+    s.recordLoaded = s.hasPlayer = s.virtualMeasEnabled = true;
+    s.accessLevel = kAccessConfigurator;
+    s.recordListLines = 2;
+    switch (broken.value_or(RecordCondition::Busy)) {
+    case RecordCondition::Busy: s.busy = broken.has_value(); break;
+    case RecordCondition::Offline: s.connected = false; break;
+    case RecordCondition::NoModel: s.hasModel = false; break;
+    case RecordCondition::User: s.accessLevel = kAccessUser; break;
+    case RecordCondition::Operator: s.accessLevel = kAccessOperator; break;
+    case RecordCondition::NoRecorderItems: s.hasRecorderItems = false; break;
+    case RecordCondition::EmptyList: s.recordListLines = 0; break;
+    case RecordCondition::NoRecord: s.recordLoaded = false; break;
+    case RecordCondition::NoClearOldest: s.hasClearOldestItem = false; break;
+    case RecordCondition::NoClearAll: s.hasClearAllItem = false; break;
+    case RecordCondition::NoTrigger: s.hasTriggerItem = false; break;
+    }
+    return s;
+}
+
+} // namespace
+
+// Each record command in a state with every condition, and with each condition taken away in
+// turn: only the conditions of its rule change whether it may run.
+TEST(CommandTable, RecordCommandsFollowTheirConditionsOnly)
+{
+    using C = RecordCondition;
+    struct Row {
+        uint32_t id;
+        bool ready;
+        std::set<C> changing;
+    } const rows[] = {
+        {kReadRecord, true, {C::Busy, C::NoRecorderItems, C::EmptyList}},
+        {kReadAnyRecord, true, {C::Busy, C::NoRecorderItems, C::EmptyList}},
+        {kReadSaveClearAll, true, {C::Busy, C::NoRecorderItems, C::EmptyList}},
+        {kReadAllRecords, true, {C::Busy, C::NoRecorderItems, C::EmptyList, C::User}},
+        {kOpenRecord, true, {C::Busy}},
+        {kSaveRecordAs, true, {C::Busy, C::NoRecord}},
+        {32839, true, {C::Busy, C::NoRecord}},
+        {32863, true, {C::Busy, C::NoRecord}},
+        {kImportRecord, true, {C::NoRecord}},
+        {kClearOldestRecord, true, {C::Busy, C::NoModel, C::User, C::NoClearOldest, C::EmptyList}},
+        {kClearAllRecords, true, {C::Busy, C::NoModel, C::User, C::NoClearAll, C::EmptyList}},
+        {kTrigRecording, true, {C::Busy, C::Offline, C::NoModel, C::User, C::NoTrigger, C::NoRecorderItems}},
+        // Only while the relay holds no record; the other conditions then as for the trigger.
+        {kTrigReadSaveClear, false, {C::EmptyList}},
+        {kSendRecordToDevice, true, {C::Busy, C::Offline, C::NoModel, C::User, C::Operator, C::NoRecord}},
+    };
+    const C all[] = {C::Busy, C::Offline, C::NoModel, C::User, C::Operator, C::NoRecorderItems,
+                     C::EmptyList, C::NoRecord, C::NoClearOldest, C::NoClearAll, C::NoTrigger};
+    for (const Row& row : rows) {
+        const FrameCommand* command = FindFrameCommand(row.id);
+        ASSERT_NE(command, nullptr) << row.id;
+        EXPECT_EQ(FrameCommandRuleAllows(*command, RecordReady(std::nullopt)), row.ready) << row.id;
+        for (const C condition : all) {
+            const bool expected = row.changing.count(condition) != 0 ? !row.ready : row.ready;
+            EXPECT_EQ(FrameCommandRuleAllows(*command, RecordReady(condition)), expected)
+                << row.id << " without condition " << static_cast<int>(condition);
+        }
+    }
+    // Emptied, the trigger-read-save-clear follows the trigger's conditions.
+    FrameCommandState empty = RecordReady(C::EmptyList);
+    empty.busy = true;
+    EXPECT_FALSE(FrameCommandRuleAllows(*FindFrameCommand(kTrigReadSaveClear), empty));
+}

@@ -5,7 +5,7 @@
 CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     : window(frame), specialGroups(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame), language(frame),
       iec61850(frame, writing), plugins(frame), xrio(frame), recordPlayer(frame), offline(frame),
-      fontConverter(frame), m_frame(frame)
+      records(frame), fontConverter(frame), m_frame(frame)
 {
     CFrameCommandHandlers& handlers = frame.Commands();
     RegisterWindowCommands(handlers, window);
@@ -24,6 +24,7 @@ CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     RegisterOfflineCommands(handlers, offline);
 
     RegisterFontConverterCommands(handlers, fontConverter);
+    RegisterRecordCommands(handlers, records);
 }
 
 CFrameFeatures::~CFrameFeatures()

@@ -13,6 +13,7 @@
 #include "app/offline/OfflineCommands.h"
 #include "app/plugins/PluginCommands.h"
 #include "app/records/RecordPlayerCommands.h"
+#include "app/records/RecordCommands.h"
 #include "app/service/LanguageCommands.h"
 #include "app/service/ServiceCommands.h"
 #include "app/writing/WriteCompareCommands.h"
@@ -43,6 +44,7 @@ public:
     CXRioFrameCommands xrio;
     CRecordPlayerCommands recordPlayer;
     COfflineCommands offline;
+    CRecordCommands records;
 
     CFontConverterCommands fontConverter;
 

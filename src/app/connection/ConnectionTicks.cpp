@@ -128,10 +128,12 @@ void CConnectionTicks::ClearAutoReadRecordsFlag()
 
 bool CConnectionTicks::CheckAutoReadRecords(CDevice& device)
 {
-    // Reading the records belongs to the record subsystem, which is not there yet: nothing is
-    // read, so the tick goes on with its poll.
-    (void)device;
-    return false;
+    IFrameRecords* records = m_frame.Records();
+    if (!shell::Mailbox().AutoReadRecords.load() || device.GetRecordCount() < 1 || records == nullptr ||
+        !records->ReadAllRecords(false, true))
+        return false;
+    LoadAutoReadRecordsSetting();
+    return true;
 }
 
 void CConnectionTicks::LoadContUpdateSetting()

@@ -4,6 +4,7 @@
 
 #include "common/Host.h"
 #include "common/ProgressLogDlg.h"
+#include "records/RecordFileNames.h"
 #include "records/Recorder.h"
 #include "shell/FrameServices.h"
 
@@ -11,25 +12,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// The partner of a configuration file: the path with its last three characters replaced.
-struct Partner {
-    QString dataPath;
-    bool raw = false;
-};
-
-std::optional<Partner> PartnerOf(const QString& path)
-{
-    const QString extension = path.right(4).toUpper();
-    const QString stem = path.left(path.size() - 3);
-    if (extension == QLatin1String(".CFG"))
-        return Partner{stem + QLatin1String("dat")};
-    if (extension == QLatin1String(".ZRC"))
-        return Partner{stem + QLatin1String("zrd")};
-    if (extension == QLatin1String(".DRI"))
-        return Partner{stem + QLatin1String("drd"), true};
-    return std::nullopt;
-}
 
 // A file of the pair that cannot be read: said, with the file's name, rather than an empty window.
 void TellCannotOpen(const QString& path, const char* what)
@@ -51,22 +33,16 @@ bool CMorvex3Doc::OpenRecordFilePair(const QString& path, CProgressLogDlg* progr
         TellCannotOpen(path, "record file");
         return false;
     }
-    const std::optional<Partner> partner = PartnerOf(path);
-    if (!partner)
-        return false;
+    const RecordFilePair pair = RecordPairForOpen(path);
     bool loaded = false;
-    QFile dataFile(partner->dataPath);
+    QFile dataFile(pair.dataPath);
     if (!dataFile.open(QIODevice::ReadOnly)) {
-        TellCannotOpen(partner->dataPath, "data file");
+        TellCannotOpen(pair.dataPath, "data file");
+    } else if (pair.kind == RecordFileKind::Raw) {
+        loaded = m_recorder->LoadRawFiles(configFile, dataFile, progress);
     } else {
-        if (partner->raw) {
-            // The raw pair's reader comes with the record commands.
-            IHost::Current().ShowSystemMessage("Raw record files (.dri, .drd) cannot be read yet.", "Disturbance Record",
-                                               SystemIcon::Information);
-        } else {
-            dataFile.close();
-            loaded = m_recorder->LoadComtrade(configFile, partner->dataPath, progress);
-        }
+        dataFile.close();
+        loaded = m_recorder->LoadComtrade(configFile, pair.dataPath, progress);
     }
     if (loaded)
         frame.ShowRecordView();

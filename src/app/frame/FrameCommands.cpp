@@ -52,6 +52,22 @@ bool SendRecordRule(const S& s)
     return ConnectedNotBusy(s) && s.hasModel && s.accessLevel > kAccessOperator && s.hasPlayer &&
            s.virtualMeasEnabled && s.recordLoaded;
 }
+// The record commands.
+bool ReadRecordRule(const S& s) { return !s.busy && s.hasRecorderItems && s.recordListLines > 0; }
+bool ReadAllRecordsRule(const S& s) { return s.accessLevel > kAccessUser && ReadRecordRule(s); }
+bool RecordLoadedRule(const S& s) { return s.recordLoaded; }
+bool SaveRecordRule(const S& s) { return !s.busy && s.recordLoaded; }
+bool ClearRecordsRule(const S& s)
+{
+    return s.hasModel && !s.busy && s.accessLevel > kAccessUser && s.recordListLines > 0;
+}
+bool ClearOldestRule(const S& s) { return ClearRecordsRule(s) && s.hasClearOldestItem; }
+bool ClearAllRule(const S& s) { return ClearRecordsRule(s) && s.hasClearAllItem; }
+bool TrigRecordingRule(const S& s)
+{
+    return !s.busy && s.connected && s.hasModel && s.accessLevel > kAccessUser && s.hasTriggerItem && s.hasRecorderItems;
+}
+bool TrigReadSaveClearRule(const S& s) { return TrigRecordingRule(s) && s.recordListLines == 0; }
 // The device library: a new project above operator level, the open document added from
 // configurator level on.
 bool NewProjectRule(const S& s) { return s.accessLevel > kAccessOperator; }
@@ -177,38 +193,38 @@ constexpr FrameCommand kCommands[] = {
     {kEraseInternalFlash, "Erase Internal FLASH", nullptr, nullptr, nullptr},
     {kGenerateStageDb, "Generate stage DB file", nullptr, nullptr, nullptr},
     // Disturbance records
-    {kReadRecord, "Read from device", nullptr, nullptr, nullptr},
-    {kReadAnyRecord, "Read any from device", nullptr, nullptr, nullptr},
-    {kReadAllRecords, "Read all from device", nullptr, nullptr, nullptr},
-    {kOpenRecord, "Open...", nullptr, nullptr, nullptr},
+    {kReadRecord, "Read from device", nullptr, ReadRecordRule, nullptr},
+    {kReadAnyRecord, "Read any from device", nullptr, ReadRecordRule, nullptr},
+    {kReadAllRecords, "Read all from device", nullptr, ReadAllRecordsRule, nullptr},
+    {kOpenRecord, "Open...", nullptr, NotBusy, nullptr},
     {kOpenRawRecord, "Open raw...", nullptr, nullptr, nullptr},
-    {kImportRecord, "Import ...", nullptr, nullptr, nullptr},
-    {kSaveRecordAs, "Save As...", nullptr, nullptr, nullptr},
-    {kTrigRecording, "Trig new recording", nullptr, nullptr, nullptr},
-    {kTrigReadSaveClear, "Trig, read, save and clear recording", nullptr, nullptr, nullptr},
-    {kReadSaveClearAll, "Read, save and clear all disturbance recordings", nullptr, nullptr, nullptr},
+    {kImportRecord, "Import ...", nullptr, RecordLoadedRule, nullptr},
+    {kSaveRecordAs, "Save As...", nullptr, SaveRecordRule, nullptr},
+    {kTrigRecording, "Trig new recording", nullptr, TrigRecordingRule, nullptr},
+    {kTrigReadSaveClear, "Trig, read, save and clear recording", nullptr, TrigReadSaveClearRule, nullptr},
+    {kReadSaveClearAll, "Read, save and clear all disturbance recordings", nullptr, ReadRecordRule, nullptr},
     {kSendRecordToDevice, "Send record data to device", nullptr, SendRecordRule, nullptr},
-    {kClearOldestRecord, "Clear oldest record", nullptr, nullptr, nullptr},
-    {kClearAllRecords, "Clear all records", nullptr, nullptr, nullptr},
+    {kClearOldestRecord, "Clear oldest record", nullptr, ClearOldestRule, nullptr},
+    {kClearAllRecords, "Clear all records", nullptr, ClearAllRule, nullptr},
     {kShowAvg, "Show AVG", nullptr, nullptr, AvgChecked},
     {kShowRms, "Show RMS", nullptr, nullptr, RmsChecked},
     {kShowMinMax, "Show MIN MAX", nullptr, nullptr, MinMaxChecked},
     {kShowVectors, "Show Vectors", nullptr, nullptr, VectorsChecked},
     // The record chart's own toolbar commands
-    {32834, "Add new display to upper window", nullptr, nullptr, nullptr},
-    {32835, "Add new display to lower window", nullptr, nullptr, nullptr},
-    {32836, "Delete selected displays", nullptr, nullptr, nullptr},
-    {32837, "Spread displays", nullptr, nullptr, nullptr},
-    {32838, "Shrink displays", nullptr, nullptr, nullptr},
-    {32839, "Zoom in selected displays", nullptr, nullptr, nullptr},
-    {32863, "Zoom out selected displays", nullptr, nullptr, nullptr},
-    {32840, "Add new cursor", nullptr, nullptr, nullptr},
-    {32841, "Delete cursors", nullptr, nullptr, nullptr},
-    {32842, "Goto trig point", nullptr, nullptr, nullptr},
-    {32843, "Show all", nullptr, nullptr, nullptr},
-    {32845, "Reset all displays", nullptr, nullptr, nullptr},
-    {32846, "Clear all displays", nullptr, nullptr, nullptr},
-    {32847, "Scale to fit", nullptr, nullptr, nullptr},
+    {32834, "Add new display to upper window", nullptr, SaveRecordRule, nullptr},
+    {32835, "Add new display to lower window", nullptr, SaveRecordRule, nullptr},
+    {32836, "Delete selected displays", nullptr, SaveRecordRule, nullptr},
+    {32837, "Spread displays", nullptr, SaveRecordRule, nullptr},
+    {32838, "Shrink displays", nullptr, SaveRecordRule, nullptr},
+    {32839, "Zoom in selected displays", nullptr, SaveRecordRule, nullptr},
+    {32863, "Zoom out selected displays", nullptr, SaveRecordRule, nullptr},
+    {32840, "Add new cursor", nullptr, SaveRecordRule, nullptr},
+    {32841, "Delete cursors", nullptr, SaveRecordRule, nullptr},
+    {32842, "Goto trig point", nullptr, SaveRecordRule, nullptr},
+    {32843, "Show all", nullptr, SaveRecordRule, nullptr},
+    {32845, "Reset all displays", nullptr, SaveRecordRule, nullptr},
+    {32846, "Clear all displays", nullptr, SaveRecordRule, nullptr},
+    {32847, "Scale to fit", nullptr, SaveRecordRule, nullptr},
     {kLockCursors, "Lock cursor distances", nullptr, nullptr, nullptr},
     {kUnlockCursors, "Unlock cursors", nullptr, nullptr, nullptr},
     // Device library

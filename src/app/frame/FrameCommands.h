@@ -175,6 +175,13 @@ struct FrameCommandState {
     bool showRms = false;
     bool showMinMax = false;
     bool showVectors = false;
+    // The record commands' conditions: the device's recorder items, the lines of its record
+    // list, its clear and trigger items.
+    bool hasRecorderItems = false;
+    int recordListLines = 0;
+    bool hasClearOldestItem = false;
+    bool hasClearAllItem = false;
+    bool hasTriggerItem = false;
 };
 
 struct FrameCommand {

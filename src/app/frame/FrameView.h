@@ -54,6 +54,8 @@ public:
     virtual void SetWaitCursor(bool /*on*/) {}
     // The toolbar's command states after a change of the busy state.
     virtual void UpdateToolbar() {}
+    // The record chart drawn again with the frame's record display options.
+    virtual void RefreshRecordView() {}
     // The group list and the parameter pane take input again.
     virtual void EnablePanes() {}
 

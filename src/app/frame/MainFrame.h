@@ -9,6 +9,7 @@
 #include "app/connection/DeviceConnection.h"
 #include "app/connection/VirtualMeasHooks.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/FrameRecords.h"
 #include "app/frame/FrameTimers.h"
 #include "app/frame/FrameView.h"
 #include "app/view/CaptionViewCore.h"
@@ -155,6 +156,17 @@ public:
     // The view modes (Groups and Parameters, Disturbance Record).
     void ShowParameterView() override;
     void ShowRecordView() override;
+
+    // The record feature's answers to the save question and the automatic reading; none until
+    // it installs itself (the question then lets every record go).
+    void SetRecords(IFrameRecords* records) { m_records = records; }
+    IFrameRecords* Records() const { return m_records; }
+    bool PromptSaveRecord(bool noCancel) override { return m_records == nullptr || m_records->PromptSaveRecord(noCancel); }
+    // The "Select Disturbance Record" dialog over the relay's list: the position chosen, -1 for
+    // none. The window installs it; without one nothing is chosen.
+    using RecordChooser = std::function<int(std::u16string_view recordList)>;
+    void SetRecordChooser(RecordChooser chooser) { m_recordChooser = std::move(chooser); }
+    int ChooseRecord(std::u16string_view recordList) const { return m_recordChooser ? m_recordChooser(recordList) : -1; }
     // The window's title for a document name: the name, " - " and the program's text.
     QString FrameTitle(const QString& documentName) const;
     // The document's name in the title: its file's name, else the file Open showed last, else
@@ -231,6 +243,8 @@ private:
     IGroupPrinterWindow* m_printWindow = nullptr;
     std::function<void()> m_recordPrinter;
     std::function<void()> m_recordPreviewer;
+    IFrameRecords* m_records = nullptr;
+    RecordChooser m_recordChooser;
     IFileChooser* m_chooser = nullptr;
     IShellLauncher* m_launcher = nullptr;
     // The name of a file that Open showed or ran without making it the document's (a log, a

@@ -99,6 +99,9 @@ void CMainFrame::ShowRecordView()
 {
     m_viewMode = kViewRecord;
     View().ShowViewMode(m_viewMode);
+    // The record row polls the recorder faster.
+    if (m_connected && !m_busy)
+        m_ticks->SetRecorderPollTimer();
 }
 
 QString CMainFrame::FrameTitle(const QString& documentName) const
@@ -151,6 +154,11 @@ FrameCommandState CMainFrame::CommandState() const
     s.hasPlayer = device.HasMarker48Item();
     const IVirtualMeasPane* pane = m_document.VirtualMeas();
     s.virtualMeasEnabled = pane != nullptr && pane->IsEnabled();
+    s.hasRecorderItems = device.AreRecordsAvailable();
+    s.recordListLines = device.GetRecordCount();
+    s.hasClearOldestItem = !device.GetClearOldestRecordItem().empty();
+    s.hasClearAllItem = !device.GetClearAllRecordsItem().empty();
+    s.hasTriggerItem = device.IsManualTriggerAvailable();
     return s;
 }
 

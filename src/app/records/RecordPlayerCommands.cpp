@@ -4,25 +4,14 @@
 #include "app/document/Morvex3Doc.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
-#include "comm/CommSettings.h"
+#include "app/records/RecordPortSession.h"
 #include "comm/ComPort.h"
-#include "platform/Clock.h"
-#include "platform/Pump.h"
-#include "platform/SingleLock.h"
 #include "records/Recorder.h"
 #include "records/VirtualMeas.h"
 #include "shell/ComThreadMailbox.h"
 #include "shell/CommEvents.h"
 
 #include <string>
-
-namespace {
-
-constexpr uint32_t kPortLockWaitMs = 15000;
-constexpr uint32_t kSettleMs = 100;
-constexpr uint32_t kIdleDisconnectMs = 5000;
-
-} // namespace
 
 void RegisterRecordPlayerCommands(CFrameCommandHandlers& handlers, CRecordPlayerCommands& commands)
 {
@@ -32,23 +21,11 @@ void RegisterRecordPlayerCommands(CFrameCommandHandlers& handlers, CRecordPlayer
 
 void CRecordPlayerCommands::OnSendRecordToDevice()
 {
-    platform::CSingleLock running(&m_sendGuard);
-    if (!running.Lock(0))
-        return;
-    platform::PumpFor(kSettleMs);
-    const CWaitCursorScope waitCursor(m_frame.View());
-    CDeviceConnection& connection = m_frame.Connection();
-    CComPort* port = connection.GetOnlinePort();
+    CRecordPortSession session(m_frame, m_sendGuard);
+    CComPort* port = session.Port();
     if (port == nullptr)
         return;
-    shell::Mailbox().LastActivityTick.store(platform::TickCount());
-    if (!port->IsOpen() || port->IsAborted())
-        return;
-    platform::CSingleLock lock(&port->PortLock());
-    if (!connection.WaitForPortLock(*port, lock, false, kPortLockWaitMs))
-        return;
-    m_frame.Timers().KillTimer(IFrameTimers::kIdleDisconnect);
-
+    CDeviceConnection& connection = m_frame.Connection();
     CProgressLogDlg& progress = m_frame.Progress();
     progress.DestroyWindow();
     progress.Create();
@@ -69,13 +46,7 @@ void CRecordPlayerCommands::OnSendRecordToDevice()
     if (playback)
         m_frame.VirtualMeasView().SetPlaybackRecord(source, kPlaybackSlot);
 
-    if (m_frame.CommSettings().Settings().enableDisConTimeout != 0 && !m_frame.IsContUpdate()) {
-        m_frame.Timers().SetTimer(IFrameTimers::kIdleDisconnect, kIdleDisconnectMs);
-        shell::Mailbox().LastActivityTick.store(platform::TickCount());
-    } else {
-        m_frame.Timers().KillTimer(IFrameTimers::kIdleDisconnect);
-    }
-    connection.ShowReadyStatus();
+    session.Finish();
     // A record that was not sent leaves the window with its reason for the user to read.
     if (!shell::Mailbox().DisconnectRequest.load()) {
         if (sent) {
@@ -85,13 +56,10 @@ void CRecordPlayerCommands::OnSendRecordToDevice()
             progress.EnableStop(false);
         }
     }
-    if (m_frame.IsConnected() && !shell::Mailbox().DisconnectRequest.load() && !port->CheckAlive(true, nullptr)) {
-        shell::Mailbox().AbortReason.store(shell::kAbortNoAnswer);
-        shell::Mailbox().DisconnectRequest.store(true);
-    }
+    session.CheckStillAnswers();
     // The view's signal came while this held the port, and the worker passes over a busy port:
     // it is given again now that the port is free, so that the playback slot is set up.
-    lock.Unlock();
+    session.ReleasePort();
     if (playback)
         shell::CCommEvents::Current().Signal(EVT_VIRTUAL_MEAS);
 }

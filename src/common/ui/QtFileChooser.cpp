@@ -21,6 +21,8 @@ std::optional<QString> CQtFileChooser::ChooseFile(const FileDialogRequest& reque
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setDefaultSuffix(request.defaultExtension);
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
     dialog.setNameFilters(NameFilters(request));
     if (!request.initialName.isEmpty())
         dialog.selectFile(request.initialName);

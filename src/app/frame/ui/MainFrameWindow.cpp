@@ -22,6 +22,7 @@
 #include "records/Recorder.h"
 #include "records/ui/RecordChannelView.h"
 #include "records/ui/RecorderView.h"
+#include "records/ui/SelectRecordDlg.h"
 #include "app/help/ui/QuickHelpDlg.h"
 #include "app/application/ui/SplashWindow.h"
 #include "common/LanguageTable.h"
@@ -152,6 +153,7 @@ CMainFrameWindow::~CMainFrameWindow()
     m_frame.SetPrintWindow(nullptr);
     m_frame.SetRecordPrinter({});
     m_frame.SetRecordPreviewer({});
+    m_frame.SetRecordChooser({});
     m_timers.clear();
     m_frame.SetTimers(nullptr);
     m_frame.SetView(nullptr);
@@ -289,6 +291,15 @@ void CMainFrameWindow::BuildRecordRow()
     RegisterRecorderViewCommands(m_frame.Commands(), *m_recorderView);
     m_frame.SetRecordPrinter([this] { m_recorderView->OnFilePrint(); });
     m_frame.SetRecordPreviewer([this] { m_recorderView->OnFilePrintPreview(); });
+    m_frame.SetRecordChooser([](std::u16string_view list) { return CSelectRecordDlg::Choose(list); });
+}
+
+void CMainFrameWindow::RefreshRecordView()
+{
+    if (m_recorderView == nullptr)
+        return;
+    m_recorderView->Refresh();
+    m_recorderView->update();
 }
 
 void CMainFrameWindow::BuildActions()

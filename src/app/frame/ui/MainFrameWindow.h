@@ -96,6 +96,7 @@ public:
     void RepaintGroupList() override;
     void FillGroupList() override;
     void ShowViewMode(int mode) override;
+    void RefreshRecordView() override;
     void UpdateCommands() override;
     void ScrollParamViewHome() override;
     void ActivatePane(int direction) override;
