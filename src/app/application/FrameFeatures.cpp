@@ -4,7 +4,10 @@
 
 CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     : window(frame), specialGroups(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame), language(frame),
-      iec61850(frame, writing), plugins(frame), xrio(frame), recordPlayer(frame), offline(frame), m_frame(frame)
+      iec61850(frame, writing), plugins(frame), xrio(frame), recordPlayer(frame), offline(frame),
+      // Maintenance
+      maintenance(frame),
+      m_frame(frame)
 {
     CFrameCommandHandlers& handlers = frame.Commands();
     RegisterWindowCommands(handlers, window);
@@ -21,6 +24,8 @@ CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     RegisterXRioCommands(handlers, xrio);
     RegisterRecordPlayerCommands(handlers, recordPlayer);
     RegisterOfflineCommands(handlers, offline);
+    // Maintenance
+    RegisterMaintenanceCommands(handlers, maintenance);
 }
 
 CFrameFeatures::~CFrameFeatures()

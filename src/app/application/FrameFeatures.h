@@ -17,6 +17,8 @@
 #include "app/service/ServiceCommands.h"
 #include "app/writing/WriteCompareCommands.h"
 #include "app/xrio/XRioFrameCommands.h"
+// Maintenance
+#include "app/maintenance/MaintenanceCommands.h"
 
 class CMainFrame;
 
@@ -41,6 +43,8 @@ public:
     CXRioFrameCommands xrio;
     CRecordPlayerCommands recordPlayer;
     COfflineCommands offline;
+    // Maintenance
+    CMaintenanceCommands maintenance;
 
 private:
     CMainFrame& m_frame;

@@ -175,6 +175,8 @@ struct FrameCommandState {
     bool showRms = false;
     bool showMinMax = false;
     bool showVectors = false;
+    // Maintenance: the connection's in-operation flag.
+    bool inOperation = false;
 };
 
 struct FrameCommand {
