@@ -9,6 +9,7 @@
 
 #include "app/maintenance/MaintenanceCommands.h"
 #include "app/maintenance/SelectDevicesDlg.h"
+#include "loader/BootHeaderDlg.h"
 #include "common/MessageCatalog.h"
 #include "device/SimLoader.h"
 #include "device/SimMaintenance.h"
@@ -394,6 +395,50 @@ TEST_F(MaintenanceCommandsThreads, ANetworkAddressThatIsNoIpv4StartsTheListEmpty
     EXPECT_FALSE(maintenance().UpdateFirmware({}, true));
     EXPECT_EQ(dialogs.Runs().size(), 1u);
     EXPECT_EQ(frame.CommSettings().GetNetAddress(), "relay.local") << "an empty list writes no address";
+}
+
+TEST_F(MaintenanceCommandsThreads, TheBatchRunsReportTheirOutcomeAndEditTheBootHeaderWithTheirValues)
+{
+    struct Case {
+        const char* fixture;
+        bool updateSafe;
+        int64_t serial;  // the boot header edit's "-VID"
+        bool succeeds;
+        bool dialogShown;
+    };
+    const Case cases[] = {
+        {"loader-gen1.json", false, 5, true, false},
+        {"loader-gen1.json", false, 1, true, true},  // the dialog, whose Cancel writes nothing
+        {"loader-q47-v30201.json", true, 0, true, false},
+        {"loader-q47-v30200.json", true, 0, false, false},  // firmware too old for update-safe
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.serial));
+        LoaderRelay relay = MakeLoaderRelay(c.fixture);
+        ASSERT_NE(relay.relay, nullptr);
+        ASSERT_TRUE(relay.relay->StartTcp());
+        UseNetwork(relay.relay->TcpPort());
+        dialogs.ClearScripts();
+        const size_t shown = dialogs.Runs().size();
+        const bool result = c.updateSafe ? maintenance().RunUpdateSafe()
+                                         : maintenance().EditBootHeaderBatch(c.serial, "12345", "ABC");
+        EXPECT_EQ(result, c.succeeds) << Log();
+        EXPECT_EQ(dialogs.Runs().size() - shown, c.dialogShown ? 1u : 0u);
+        if (c.dialogShown) {
+            EXPECT_EQ(dialogs.Runs().back().templateId, CBootHeaderDlg::kTemplateId);
+        }
+        EXPECT_EQ(frame.Progress().IsCreated(), !c.succeeds) << "a failure keeps its window";
+        EXPECT_FALSE(PortOpen());
+        if (!c.updateSafe && !c.dialogShown) {
+            namespace bh = boot_header;
+            const std::string header = relay.loader->Peek(bh::kFirstAddress, 256);
+            EXPECT_EQ(header.substr(bh::kSerial, 4), std::string("\0\0\0\x05", 4));
+            EXPECT_EQ(header.substr(bh::kDeviceId, 6), std::string("12345\0", 6));
+            EXPECT_EQ(header.substr(bh::kOrderCode, 4), std::string("ABC\0", 4));
+        }
+        EXPECT_TRUE(steps.Questions().empty()) << "a batch run asks nothing";
+        frame.Progress().DestroyWindow();
+    }
 }
 
 TEST(SelectDevices, AddressesAreFourPartsOfAtMost255AndTheListHolds128)
