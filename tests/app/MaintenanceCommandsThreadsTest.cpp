@@ -83,7 +83,8 @@ protected:
         QDir().mkpath(temp.File("program"));
         platform::CProgramFiles::SetProgramFolder(temp.File("program"));
         ASSERT_TRUE(QFile::copy(TestDataPath("loader/gen1-update.zef"), temp.File("program/Loader.zef")));
-        maintenance().SetOperation([this, record](uint32_t, CFirmwareLoader&, CComPort&, CProgressLogDlg& progress) {
+        maintenance().SetOperation([this, record](uint32_t, CFirmwareLoader&, CComPort&, CProgressLogDlg& progress,
+                                                  const QString&) {
             record("op " + progress.State()->WindowState().title.toStdString());
             return operationResult;
         });
@@ -205,6 +206,13 @@ TEST_F(MaintenanceCommandsThreads, EachCommandRunsItsStepsInItsOrderAndLeavesThe
         EXPECT_FALSE(PortOpen()) << "the port the command opened is closed again";
         EXPECT_FALSE(frame.Progress().IsCreated()) << "success closes the progress window";
     }
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    const FileDialogRequest& asked = chooser.requests[0];
+    EXPECT_EQ(asked.initialName, temp.File("work")) << "no language file chosen before: the work folder";
+    EXPECT_EQ(asked.defaultExtension, "zlf");
+    ASSERT_EQ(asked.filters.size(), 2u);
+    EXPECT_EQ(asked.filters[0].first, "ZOLT Language File (*.zlf)");
+    EXPECT_EQ(asked.filters[1].second, "*.*");
     EXPECT_EQ(profile->GetString("Path", "Language"), language);
 }
 
@@ -271,7 +279,8 @@ TEST_F(MaintenanceCommandsThreads, RestoreOffersTheWorkFolderNameAndTakesOnlyLow
 {
     struct Case {
         const char* chosen;
-        bool textRestore;  // the window of the text restore shows (and fails on the missing file)
+        bool textRestore;  // the window of the text restore shows (and fails on the missing file);
+                           // an image that does not load is told and shows none
     };
     for (const Case& c : {Case{"old.ws", true}, Case{"old.WS", false}, Case{"old.sdb", false}}) {
         SCOPED_TRACE(c.chosen);
@@ -279,7 +288,9 @@ TEST_F(MaintenanceCommandsThreads, RestoreOffersTheWorkFolderNameAndTakesOnlyLow
         steps.Answer({kResultYes});
         chooser.answers = {temp.File(c.chosen)};
         frame.Progress().DestroyWindow();
+        const size_t told = steps.Messages().size();
         ASSERT_TRUE(frame.OnCommand(FrameCmd::kRestoreDb));
+        EXPECT_EQ(steps.Messages().size() - told, c.textRestore ? 0u : 1u);
         EXPECT_EQ(timeline, (std::vector<std::string>{"ask13 +L", "file +L"}));
         ASSERT_FALSE(chooser.requests.empty());
         EXPECT_EQ(chooser.requests.back().initialName, QDir(temp.File("work")).filePath("*.ws"))

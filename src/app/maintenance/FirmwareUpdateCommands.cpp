@@ -68,14 +68,14 @@ bool CMaintenanceCommands::UpdateFirmware(const QString& path, bool selectDevice
     }
     QString firmware = path;
     if (asked) {
-        const std::optional<QString> chosen = ChooseFile(FileKind::Firmware, GetLastFolder("Firmware"));
+        const std::optional<QString> chosen = ChooseFile(FileKind::Firmware, InitialFile(FileKind::Firmware));
         if (!chosen)
             return false;
         firmware = *chosen;
     }
     {
-        CFirmwareLoader test;
-        if (test.LoadFirmwareFile(firmware) != 1)
+        CMaintenanceRun test(m_frame, false);
+        if (!test.LoadFile(firmware))
             return false;
     }
     std::vector<DeviceOutcome> outcomes;

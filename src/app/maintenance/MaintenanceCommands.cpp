@@ -96,10 +96,10 @@ void CMaintenanceCommands::EndProgress(const Command& command, bool succeeded)
 }
 
 int CMaintenanceCommands::RunOperation(uint32_t id, CFirmwareLoader& loader, CComPort& port,
-                                       CProgressLogDlg& progress) const
+                                       CProgressLogDlg& progress, const QString& file) const
 {
     if (m_operation)
-        return m_operation(id, loader, port, progress);
+        return m_operation(id, loader, port, progress, file);
     switch (id) {
     case FrameCmd::kBackupDb:
         return loader.BackupDatabase(port, &progress);
@@ -131,8 +131,7 @@ bool CMaintenanceCommands::RunFramed(const Command& command)
     const auto choose = [&] {
         if (command.file == FileKind::None)
             return true;
-        const char* value = PathValueName(command.file);
-        chosen = ChooseFile(command.file, value != nullptr ? GetLastFolder(value) : GetTempPathSetting());
+        chosen = ChooseFile(command.file, InitialFile(command.file));
         return chosen.has_value();
     };
     const auto open = [&] { return run.OpenPort(command.port); };
@@ -166,7 +165,8 @@ bool CMaintenanceCommands::RunFramed(const Command& command)
     }
     if (ready) {
         ShowProgress(command.operation, *run.Port());
-        const bool succeeded = RunOperation(command.id, run.Loader(), *run.Port(), m_progress) == 1;
+        const bool succeeded =
+            RunOperation(command.id, run.Loader(), *run.Port(), m_progress, chosen.value_or(QString())) == 1;
         if (succeeded && chosen && !RemembersOnLoad(command.file))
             SetLastFolder(*chosen, PathValueName(command.file));
         EndProgress(command, succeeded);
@@ -243,7 +243,7 @@ bool CMaintenanceCommands::UpdateLanguage(CComPort* port, const QString& path)
     if (path.isEmpty()) {
         if (!AskYes(kMsgFirmwareUpdateWarning))
             return false;
-        const std::optional<QString> chosen = ChooseFile(FileKind::Language, GetLastFolder("Language"));
+        const std::optional<QString> chosen = ChooseFile(FileKind::Language, InitialFile(FileKind::Language));
         if (!chosen)
             return false;
         file = *chosen;

@@ -22,8 +22,10 @@ class CProgressLogDlg;
 
 class CMaintenanceCommands {
 public:
-    // The loader call of a command of the table, by command id; 1 is success.
-    using Operation = std::function<int(uint32_t id, CFirmwareLoader&, CComPort&, CProgressLogDlg&)>;
+    // The loader call of a command of the table, by command id, with the file chosen (empty for
+    // none); 1 is success.
+    using Operation =
+        std::function<int(uint32_t id, CFirmwareLoader&, CComPort&, CProgressLogDlg&, const QString& file)>;
     // The language packet's transfer (port and window as the frame gives them).
     using LanguageSender = std::function<int(CFirmwareLoader&, CComPort&, CProgressLogDlg&, bool production)>;
 
@@ -54,7 +56,8 @@ private:
         std::string result;
     };
 
-    int RunOperation(uint32_t id, CFirmwareLoader& loader, CComPort& port, CProgressLogDlg& progress) const;
+    int RunOperation(uint32_t id, CFirmwareLoader& loader, CComPort& port, CProgressLogDlg& progress,
+                     const QString& file) const;
     bool RunFramed(const Maintenance::Command& command);
     void EndProgress(const Maintenance::Command& command, bool succeeded);
     void ShowProgress(int operation, CComPort& port);

@@ -4,7 +4,9 @@
 #include "app/frame/MainFrame.h"
 #include "comm/ComPort.h"
 #include "comm/CommSettings.h"
+#include "common/Host.h"
 #include "common/ProgramContext.h"
+#include "common/QtText.h"
 #include "platform/ProgramFiles.h"
 
 CMaintenanceRun::CMaintenanceRun(CMainFrame& frame, bool setWorkFolder) : m_frame(frame)
@@ -46,10 +48,18 @@ bool CMaintenanceRun::OpenPort(Maintenance::PortWay way)
 bool CMaintenanceRun::LoadLoaderFile()
 {
     const std::optional<QString> path = platform::CProgramFiles::FindData(QStringLiteral("Loader.zef"));
-    return path && LoadFile(*path);
+    return path && LoadFile(*path, false);
 }
 
-bool CMaintenanceRun::LoadFile(const QString& path) { return m_loader.LoadFirmwareFile(path) == 1; }
+bool CMaintenanceRun::LoadFile(const QString& path, bool tell)
+{
+    if (m_loader.LoadFirmwareFile(path) == 1)
+        return true;
+    if (tell)
+        IHost::Current().ShowSystemMessage(QStringToUtf8(path) + "\nThe file could not be loaded: " + m_loader.LoadError(),
+                                           ProgramContext::Current().programName, SystemIcon::Warning);
+    return false;
+}
 
 bool CMaintenanceRun::Lock(uint32_t ms)
 {

@@ -22,9 +22,10 @@ public:
 
     // False when no port could be had.
     bool OpenPort(Maintenance::PortWay way);
-    // "Loader.zef" of the program's data, or a chosen file; false when it does not load.
+    // "Loader.zef" of the program's data, or a chosen file; false when it does not load (a
+    // chosen file's fault is told, since the user can mend it).
     bool LoadLoaderFile();
-    bool LoadFile(const QString& path);
+    bool LoadFile(const QString& path, bool tell = true);
     // The 15000 ms pumping wait (which closes a port opened here when it fails), or one try.
     bool Lock(uint32_t ms);
     void Unlock();

@@ -4,6 +4,9 @@
 #include "common/MessageCatalog.h"
 #include "common/ProgramContext.h"
 #include "platform/Profile.h"
+#include "platform/ProgramFiles.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <array>
@@ -101,6 +104,14 @@ const char* PathValueName(FileKind kind)
         break;
     }
     return nullptr;
+}
+
+QString InitialFile(FileKind kind)
+{
+    if (kind == FileKind::Font)
+        return QDir(platform::CProgramFiles::ProgramFolder()).filePath(QStringLiteral("Fonts")) + QLatin1Char('/');
+    const char* value = PathValueName(kind);
+    return value != nullptr ? GetLastFolder(value) : GetTempPathSetting();
 }
 
 bool RemembersOnLoad(FileKind kind) { return kind != FileKind::BinaryFile; }

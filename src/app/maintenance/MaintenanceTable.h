@@ -74,6 +74,9 @@ const Command* FindCommand(uint32_t id);
 FileDialogRequest FileRequest(FileKind kind, const QString& initialName);
 // The profile value of section "Path" that remembers a kind's file; null for none.
 const char* PathValueName(FileKind kind);
+// The file a kind's dialog starts at: its "Path" value, the work folder without one; fonts start
+// in the folder "Fonts" beside the program.
+QString InitialFile(FileKind kind);
 // Whether the kind's path is stored after the file loaded (else only after the command succeeded).
 bool RemembersOnLoad(FileKind kind);
 
