@@ -16,6 +16,7 @@
 #include "commands/RecordCommands.h"
 #include "commands/SclCommands.h"
 #include "links/PtyTransport.h"
+#include "links/TcpLink.h"
 #include "links/TcpTransport.h"
 
 namespace sim {
@@ -66,6 +67,12 @@ bool CSimulator::StartTcp(uint16_t port, std::string& why)
         return false;
     m_tcp = std::move(transport);
     return true;
+}
+
+void CSimulator::ServeTcpClient(platform::CTcpSocket socket, std::stop_token stop)
+{
+    CTcpLink link(std::move(socket), m_tcpIdleMs);
+    ServeRelaySession(*m_relay, m_frontEnds, link, std::move(stop), nullptr);
 }
 
 bool CSimulator::StartPty()

@@ -9,9 +9,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform {
+class CTcpSocket;
+}
 
 namespace sim {
 
@@ -43,6 +48,13 @@ public:
 
     uint16_t TcpPort() const;
     std::string PtyPath() const;
+
+    // One TCP client served as this relay, on the caller's thread until it goes or `stop` is
+    // asked (a listener that serves several relays in turn hands each its connections).
+    void ServeTcpClient(platform::CTcpSocket socket, std::stop_token stop);
+
+    // How often the relay restarted so far.
+    int Restarts() const { return m_relay->restarts.load(); }
 
     CTranscript& Transcript() { return m_relay->transcript; }
     CFaultPlan& Faults() { return m_relay->faults; }

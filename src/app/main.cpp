@@ -1,4 +1,6 @@
 #include "app/application/AppServices.h"
+// Maintenance
+#include "app/maintenance/ui/SelectDevicesView.h"
 #include "app/application/FrameFeatures.h"
 #include "app/application/ProgramGroupTypes.h"
 #include "app/help/DesktopLauncher.h"
@@ -186,8 +188,18 @@ public:
         dialog.DoModal();
     }
     void SetWindow(QWidget* window) { m_window = window; }
+    // Maintenance: a firmware or language file opened, and the command line's batch runs.
+    void SetMaintenance(CMaintenanceCommands* maintenance) { m_maintenance = maintenance; }
+    bool UpdateFirmware(const QString& path) override { return m_maintenance->UpdateFirmware(path, false); }
+    bool UpdateLanguage(const QString& path) override { return m_maintenance->UpdateLanguage(nullptr, path); }
+    bool EditBootHeaderBatch(int32_t vid, const std::string& serialNumber, const std::string& orderCode) override
+    {
+        return m_maintenance->EditBootHeaderBatch(vid, serialNumber, orderCode);
+    }
+    bool RunUpdateSafe() override { return m_maintenance->RunUpdateSafe(); }
 
 private:
+    CMaintenanceCommands* m_maintenance = nullptr;
     CPluginDriver& m_plugins;
     CServiceCommands& m_service;
     QWidget* m_window = nullptr;
@@ -211,6 +223,7 @@ int main(int argc, char* argv[])
     CPluginDriver plugins;
     frame.SetPluginDriver(&plugins);
     CProgramServices services(document, app, plugins, features.service);
+    services.SetMaintenance(&features.maintenance);
     // The frame reads its communication settings once the application has chosen the profile.
     services.SetFrameCreation([&frame] { frame.OnCreateClient(); });
     app.SetServices(&services);
@@ -239,6 +252,8 @@ int main(int argc, char* argv[])
     RegisterDeviceLibraryViews(dialogs);
     RegisterLoaderDialogViews(dialogs);
     RegisterXRioDialogViews(dialogs);
+    // Maintenance
+    RegisterMaintenanceDialogViews(dialogs);
     RegisterTextInputView(dialogs);
     RegisterSpecialGroupDialogViews(dialogs);
     IDialogHost::SetCurrent(&dialogs);

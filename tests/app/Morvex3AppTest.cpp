@@ -362,3 +362,38 @@ TEST_F(Morvex3AppTest, SerialPortsKnownPresentFollowTheScans)
     EXPECT_EQ(app->PresentPorts(), (std::vector<int>{7}));
     app->ExitInstance();
 }
+
+TEST_F(Morvex3AppTest, AFirmwareFileOnTheCommandLineRunsUnattendedOnlyInProductionAndHelpEndsAtOnce)
+{
+    struct Case {
+        QStringList arguments;
+        bool asked;
+        bool updated;
+    };
+    const Case cases[] = {
+        {{"-production", "/fw/ZOLT7xx.zef"}, false, true},
+        {{"/fw/ZOLT7xx.zef"}, true, false},  // declined
+        {{"-production", "/fw/fi.zlf"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        services = FakeAppServices();
+        window = FakeAppWindow();
+        window.confirm = false;
+        auto app = MakeApp(c.arguments);
+        app->InitInstance();
+        EXPECT_EQ(window.calls.filter("Confirm").isEmpty(), !c.asked);
+        EXPECT_EQ(services.calls.filter("Update").size(), c.updated ? 1 : 0);
+        // A file opened later, from the window, asks first also in production.
+        window.calls.clear();
+        app->OpenDocumentFile("/d/dropped.zef");
+        EXPECT_EQ(window.calls.filter("Confirm").size(), 1);
+        app->ExitInstance();
+    }
+    services = FakeAppServices();
+    auto help = MakeApp({"--help"});
+    EXPECT_FALSE(help->InitInstance());
+    EXPECT_TRUE(services.calls.isEmpty()) << services.calls.join(", ").toStdString();
+    EXPECT_EQ(help->ExitInstance(), 0);
+    EXPECT_TRUE(std::string(CCommandLine::UsageText()).find("Exit status: 0") != std::string::npos);
+}

@@ -21,31 +21,6 @@ namespace {
 
 namespace ph = program_header;
 
-struct FileHeader {
-    std::string softwareType;
-    std::string forDevice;
-    std::array<int, 3> version{};
-};
-
-// The 128 bytes of a program header as a firmware file carries it: the CRC, usage and dates are
-// made by the loader on the device, the identity texts and the version come from the file.
-std::string ProgramHeader(const FileHeader& h)
-{
-    std::string bytes(ph::kSize, '\xFF');
-    const auto text = [&](uint32_t at, uint32_t size, const std::string& s) {
-        std::string field = s.substr(0, size - 1);
-        field.resize(size, '\0');
-        bytes.replace(at, size, field);
-    };
-    text(ph::kSoftwareType, 16, h.softwareType);
-    text(ph::kForDevice, 40, h.forDevice);
-    for (size_t i = 0; i < 3; ++i) {
-        bytes[ph::kVersionMajor + 2 * i] = static_cast<char>(h.version[i] >> 8);
-        bytes[ph::kVersionMajor + 2 * i + 1] = static_cast<char>(h.version[i] & 0xFF);
-    }
-    return bytes;
-}
-
 // A dialog host that ends every dialog with OK and remembers which it saw.
 class AcceptingDialogs : public IDialogHost {
 public:

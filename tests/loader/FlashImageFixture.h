@@ -4,6 +4,7 @@
 // (count, 24-bit address, data, checksum the NOT of the byte sum), 32 data bytes a record, runs of
 // 0xFF left out.
 
+#include "FirmwareFileText.h"
 #include "LoaderRelayFixture.h"
 
 #include <QFile>
@@ -11,41 +12,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-
-// Bytes that do not repeat within a sector and hold no 0xFF pairs.
-inline std::string Pattern(size_t size, uint32_t seed)
-{
-    std::string bytes(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        bytes[i] = static_cast<char>((x >> 16) % 0xFE);
-    }
-    return bytes;
-}
-
-inline std::string S2Records(uint32_t base, const std::string& image)
-{
-    std::string out;
-    char hex[16];
-    for (size_t at = 0; at < image.size(); at += 32) {
-        const std::string chunk = image.substr(at, 32);
-        if (chunk.find_first_not_of('\xFF') == std::string::npos)
-            continue;
-        const uint32_t a = base + static_cast<uint32_t>(at);
-        unsigned sum = static_cast<unsigned>(chunk.size() + 4) + (a >> 16 & 0xFF) + (a >> 8 & 0xFF) + (a & 0xFF);
-        std::snprintf(hex, sizeof hex, "S2%02X%06X", static_cast<unsigned>(chunk.size() + 4), static_cast<unsigned>(a));
-        out += hex;
-        for (char c : chunk) {
-            sum += static_cast<uint8_t>(c);
-            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(static_cast<uint8_t>(c)));
-            out += hex;
-        }
-        std::snprintf(hex, sizeof hex, "%02X\r\n", ~sum & 0xFFu);
-        out += hex;
-    }
-    return out;
-}
 
 using Segments = std::map<uint32_t, std::string>;
 
@@ -56,13 +22,7 @@ protected:
     {
         QFile update(QStringLiteral(ZOLT_TEST_DATA_DIR "/loader/gen1-update.zef"));
         ASSERT_TRUE(update.open(QIODevice::ReadOnly));
-        QByteArray text = update.readAll();
-        text.truncate(text.indexOf("\n-CODE ") + 1);
-        text += QByteArray::fromStdString(keys);
-        text += "-CODE \"FLASH TEST\"\r\n";
-        for (const auto& [address, bytes] : code)
-            text += QByteArray::fromStdString(S2Records(address, bytes));
-        text += "S9030000FC\r\n";
+        const QByteArray text = FirmwareText(update.readAll(), keys, code);
         const QString path = temp.File(name);
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));

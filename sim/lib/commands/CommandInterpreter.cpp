@@ -64,6 +64,7 @@ void CCommandInterpreter::FinishLine(size_t maxLength)
         ApplyAfterAnswer();
         if (std::exchange(m_restartPending, false)) {
             m_restarting = true;
+            m_relay.restarts.fetch_add(1);
             m_restartStart = platform::TickCount();
             m_nextStartupLine = 0;
             m_line.clear();

@@ -23,6 +23,9 @@ public:
     CFaultPlan spaFaults;            // numbered by the SPA-bus requests the relay takes
     std::atomic<int> spaRequests{0}; // those taken so far, by every session
     CTranscript transcript;
+    // The relay's restarts (a reset, a hand-over to its loader, a boot), by every session: a
+    // client whose relay restarted comes back to the same relay.
+    std::atomic<int> restarts{0};
 };
 
 } // namespace sim

@@ -22,15 +22,21 @@ void CTransport::Stop()
     }
 }
 
-void CTransport::ServeSession(CByteLink& link, std::stop_token stop, std::unique_ptr<CStage> lineStage)
+void ServeRelaySession(CRelay& relay, const std::vector<FrontEndFactory>& frontEnds, CByteLink& link,
+                       std::stop_token stop, std::unique_ptr<CStage> lineStage)
 {
-    CSession session(link, m_relay, std::move(stop));
-    session.AddStage(std::make_unique<CLinePacingStage>(m_relay));
+    CSession session(link, relay, std::move(stop));
+    session.AddStage(std::make_unique<CLinePacingStage>(relay));
     if (lineStage)
         session.AddStage(std::move(lineStage));
-    for (const FrontEndFactory& makeFrontEnd : m_frontEnds)
-        session.AddStage(makeFrontEnd(m_relay));
+    for (const FrontEndFactory& makeFrontEnd : frontEnds)
+        session.AddStage(makeFrontEnd(relay));
     session.Run();
+}
+
+void CTransport::ServeSession(CByteLink& link, std::stop_token stop, std::unique_ptr<CStage> lineStage)
+{
+    ServeRelaySession(m_relay, m_frontEnds, link, std::move(stop), std::move(lineStage));
 }
 
 } // namespace sim

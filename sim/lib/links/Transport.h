@@ -12,6 +12,11 @@
 
 namespace sim {
 
+// Serves one session of `relay` on `link`: the line's pacing, then `lineStage` when given, then the
+// front ends.
+void ServeRelaySession(CRelay& relay, const std::vector<FrontEndFactory>& frontEnds, CByteLink& link,
+                       std::stop_token stop, std::unique_ptr<CStage> lineStage);
+
 class CTransport {
 public:
     CTransport(CRelay& relay, std::vector<FrontEndFactory> frontEnds);

@@ -16,8 +16,16 @@ uint32_t FrameGapMs()
 } // namespace
 
 CLoaderStage::CLoaderStage(CRelay& relay, std::shared_ptr<CSimLoader> loader)
-    : m_relay(relay), m_loader(std::move(loader))
+    : m_relay(relay), m_loader(std::move(loader)), m_mode(m_loader->Mode())
 {
+}
+
+void CLoaderStage::NoteModeChange()
+{
+    const uint8_t mode = m_loader->Mode();
+    if (mode != m_mode)
+        m_relay.restarts.fetch_add(1);
+    m_mode = mode;
 }
 
 void CLoaderStage::FromBelow(std::string_view bytes)
@@ -25,6 +33,7 @@ void CLoaderStage::FromBelow(std::string_view bytes)
     if (FirmwareRuns()) {
         m_pending.clear();
         SendUp(FirmwareBytes(bytes));
+        NoteModeChange();
         return;
     }
     const uint32_t now = platform::TickCount();
@@ -33,6 +42,7 @@ void CLoaderStage::FromBelow(std::string_view bytes)
     m_lastByte = now;
     m_pending.append(bytes);
     TakeFrames();
+    NoteModeChange();
 }
 
 // The firmware's line takes no NUL (a resynchronising client sends them) and echoes the CR of a

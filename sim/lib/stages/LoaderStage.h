@@ -26,11 +26,15 @@ private:
     bool FirmwareRuns() const { return m_loader->Mode() == 0x0D; }
     void TakeFrames();
     std::string FirmwareBytes(std::string_view bytes);
+    // A change of what runs on the relay (the firmware handing over to its loader, the loader
+    // booting the firmware) is a restart of the relay.
+    void NoteModeChange();
 
     CRelay& m_relay;
     std::shared_ptr<CSimLoader> m_loader;
     std::string m_pending;
     uint32_t m_lastByte = 0;
+    uint8_t m_mode = 0;
 };
 
 FrontEndFactory MakeLoaderFrontEnd(std::shared_ptr<CSimLoader> loader);

@@ -99,6 +99,21 @@ const CCommandLine::Argument* CCommandLine::FindOption(std::string_view option) 
     return nullptr;
 }
 
+// Maintenance: what a calling script reads of the batch runs.
+const char* CCommandLine::UsageText()
+{
+    return "Usage: Zoltcfg [file] [-locked] [-production] [-103] [-debug] [-COM<n>] [-ip<address>]\n"
+           "               [-port<port>] [-br<rate>] [-VID<n> [-SN<serial>] [-OC<order code>]] [-update-safe]\n"
+           "               [-rw<read>/<write>]\n"
+           "\n"
+           "A firmware (.zef) or language (.zlf) file runs its update on the relay of the communication\n"
+           "settings after a question (none with -production) and ends the program. -VID<n> without a\n"
+           "firmware file edits the relay's boot header, -update-safe runs update-safe; both end the program.\n"
+           "\n"
+           "Exit status: 0 when the batch run (-VID, -update-safe) succeeded, 1 when it failed or\n"
+           "could not reach the relay.\n";
+}
+
 bool CCommandLine::HasOption(std::string_view option) const
 {
     if (option.empty() || option.size() > kMaxOptionLength)

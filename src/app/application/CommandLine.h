@@ -42,6 +42,9 @@ public:
     bool IsLocked() const { return HasOption("-locked"); }
     bool IsProductionMode() const { return HasOption("-production"); }
     bool IsUpdateSafe() const { return HasOption("-update-safe"); }
+    // Maintenance: "--help" prints the usage with the batch runs' exit statuses and ends.
+    bool WantsHelp() const { return HasOption("--help"); }
+    static const char* UsageText();
     bool IsIec103Mode() const { return HasOption("-103"); }
     bool HasDebugOption() const { return HasOption("-debug"); }
 

@@ -5,7 +5,10 @@
 CFrameFeatures::CFrameFeatures(CMainFrame& frame)
     : window(frame), specialGroups(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame), language(frame),
       iec61850(frame, writing), plugins(frame), xrio(frame), recordPlayer(frame), offline(frame),
-      records(frame), fontConverter(frame), m_frame(frame)
+      records(frame), fontConverter(frame),
+      // Maintenance
+      maintenance(frame),
+      m_frame(frame)
 {
     CFrameCommandHandlers& handlers = frame.Commands();
     RegisterWindowCommands(handlers, window);
@@ -25,6 +28,8 @@ CFrameFeatures::CFrameFeatures(CMainFrame& frame)
 
     RegisterFontConverterCommands(handlers, fontConverter);
     RegisterRecordCommands(handlers, records);
+    // Maintenance
+    RegisterMaintenanceCommands(handlers, maintenance);
 }
 
 CFrameFeatures::~CFrameFeatures()

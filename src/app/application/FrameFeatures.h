@@ -18,6 +18,8 @@
 #include "app/service/ServiceCommands.h"
 #include "app/writing/WriteCompareCommands.h"
 #include "app/xrio/XRioFrameCommands.h"
+// Maintenance
+#include "app/maintenance/MaintenanceCommands.h"
 
 #include "app/service/FontConverterCommands.h"
 
@@ -47,6 +49,8 @@ public:
     CRecordCommands records;
 
     CFontConverterCommands fontConverter;
+    // Maintenance
+    CMaintenanceCommands maintenance;
 
 private:
     CMainFrame& m_frame;

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 CMorvex3App::CMorvex3App(const QString& executablePath, QStringList arguments)
     : m_executablePath(executablePath),
       m_commandLine(std::move(arguments)),
@@ -70,6 +72,12 @@ void CMorvex3App::Tell(const std::string& text) const
 
 bool CMorvex3App::InitInstance()
 {
+    // Maintenance: the usage, for a calling script, and nothing else.
+    if (m_commandLine.WantsHelp()) {
+        std::fputs(CCommandLine::UsageText(), stdout);
+        m_exitCode = 0;
+        return false;
+    }
     SetProgramFolderAndName();
     // The icons and the three-dimensional look belong to the windows of the frame.
     m_services->EnableSplash(m_commandLine.ShowSplash());
@@ -153,7 +161,10 @@ bool CMorvex3App::ProcessShellCommand()
         return m_exitCode == 0;
     }
     // A job that ran from the command line ends the program as done, not as failed.
+    // Maintenance: in production the job named on the command line runs unattended.
+    m_unattendedOpen = m_commandLine.IsProductionMode();
     const OpenResult result = Open(*file);
+    m_unattendedOpen = false;
     m_exitCode = result == OpenResult::NoDocument ? 1 : 0;
     return result == OpenResult::Document || result == OpenResult::FileNotShown;
 }
@@ -235,7 +246,7 @@ CMorvex3App::OpenResult CMorvex3App::Open(const QString& path)
     if ((m_window == nullptr || !m_window->IsVisible()) && kind != FileKind::LogFile)
         m_services->FileNew();
     // A file from outside runs nothing on the device until the user says so.
-    if (IsDeviceJob(kind) && (m_window == nullptr || !m_window->ConfirmDeviceJob(kind, path)))
+    if (IsDeviceJob(kind) && !m_unattendedOpen && (m_window == nullptr || !m_window->ConfirmDeviceJob(kind, path)))
         return OpenResult::Document;
     if (!DisconnectBeforeOpening(kind) || !m_services->SaveModified())
         return OpenResult::NoDocument;

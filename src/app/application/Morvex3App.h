@@ -139,5 +139,7 @@ private:
     CRecentFileList m_recentFiles{kRecentFiles};
     std::vector<DocTemplate> m_templates;
     bool m_windowShown = false;
+    // Maintenance: the command line's own file in production, opened without a question.
+    bool m_unattendedOpen = false;
     int m_exitCode = 0;
 };

@@ -72,6 +72,9 @@ bool TrigReadSaveClearRule(const S& s) { return TrigRecordingRule(s) && s.record
 // configurator level on.
 bool NewProjectRule(const S& s) { return s.accessLevel > kAccessOperator; }
 bool AddDeviceRule(const S& s) { return s.hasModel && s.accessLevel >= kAccessConfigurator; }
+// Maintenance: the relay's own tools, not while the frame works or connects nor over a device model.
+bool MaintenanceRule(const S& s) { return !s.busy && !s.inOperation && !s.hasModel; }
+bool GenerateLanguageRule(const S& s) { return !s.inOperation && s.hasModel; }
 bool ListFilledRule(const S& s) { return !s.busy && s.groupListFilled; }
 bool ClearMatrixRule(const S& s)
 {
@@ -160,7 +163,7 @@ constexpr FrameCommand kCommands[] = {
     {kDiagnostics, "Device diagnostics", nullptr, NotBusy, nullptr},
     {kRunScript, "Run script-file", nullptr, NotBusy, nullptr},
     {kTerminal, "Terminal", nullptr, NotBusy, nullptr},
-    {kTcpTester, "TCP/IP connection tester", nullptr, nullptr, nullptr},
+    {kTcpTester, "TCP/IP connection tester", nullptr, MaintenanceRule, nullptr},
     {kSearchDevices, "Search and Select Devices", nullptr, NotBusy, nullptr},
     {kDetectExternalIo, "Detect External IO", nullptr, ConnectedConfiguratorRule, nullptr},
     {kReleaseLatches, "Release all latches", nullptr, ReleaseLatchesRule, nullptr},
@@ -171,26 +174,26 @@ constexpr FrameCommand kCommands[] = {
     {kGetDeviceNetEds, "Get DeviceNet EDS...", nullptr, ConfiguratorTransferRule, nullptr},
     {kGetEtherNetIpEds, "Get EtherNetIP EDS...", nullptr, ConfiguratorTransferRule, nullptr},
     // Maintenance
-    {kUpdateFirmware, "Update Firmware", nullptr, nullptr, nullptr},
-    {kUpdateLanguage, "Update Language", nullptr, nullptr, nullptr},
-    {kUpdateBootCode, "Update Boot-code", nullptr, nullptr, nullptr},
-    {kSendFont, "Send Font To Device", nullptr, nullptr, nullptr},
-    {kSendFile, "Send File To Device", nullptr, nullptr, nullptr},
-    {kGetFiles, "Get files from device", nullptr, nullptr, nullptr},
+    {kUpdateFirmware, "Update Firmware", nullptr, MaintenanceRule, nullptr},
+    {kUpdateLanguage, "Update Language", nullptr, MaintenanceRule, nullptr},
+    {kUpdateBootCode, "Update Boot-code", nullptr, MaintenanceRule, nullptr},
+    {kSendFont, "Send Font To Device", nullptr, MaintenanceRule, nullptr},
+    {kSendFile, "Send File To Device", nullptr, MaintenanceRule, nullptr},
+    {kGetFiles, "Get files from device", nullptr, MaintenanceRule, nullptr},
     {kEditBootHeader, "Edit Boot-header", nullptr, nullptr, nullptr},
     {kUpdateDefaults, "Update defaults", nullptr, nullptr, nullptr},
-    {kRemoveLanguagePackets, "Remove language packets and fonts", nullptr, nullptr, nullptr},
-    {kReadAllDbTexts, "Read all DB texts from device", nullptr, nullptr, nullptr},
+    {kRemoveLanguagePackets, "Remove language packets and fonts", nullptr, MaintenanceRule, nullptr},
+    {kReadAllDbTexts, "Read all DB texts from device", nullptr, MaintenanceRule, nullptr},
     {kReadEnglishDbTexts, "Read English DB texts from device", nullptr, nullptr, nullptr},
-    {kBackupDb, "Backup Device DB", nullptr, nullptr, nullptr},
-    {kRestoreDb, "Restore Device DB", nullptr, nullptr, nullptr},
-    {kGenerateLanguagePacket, "Generate Language Packet From Settings", nullptr, nullptr, nullptr},
+    {kBackupDb, "Backup Device DB", nullptr, MaintenanceRule, nullptr},
+    {kRestoreDb, "Restore Device DB", nullptr, MaintenanceRule, nullptr},
+    {kGenerateLanguagePacket, "Generate Language Packet From Settings", nullptr, GenerateLanguageRule, nullptr},
     {kConvertLanguagePacket, "Convert ASCII file to Language Packet", nullptr, nullptr, nullptr},
     {kFontConverter, "Font converter", nullptr, nullptr, nullptr},
-    {kFlashDump, "Flash dump", nullptr, nullptr, nullptr},
-    {kFlashInfo, "Flash Info", nullptr, nullptr, nullptr},
-    {kEraseExternalFlash, "Erase External FLASH", nullptr, nullptr, nullptr},
-    {kEraseInternalFlash, "Erase Internal FLASH", nullptr, nullptr, nullptr},
+    {kFlashDump, "Flash dump", nullptr, MaintenanceRule, nullptr},
+    {kFlashInfo, "Flash Info", nullptr, MaintenanceRule, nullptr},
+    {kEraseExternalFlash, "Erase External FLASH", nullptr, MaintenanceRule, nullptr},
+    {kEraseInternalFlash, "Erase Internal FLASH", nullptr, MaintenanceRule, nullptr},
     {kGenerateStageDb, "Generate stage DB file", nullptr, nullptr, nullptr},
     // Disturbance records
     {kReadRecord, "Read from device", nullptr, ReadRecordRule, nullptr},

@@ -182,6 +182,8 @@ struct FrameCommandState {
     bool hasClearOldestItem = false;
     bool hasClearAllItem = false;
     bool hasTriggerItem = false;
+    // Maintenance: the connection's in-operation flag.
+    bool inOperation = false;
 };
 
 struct FrameCommand {

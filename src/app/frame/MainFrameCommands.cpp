@@ -122,6 +122,8 @@ FrameCommandState CMainFrame::CommandState() const
     s.connected = m_connected;
     s.busy = m_busy;
     s.disconnecting = m_disconnecting;
+    // Maintenance
+    s.inOperation = m_connection->IsInOperation();
     s.locked = m_locked;
     s.accessLevel = CAccessState::Current().Level();
     s.writeLevelCap = CDeviceModelState::Current().WriteLevelCap();
