@@ -3,6 +3,7 @@
 #include "common/DialogHost.h"
 #include "common/Host.h"
 
+#include <algorithm>
 #include <utility>
 
 static_assert(CDialogModel::kIdOk == kResultOk && CDialogModel::kIdCancel == kResultCancel,
@@ -101,6 +102,23 @@ bool CDialogModel::UserSelect(int id, int index)
     return true;
 }
 
+bool CDialogModel::UserSelectMany(int id, std::vector<int> indexes)
+{
+    if (!Accepts(id))
+        return false;
+    DialogControl& control = Control(id);
+    if (control.kind != DialogControlKind::List || !control.multiSelect)
+        return false;
+    for (int index : indexes) {
+        if (index < 0 || static_cast<size_t>(index) >= control.items.size())
+            return false;
+    }
+    HandlerScope scope(*this);
+    SetSelections(id, std::move(indexes));
+    OnSelChange(id);
+    return true;
+}
+
 bool CDialogModel::UserClose()
 {
     if (m_handlerDepth > 0 || m_ended)
@@ -195,6 +213,7 @@ void CDialogModel::ResetList(int id)
     DialogControl& control = Control(id);
     control.items.clear();
     control.selection = -1;
+    control.selections.clear();
     Changed();
 }
 
@@ -207,6 +226,19 @@ void CDialogModel::AddListItem(int id, std::u16string text)
 void CDialogModel::SetSelection(int id, int index)
 {
     Control(id).selection = index;
+    Changed();
+}
+
+void CDialogModel::SetMultiSelect(int id)
+{
+    Control(id).multiSelect = true;
+}
+
+void CDialogModel::SetSelections(int id, std::vector<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    Control(id).selections = std::move(indexes);
     Changed();
 }
 

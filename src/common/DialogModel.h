@@ -66,6 +66,8 @@ public:
     bool UserClick(int id);
     bool UserType(int id, std::u16string_view text);
     bool UserSelect(int id, int index);
+    // A list box of several selections: the entries selected now (each must name an entry).
+    bool UserSelectMany(int id, std::vector<int> indexes);
     // The window's close box or Escape: Cancel, unless the dialog has a Cancel button that is
     // disabled.
     bool UserClose();
@@ -111,6 +113,10 @@ protected:
     void AddListItem(int id, std::u16string text);
     void SetSelection(int id, int index);
     int Selection(int id) const { return Control(id).selection; }
+    // A list box of several selections.
+    void SetMultiSelect(int id);
+    const std::vector<int>& Selections(int id) const { return Control(id).selections; }
+    void SetSelections(int id, std::vector<int> indexes);
     // The selected entry's text; empty without a selection.
     std::u16string SelectedText(int id) const;
     void SetProgressRange(int id, int low, int high);
