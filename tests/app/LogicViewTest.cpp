@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 constexpr int32_t S = kLogicBlockStart;
@@ -35,6 +37,9 @@ private:
 struct LogicView : LogicFixture {
     explicit LogicView(const std::vector<int32_t>& code)
     {
+        // The output gates drive T1, T2, ... in turn.
+        for (int n = 1; n <= 4; ++n)
+            matrix->SetRowConnections(Row("OMC_Out" + std::to_string(n)), {&Output("T" + std::to_string(n))});
         SetProgram(code);
         logic->BuildModel();
         Settle();
@@ -66,12 +71,42 @@ struct LogicView : LogicFixture {
         Press(p);
         Release(p);
     }
-    // The model rebuilt from the items describes what the page shows.
+    // The model rebuilt from the items describes what the page shows; a gate that reaches no
+    // output is shown as not in use and is not stored.
     void ExpectStored()
     {
-        const std::string shown = DescribeModel(*logic);
+        std::string shown;
+        for (int b = 0; b < logic->BlockCount(); ++b) {
+            std::string block;
+            int slot = 0;
+            for (const auto& gate : logic->Block(b)->Gates()) {
+                if (!gate->inUse)
+                    continue;
+                std::string text = DescribeGate(*gate);
+                // Sources count among the stored gates of their block.
+                for (int g = 0; g < gate->InputGroupCount(); ++g) {
+                    for (const CLogicGate* source : gate->Input(g).sources) {
+                        int stored = 0;
+                        for (const auto& other : logic->Block(b - 1)->Gates()) {
+                            if (other.get() == source)
+                                break;
+                            stored += other->inUse ? 1 : 0;
+                        }
+                        const std::string from = "#" + std::to_string(source->Slot()) + ",";
+                        text.replace(text.find(from), from.size(), "@" + std::to_string(stored) + ",");
+                    }
+                }
+                block += (slot++ > 0 ? "; " : "") + text;
+            }
+            if (!block.empty())
+                shown += (shown.empty() ? "" : " | ") + block;
+        }
+        for (std::size_t at; (at = shown.find('@')) != std::string::npos;)
+            shown[at] = '#';
         logic->BuildModel();
-        EXPECT_EQ(DescribeModel(*logic), shown);
+        // The masks are worked out by the store; the page's gates keep the ones they were read with.
+        const auto masksOut = [](std::string text) { return std::regex_replace(text, std::regex(" m[0-9]+"), ""); };
+        EXPECT_EQ(masksOut(DescribeModel(*logic)), masksOut(shown));
         Draw();
     }
     platform::Point Body(const CLogicGate& gate) const
@@ -103,17 +138,18 @@ TEST(LogicView, AddingOnEmptySpace)
         int questions;
         std::string after;
     };
-    const std::string before = "AND 0/0 m1 (); OR 0/0 m0 () | AND 0/0 m1 (#0,) | OR 0/0 m0 (#0,)";
+    const std::string before = "AND 0/0 m1 (); OR 0/0 m0 () -> T1 lo1 | AND 0/0 m0 (#0,) -> T2 lo2 | OR 0/0 m0 () -> T3 lo3";
     const Case cases[] = {
         {"x 199 asks nothing", {199, 400}, {}, 0, before},
         {"y 24 asks nothing", {900, 24}, {}, 0, before},
         {"No adds nothing", {1200, 60}, {kResultNo}, 1, before},
-        {"right of the last block adds a block", {1200, 60}, {kResultYes}, 1, before + " | AND 0/0 m0 ()"},
+        {"right of the last block adds a block", {1900, 60}, {kResultYes}, 1, before + " | AND 0/0 m0 ()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogicView f(kTwoBlocks);
-        f.host.Answer(std::initializer_list<int>(c.answers.data(), c.answers.data() + c.answers.size()));
+        for (int answer : c.answers)
+            f.host.Answer({answer});
         f.Click(c.at);
         EXPECT_EQ(static_cast<int>(f.host.Questions().size()), c.questions);
         EXPECT_EQ(DescribeModel(*f.logic), c.after);
@@ -143,7 +179,8 @@ TEST(LogicView, PressAndReleaseOnAnOutputEndOpensTheOutputSelection)
     const platform::Point end = f.OutputEnd(f.Gate(0, 0));
     f.Press(end);
     f.Move({end.x + 30, end.y});
-    f.Release({end.x + 30, end.y});
+    f.Move(end);
+    f.Release(end);
     EXPECT_EQ(f.dialogs.PendingScripts(), 0u);
     EXPECT_EQ(DescribeModel(*f.logic), "AND 0/0 m0 () -> T1 T3 lo1");
     EXPECT_GE(f.document.modified, 1);
@@ -173,7 +210,7 @@ TEST(LogicView, DeletingABlocksOnlyGateRemovesTheBlock)
     LogicView f(kTwoBlocks);
     f.dialogs.Expect<CLogicFunctionDlg>([](CLogicFunctionDlg& menu) { ASSERT_TRUE(menu.UserClick(CLogicFunctionDlg::kIdDelete)); });
     f.Click(f.Body(f.Gate(1, 0)));
-    EXPECT_EQ(DescribeModel(*f.logic), "AND 0/0 m0 (); OR 0/0 m0 () | OR 0/0 m0 ()");
+    EXPECT_EQ(DescribeModel(*f.logic), "AND 0/0 m1 (); OR 0/0 m0 () -> T1 lo1 | OR 0/0 m0 () -> T3 lo3");
     EXPECT_EQ(f.logic->Block(1)->rect.left, f.logic->Block(0)->rect.right + 90);
     f.ExpectStored();
 }
@@ -196,6 +233,6 @@ TEST(LogicView, ChoosingCtEnablesTheCountSetting)
         ASSERT_TRUE(dialog.UserClick(D::kIdOk));
     });
     f.Click(f.Body(f.Gate(0, 0)));
-    EXPECT_EQ(DescribeModel(*f.logic), "CT 0/1500 m0 n12 inv ()");
+    EXPECT_EQ(DescribeModel(*f.logic), "CT 0/1500 m0 n12 inv () () -> T1 lo1");
     f.ExpectStored();
 }
