@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVariant>
@@ -100,6 +101,21 @@ QLabel* CDialogView::AddLabel(int id, const QString& text)
 QProgressBar* CDialogView::AddProgressBar(int id)
 {
     return WithId<QProgressBar>(id, this);
+}
+
+QListWidget* CDialogView::AddListBox(int id)
+{
+    auto* box = WithId<QListWidget>(id, this);
+    const DialogControl* control = m_model.ControlState(id);
+    box->setSelectionMode(control != nullptr && control->multiSelect ? QAbstractItemView::ExtendedSelection
+                                                                     : QAbstractItemView::SingleSelection);
+    return box;
+}
+
+QString CDialogView::ModelText(int id) const
+{
+    const DialogControl* control = m_model.ControlState(id);
+    return control == nullptr ? QString() : QString::fromStdU16String(control->text);
 }
 
 QBoxLayout* CDialogView::AddButtonRow(std::initializer_list<std::pair<int, QString>> buttons, bool centred)
