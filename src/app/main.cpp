@@ -21,6 +21,7 @@
 #include "app/frame/ui/MainFrameWindow.h"
 #include "app/view/ui/ParamView.h"
 #include "app/view/ui/TextInputView.h"
+#include "app/view/ui/LogicDialogViews.h"
 #include "app/plugins/ui/PluginMenuBar.h"
 #include "common/ui/QtFileChooser.h"
 #include "iec61850/ui/SclConfiguratorDialogs.h"
@@ -239,6 +240,7 @@ int main(int argc, char* argv[])
     RegisterLoaderDialogViews(dialogs);
     RegisterXRioDialogViews(dialogs);
     RegisterTextInputView(dialogs);
+    RegisterLogicDialogViews(dialogs);
     IDialogHost::SetCurrent(&dialogs);
     platform::CUiPump pump;
     pump.Install(&window);
