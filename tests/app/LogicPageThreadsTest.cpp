@@ -4,6 +4,7 @@
 // numbers and matrix rows the page was stored to, and reading them back shows the same page.
 
 #include "DeviceFrameFixture.h"
+#include "LogicPagePointer.h"
 #include "../groups/LogicTestSupport.h"
 
 #include "app/view/ParamViewCore.h"
@@ -12,14 +13,16 @@
 #include "groups/LogicGroup.h"
 #include "groups/LogicIoDlg.h"
 #include "groups/OutputMatrixGroup.h"
-#include "platform/RecordingCanvas.h"
 
 #include <algorithm>
 #include <regex>
 
 namespace {
 
-class LogicPageThreads : public DeviceFrameTest {
+class LogicPageThreads : public DeviceFrameTest, public LogicPagePointer {
+public:
+    LogicPageThreads() : LogicPagePointer(core) {}
+
 protected:
     bool StartsRelayInSetUp() const override { return false; }
     void PrepareRelay(sim::CSimulator& r) override { sim::RegisterLogicCommands(r.Commands(), live); }
@@ -35,32 +38,8 @@ protected:
                !group.IsNotYetRead();
     }
 
-    // The page as the view draws it: its calls.
-    std::vector<std::string> Draw()
-    {
-        platform::CRecordingCanvas dc;
-        core.OnDraw(dc);
-        return dc.Calls();
-    }
-    void Press(platform::Point p)
-    {
-        core.LogicButtonDown(p);
-        Draw();
-    }
-    void Move(platform::Point p)
-    {
-        core.LogicMouseMove(p);
-        Draw();
-    }
-    void Release(platform::Point p)
-    {
-        core.LogicButtonUp(p);
-        Draw();
-    }
-
-    // Where the user points at a gate, in window points (the view is not scrolled).
+    // Where the user points at a gate.
     struct GatePoints {
-        platform::Point body;
         platform::Point outputEnd;
         platform::Point inputEnd;
     };
@@ -69,9 +48,7 @@ protected:
         CLogicGroup* logic = Logic();
         const CParamGroup::PageLock page = WaitForPage(*logic);
         const CLogicGate& gate = *logic->Block(block)->Gate(slot);
-        return {{(gate.layout.rect.left + gate.layout.outputPoint.x) / 2, gate.layout.inputOrigin.y},
-                {gate.layout.outputPoint.x - 5, gate.layout.inputOrigin.y},
-                {gate.layout.rect.left + 5, gate.layout.inputOrigin.y}};
+        return {OutputEnd(gate), InputEnd(gate)};
     }
     std::string Shown()
     {
@@ -149,8 +126,7 @@ TEST_F(LogicPageThreads, AGateAddedConnectedAndGivenOutputsIsWrittenAndReadBack)
         below = {(last.rect.left + last.rect.right) / 2, last.Gate(0)->layout.rect.bottom + 80};
     }
     host.Answer({kResultYes});
-    Press(below);
-    Release(below);
+    Click(below);
     ASSERT_EQ(Shown().substr(Shown().rfind(" | ")), " | INVAND 0/50 m0 (#1,) () -> T4 lo6; AND 0/0 m0 ()");
 
     // A drag from the OR+AND's output end to the new gate connects them; the OR+AND's outputs go.
@@ -177,8 +153,7 @@ TEST_F(LogicPageThreads, AGateAddedConnectedAndGivenOutputsIsWrittenAndReadBack)
         ASSERT_TRUE(dialog.UserClick(CLogicIoDlg::kIdOk));
     });
     const GatePoints added = PointsOf(2, 1);
-    Press(added.outputEnd);
-    Release(added.outputEnd);
+    Click(added.outputEnd);
     EXPECT_EQ(dialogs.PendingScripts(), 0u);
     const std::string edited = Shown();
     EXPECT_EQ(edited, "AND 0/0 m1 (OMC_Stage01,); OR 10/20 m2 (OMC_Stage02,); RS 0/0 m4 (OMC_Stage02,) (OMC_Stage03,); "

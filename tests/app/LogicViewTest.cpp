@@ -6,11 +6,11 @@
 #include "../groups/LogicFixture.h"
 #include "../groups/LogicTestSupport.h"
 #include "FakeDialogHost.h"
+#include "LogicPagePointer.h"
 
 #include "groups/LogicFunctionDlg.h"
 #include "groups/LogicIoDlg.h"
 #include "groups/LogicPropertiesDlg.h"
-#include "platform/RecordingCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,8 @@ private:
     CDevice& m_device;
 };
 
-struct LogicView : LogicFixture {
-    explicit LogicView(const std::vector<int32_t>& code)
+struct LogicView : LogicFixture, LogicPagePointer {
+    explicit LogicView(const std::vector<int32_t>& code) : LogicPagePointer(core)
     {
         // The output gates drive T1, T2, ... in turn.
         for (int n = 1; n <= 4; ++n)
@@ -45,31 +45,6 @@ struct LogicView : LogicFixture {
         Settle();
         core.SetDocument(&document);
         Draw();
-    }
-    void Draw()
-    {
-        platform::CRecordingCanvas dc;
-        core.OnDraw(dc);
-    }
-    void Press(platform::Point p)
-    {
-        core.LogicButtonDown(p);
-        Draw();
-    }
-    void Move(platform::Point p)
-    {
-        core.LogicMouseMove(p);
-        Draw();
-    }
-    void Release(platform::Point p)
-    {
-        core.LogicButtonUp(p);
-        Draw();
-    }
-    void Click(platform::Point p)
-    {
-        Press(p);
-        Release(p);
     }
     // The model rebuilt from the items describes what the page shows; a gate that reaches no
     // output is shown as not in use and is not stored.
@@ -108,14 +83,6 @@ struct LogicView : LogicFixture {
         const auto masksOut = [](std::string text) { return std::regex_replace(text, std::regex(" m[0-9]+"), ""); };
         EXPECT_EQ(masksOut(DescribeModel(*logic)), masksOut(shown));
         Draw();
-    }
-    platform::Point Body(const CLogicGate& gate) const
-    {
-        return {(gate.layout.rect.left + gate.layout.outputPoint.x) / 2, gate.layout.inputOrigin.y};
-    }
-    platform::Point OutputEnd(const CLogicGate& gate) const
-    {
-        return {gate.layout.outputPoint.x - 5, gate.layout.inputOrigin.y};
     }
     CLogicGate& Gate(int block, int slot) { return *logic->Block(block)->Gate(slot); }
 
