@@ -24,6 +24,7 @@
 #include "app/view/ui/ParamView.h"
 #include "app/view/ui/SpecialGroupDialogViews.h"
 #include "app/view/ui/TextInputView.h"
+#include "app/view/ui/LogicDialogViews.h"
 #include "app/plugins/ui/PluginMenuBar.h"
 #include "common/ui/QtFileChooser.h"
 #include "iec61850/ui/SclConfiguratorDialogs.h"
@@ -256,6 +257,7 @@ int main(int argc, char* argv[])
     RegisterMaintenanceDialogViews(dialogs);
     RegisterTextInputView(dialogs);
     RegisterSpecialGroupDialogViews(dialogs);
+    RegisterLogicDialogViews(dialogs);
     IDialogHost::SetCurrent(&dialogs);
     platform::CUiPump pump;
     pump.Install(&window);

@@ -31,6 +31,9 @@ struct DialogControl {
     int maxLength = 0;                 // the longest text the user may type (0: no limit)
     std::vector<std::u16string> items; // a list's entries
     int selection = -1;                // a list's selected entry; below 0 none
+    // A list box of several selected entries: their indexes in ascending order.
+    bool multiSelect = false;
+    std::vector<int> selections;
     int low = 0;                       // a progress bar's range and position
     int high = 100;
     int position = 0;

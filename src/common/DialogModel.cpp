@@ -116,6 +116,23 @@ bool CDialogModel::UserScroll(int id, int position)
     return true;
 }
 
+bool CDialogModel::UserSelectMany(int id, std::vector<int> indexes)
+{
+    if (!Accepts(id))
+        return false;
+    DialogControl& control = Control(id);
+    if (control.kind != DialogControlKind::List || !control.multiSelect)
+        return false;
+    for (int index : indexes) {
+        if (index < 0 || static_cast<size_t>(index) >= control.items.size())
+            return false;
+    }
+    HandlerScope scope(*this);
+    SetSelections(id, std::move(indexes));
+    OnSelChange(id);
+    return true;
+}
+
 bool CDialogModel::UserClose()
 {
     if (m_handlerDepth > 0 || m_ended)
@@ -210,6 +227,7 @@ void CDialogModel::ResetList(int id)
     DialogControl& control = Control(id);
     control.items.clear();
     control.selection = -1;
+    control.selections.clear();
     Changed();
 }
 
@@ -222,6 +240,19 @@ void CDialogModel::AddListItem(int id, std::u16string text)
 void CDialogModel::SetSelection(int id, int index)
 {
     Control(id).selection = index;
+    Changed();
+}
+
+void CDialogModel::SetMultiSelect(int id)
+{
+    Control(id).multiSelect = true;
+}
+
+void CDialogModel::SetSelections(int id, std::vector<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    Control(id).selections = std::move(indexes);
     Changed();
 }
 

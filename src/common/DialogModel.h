@@ -68,6 +68,8 @@ public:
     bool UserSelect(int id, int index);
     // Moving a slider; the position is kept within its range.
     bool UserScroll(int id, int position);
+    // A list box of several selections: the entries selected now (each must name an entry).
+    bool UserSelectMany(int id, std::vector<int> indexes);
     // The window's close box or Escape: Cancel, unless the dialog has a Cancel button that is
     // disabled.
     bool UserClose();
@@ -114,6 +116,10 @@ protected:
     void AddListItem(int id, std::u16string text);
     void SetSelection(int id, int index);
     int Selection(int id) const { return Control(id).selection; }
+    // A list box of several selections.
+    void SetMultiSelect(int id);
+    const std::vector<int>& Selections(int id) const { return Control(id).selections; }
+    void SetSelections(int id, std::vector<int> indexes);
     // The selected entry's text; empty without a selection.
     std::u16string SelectedText(int id) const;
     void SetProgressRange(int id, int low, int high);

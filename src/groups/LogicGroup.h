@@ -118,6 +118,31 @@ public:
     int GetProgramShare() const { return m_programShare.load(); }
     bool IsRedirectionMode() const { return m_redirectionMode.load(); }
 
+    // --- The page (LogicDraw.cpp) -------------------------------------------------------------
+    // The title carries the capacity text.
+    bool Draw(PageContext& page) override;
+    void DrawPage(PageContext& page) override;
+    // Draws the blocks and sets page kind 26; the lowest y used + 50.
+    int DrawBody(PageContext& page);
+
+    // --- Mouse editing (LogicMouse.cpp), page points -------------------------------------------
+    enum class HitPart { None = 0, Input = 1, Output = 2, Body = 3 };
+    struct PressResult {
+        bool modified = false;   // the document is to be marked not saved
+        bool dialogRan = false;  // a dialog took the mouse: the release is its
+    };
+    PressResult OnLButtonDown(int x, int y);
+    void SetDragPoint(int x, int y);
+    // True when the document is to be marked not saved.
+    bool OnClick(int x, int y);
+    bool OnGateClick(int x, int y);
+    bool AddGate(int x, int y);
+    bool SelectGateInputs(int x, int y);
+    bool SelectGateOutputs(int x, int y);
+    // Hit tests on the last drawing.
+    CLogicGate* GateAt(int x, int y, HitPart& part) const;
+    CLogicElementGroup* InfoAt(int x, int y) const;
+
     // Editing state (mouse editing) and page layout (drawing).
     CLogicGate* pickedGate = nullptr;
     CLogicElementGroup* pickedInfo = nullptr;
@@ -140,6 +165,19 @@ private:
     int Poll(CComPort* port, CProgressLogDlg* progress);
     COutputMatrixGroup* Matrix() const;
     void RelinkInfoHolders();
+
+    // Mouse editing: the model lock for one mouse event, none while a read holds it.
+    std::unique_lock<std::mutex> LockForMouse();
+    bool CanEdit() const;
+    // Stores the edited model; a refused store rebuilds it from the items and says why.
+    StoreResult FinishEditLocked();
+    bool InputGroupUnder(int x, int y, CLogicGate*& gate, int& group) const;
+    bool RunSignalSelection(CLogicGate& gate, int group);
+    bool FindConnection(int x, int y, CLogicGate*& target, const CLogicGate*& source) const;
+    bool GateClickLocked(int x, int y);
+    bool AddGateLocked(int x, int y);
+    bool SelectGateOutputsLocked(int x, int y);
+    bool RunGateMenu(CLogicGate& gate, int x, int y);
 
     struct StorePlan;
     StoreResult StoreLocked();

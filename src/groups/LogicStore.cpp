@@ -215,6 +215,11 @@ CLogicGroup::StoreResult CLogicGroup::Edit(const std::function<void(Model& model
 {
     const std::lock_guard lock(m_modelMutex);
     edit(*m_model);
+    return FinishEditLocked();
+}
+
+CLogicGroup::StoreResult CLogicGroup::FinishEditLocked()
+{
     const StoreResult result = StoreLocked();
     if (result == StoreResult::Stored)
         return result;

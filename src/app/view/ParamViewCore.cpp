@@ -2,6 +2,7 @@
 
 #include "groups/ArcUnitGroup.h"
 #include "groups/Iec103Group.h"
+#include "groups/LogicGroup.h"
 #include "groups/MimicGroup.h"
 #include "groups/OutputMatrixGroup.h"
 #include "model/Device.h"
@@ -12,6 +13,7 @@
 #include "platform/RecordingCanvas.h"
 
 #include <algorithm>
+#include <utility>
 
 using platform::CCanvas;
 using platform::Point;
@@ -293,6 +295,41 @@ void CParamViewCore::EndMimicEdit()
     if (m_mimicEditing != nullptr && m_mimicEditing == GetCurrentGroup())
         static_cast<CMimicGroup*>(m_mimicEditing)->ClearEditedItem();
     m_mimicEditing = nullptr;
+}
+
+void CParamViewCore::LogicButtonDown(Point window)
+{
+    auto* logic = dynamic_cast<CLogicGroup*>(GetCurrentGroup());
+    if (logic == nullptr)
+        return;
+    const CLogicGroup::PressResult press = logic->OnLButtonDown(window.x + m_view.scroll.x, window.y + m_view.scroll.y);
+    m_logicReleaseTaken = press.dialogRan;
+    if (press.modified && m_document != nullptr)
+        m_document->SetModified();
+}
+
+bool CParamViewCore::LogicMouseMove(Point window)
+{
+    auto* logic = dynamic_cast<CLogicGroup*>(GetCurrentGroup());
+    if (logic == nullptr)
+        return false;
+    logic->SetDragPoint(window.x + m_view.scroll.x, window.y + m_view.scroll.y);
+    return true;
+}
+
+bool CParamViewCore::LogicButtonUp(Point window)
+{
+    m_busy.store(false);
+    auto* logic = dynamic_cast<CLogicGroup*>(GetCurrentGroup());
+    if (logic == nullptr)
+        return false;
+    if (std::exchange(m_logicReleaseTaken, false)) {
+        logic->connectMode = false;
+        return true;
+    }
+    if (logic->OnClick(window.x + m_view.scroll.x, window.y + m_view.scroll.y) && m_document != nullptr)
+        m_document->SetModified();
+    return true;
 }
 
 double CParamViewCore::PrintScale(platform::Size resolution, int pageWidth, int pageHeight)

@@ -83,6 +83,14 @@ public:
     // The in-place editor that MimicButtonDown opened has closed.
     void EndMimicEdit();
 
+    // The logic editor's mouse, at window points: the press, a move with the button held and the
+    // release go to the logic group at page points; what the group changed marks the document
+    // modified. A release after a press whose dialog took the mouse belongs to that dialog.
+    // The move and the release say whether the page is to be drawn again.
+    void LogicButtonDown(platform::Point window);
+    bool LogicMouseMove(platform::Point window);
+    bool LogicButtonUp(platform::Point window);
+
     // The scale of a printed page: the page, at least 1000 x 1200 plus a band of 100 for the
     // header, fitted to the sheet.
     static double PrintScale(platform::Size resolution, int pageWidth, int pageHeight);
@@ -118,4 +126,5 @@ private:
     int m_currentRow = 0;
     CParamDisplayItem* m_displayItem = nullptr;
     CParamGroup* m_mimicEditing = nullptr; // the group whose value is edited in place
+    bool m_logicReleaseTaken = false;      // a dialog of the logic press had the mouse
 };

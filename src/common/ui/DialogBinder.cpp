@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QSlider>
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
 #include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,8 @@ void CDialogBinder::Connect(int id, QWidget* widget)
             if (!m_model.UserScroll(id, position))
                 Refresh();
         });
+    } else if (auto* box = qobject_cast<QListWidget*>(widget)) {
+        ConnectListBox(id, box);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         connect(button, &QAbstractButton::clicked, this, [this, id] {
             NoteWindowRect();
@@ -97,6 +102,47 @@ void CDialogBinder::Connect(int id, QWidget* widget)
             Refresh();
         });
     }
+}
+
+// A list box: the rows the user selects go to the object, several at once where it allows them.
+void CDialogBinder::ConnectListBox(int id, QListWidget* box)
+{
+    connect(box, &QListWidget::itemSelectionChanged, this, [this, id, box] {
+        NoteWindowRect();
+        std::vector<int> rows;
+        for (const QModelIndex& index : box->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        const DialogControl* control = m_model.ControlState(id);
+        bool taken = false;
+        if (control != nullptr && control->multiSelect)
+            taken = m_model.UserSelectMany(id, std::move(rows));
+        else if (!rows.empty())
+            taken = m_model.UserSelect(id, rows.front());
+        if (!taken)
+            Refresh();
+    });
+}
+
+void CDialogBinder::ShowListBox(const DialogControl& control, QListWidget& box)
+{
+    QStringList items;
+    for (const std::u16string& item : control.items)
+        items.push_back(ToQString(item));
+    QStringList current;
+    for (int i = 0; i < box.count(); ++i)
+        current.push_back(box.item(i)->text());
+    if (current != items) {
+        box.clear();
+        box.addItems(items);
+    }
+    std::vector<int> selected = control.selections;
+    if (!control.multiSelect) {
+        selected.clear();
+        if (control.selection >= 0)
+            selected.push_back(control.selection);
+    }
+    for (int i = 0; i < box.count(); ++i)
+        box.item(i)->setSelected(std::binary_search(selected.begin(), selected.end(), i));
 }
 
 void CDialogBinder::NoteWindowRect()
@@ -152,6 +198,8 @@ void CDialogBinder::Show(int id, const DialogControl& control, QWidget* widget)
             list->addItems(items);
         }
         list->setCurrentIndex(control.selection >= 0 && control.selection < list->count() ? control.selection : -1);
+    } else if (auto* box = qobject_cast<QListWidget*>(widget)) {
+        ShowListBox(control, *box);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (newText && control.textRevision > 0)
             button->setText(ToQString(control.text));

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 
+class QListWidget;
 class QWidget;
 
 class CDialogBinder : public QObject {
@@ -42,6 +43,8 @@ public:
 private:
     void Connect(int id, QWidget* widget);
     void Show(int id, const DialogControl& control, QWidget* widget);
+    void ConnectListBox(int id, QListWidget* box);
+    void ShowListBox(const DialogControl& control, QListWidget& box);
     void ShowWindowState();
     // Before an act of the user: where the window is now.
     void NoteWindowRect();

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QSlider>
 #include <QPushButton>
@@ -108,6 +109,21 @@ QSlider* CDialogView::AddSlider(int id)
     auto* slider = WithId<QSlider>(id, this);
     slider->setOrientation(Qt::Horizontal);
     return slider;
+}
+
+QListWidget* CDialogView::AddListBox(int id)
+{
+    auto* box = WithId<QListWidget>(id, this);
+    const DialogControl* control = m_model.ControlState(id);
+    box->setSelectionMode(control != nullptr && control->multiSelect ? QAbstractItemView::ExtendedSelection
+                                                                     : QAbstractItemView::SingleSelection);
+    return box;
+}
+
+QString CDialogView::ModelText(int id) const
+{
+    const DialogControl* control = m_model.ControlState(id);
+    return control == nullptr ? QString() : QString::fromStdU16String(control->text);
 }
 
 QBoxLayout* CDialogView::AddButtonRow(std::initializer_list<std::pair<int, QString>> buttons, bool centred)

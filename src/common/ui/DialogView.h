@@ -20,6 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSlider;
@@ -53,6 +54,10 @@ protected:
     QLabel* AddLabel(int id, const QString& text);
     QProgressBar* AddProgressBar(int id);
     QSlider* AddSlider(int id);
+    // A list box; one whose object takes several selections selects rows with Ctrl and Shift.
+    QListWidget* AddListBox(int id);
+    // The text the object gave a control when it made it.
+    QString ModelText(int id) const;
     // A row of buttons (id and text), at the right or in the middle.
     QBoxLayout* AddButtonRow(std::initializer_list<std::pair<int, QString>> buttons, bool centred = false);
 

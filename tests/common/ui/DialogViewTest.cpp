@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -230,6 +231,84 @@ TEST(DialogBinder, RectanglesKeepTheirEdges)
     const DialogRect rect{10, 20, 110, 70};
     EXPECT_EQ(CDialogBinder::ToQRect(rect), QRect(10, 20, 100, 50));
     EXPECT_EQ(CDialogBinder::ToDialogRect(QRect(10, 20, 100, 50)), rect);
+}
+
+// Two list boxes: one of a single selection that the object follows into the other, one of
+// several selections.
+class BoxesDlg : public CDialogModel {
+public:
+    static constexpr int kTemplateId = 991;
+    static constexpr int kIdOne = 1200;
+    static constexpr int kIdMany = 1201;
+
+    BoxesDlg() : CDialogModel(kTemplateId, u"Boxes")
+    {
+        AddControl(kIdOne, DialogControlKind::List);
+        AddControl(kIdMany, DialogControlKind::List).multiSelect = true;
+        AddControl(kIdOk, DialogControlKind::Button, u"OK");
+    }
+    std::vector<int> Many() const { return ControlState(kIdMany)->selections; }
+
+protected:
+    void OnInitDialog() override
+    {
+        for (const int id : {kIdOne, kIdMany}) {
+            for (const char16_t* text : {u"a", u"b", u"c"})
+                AddListItem(id, text);
+        }
+        SetSelection(kIdOne, 2);
+        SetSelections(kIdMany, {0, 2});
+    }
+    void OnSelChange(int id) override
+    {
+        if (id == kIdOne)
+            SetSelections(kIdMany, {Selection(kIdOne)});
+    }
+};
+
+TEST(DialogBinder, ListBoxesCarryOneOrSeveralSelectionsBothWays)
+{
+    CUiDialogHost host;
+    host.Register(BoxesDlg::kTemplateId, [](CDialogModel& model, QWidget* parent) {
+        struct View : CDialogView {
+            View(CDialogModel& m, QWidget* p) : CDialogView(m, p)
+            {
+                AddListBox(BoxesDlg::kIdOne);
+                AddListBox(BoxesDlg::kIdMany);
+                AddButton(BoxesDlg::kIdOk, "OK");
+            }
+        };
+        return std::make_unique<View>(model, parent);
+    });
+    IDialogHost::SetCurrent(&host);
+    BoxesDlg dlg;
+    WhenShown<CDialogView>([&](CDialogView& view) {
+        auto* one = qobject_cast<QListWidget*>(view.Control(BoxesDlg::kIdOne));
+        auto* many = qobject_cast<QListWidget*>(view.Control(BoxesDlg::kIdMany));
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(many, nullptr);
+        const auto selected = [](const QListWidget& box) {
+            std::vector<int> rows;
+            for (int i = 0; i < box.count(); ++i) {
+                if (box.item(i)->isSelected())
+                    rows.push_back(i);
+            }
+            return rows;
+        };
+        EXPECT_EQ(one->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_EQ(many->selectionMode(), QAbstractItemView::ExtendedSelection);
+        EXPECT_EQ(selected(*one), std::vector<int>{2});
+        EXPECT_EQ(selected(*many), (std::vector<int>{0, 2}));
+        // The user's row reaches the object, and what the object does with it is shown.
+        one->setCurrentRow(1);
+        EXPECT_EQ(selected(*many), std::vector<int>{1});
+        many->item(2)->setSelected(true);
+        EXPECT_EQ(dlg.Many(), (std::vector<int>{1, 2}));
+        qobject_cast<QAbstractButton*>(view.Control(BoxesDlg::kIdOk))->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), kResultOk);
+    EXPECT_EQ(dlg.Many(), (std::vector<int>{1, 2}));
+    IDialogHost::SetCurrent(nullptr);
 }
 
 } // namespace

@@ -307,7 +307,9 @@ void CParamView::mousePressEvent(QMouseEvent* event)
         document->TouchUserActivity();
     switch (RouteButtonDown(m_core.View().pageKind)) {
     case PageRoute::Logic:
-        // The logic editor takes the press here once it exists.
+        EndEdit();
+        SyncViewState();
+        m_core.LogicButtonDown({at.x(), at.y()});
         viewport()->update();
         break;
     case PageRoute::Mimic:
@@ -363,9 +365,12 @@ void CParamView::LeftButtonUp(QMouseEvent* event)
             document->TouchUserActivity();
         return;
     case PageRoute::Logic:
-        // The logic editor's click at the page point goes here once it exists.
+        SyncViewState();
+        m_core.LogicButtonUp({at.x(), at.y()});
         m_core.SetBusy(false);
         viewport()->update();
+        if (IParamViewDocument* document = m_core.GetDocument())
+            document->TouchUserActivity();
         return;
     case PageRoute::Iec103:
         EndEdit();
@@ -435,7 +440,12 @@ void CParamView::mouseMoveEvent(QMouseEvent* event)
         if (m_core.MimicMouseMove({at.x(), at.y()}))
             viewport()->update();
     }
-    // The logic editor follows the mouse here once it exists.
+    if (RouteMouseMove(m_core.View().pageKind) == PageRoute::Logic && event->buttons() == Qt::LeftButton) {
+        SyncViewState();
+        const QPoint at = event->position().toPoint();
+        if (m_core.LogicMouseMove({at.x(), at.y()}))
+            viewport()->update();
+    }
 }
 
 void CParamView::wheelEvent(QWheelEvent* event)
