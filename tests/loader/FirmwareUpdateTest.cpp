@@ -280,16 +280,22 @@ TEST_F(FirmwareUpdate, UpdateSafeRunsOnlyOnNewEnoughFirmwareAndNeedsTheRelaysAns
 
 namespace {
 
-TEST_F(FirmwareUpdate, ARelayKeepingItsDatabaseInFlashBootsTheNewCodeOnBothGenerations)
+TEST_F(FirmwareUpdate, EachGenerationIsUpdatedWithItsDatabaseInFlashAndOverTcp)
 {
     struct Case {
         const char* fixture;
         bool q47;
-        int generation;
+        Line line;
+        bool settingsInFlash;  // nothing to write back: the settings stay in the relay's flash
     };
-    const std::vector<Case> cases = {{"loader-gen1-flash.json", false, 2}, {"loader-q47-flash.json", true, 1}};
+    const std::vector<Case> cases = {
+        {"loader-gen1-flash.json", false, Line::Pty, true},
+        {"loader-q47-flash.json", true, Line::Pty, true},
+        {"loader-gen1.json", false, Line::Tcp, false},
+        {"loader-q47.json", true, Line::Tcp, false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixture);
+        SCOPED_TRACE(std::string(c.fixture) + " over " + Name(c.line));
         dlg.ClearLog();
         loader.UnloadFile();
         if (c.q47)
@@ -299,13 +305,14 @@ TEST_F(FirmwareUpdate, ARelayKeepingItsDatabaseInFlashBootsTheNewCodeOnBothGener
         CFirmwareLoader fresh;
         ASSERT_TRUE(fresh.SetWorkFolder(temp.File("work")));
         ASSERT_EQ(fresh.LoadFirmwareFile(loader.LoadedPath()), 1);
-        Start(c.fixture, Line::Pty);
-        ASSERT_EQ(fresh.RunFirmwareUpdate(&port, 0, "", "", false, &dlg), 1) << Shown();
-        EXPECT_EQ(simLoader->WouldBoot(c.generation), "");
+        Start(c.fixture, c.line);
+        SetItem("Delay1", "9.99");
+        ASSERT_EQ(fresh.RunFirmwareUpdate(active, 0, "", "", false, &dlg), 1) << Shown();
+        EXPECT_EQ(simLoader->WouldBoot(c.q47 ? 1 : 2), "");
         EXPECT_EQ(simLoader->Mode(), kModeFirmware);
-        // The settings stay in the relay's own flash: nothing is written back.
-        EXPECT_FALSE(Logged("/   WRITING SETTINGS BACK TO DEVICE"));
-        port.Close();
+        EXPECT_EQ(Logged("/   WRITING SETTINGS BACK TO DEVICE"), !c.settingsInFlash);
+        EXPECT_EQ(Item("Delay1"), c.settingsInFlash ? "9.99" : "1.11");
+        active->Close();
     }
 }
 
@@ -361,39 +368,6 @@ TEST_F(FirmwareUpdate, AnUpdateCancelledWhileSendingTheCodeIsRunAgainToABootingR
     // The second run found the relay in its boot code and never read its identity: it keeps its own.
     EXPECT_TRUE(Logged("  DeviceName NOT READ FROM THE DEVICE: KEPT"));
     EXPECT_EQ(Item("DeviceName"), deviceName);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(FirmwareUpdate, BothGenerationsAreUpdatedOverTcp)
-{
-    struct Case {
-        const char* fixture;
-        bool q47;
-        int generation;
-    };
-    const std::vector<Case> cases = {{"loader-gen1.json", false, 2}, {"loader-q47.json", true, 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixture);
-        dlg.ClearLog();
-        loader.UnloadFile();
-        if (c.q47)
-            LoadQ47({"ZOLT 812", "Feeder protection relay", {6, 3, 0}});
-        else
-            LoadImage(Gen1Code({"ZOLT 210", "Line protection relay", {2, 2, 0}}), "gen1.zef");
-        CFirmwareLoader fresh;
-        ASSERT_TRUE(fresh.SetWorkFolder(temp.File("work")));
-        ASSERT_EQ(fresh.LoadFirmwareFile(loader.LoadedPath()), 1);
-        Start(c.fixture, Line::Tcp);
-        SetItem("Delay1", "9.99");
-        ASSERT_EQ(fresh.RunFirmwareUpdate(&tcp, 0, "", "", false, &dlg), 1) << Shown();
-        EXPECT_EQ(simLoader->WouldBoot(c.generation), "");
-        EXPECT_EQ(simLoader->Mode(), kModeFirmware);
-        EXPECT_EQ(Item("Delay1"), "1.11");
-        tcp.Close();
-    }
 }
 
 } // namespace
