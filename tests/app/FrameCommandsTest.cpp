@@ -3,6 +3,7 @@
 // running a command goes through its rule.
 
 #include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrame.h"
 #include "app/application/FrameFeatures.h"
 #include "app/application/Morvex3App.h"
 
@@ -137,6 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PreviewListFilled", kFilePrintPreview,
                  With([](FrameCommandState& s) { s.groupListFilled = true; }), true},
         RuleCase{"PreviewNothingShown", kFilePrintPreview, Idle(), false},
+        // In the record row only a record counts, and not while the frame is busy.
+        RuleCase{"PrintRecordRowOnlyGroups", kFilePrint, With([](FrameCommandState& s) {
+                     s.viewMode = CMainFrame::kViewRecord;
+                     s.groupListFilled = true;
+                 }), false},
+        RuleCase{"PreviewRecordRowBusy", kFilePrintPreview, With([](FrameCommandState& s) {
+                     s.viewMode = CMainFrame::kViewRecord;
+                     s.recordLoaded = true;
+                     s.busy = true;
+                 }), false},
+        RuleCase{"PreviewRecordRowRecord", kFilePrintPreview, With([](FrameCommandState& s) {
+                     s.viewMode = CMainFrame::kViewRecord;
+                     s.recordLoaded = true;
+                 }), true},
         RuleCase{"PrintAllListFilled", kPrintAllGroups, With([](FrameCommandState& s) { s.groupListFilled = true; }),
                  true},
         RuleCase{"PrintAllOnlyARecord", kPrintAllGroups, With([](FrameCommandState& s) { s.recordLoaded = true; }),

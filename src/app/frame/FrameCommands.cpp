@@ -92,7 +92,14 @@ bool CurrentGroupRule(const S& s) { return s.currentGroupType != -1; }
 bool SelectGroupsRule(const S& s) { return s.hasModel && s.anyGroupUnselected; }
 bool UnselectGroupsRule(const S& s) { return s.hasModel && s.anyGroupSelected; }
 // Print and preview of the active view: a record to print, or groups listed.
-bool PrintActiveViewRule(const S& s) { return s.recordLoaded || s.groupListFilled; }
+// In the record row the record's own rule (not busy, a record loaded); elsewhere a record or groups.
+constexpr int kRecordRowShown = 1;  // CMainFrame::kViewRecord
+bool PrintActiveViewRule(const S& s)
+{
+    if (s.viewMode == kRecordRowShown)
+        return !s.busy && s.recordLoaded;
+    return s.recordLoaded || s.groupListFilled;
+}
 bool PrintAllGroupsRule(const S& s) { return s.groupListFilled; }
 bool PrintSelectedGroupsRule(const S& s) { return s.anyGroupSelected; }
 
