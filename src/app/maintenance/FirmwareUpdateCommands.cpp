@@ -26,7 +26,6 @@ constexpr int kUpdatingFirmware = 22;
 constexpr int kEditingBootHeader = 44;
 constexpr int kUpdateSafe = 45;
 constexpr uint32_t kLanguagePauseMs = 5000;
-constexpr int kServiceMode = 1;
 
 const IProgramCommandLine& Options() { return IProgramCommandLine::Current(); }
 
