@@ -95,7 +95,7 @@ CVirtualMeasForm::CVirtualMeasForm(CVirtualMeas& model, QWidget* parent) : QWidg
     connect(m_repeats, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.SetRepeatsText(t.toStdString()); });
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] { Layout(); });
 
-    m_model.SetForm({[this] { QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection); },
+    m_model.SetForm({[this] { QMetaObject::invokeMethod(this, "Refresh", Qt::QueuedConnection); },
                      [this] { FitPaneWidth(); }});
     Refresh();
 }

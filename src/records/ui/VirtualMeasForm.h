@@ -35,8 +35,9 @@ public:
     explicit CVirtualMeasForm(CVirtualMeas& model, QWidget* parent = nullptr);
     ~CVirtualMeasForm() override;
 
-    // Shows the model's current state.
-    void Refresh();
+    // Shows the model's current state; invokable by name, so that a notice from the worker is
+    // queued by Qt alone, with no functor of ours handed between the threads.
+    Q_INVOKABLE void Refresh();
     // The parameter view and this form share the splitter they are in by the width bands.
     void FitPaneWidth();
 
