@@ -10,14 +10,11 @@
 
 #include "comm/ComPort.h"
 #include "common/ProgressLogDlg.h"
-#include "platform/PortNameMap.h"
 #include "platform/ProgramFiles.h"
 
 #include "Simulator.h"
-#include "device/DeviceFixture.h"
 #include "device/SimFlashObjects.h"
 #include "device/SimLoader.h"
-#include "device/SimMaintenance.h"
 #include "stages/LoaderStage.h"
 
 #include <QFile>

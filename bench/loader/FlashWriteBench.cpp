@@ -11,15 +11,11 @@
 
 #include "comm/ComPort.h"
 #include "common/ProgressLogDlg.h"
-#include "platform/PortNameMap.h"
 
 #include "Simulator.h"
-#include "device/DeviceFixture.h"
 #include "device/SimLoader.h"
-#include "device/SimMaintenance.h"
 #include "stages/LoaderStage.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 

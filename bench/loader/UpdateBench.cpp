@@ -7,12 +7,12 @@
 // and the program's turnarounds (the same gaps below 50 ms). The ratio leaves the pauses out:
 // (total - pauses) / (wire + relay).
 
+#include "FirmwareFileText.h"
 #include "LoaderBench.h"
 
 #include "common/ProgressLogDlg.h"
 #include "common/ProgressLogState.h"
 #include "loader/FirmwareLoader.h"
-#include "loader/HeaderLayout.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,42 +37,15 @@ struct Image {
     std::map<uint32_t, std::string> code;
 };
 
-// The 128 bytes of a program header as a firmware file carries them: identity texts and version.
-std::string ProgramHeader(const char* softwareType, const char* forDevice, int major, int minor)
-{
-    std::string bytes(ph::kSize, '\xFF');
-    const auto text = [&](uint32_t at, uint32_t size, std::string s) {
-        s.resize(size, '\0');
-        bytes.replace(at, size, s);
-    };
-    text(ph::kSoftwareType, 16, softwareType);
-    text(ph::kForDevice, 40, forDevice);
-    const int version[] = {major, minor, 0};
-    for (int i = 0; i < 3; ++i) {
-        bytes[ph::kVersionMajor + 2 * i] = static_cast<char>(version[i] >> 8);
-        bytes[ph::kVersionMajor + 2 * i + 1] = static_cast<char>(version[i] & 0xFF);
-    }
-    return bytes;
-}
-
 // The shipped test update's description and RAM loader, then `image`'s key lines and code.
 bool WriteFirmware(const QString& path, const Image& image)
 {
     QFile update(QStringLiteral(ZOLT_TEST_DATA_DIR "/loader/gen1-update.zef"));
     if (!update.open(QIODevice::ReadOnly))
         return false;
-    QByteArray text = update.readAll();
-    text.truncate(text.indexOf("\n-CODE ") + 1);
+    const QByteArray text = FirmwareText(update.readAll(), image.keys, image.code);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
-        file.write(image.keys) < 0 || file.write("-CODE \"BENCH\"\r\n") <= 0)
-        return false;
-    for (const auto& [address, bytes] : image.code) {
-        if (CFirmwareLoader::WriteSRecords(&file, address,
-                                           {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) == 0)
-            return false;
-    }
-    return file.write("S9030000FC\r\n") > 0;
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
 struct Split {
@@ -157,10 +130,10 @@ int RunUpdateBench(const std::vector<uint32_t>& rates)
         return EXIT_FAILURE;
     const std::vector<Image> images = {
         {"first generation, 256 KB", "loader-gen1.json", "",
-         {{0x10000, ProgramHeader("ZOLT 210", "Line protection relay", 2, 2) + CodeLike(0x40000 - ph::kSize, 1)}}},
+         {{0x10000, ProgramHeader({"ZOLT 210", "Line protection relay", {2, 2, 0}}) + CodeLike(0x40000 - ph::kSize, 1)}}},
         {"Q47, 64 KB CPU + 512 KB", "loader-q47.json", "-FIRMWARE PrgHeader \"0x400100\"\r\n",
          {{0x000000, CodeLike(0x10000, 2)},
-          {0x400100, ProgramHeader("ZOLT 812", "Feeder protection relay", 6, 3) + CodeLike(0x80000 - 0x100 - ph::kSize, 3)}}},
+          {0x400100, ProgramHeader({"ZOLT 812", "Feeder protection relay", {6, 3, 0}}) + CodeLike(0x80000 - 0x100 - ph::kSize, 3)}}},
     };
     std::printf("firmware update over the pty at %u bit/s, 8N1 (seconds)\n", kRate);
     std::printf("%-30s %8s %8s %8s %12s %8s %12s %7s %s\n", "image", "total", "wire", "relay", "(programming)",

@@ -53,8 +53,14 @@ constexpr IdentityItem kIdentityItems[] = {
     {"DeviceName", &CFirmwareLoader::DeviceIdentity::deviceName},
     {"mAOptionParameter", &CFirmwareLoader::DeviceIdentity::mAOption},
 };
-constexpr std::size_t kFirmwareModeItem = 0;
-constexpr std::size_t kMaOptionItem = 3;
+// The place of an identity member in the table above: the bit that says the relay gave it.
+constexpr std::size_t ItemIndex(std::string CFirmwareLoader::DeviceIdentity::*member)
+{
+    std::size_t i = 0;
+    while (i < std::size(kIdentityItems) && kIdentityItems[i].member != member)
+        ++i;
+    return i;
+}
 
 int LeadingNumber(std::string_view text)
 {
@@ -271,12 +277,12 @@ int CFirmwareLoader::CheckFirmwareMode(CComPort* port, CProgressLogDlg* progress
             }
             if (FirstNumber(type) == kSingleOptionType) {
                 m_identity.mAOption = "Yes";
-                m_identityKnown.set(kMaOptionItem);
+                m_identityKnown.set(ItemIndex(&CFirmwareLoader::DeviceIdentity::mAOption));
             }
         }
     }
     m_identity.firmwareMode = mode;
-    m_identityKnown.set(kFirmwareModeItem);
+    m_identityKnown.set(ItemIndex(&CFirmwareLoader::DeviceIdentity::firmwareMode));
     Log(progress, "  FIRMWARE MODE = " + mode);
     return 1;
 }

@@ -1,5 +1,7 @@
 #include "app/frame/FrameCommands.h"
 
+#include "app/frame/MainFrame.h"
+
 #include "common/AccessLevelCode.h"
 #include "model/GroupType.h"
 
@@ -93,10 +95,9 @@ bool SelectGroupsRule(const S& s) { return s.hasModel && s.anyGroupUnselected; }
 bool UnselectGroupsRule(const S& s) { return s.hasModel && s.anyGroupSelected; }
 // Print and preview of the active view: a record to print, or groups listed.
 // In the record row the record's own rule (not busy, a record loaded); elsewhere a record or groups.
-constexpr int kRecordRowShown = 1;  // CMainFrame::kViewRecord
 bool PrintActiveViewRule(const S& s)
 {
-    if (s.viewMode == kRecordRowShown)
+    if (s.viewMode == CMainFrame::kViewRecord)
         return !s.busy && s.recordLoaded;
     return s.recordLoaded || s.groupListFilled;
 }
