@@ -242,6 +242,9 @@ int CMimicGroup::PictureCapacityPercent(const CParameter* picture)
             }
         }
     }
+    // A picture item the relay gave no value lines holds nothing of the display.
+    if (n <= 0)
+        return 0;
     return (n / 2 + 100 * index) / n;
 }
 

@@ -84,6 +84,7 @@ TEST(MimicGroup, ThePictureIsReadUpToItsFirstEndAndShowsItsShare)
         {"x of -1 is 255 as a byte", {10, 10, 133, -1, 10, 133}, 300, 1, "[2%]"},
         {"y at the display height", {10, 10, 133, 10, 64, 133}, 300, 1, "[2%]"},
         {"an empty picture", {}, 300, 0, "[0%]"},
+        {"a picture item without value lines", {}, 0, 0, "[0%]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
