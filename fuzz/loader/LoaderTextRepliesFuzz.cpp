@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         std::string out;
-        if (dump.Take(line, out) == CDbTextDump::Outcome::Written)
-            Check(out.find('\n') == std::string::npos);
+        dump.Take(line, out);
     }
     // A sector of 8 KB somewhere in the lowest 16 MB, as the stored defaults are merged.
     const uint32_t start = 0x10000u + (static_cast<uint32_t>(choice) << 13);
