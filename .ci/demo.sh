@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# ./run demo [device fixture]: a simulated relay on 127.0.0.1 and on a pseudo-terminal, and the
-# program beside it. The simulator stops when the program ends. A simulator that does not start
+# ./run demo [device fixture [program arguments]]: a simulated relay on 127.0.0.1 and on a
+# pseudo-terminal, and the program beside it. The simulator stops when the program ends. A simulator that does not start
 # (a wrong path, a broken fixture) stops the demo with its message; the program is not started.
 set -euo pipefail
 build=$1
@@ -37,6 +37,15 @@ sed -e 's/^spa /SPA-bus slave at /' -e 's/^/  /' "$work/lines"
 # The program runs with a profile of its own in the demo's folder (the folder buttons on), is given
 # the relay's TCP port on its command line and connects at once, the Device Setup dialog answered
 # with the configurator's password of the simulated relays; the user's own profile is left as it is.
+# The large relay keeps no records, so the program also opens a stored one (a public COMTRADE
+# record of the shared test data, which is not part of the project) when it is there and no
+# arguments were given for the program; the record row shows it, the relay's pages are a view
+# mode away (View/Groups and Parameters).
+record=$top/../shared/testdata/comtrade-jl/1999-ascii-pq.cfg
+if [ $# -eq 0 ] && [ -f "$record" ]; then
+  set -- "$(cd "$(dirname "$record")" && pwd)/$(basename "$record")"
+  echo "The program opens the stored record $(basename "$record")."
+fi
 tcp_port=$(sed -n 's/^tcp [^:]*:\([0-9]*\).*/\1/p' "$work/lines" | head -n 1)
 mkdir -p "$work/config/ZOLT"
 printf '[Settings]\nEnableFolderView=1\n' >"$work/config/ZOLT/Zoltcfg.ini"
