@@ -7,6 +7,7 @@ build=$1
 shift
 top=$(cd "$(dirname "$0")/.." && pwd)
 device=${1:-$top/sim/devices/station-large.json}
+default_relay=$([ $# -eq 0 ] && echo true || echo false)
 [ $# -gt 0 ] && shift
 
 work=$(mktemp -d)
@@ -37,12 +38,12 @@ sed -e 's/^spa /SPA-bus slave at /' -e 's/^/  /' "$work/lines"
 # The program runs with a profile of its own in the demo's folder (the folder buttons on), is given
 # the relay's TCP port on its command line and connects at once, the Device Setup dialog answered
 # with the configurator's password of the simulated relays; the user's own profile is left as it is.
-# The large relay keeps no records, so the program also opens a stored one (a public COMTRADE
-# record of the shared test data, which is not part of the project) when it is there and no
-# arguments were given for the program; the record row shows it, the relay's pages are a view
-# mode away (View/Groups and Parameters).
+# The large relay, served when no fixture is named, keeps no records, so the program also opens
+# a stored one (a public COMTRADE record of the shared test data, which is not part of the
+# project) when it is there; the record row shows it, the relay's pages are a view mode away
+# (View/Groups and Parameters).
 record=$top/../shared/testdata/comtrade-jl/1999-ascii-pq.cfg
-if [ $# -eq 0 ] && [ -f "$record" ]; then
+if [ "$default_relay" = true ] && [ -f "$record" ]; then
   set -- "$(cd "$(dirname "$record")" && pwd)/$(basename "$record")"
   echo "The program opens the stored record $(basename "$record")."
 fi
