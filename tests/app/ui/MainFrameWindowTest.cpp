@@ -12,11 +12,14 @@
 #include "app/view/ui/GroupView.h"
 #include "app/view/ui/ParamView.h"
 
+#include "model/ParamGroup.h"
+#include "../EditorTestSupport.h"
 #include "../FrameFixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -244,3 +247,31 @@ TEST_F(MainFrameWindowTest, FolderButtonsShowAndActOnlyWithTheFolderView)
 }
 
 } // namespace
+
+// The main toolbar's Undo puts the relay's value back into the open editor of an item whose value
+// waits to be written; with nothing to undo the button stays off.
+TEST_F(MainFrameWindowTest, UndoPutsTheDevicesValueBackIntoTheOpenEditor)
+{
+    window.BuildMenu(AllFilesPresent());
+    SetGroups({{"Protection"}});
+    CParamGroup& group = *document.Device().GetGroup(1);
+    CParameter& pickup = AddValueItem(group, "Pickup", "RANGE 0.05 40.00", "1.20");
+    document.SetCurrentGroup(1);
+    window.show();
+    CParamView& pane = *window.ParamView();
+
+    pane.BeginEdit(&group, &pickup, 0, 420, 55, -1);
+    window.UpdateCommands();
+    EXPECT_FALSE(window.Action(kUndo)->isEnabled()) << "the value is the relay's";
+    pane.EndEdit();
+
+    pickup.SetValue(0, u"2.50");
+    pickup.SetWriteFlags(::kWriteChanged);
+    pane.BeginEdit(&group, &pickup, 0, 420, 55, -1);
+    ASSERT_EQ(pane.EditBox().text(), "2.50");
+    window.UpdateCommands();
+    ASSERT_TRUE(window.Action(kUndo)->isEnabled());
+    window.Action(kUndo)->trigger();
+    EXPECT_EQ(pane.EditBox().text(), "1.20");
+    EXPECT_TRUE(pane.EditBox().isModified());
+}

@@ -18,6 +18,7 @@
 #include "app/view/ui/ParamView.h"
 #include "app/plugins/ui/PluginMenuBar.h"
 #include "app/frame/ui/RecordRowViews.h"
+#include "app/frame/ui/ParamViewCommands.h"
 #include "app/frame/ui/RecorderViewCommands.h"
 #include "records/Recorder.h"
 #include "records/ui/RecordChannelView.h"
@@ -257,6 +258,7 @@ void CMainFrameWindow::BuildPanes()
     // The settings document itself: the pane's edits mark it changed and note the user's activity.
     m_paramView->SetDocument(&m_frame.Document());
     m_paramView->SetCaptionDrawing([this](platform::CCanvas& dc) { m_caption->DrawHeader(dc, true); });
+    RegisterParamViewCommands(m_frame.Commands(), *m_paramView);
     m_virtualMeasForm = new CVirtualMeasForm(m_frame.VirtualMeasView(), m_paramRow);
     m_virtualMeasForm->setObjectName(QStringLiteral("virtualMeasurements"));
     m_paramRow->setStretchFactor(1, 1);
