@@ -28,8 +28,14 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Lines ended by CR LF only: a lone CR or LF stays in its line, where it tells of a damaged line end.
 std::vector<std::string_view> CrLfLines(std::string_view text)
+{
+    return CReplyCheck::CrLfLines(text);
+}
+
+} // namespace
+
+std::vector<std::string_view> CReplyCheck::CrLfLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < text.size();) {
@@ -39,6 +45,8 @@ std::vector<std::string_view> CrLfLines(std::string_view text)
     }
     return lines;
 }
+
+namespace {
 
 std::vector<std::string_view> Words(std::string_view text)
 {

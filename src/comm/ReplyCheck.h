@@ -35,4 +35,7 @@ public:
     static bool IsValue(std::string_view element, ValueKind kind, const std::vector<std::string>& choices);
     // A byte below blank other than TAB, or DEL.
     static bool HasControlByte(std::string_view text);
+    // Lines ended by CR LF only: a lone CR or LF stays in its line, where it tells of a damaged
+    // line end.
+    static std::vector<std::string_view> CrLfLines(std::string_view text);
 };
