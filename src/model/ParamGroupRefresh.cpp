@@ -80,6 +80,15 @@ std::string ItemLogText(const CParameter& item)
     return std::string(Utf8Prefix(text, kLongestItemLog));
 }
 
+// A read that left the item (or group) unread, in the log and the window's error count.
+void CountReadFailure(CProgressLogDlg& progress, const CParamFormat& read)
+{
+    const std::string& name = read.GetDescription().empty() ? read.GetName() : read.GetDescription();
+    const bool finnish = progress.GetLanguage() == 1;
+    progress.AddLine(finnish ? "VIRHE = " + name + " LUKEMINEN EPÄONNISTUI!" : "ERROR = READING " + name + " FAILED!");
+    progress.CountError();
+}
+
 // What the bulk values of each item must look like.
 std::vector<CTableReplyCheck::BulkItem> BulkShapes(const std::vector<std::unique_ptr<CParameter>>& items, uint32_t mask)
 {
@@ -156,6 +165,9 @@ int CParamGroup::ReadValues(CComPort* port, CProgressLogDlg* progress, bool item
     }
     pageLock.lock();
     if (!Succeeded(result)) {
+        // Values that never fitted stay unread, and the window counts them.
+        if (result == kTransactRefused && port->HasFailed() && progress != nullptr)
+            CountReadFailure(*progress, *this);
         if (port->IsCancelled() || !port->Settings().ignoreReadErrors)
             return 0;
         port->ResetErrorFlags();
@@ -302,12 +314,8 @@ bool CParamGroup::RefreshItem(CComPort* port, CProgressLogDlg* progress, CParame
     result = 0;
     if (port->IsCancelled())
         return false;
-    if (port->HasFailed() && progress != nullptr) {
-        const std::string& name = item.GetDescription().empty() ? item.GetName() : item.GetDescription();
-        const bool finnish = progress->GetLanguage() == 1;
-        progress->AddLine(finnish ? "VIRHE = " + name + " LUKEMINEN EPÄONNISTUI!" : "ERROR = READING " + name + " FAILED!");
-        progress->CountError();
-    }
+    if (port->HasFailed() && progress != nullptr)
+        CountReadFailure(*progress, item);
     if (port->HasError() && !port->IsResponding()) {
         // The device no longer answers.
         if (progress != nullptr)
