@@ -299,11 +299,12 @@ bool CReplyCheck::IsMenu(std::string_view reply)
     for (const std::string_view line : CrLfLines(text)) {
         if (HasControlByte(line))
             return false;
-        // A numbered line: the group's type, a blank and the next word.
+        // A numbered line: the group's type, then a blank and the next word. A type alone is the
+        // relay's (its group has no name, which the menu read tells).
         if (line.empty() || line[0] < '0' || line[0] > '9')
             continue;
         const std::size_t end = line.find_first_not_of("0123456789");
-        if (end == std::string_view::npos || line[end] != ' ' || end + 1 == line.size() || line[end + 1] == ' ')
+        if (end != std::string_view::npos && (line[end] != ' ' || end + 1 == line.size() || line[end + 1] == ' '))
             return false;
     }
     return true;

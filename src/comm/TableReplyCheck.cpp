@@ -76,7 +76,7 @@ public:
     explicit TableCheck(const CTableReplyCheck::StorageRange& storageRange) : m_storageRange(storageRange) {}
 
     bool Line(std::string_view line);
-    bool End() { return m_entries.empty() || Complete(m_entries.back()); }
+    bool End() { return m_jumpedTo.has_value() || m_entries.empty() || Complete(m_entries.back()); }
 
 private:
     bool ItemLine(std::string_view line, const std::vector<std::string_view>& fields);
@@ -86,6 +86,8 @@ private:
 
     const CTableReplyCheck::StorageRange& m_storageRange;
     std::vector<Entry> m_entries;
+    // The index of the last item line after the indices jumped.
+    std::optional<int> m_jumpedTo;
 };
 
 std::optional<std::string> TableCheck::Field(std::string_view field, std::string Entry::*member) const
@@ -174,10 +176,25 @@ bool TableCheck::Line(std::string_view line)
     if (line.starts_with(kCountLine))
         return IsCountLine(line);
     const std::vector<std::string_view> fields = Fields(line, 6);
-    if (AllDigits(fields[0]) && fields.size() >= 2 && fields[0].size() <= 4) {
-        const int index = std::stoi(std::string(fields[0]));
-        if (index == static_cast<int>(m_entries.size()) + 1)
-            return ItemLine(line, fields);
+    const bool indexed = AllDigits(fields[0]) && fields.size() >= 2 && fields[0].size() <= 4;
+    const int index = indexed ? std::stoi(std::string(fields[0])) : 0;
+    // A relay's table whose indices jump leaves the model every line after the jump as a line of
+    // the item before it: lost, but the relay's. A damaged index instead breaks the run of the
+    // indices after it.
+    if (m_jumpedTo) {
+        if (!indexed)
+            return true;
+        if (index != *m_jumpedTo + 1)
+            return false;
+        m_jumpedTo = index;
+        return true;
+    }
+    if (indexed && index == static_cast<int>(m_entries.size()) + 1)
+        return ItemLine(line, fields);
+    if (indexed && index > static_cast<int>(m_entries.size()) + 1 && !m_entries.empty() &&
+        (fields.size() == 2 || fields.size() >= 5)) {
+        m_jumpedTo = index;
+        return true;
     }
     // Every other line belongs to the item last defined.
     if (m_entries.empty() || m_entries.back().marker)
@@ -235,8 +252,9 @@ bool TableCheck::Line(std::string_view line)
 struct BulkCheck {
     const std::vector<CTableReplyCheck::BulkItem>& items;
     int current = -1;      // the list position whose values the lines give
-    bool excluded = false; // the lines belong to an item the read leaves out
     int lastAccepted = 0;
+    bool excluded = false; // the lines belong to an item the read leaves out
+    bool beyond = false;   // to items after the model's last: the relay has more than the model
     std::vector<std::string_view> values;
 
     const CTableReplyCheck::BulkItem* At(int number) const
@@ -287,6 +305,11 @@ bool BulkCheck::Line(std::string_view line)
         for (const std::string_view value : Fields(line.substr(tab + 1)))
             values.push_back(value);
         return true;
+    }
+    // The model places them nowhere and says so; the items before them are the relay's.
+    if (beyond || (indexForm && number > static_cast<int>(items.size()) && number > lastAccepted)) {
+        beyond = true;
+        return Finish();
     }
     if (current < 0)
         return excluded;

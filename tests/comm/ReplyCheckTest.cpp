@@ -99,7 +99,8 @@ TEST(ReplyCheck, AMenuIsTakenOnlyWhenEachLineCanBeAGroupsLine)
         {"lines with folders", "34 F1 Ident Identification\r\n0 F2 Control Control", true},
         {"lines without types", "Ident Identification\r\nControl Control and reclosing", true},
         {"a lost blank after the type", "34 Ident Identification\r\n0Control Control", false},
-        {"a type that runs into the line end", "34 Ident Identification\r\n0", false},
+        {"a type without a name", "34 Ident Identification\r\n0", true},
+        {"a type with a blank alone", "34 Ident Identification\r\n0 ", false},
         {"a damaged line end", "34 Ident Identification\n0 Control Control", false},
         {"a control byte in a title", "34 Ident Identi\x01 fication", false},
     };

@@ -74,6 +74,11 @@ TEST(TableReplyCheck, AnItemTableIsTakenOnlyWhenItCanBeTheRelays)
         {"a reference that names the item it defines", Replaced(kTable, "RA\t@1", "RA\t@0"), false},
         {"a reference before the first item", Replaced(kTable, "2\t@1n2", "2\t@2n2"), false},
         {"a reference with a digit too many", Replaced(kTable, "2\t@1n2", "2\t@1n22"), false},
+        {"indices that jump, as a relay's may", Replaced(kTable, "7\tArTime", "8\tArTime")
+                                                      .replace(kTable.find("8\tHarmonics"), 1, "9")
+                                                      .replace(kTable.find("10\tMode"), 2, "11")
+                                                      .replace(kTable.find("9\tDeviceName"), 1, "10"), true},
+        {"an index damaged ahead of its turn", Replaced(kTable, "7\tArTime", "8\tArTime"), false},
         {"values merged by a lost tab", Replaced(kTable, "0.5\t15.0", "0.515.0"), false},
         {"a value count over the length", Replaced(kTable, "0.5\t15.0", "0.5\t15.0\t30.0"), false},
         {"an element line lost", Replaced(kTable, "0.4\r\n3.1\r\n", "0.4\r\n"), false},
@@ -119,6 +124,8 @@ TEST(TableReplyCheck, AGroupsValuesAreTakenOnlyWhenEachItemGetsItsOwn)
         {"elements on lines of their own", Replaced(values, "5\t0.5\t15.0", "5\t0.5\r\n15.0"), true},
         {"a list value that is none of its choices", Replaced(values, "4\tDT", "4\tLTI"), true},
         {"an item left out", Replaced(values, "2\t4.00\r\n", ""), true},
+        {"items the model does not have", values + "\r\n9\t1\r\n\t2\r\n10\tx", true},
+        {"a line after an item has all its values", Replaced(values, "4\tDT", "4\tDT\r\nNI"), false},
         {"values merged by a lost tab", Replaced(values, "0.5\t15.0", "0.515.0"), false},
         {"two items' lines run together", Replaced(values, "1.20\r\n2\t4.00", "1.202\t4.00"), false},
         {"an index that names the marker", Replaced(values, "2\t4.00", "3\t4.00"), false},
