@@ -3,7 +3,6 @@
 #include "comm/ItemCommands.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -45,6 +44,19 @@ bool IsCountLine(std::string_view line)
 {
     return line.starts_with(kCountLine) && line.size() > kCountLine.size() && line[kCountLine.size()] == '\t' &&
            AllDigits(line.substr(kCountLine.size() + 1));
+}
+
+// What holds for a line of either reply: an empty one is skipped, one with a control byte has a
+// damaged line end, and the count line is "ITEMS", a tab and the count. None for other lines.
+std::optional<bool> CommonLine(std::string_view line)
+{
+    if (line.empty())
+        return true;
+    if (CReplyCheck::HasControlByte(line))
+        return false;
+    if (line.starts_with(kCountLine))
+        return IsCountLine(line);
+    return std::nullopt;
 }
 
 // "RA<n>\t..." or "VA<n>\t...": the number, when the line is one.
@@ -169,12 +181,8 @@ bool TableCheck::ItemLine(std::string_view line, const std::vector<std::string_v
 
 bool TableCheck::Line(std::string_view line)
 {
-    if (line.empty())
-        return true;
-    if (CReplyCheck::HasControlByte(line))
-        return false;
-    if (line.starts_with(kCountLine))
-        return IsCountLine(line);
+    if (const std::optional<bool> verdict = CommonLine(line))
+        return *verdict;
     const std::vector<std::string_view> fields = Fields(line, 6);
     const bool indexed = AllDigits(fields[0]) && fields.size() >= 2 && fields[0].size() <= 4;
     const int index = indexed ? std::stoi(std::string(fields[0])) : 0;
@@ -280,12 +288,8 @@ struct BulkCheck {
 
 bool BulkCheck::Line(std::string_view line)
 {
-    if (line.empty())
-        return true;
-    if (CReplyCheck::HasControlByte(line))
-        return false;
-    if (line.starts_with(kCountLine))
-        return IsCountLine(line);
+    if (const std::optional<bool> verdict = CommonLine(line))
+        return *verdict;
     const std::size_t tab = line.find('\t');
     const std::string_view head = line.substr(0, tab);
     const bool indexForm = tab != std::string_view::npos && tab + 1 < line.size() && AllDigits(head) &&
