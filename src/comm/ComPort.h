@@ -161,6 +161,12 @@ public:
     {
         return m_transaction.Run(command, reply, prompt, retry, progress, maxLength);
     }
+    // The same, retrying a reply that `check` finds cannot be the answer, as Command does.
+    int Transact(std::string_view command, std::string* reply, std::optional<std::string_view> prompt, bool retry,
+                 CProgressLogDlg* progress, size_t maxLength, const ReplyCheck& check)
+    {
+        return m_transaction.Run(command, reply, prompt, retry, progress, maxLength, check);
+    }
     // Transact with the reply as UTF-16.
     int Command(std::string_view command, std::u16string* reply, std::optional<std::string_view> prompt, bool retry,
                 CProgressLogDlg* progress, size_t maxLength = 0);

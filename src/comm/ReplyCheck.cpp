@@ -28,8 +28,14 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Lines ended by CR LF only: a lone CR or LF stays in its line, where it tells of a damaged line end.
 std::vector<std::string_view> CrLfLines(std::string_view text)
+{
+    return CReplyCheck::CrLfLines(text);
+}
+
+} // namespace
+
+std::vector<std::string_view> CReplyCheck::CrLfLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < text.size();) {
@@ -39,6 +45,8 @@ std::vector<std::string_view> CrLfLines(std::string_view text)
     }
     return lines;
 }
+
+namespace {
 
 std::vector<std::string_view> Words(std::string_view text)
 {
@@ -212,7 +220,11 @@ bool CReplyCheck::IsTypeKeyword(std::string_view formatText)
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
     }
-    return KnownOrUnlike(word, kTypeKeywords);
+    // A known keyword cut short, or run into the word after it by a lost blank.
+    const bool cutOrRunOn = std::any_of(kTypeKeywords.begin(), kTypeKeywords.end(), [&word](std::string_view known) {
+        return word != known && (known.starts_with(word) || word.starts_with(known));
+    });
+    return !cutOrRunOn && KnownOrUnlike(word, kTypeKeywords);
 }
 
 CReplyCheck::ValueKind CReplyCheck::KindOf(std::string_view formatText, std::string_view access)
@@ -276,6 +288,23 @@ bool CReplyCheck::IsValueReply(std::string_view reply, ValueKind kind, const std
         return true;
     for (const std::string_view element : CrLfLines(text)) {
         if (HasControlByte(element) || !IsValue(element, kind, choices))
+            return false;
+    }
+    return true;
+}
+
+bool CReplyCheck::IsMenu(std::string_view reply)
+{
+    const std::string text = WithoutInfoLines(reply);
+    for (const std::string_view line : CrLfLines(text)) {
+        if (HasControlByte(line))
+            return false;
+        // A numbered line: the group's type, then a blank and the next word. A type alone is the
+        // relay's (its group has no name, which the menu read tells).
+        if (line.empty() || line[0] < '0' || line[0] > '9')
+            continue;
+        const std::size_t end = line.find_first_not_of("0123456789");
+        if (end != std::string_view::npos && (line[end] != ' ' || end + 1 == line.size() || line[end + 1] == ' '))
             return false;
     }
     return true;

@@ -20,6 +20,9 @@ public:
 
     // A describe reply ("? name"): its keyword lines and its VALUE lines.
     static bool IsDescription(std::string_view reply);
+    // A menu reply ("g MenuRoot"): no control byte, and a numbered line has its type, a blank and
+    // a word.
+    static bool IsMenu(std::string_view reply);
     // A get reply ("g name", "g name[i]") of an item whose values are of `kind`.
     static bool IsValueReply(std::string_view reply, ValueKind kind, const std::vector<std::string>& choices);
 
@@ -29,10 +32,14 @@ public:
     // Every access word is one of the relays' access words.
     static bool IsAccessText(std::string_view access);
     // The first word of a format text is a type keyword: one the model knows, or one that is no
-    // single damaged byte away from one (relays have keywords of their own).
+    // single damaged byte away from one, none cut short and none run on (relays have keywords of
+    // their own).
     static bool IsTypeKeyword(std::string_view formatText);
     // One value element (quotes around it allowed); an empty one passes.
     static bool IsValue(std::string_view element, ValueKind kind, const std::vector<std::string>& choices);
     // A byte below blank other than TAB, or DEL.
     static bool HasControlByte(std::string_view text);
+    // Lines ended by CR LF only: a lone CR or LF stays in its line, where it tells of a damaged
+    // line end.
+    static std::vector<std::string_view> CrLfLines(std::string_view text);
 };

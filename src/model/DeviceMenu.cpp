@@ -3,6 +3,7 @@
 #include "model/Device.h"
 
 #include "comm/ComPort.h"
+#include "comm/ReplyCheck.h"
 #include "common/LineTools.h"
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
@@ -188,7 +189,8 @@ std::optional<std::string> CDevice::ReadMenuReply(CComPort& port, const std::str
         }
         Log(progress, "MENU (" + std::to_string(pass) + ")");
         std::string& reply = replies[current];
-        const int result = port.Transact(command, &reply, kStandardPrompt, true, progress, kMenuReplyLimit + 1);
+        const int result = port.Transact(command, &reply, kStandardPrompt, true, progress, kMenuReplyLimit + 1,
+                                         ReplyCheck(CReplyCheck::IsMenu));
         if (!Succeeded(result)) {
             if (port.IsCancelled() || !port.Settings().ignoreReadErrors)
                 return std::nullopt;

@@ -6,6 +6,7 @@
 #include "comm/ComPort.h"
 #include "comm/ItemDescription.h"
 #include "comm/ReplyValue.h"
+#include "comm/TableReplyCheck.h"
 #include "common/LineTools.h"
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
@@ -262,7 +263,10 @@ int CParamGroup::ReadItemTable(CComPort* port, CProgressLogDlg* progress, bool a
     std::string reply;
     if (progress != nullptr)
         progress->SetWaitDisplay(true);
-    const int result = port->Transact("g " + GetName() + "[1]", &reply, kStandardPrompt, true, progress, kReplyLimit);
+    const int result = port->Transact("g " + GetName() + "[1]", &reply, kStandardPrompt, true, progress, kReplyLimit,
+                                      [](std::string_view table) {
+                                          return CTableReplyCheck::IsItemTable(table, DefaultRange);
+                                      });
     if (progress != nullptr)
         progress->SetWaitDisplay(false);
     if (result != kTransactDone && result != kTransactRetried) {

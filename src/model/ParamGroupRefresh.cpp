@@ -4,7 +4,9 @@
 #include "model/ParamGroup.h"
 
 #include "comm/ComPort.h"
+#include "comm/ItemCommands.h"
 #include "comm/ReplyValue.h"
+#include "comm/TableReplyCheck.h"
 #include "common/LineTools.h"
 #include "common/LogText.h"
 #include "common/ProgressLogDlg.h"
@@ -78,6 +80,35 @@ std::string ItemLogText(const CParameter& item)
     return std::string(Utf8Prefix(text, kLongestItemLog));
 }
 
+// A read that left the item (or group) unread, in the log and the window's error count.
+void CountReadFailure(CProgressLogDlg& progress, const CParamFormat& read)
+{
+    const std::string& name = read.GetDescription().empty() ? read.GetName() : read.GetDescription();
+    const bool finnish = progress.GetLanguage() == 1;
+    progress.AddLine(finnish ? "VIRHE = " + name + " LUKEMINEN EPÄONNISTUI!" : "ERROR = READING " + name + " FAILED!");
+    progress.CountError();
+}
+
+// What the bulk values of each item must look like.
+std::vector<CTableReplyCheck::BulkItem> BulkShapes(const std::vector<std::unique_ptr<CParameter>>& items, uint32_t mask)
+{
+    std::vector<CTableReplyCheck::BulkItem> shapes;
+    shapes.reserve(items.size());
+    for (const auto& item : items) {
+        CTableReplyCheck::BulkItem& shape = shapes.emplace_back();
+        if (item->IsMarker())
+            continue;
+        const std::string format = Utf16ToUtf8(item->GetFormatText().GetText());
+        shape.marker = false;
+        shape.taken = item->TestReadFlags(mask);
+        shape.text = item->GetTypeKeyword() == "STRING";
+        shape.elements = item->GetElementCount();
+        shape.kind = item->ValueKind();
+        shape.choices = CItemCommands::EnumChoices(format);
+    }
+    return shapes;
+}
+
 } // namespace
 
 // The item whose values the lines give, and what became of lines that fit nowhere.
@@ -122,13 +153,21 @@ int CParamGroup::ReadValues(CComPort* port, CProgressLogDlg* progress, bool item
     const bool hadChanges = HasChanges();
     std::string reply;
     int result = 0;
+    // Taken while the page is locked: the check runs while the values travel.
+    const std::vector<CTableReplyCheck::BulkItem> shapes = BulkShapes(m_items, mask);
     pageLock.unlock();
     {
         const WaitDisplay wait(progress);
-        result = port->Transact("g " + GetName() + "[2]", &reply, kStandardPrompt, true, progress, kReplyLimit);
+        result = port->Transact("g " + GetName() + "[2]", &reply, kStandardPrompt, true, progress, kReplyLimit,
+                                [&shapes](std::string_view values) {
+                                    return CTableReplyCheck::IsBulkValues(values, shapes);
+                                });
     }
     pageLock.lock();
     if (!Succeeded(result)) {
+        // Values that never fitted stay unread, and the window counts them.
+        if (result == kTransactRefused && port->HasFailed() && progress != nullptr)
+            CountReadFailure(*progress, *this);
         if (port->IsCancelled() || !port->Settings().ignoreReadErrors)
             return 0;
         port->ResetErrorFlags();
@@ -275,12 +314,8 @@ bool CParamGroup::RefreshItem(CComPort* port, CProgressLogDlg* progress, CParame
     result = 0;
     if (port->IsCancelled())
         return false;
-    if (port->HasFailed() && progress != nullptr) {
-        const std::string& name = item.GetDescription().empty() ? item.GetName() : item.GetDescription();
-        const bool finnish = progress->GetLanguage() == 1;
-        progress->AddLine(finnish ? "VIRHE = " + name + " LUKEMINEN EPÄONNISTUI!" : "ERROR = READING " + name + " FAILED!");
-        progress->CountError();
-    }
+    if (port->HasFailed() && progress != nullptr)
+        CountReadFailure(*progress, item);
     if (port->HasError() && !port->IsResponding()) {
         // The device no longer answers.
         if (progress != nullptr)

@@ -371,15 +371,18 @@ bool CParameter::ReadValue(CComPort* port, uint32_t readMask, CProgressLogDlg* p
     return read;
 }
 
+CReplyCheck::ValueKind CParameter::ValueKind() const
+{
+    // A bit list holds its entries and labels as texts, whatever its format says.
+    if (TestFormatFlags(kTypeBitList))
+        return CReplyCheck::ValueKind::Text;
+    return CReplyCheck::KindOf(Utf16ToUtf8(GetFormatText().GetText()), GetAccessText());
+}
+
 ReplyCheck CParameter::ValueCheck() const
 {
-    const std::string format = Utf16ToUtf8(GetFormatText().GetText());
-    // A bit list holds its entries and labels as texts, whatever its format says.
-    const CReplyCheck::ValueKind kind = TestFormatFlags(kTypeBitList) ? CReplyCheck::ValueKind::Text
-                                                                      : CReplyCheck::KindOf(format, GetAccessText());
-    return [kind, choices = CItemCommands::EnumChoices(format)](std::string_view reply) {
-        return CReplyCheck::IsValueReply(reply, kind, choices);
-    };
+    return [kind = ValueKind(), choices = CItemCommands::EnumChoices(Utf16ToUtf8(GetFormatText().GetText()))](
+               std::string_view reply) { return CReplyCheck::IsValueReply(reply, kind, choices); };
 }
 
 int CParameter::MergeValuesText(int first, std::string_view text, bool overwrite)

@@ -102,6 +102,7 @@ public:
     int MergeValuesText(int first, std::string_view text, bool overwrite);
     // What a get reply of this item must look like to be its value (CReplyCheck).
     ReplyCheck ValueCheck() const;
+    CReplyCheck::ValueKind ValueKind() const;
     // Not writable, or the element's current value equals its device value.
     bool IsElementUnchanged(int i) const;
 

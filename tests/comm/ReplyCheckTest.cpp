@@ -38,6 +38,8 @@ TEST(ReplyCheck, ADescriptionIsTakenOnlyWhenItCanBeTheRelays)
         {"a damaged keyword", Described("R OpW", "RATGE 0.05 40.00", "1.20"), false},
         {"a keyword with a lost byte", Described("R OpW", "RAGE 0.05 40.00", "1.20"), false},
         {"a keyword with a stray byte", Described("R OpW", "RANG/ 0.05 40.00", "1.20"), false},
+        {"a keyword cut short", Described("R CoW", "STR", "Feeder K12"), false},
+        {"a keyword run into its first choice", Described("R", "ENUMTrip1 Trip2 Trip3", "Trip1"), false},
         {"a damaged blank before the range", "LENGTH: 1\r\nACCESS: R\r\nRANGE:xRANGE 0 100000\r\nVALUE: 182.4", false},
         {"a damaged blank before a command's range", "LENGTH: 1\r\nACCESS: R CoW\r\nRANGE:xSTRING\r\nVALUE: a", false},
         {"a line of the relay's own", "ACCESS: R\r\nRANGE: RANGE 0 9\r\nSCALE: 10\r\nRANGE1: 0\r\nVALUE: 1", true},
@@ -84,6 +86,26 @@ TEST(ReplyCheck, AGetReplyIsTakenOnlyWhenItCanBeTheItemsValue)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CReplyCheck::IsValueReply(c.reply, c.kind, choices), c.taken) << c.name;
+}
+
+TEST(ReplyCheck, AMenuIsTakenOnlyWhenEachLineCanBeAGroupsLine)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool taken;
+    } const cases[] = {
+        {"typed lines", "34 Ident Identification\r\n0 Control Control and reclosing\r\n4 Matrix", true},
+        {"lines with folders", "34 F1 Ident Identification\r\n0 F2 Control Control", true},
+        {"lines without types", "Ident Identification\r\nControl Control and reclosing", true},
+        {"a lost blank after the type", "34 Ident Identification\r\n0Control Control", false},
+        {"a type without a name", "34 Ident Identification\r\n0", true},
+        {"a type with a blank alone", "34 Ident Identification\r\n0 ", false},
+        {"a damaged line end", "34 Ident Identification\n0 Control Control", false},
+        {"a control byte in a title", "34 Ident Identi\x01 fication", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CReplyCheck::IsMenu(c.reply), c.taken) << c.name;
 }
 
 } // namespace

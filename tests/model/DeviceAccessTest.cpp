@@ -26,7 +26,7 @@ constexpr const char* kAccessRelay = R"({
     {"name": "AccessLevel", "description": "AccessLevel item", "access": "R", "range": "ENUM USER OPERATOR CONFIGURATOR", "values": ["USER"]},
     {"name": "WriteLock", "description": "WriteLock item", "access": "R CoW", "range": "ENUM Open Local Remote Timed Locked", "values": ["Open"]},
     {"name": "Exempt", "description": "Exempt item", "access": "R", "range": "LIST", "values": ["Cfg"]},
-    {"name": "ActiveSG", "description": "ActiveSG item", "access": "R OpW", "range": "ENUM SG1 SG2", "values": ["SG1"]},
+    {"name": "ActiveSG", "description": "ActiveSG item", "access": "R OpW", "range": "ENUM SG1 SG2 SG3", "values": ["SG1"]},
     {"name": "Cfg", "description": "Cfg item", "access": "R CoW", "range": "RANGE 0 9", "values": ["1"]},
     {"name": "Usr", "description": "Usr item", "access": "R W", "range": "RANGE 0 9", "values": ["1"]},
     {"name": "RecInfo", "description": "RecInfo item", "access": "R", "range": "STRING", "values": ["3 records"]},

@@ -10,7 +10,12 @@
 
 namespace {
 
-class DeviceReadThreads : public DeviceTest {};
+class DeviceReadThreads : public DeviceTest {
+protected:
+    // Whole-model reads of the relay `fixtureText` describes over a line that damages its replies;
+    // how many were clean.
+    int ReadThroughDamagingLine(const char* name, const std::string& fixtureText);
+};
 
 TEST_F(DeviceReadThreads, TheWholeModelOfEachFixtureAsOnTheRelay)
 {
@@ -133,13 +138,17 @@ void CheckHeldAsRead(const CParameter& item, const sim::CSimItem& relay, HeldAsR
     }
     const std::vector<std::string> choices = relay.Choices();
     const QStringList values = QString::fromStdU16String(item.GetValueList().GetText()).split("\r\n");
+    if (values.size() != static_cast<qsizetype>(std::max<std::size_t>(relay.values.size(), 1)))
+        impossible.push_back("value count " + std::to_string(values.size()));
     for (const QString& value : values) {
         bool number = false;
         value.toDouble(&number);
         if (relay.TypeKeyword() == "RANGE" && !number)
             impossible.push_back("number " + value.toStdString());
+        // A list may hold a value that is none of its choices, as the relay's own does.
         if (relay.TypeKeyword() == "ENUM" &&
-            std::find(choices.begin(), choices.end(), value.toStdString()) == choices.end())
+            std::find(choices.begin(), choices.end(), value.toStdString()) == choices.end() &&
+            std::find(relay.values.begin(), relay.values.end(), value.toStdString()) == relay.values.end())
             impossible.push_back("choice " + value.toStdString());
     }
     if (!impossible.empty()) {
@@ -155,8 +164,26 @@ void CheckHeldAsRead(const CParameter& item, const sim::CSimItem& relay, HeldAsR
 
 // A line with the plain prompt that garbles 0.2 % of the relay's bytes and loses 0.1 %: each
 // whole-model read, and the values read again, end with the relay's data or with the error told,
-// never with a reply that cannot be the relay's held as read.
+// never with a reply that cannot be the relay's held as read. The shipped feeder sends item
+// tables and bulk values, the other its items described one by one.
 TEST_F(DeviceReadThreads, ALineThatDamagesRepliesLeavesNothingImpossibleAsRead)
+{
+    // The line is bad, not hopeless: many reads still get through, fewer of the larger model.
+    struct Case {
+        const char* name;
+        std::string fixture;
+        int leastClean;
+    } const cases[] = {
+        {"described one by one", DescribedFeeder(), 10},
+        {"item tables and bulk values", ShippedFixtureText("feeder-815.json").toStdString(), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(ReadThroughDamagingLine(c.name, c.fixture), c.leastClean);
+    }
+}
+
+int DeviceReadThreads::ReadThroughDamagingLine(const char* name, const std::string& fixtureText)
 {
     constexpr uint32_t kRuns = 20;
     HeldAsRead tally;
@@ -165,11 +192,14 @@ TEST_F(DeviceReadThreads, ALineThatDamagesRepliesLeavesNothingImpossibleAsRead)
     for (uint32_t seed = 1; seed <= kRuns; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         port.Close();
-        StartRelay(DescribedFeeder());
+        StartRelay(fixtureText);
         port.Close();
         // A damaged prompt is waited for only so long.
         SetTimeouts(2000, kRelaySilenceMs, 2000);
-        ASSERT_TRUE(port.Open(u"COM7", 38400));
+        if (!port.Open(u"COM7", 38400)) {
+            ADD_FAILURE() << "the line did not open";
+            return clean;
+        }
         relay->Faults().LineNoise(0.002, 0.001, seed);
         const sim::CSimDevice fixture = Fixture();
         CProgressLogDlg progress;
@@ -192,11 +222,10 @@ TEST_F(DeviceReadThreads, ALineThatDamagesRepliesLeavesNothingImpossibleAsRead)
             }
         }
     }
-    std::printf("%d reads clean, %d with the error told; %d items held as read with damage no check can see\n", clean,
-                told, tally.unguarded);
+    std::printf("%s: %d reads clean, %d with the error told; %d items held as read with damage no check can see\n",
+                name, clean, told, tally.unguarded);
     EXPECT_EQ(tally.impossible, 0);
-    // The line is bad, not hopeless: most reads still get through.
-    EXPECT_GE(clean, static_cast<int>(kRuns) / 2);
+    return clean;
 }
 
 } // namespace
