@@ -82,12 +82,20 @@ void DrawRun(platform::CCanvas& dc, const Rect& plot, const std::vector<Point>& 
         dc.PolylineTo(std::span(line).subspan(1));
         line.clear();
     };
+    // Inside the plot clipping leaves a segment as it is: most segments need no clipping.
+    const auto inside = [&](const Point& p) {
+        return p.x >= plot.left && p.x < plot.right && p.y >= plot.top && p.y < plot.bottom;
+    };
     for (std::size_t i = 1; i < points.size(); ++i) {
-        double x0 = points[i - 1].x, y0 = points[i - 1].y, x1 = points[i].x, y1 = points[i].y;
-        if (!ClipSegment(plot, x0, y0, x1, y1))
-            continue;
-        const Point from{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0))};
-        const Point to{static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1))};
+        Point from = points[i - 1];
+        Point to = points[i];
+        if (!inside(from) || !inside(to)) {
+            double x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
+            if (!ClipSegment(plot, x0, y0, x1, y1))
+                continue;
+            from = {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0))};
+            to = {static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1))};
+        }
         if (!line.empty() && line.back() != from)
             flush();
         if (line.empty())
