@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ bool WritePair(const QString& cfgPath, const QString& datPath, int channels, int
         }
     }
     return dat.write(chunk) == chunk.size();
+}
+
+// CPU time of the calling thread, which does all the drawing: unlike the wall time it does not
+// grow when other programs take the processor, so it compares runs on a shared machine.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 struct Figures {
@@ -145,11 +155,14 @@ int main(int argc, char** argv)
     view.render(&screen);
 
     std::vector<double> full;
+    std::vector<double> fullCpu;
     for (int i = 0; i < frames; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = ThreadCpuMs();
         view.Refresh();
         view.render(&screen);
+        fullCpu.push_back(ThreadCpuMs() - cpu);
         full.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
 
@@ -179,8 +192,10 @@ int main(int argc, char** argv)
     Button(view, QEvent::MouseButtonRelease, {x, y});
 
     const Figures f = Summarise(full);
+    const Figures fc = Summarise(fullCpu);
     const Figures d = Summarise(drag);
-    std::printf("full redraw: median %.2f ms, worst %.2f ms (%d frames)\n", f.median, f.worst, frames);
+    std::printf("full redraw: median %.2f ms, worst %.2f ms (%d frames); CPU median %.2f ms\n", f.median, f.worst, frames,
+                fc.median);
     std::printf("cursor drag frame: median %.2f ms, worst %.2f ms; panels redrawn in %d of %d frames\n", d.median,
                 d.worst, panelPaints, frames);
     return 0;

@@ -262,6 +262,17 @@ void CCanvas::LineTo(Point p)
         PaintLine(from, p);
 }
 
+void CCanvas::PolylineTo(std::span<const Point> points)
+{
+    if (Recording())
+        Record(CTraceLine("PolylineTo") << points);
+    if (points.empty())
+        return;
+    const Point from = std::exchange(Mutable().position, points.back());
+    if (!State().pen.IsNull())
+        PaintLines(from, points);
+}
+
 void CCanvas::Polyline(std::span<const Point> points)
 {
     if (Recording())
@@ -515,6 +526,14 @@ int CCanvas::DrawText(std::u16string_view text, Rect& rect, unsigned format)
 // --- default painting: nothing -------------------------------------------------------------------
 
 void CCanvas::PaintLine(Point, Point) {}
+void CCanvas::PaintLines(Point from, std::span<const Point> points)
+{
+    for (const Point& to : points) {
+        PaintLine(from, to);
+        from = to;
+    }
+}
+
 void CCanvas::PaintPolyline(std::span<const Point>) {}
 void CCanvas::PaintPolygon(std::span<const Point>) {}
 void CCanvas::PaintRectangle(const Rect&) {}

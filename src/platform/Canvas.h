@@ -123,6 +123,8 @@ public:
     Point GetCurrentPosition() const { return State().position; }
     void LineTo(Point p);
     void Polyline(std::span<const Point> points);
+    // LineTo each point in turn, in one call: the same pixels, the position left at the last point.
+    void PolylineTo(std::span<const Point> points);
 
     // Shapes: outlined with the pen, filled with the brush.
     void Rectangle(const Rect& rect);
@@ -183,6 +185,8 @@ protected:
     // What an implementation paints, in logical units with the state's objects. The defaults
     // paint nothing.
     virtual void PaintLine(Point from, Point to);
+    // Lines from `from` through `points`, each as PaintLine paints it; the default calls PaintLine.
+    virtual void PaintLines(Point from, std::span<const Point> points);
     virtual void PaintPolyline(std::span<const Point> points);
     virtual void PaintPolygon(std::span<const Point> points);
     virtual void PaintRectangle(const Rect& rect);

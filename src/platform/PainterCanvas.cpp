@@ -158,10 +158,19 @@ void CPainterCanvas::Prepare(bool withPen, bool withBrush)
         m_painter.setWorldTransform(mapping * m_deviceTransform);
         m_appliedRevision = MappingRevision();
     }
-    m_painter.setPen(withPen ? ToQPen(s.pen) : QPen(Qt::NoPen));
-    m_painter.setBrush(withBrush ? ToQBrush(s.brush) : QBrush(Qt::NoBrush));
-    m_painter.setBackgroundMode(s.bkMode == BkMode::Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    m_painter.setBackground(QBrush(ToQColor(s.bkColour)));
+    // A chart draws thousands of lines with one pen: building Qt's objects anew for each call
+    // costs more than the lines, so they are set only when the state differs from the last call.
+    const std::optional<Pen> pen = withPen ? std::optional<Pen>(s.pen) : std::nullopt;
+    const std::optional<Brush> brush = withBrush ? std::optional<Brush>(s.brush) : std::nullopt;
+    if (!m_applied || m_applied->pen != pen)
+        m_painter.setPen(pen ? ToQPen(*pen) : QPen(Qt::NoPen));
+    if (!m_applied || m_applied->brush != brush)
+        m_painter.setBrush(brush ? ToQBrush(*brush) : QBrush(Qt::NoBrush));
+    if (!m_applied || m_applied->bkMode != s.bkMode)
+        m_painter.setBackgroundMode(s.bkMode == BkMode::Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+    if (!m_applied || m_applied->bkColour != s.bkColour)
+        m_painter.setBackground(QBrush(ToQColor(s.bkColour)));
+    m_applied = Applied{pen, brush, s.bkMode, s.bkColour};
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
@@ -177,6 +186,17 @@ void CPainterCanvas::PaintLine(Point from, Point to)
 {
     Prepare(true, false);
     m_painter.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+}
+
+// One line call each, with the state prepared once: Qt joins the lines of one call (its polyline
+// or its many-line call) and covers other pixels at the joins than the lines one by one.
+void CPainterCanvas::PaintLines(Point from, std::span<const Point> points)
+{
+    Prepare(true, false);
+    for (const Point& to : points) {
+        m_painter.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+        from = to;
+    }
 }
 
 void CPainterCanvas::PaintPolyline(std::span<const Point> points)

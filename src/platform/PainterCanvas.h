@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -27,6 +28,7 @@ public:
 
 protected:
     void PaintLine(Point from, Point to) override;
+    void PaintLines(Point from, std::span<const Point> points) override;
     void PaintPolyline(std::span<const Point> points) override;
     void PaintPolygon(std::span<const Point> points) override;
     void PaintRectangle(const Rect& rect) override;
@@ -57,6 +59,16 @@ private:
     QImage* m_image = nullptr; // set when the device can be read back
     QTransform m_deviceTransform;
     unsigned m_appliedRevision = ~0u;
+    // What Prepare last gave the painter; the painter is ours between calls (PaintText puts back
+    // what it changes), so equal state needs no new Qt objects.
+    struct Applied {
+        std::optional<Pen> pen; // none: no pen
+        std::optional<Brush> brush;
+        BkMode bkMode;
+        Colour bkColour;
+    };
+    std::optional<Applied> m_applied;
+
     mutable CQtFontMapper m_fonts;
 };
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 using platform::Colour;
@@ -63,27 +64,46 @@ bool ClipSegment(const Rect& r, double& x0, double& y0, double& x1, double& y1)
 }
 
 // One unbroken run of curve points: the middle points of a level run are dropped, each segment
-// clipped to the plot.
+// clipped to the plot. Segments that meet go to the canvas in one call: a call per segment costs
+// more than its pixels.
 void DrawRun(platform::CCanvas& dc, const Rect& plot, const std::vector<Point>& run)
 {
     std::vector<Point> points;
+    points.reserve(run.size());
     for (std::size_t i = 0; i < run.size(); ++i) {
         const bool level = !points.empty() && i + 1 < run.size() && points.back().y == run[i].y && run[i + 1].y == run[i].y;
         if (!level && (points.empty() || points.back() != run[i]))
             points.push_back(run[i]);
     }
-    std::optional<Point> at;
+    std::vector<Point> line;
+    line.reserve(points.size());
+    const auto flush = [&] {
+        dc.MoveTo(line.front());
+        dc.PolylineTo(std::span(line).subspan(1));
+        line.clear();
+    };
+    // Inside the plot clipping leaves a segment as it is: most segments need no clipping.
+    const auto inside = [&](const Point& p) {
+        return p.x >= plot.left && p.x < plot.right && p.y >= plot.top && p.y < plot.bottom;
+    };
     for (std::size_t i = 1; i < points.size(); ++i) {
-        double x0 = points[i - 1].x, y0 = points[i - 1].y, x1 = points[i].x, y1 = points[i].y;
-        if (!ClipSegment(plot, x0, y0, x1, y1))
-            continue;
-        const Point from{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0))};
-        const Point to{static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1))};
-        if (!at || *at != from)
-            dc.MoveTo(from);
-        dc.LineTo(to);
-        at = to;
+        Point from = points[i - 1];
+        Point to = points[i];
+        if (!inside(from) || !inside(to)) {
+            double x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
+            if (!ClipSegment(plot, x0, y0, x1, y1))
+                continue;
+            from = {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0))};
+            to = {static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1))};
+        }
+        if (!line.empty() && line.back() != from)
+            flush();
+        if (line.empty())
+            line.push_back(from);
+        line.push_back(to);
     }
+    if (!line.empty())
+        flush();
 }
 
 } // namespace

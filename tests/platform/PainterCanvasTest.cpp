@@ -7,7 +7,9 @@
 #include <QFontDatabase>
 
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -123,6 +125,42 @@ TEST(PainterCanvas, LinesLeaveOutTheirEndPoint)
     EXPECT_TRUE(IsColour(b, 26, 8, kWhite));
     EXPECT_TRUE(IsColour(b, 8, 25, kBlack));
     EXPECT_TRUE(IsColour(b, 8, 26, kWhite)); // a polyline leaves out only its last point
+}
+
+// A chart hands a run of joined segments over in one PolylineTo: it must cover exactly the pixels
+// of the same LineTo calls, thin or wide, steep, shallow or folding back (Qt's polyline and
+// many-line calls do not: their joins add pixels).
+TEST(PainterCanvas, PolylineToCoversThePixelsOfItsLines)
+{
+    const struct {
+        const char* what;
+        std::vector<Point> points;
+    } runs[] = {
+        {"a column per pixel, full swings", {{2, 3}, {3, 26}, {4, 2}, {5, 27}, {6, 14}, {7, 15}, {8, 1}}},
+        {"shallow and level", {{2, 10}, {15, 12}, {30, 12}, {37, 20}}},
+        {"folding back on itself", {{5, 5}, {30, 20}, {5, 20}, {30, 5}, {30, 25}}},
+        {"a segment of one pixel and one of none", {{10, 10}, {11, 10}, {11, 10}, {11, 11}, {20, 25}}},
+    };
+    for (const auto& run : runs) {
+        for (const int width : {1, 2}) {
+            const Pen pen = Pen::Solid(width, kRed);
+            Point after;
+            const CBitmap lines = Draw([&](CCanvas& dc) {
+                dc.SelectPen(pen);
+                dc.MoveTo(run.points.front());
+                for (std::size_t i = 1; i < run.points.size(); ++i)
+                    dc.LineTo(run.points[i]);
+            });
+            const CBitmap polyline = Draw([&](CCanvas& dc) {
+                dc.SelectPen(pen);
+                dc.MoveTo(run.points.front());
+                dc.PolylineTo(std::span(run.points).subspan(1));
+                after = dc.GetCurrentPosition();
+            });
+            EXPECT_EQ(polyline.Image(), lines.Image()) << run.what << ", width " << width;
+            EXPECT_EQ(after, run.points.back()) << run.what;
+        }
+    }
 }
 
 TEST(PainterCanvas, DottedPenWiderThanOnePixelDrawsSolid)

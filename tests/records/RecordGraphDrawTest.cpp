@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -291,9 +292,15 @@ TEST(RecordGraphDraw, CurveCostFollowsThePanelWidth)
     PanelFixture p;
     p.graph.AddTrace(&p.channels.Analog("I", "A", SineValues(200000, 20000, 100), 0.01, 0.001));
     const std::string calls = Recorded(p);
+    // Lines drawn: a LineTo each, a point each in a PolylineTo ("x,y").
     std::size_t lines = 0;
-    for (std::size_t at = calls.find("LineTo"); at != std::string::npos; at = calls.find("LineTo", at + 1))
-        ++lines;
+    std::istringstream in(calls);
+    for (std::string call; std::getline(in, call);) {
+        if (call.starts_with("LineTo "))
+            ++lines;
+        else if (call.starts_with("PolylineTo "))
+            lines += static_cast<std::size_t>(std::count(call.begin(), call.end(), ','));
+    }
     EXPECT_GT(lines, 300u);
     EXPECT_LT(lines, 500u);
 }

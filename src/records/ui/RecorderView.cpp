@@ -7,6 +7,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -41,7 +42,9 @@ CRecorderView::CRecorderView(QWidget* parent) : QWidget(parent)
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
-    setAutoFillBackground(true);
+    // paintEvent paints every pixel it is asked for (the composed bitmap, the window colour beyond
+    // it), so a fill of the background by Qt first would only be painted over.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_chartFont = platform::Font{QStringLiteral("Arial Unicode"), 14, 400};
     m_upper.SetFont(m_chartFont);
     m_lower.SetFont(m_chartFont);
@@ -401,4 +404,6 @@ void CRecorderView::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     painter.drawImage(r, m_composition.Image(), r);
+    for (const QRect& rest : QRegion(event->rect()) - QRegion(r))
+        painter.fillRect(rest, palette().window());
 }

@@ -102,6 +102,20 @@ TEST(RecorderView, AttachShowsTheDefaultLayoutTheWholeRecordAndTheFiveScrollBars
     EXPECT_FALSE(f.view.IsAttached());
 }
 
+
+// The view paints every pixel itself (Qt does not fill it first): the composed bitmap, and white
+// beyond the largest bitmap of a window wider than it.
+TEST(RecorderView, ShowsTheComposedChartAndWhiteBeyondTheLargestBitmap)
+{
+    ViewFixture f(kAnalogAndDigital, CRecorderView::kMaxBitmapWidth + 200);
+    ASSERT_EQ(f.view.CompositionBitmap().Width(), CRecorderView::kMaxBitmapWidth);
+    const QImage shown = f.view.grab().toImage();
+    const QPoint inPanel = f.InUpper();
+    EXPECT_EQ(shown.pixelColor(inPanel), f.view.CompositionBitmap().Image().pixelColor(inPanel));
+    EXPECT_NE(shown.pixelColor(inPanel), QColor(Qt::white));
+    for (const int y : {2, f.Inner().top + 50, shown.height() - 2})
+        EXPECT_EQ(shown.pixelColor(CRecorderView::kMaxBitmapWidth + 100, y), QColor(Qt::white)) << y;
+}
 TEST(RecorderView, AttachWithoutARecorderOrOptionsShowsItsErrorAndStaysDetached)
 {
     ScopedFakeHost host;
