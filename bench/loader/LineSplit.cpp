@@ -3,6 +3,7 @@
 #include "platform/Pump.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -10,6 +11,23 @@ namespace bench {
 namespace {
 
 constexpr int kBitsPerByte = 10; // 8N1
+constexpr std::size_t kLongestKept = 12;
+
+std::string Printable(const std::string& bytes)
+{
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size() && i < 12; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", c);
+            text += hex;
+        }
+    }
+    return text;
+}
 
 struct PauseLog {
     std::mutex mutex;
@@ -117,7 +135,8 @@ LineSplit SplitLine(const std::vector<sim::CTranscript::Chunk>& chunks, const st
     }
     paused = Merged(std::move(paused));
 
-    Spans wire, sentWire, relay;
+    Spans wire, sentWire, relay, own;
+    std::vector<std::string> ownNext;
     double heardUntil = 0; // the paced line holds what the relay heard until it has crossed
     double lineQuietFrom = 0;
     for (const sim::CTranscript::Chunk& chunk : chunks) {
@@ -131,6 +150,10 @@ LineSplit SplitLine(const std::vector<sim::CTranscript::Chunk>& chunks, const st
             from = heardUntil - onWire;
             to = heardUntil;
             sentWire.emplace_back(clip(from), clip(to));
+            if (from > lineQuietFrom) {
+                own.emplace_back(clip(lineQuietFrom), clip(from));
+                ownNext.push_back(Printable(chunk.bytes));
+            }
         } else if (from > lineQuietFrom) {
             relay.emplace_back(clip(lineQuietFrom), clip(from));
         }
@@ -143,6 +166,13 @@ LineSplit SplitLine(const std::vector<sim::CTranscript::Chunk>& chunks, const st
     split.sentWireS = Length(Without(Merged(std::move(sentWire)), paused));
     split.relayS = Length(Without(Without(Merged(std::move(relay)), onLine), paused));
     split.programS = split.totalS - split.pausesS - split.wireS - split.relayS;
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        const double left = Length(Without(Without({own[i]}, onLine), paused));
+        split.longestProgram.push_back({own[i].first, left, ownNext[i]});
+    }
+    std::sort(split.longestProgram.begin(), split.longestProgram.end(),
+              [](const auto& a, const auto& b) { return a.seconds > b.seconds; });
+    split.longestProgram.resize(std::min<std::size_t>(split.longestProgram.size(), kLongestKept));
     return split;
 }
 

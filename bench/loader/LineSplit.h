@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -40,6 +41,13 @@ struct LineSplit {
         double seconds = 0; // as the run's time line counts them (overlaps merged)
     };
     std::map<uint32_t, Asked> pausesByAskedMs;
+    // The program's longest stretches of its own time, outside pauses: where they start (seconds
+    // into the run), how long they last, and the first bytes the program sent after them.
+    struct Stretch {
+        double atS, seconds;
+        std::string next;
+    };
+    std::vector<Stretch> longestProgram;
 
     // total without the pauses / (wire + relay): what the program adds.
     double Ratio() const { return wireS + relayS > 0 ? (totalS - pausesS) / (wireS + relayS) : 0; }
