@@ -79,10 +79,10 @@ void Measure(const Image& image, const QString& folder)
     const double programming = (bench->loader->BusyMs() - busyBefore) / 1000.0;
     bench->port.Close();
     bench->relay->Stop();
-    if (result == 0) {
-        for (const auto& entry : dlg.State()->LogLines(0))
-            std::fprintf(stderr, "%s\n", entry.text.toUtf8().constData());
-    }
+    // The procedure's log, to match the stretches below with its steps.
+    std::fprintf(stderr, "%s:\n", image.what);
+    for (const auto& entry : dlg.State()->LogLines(0))
+        std::fprintf(stderr, "%s\n", entry.text.toUtf8().constData());
     std::printf("%-30s %8.1f %8.1f %8.1f %12.1f %8.1f %8.2f %7.3f %d\n", image.what, split.totalS, split.wireS,
                 split.relayS, programming, split.pausesS, split.programS, split.Ratio(), result);
     std::string pauses;
