@@ -3,8 +3,11 @@
 // flash, with the simulator's programming and erase times. Prints the wire time of the bytes the
 // program sent, the device's programming and erase time, the total, and total / (wire + device):
 // with one write frame in flight the line stays busy while the relay programs, so the ratio is to
-// stay near 1.
+// stay near 1. The relay's transcript splits the rest: the replies' wire time, the relay's time
+// beyond its programming (its answers and the pacing's lateness), the program's own time (from a
+// reply on the line to its next frame) and its fixed pauses.
 
+#include "LineSplit.h"
 #include "LoaderBench.h"
 
 #include "loader/FirmwareLoader.h"
@@ -65,6 +68,8 @@ struct Figures {
     double deviceS = 0;
     double totalS = 0;
     size_t sent = 0;
+    size_t frames = 0;
+    LineSplit split;
 };
 
 Figures Measure(const Run& run, uint32_t rate, const QString& folder)
@@ -96,12 +101,17 @@ Figures Measure(const Run& run, uint32_t rate, const QString& folder)
     }
     const double busyBefore = simLoader.BusyMs();
     simLoader.ClearFrames();
-    const auto start = std::chrono::steady_clock::now();
+    bench->relay->Transcript().Clear();
+    StartPauseLog();
+    const auto start = BenchClock::now();
     const ImageSection code = *loader.File().CodeSection();
     f.result = run.q47 ? loader.WriteFirmwareCode(port, &dlg, code) : loader.WriteImage(port, &dlg, code, 0, kImageClassFlash);
-    f.totalS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = BenchClock::now();
+    f.totalS = std::chrono::duration<double>(end - start).count();
+    f.split = SplitLine(bench->relay->Transcript().Chunks(), TakePauses(), start, end, rate);
     for (const std::string& frame : simLoader.Frames())
         f.sent += frame.size();
+    f.frames = simLoader.Frames().size();
     f.wireS = static_cast<double>(f.sent) * kBitsPerByte / rate;
     f.deviceS = (simLoader.BusyMs() - busyBefore) / 1000.0;
     port.Close();
@@ -124,14 +134,18 @@ int RunFlashWriteBench(const std::vector<uint32_t>& chosen)
         {"Q47, 512 KB CPU + 2 MB external", "loader-q47.json", true,
          {{0x000000, CodeLike(0x80000, 2)}, {0x400200, CodeLike(0x200000 - 0x200, 3)}}},
     };
-    std::printf("%-34s %8s %9s %9s %9s %9s %7s %s\n", "image", "bit/s", "sent KB", "wire s", "device s", "total s",
-                "ratio", "result");
+    std::printf("%-34s %8s %9s %9s %9s %9s %7s %6s | %9s %9s %9s %9s %s\n", "image", "bit/s", "sent KB", "wire s",
+                "device s", "total s", "ratio", "result", "replies s", "relay+ s", "program s", "pauses s", "frames");
     for (const Run& run : runs) {
         for (uint32_t rate : rates) {
             const Figures f = Measure(run, rate, folder.path());
             const double ratio = f.wireS + f.deviceS > 0 ? f.totalS / (f.wireS + f.deviceS) : 0;
-            std::printf("%-34s %8u %9zu %9.1f %9.1f %9.1f %7.3f %d\n", run.what, rate, f.sent / 1024, f.wireS,
-                        f.deviceS, f.totalS, ratio, f.result);
+            // The replies' wire time, the relay's time beyond its programming and erasing, and the
+            // program's time between a reply on the line and its next frame.
+            const LineSplit& s = f.split;
+            std::printf("%-34s %8u %9zu %9.1f %9.1f %9.1f %7.3f %6d | %9.2f %9.2f %9.2f %9.2f %zu\n", run.what, rate,
+                        f.sent / 1024, f.wireS, f.deviceS, f.totalS, ratio, f.result, s.wireS - s.sentWireS,
+                        s.relayS - f.deviceS, s.programS, s.pausesS, f.frames);
             std::fflush(stdout);
         }
     }

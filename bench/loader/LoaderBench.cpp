@@ -68,7 +68,8 @@ std::unique_ptr<BenchRelay> StartRelay(const char* fixture, uint32_t portRate,
     settings.responseTimeoutMs = 8000;
     settings.silenceTimeoutMs = 10000;
     settings.messageTimeoutMs = 100000;
-    if (!bench->port.Open(u"COM7", static_cast<int32_t>(portRate))) {
+    const uint32_t rate = portRate != 0 ? portRate : bench->maintenance.firmwareBitRate;
+    if (!bench->port.Open(u"COM7", static_cast<int32_t>(rate))) {
         std::fprintf(stderr, "the port does not open\n");
         bench->relay->Stop();
         return nullptr;

@@ -32,7 +32,7 @@ struct BenchRelay {
 
 // The relay of `fixture` (in the simulator's devices) on a paced pseudo-terminal, its loader
 // programming and erasing at the times above; `adjust` may change both configurations before it
-// starts. The port is open at `portRate`. None, with the reason on stderr, when that fails.
+// starts. The port is open at `portRate`, 0 for the relay's firmware rate. None, with the reason on stderr, when that fails.
 std::unique_ptr<BenchRelay> StartRelay(const char* fixture, uint32_t portRate,
                                        const std::function<void(sim::MaintenanceConfig&, sim::LoaderConfig&)>& adjust);
 

@@ -1,13 +1,14 @@
-// The whole firmware update of each generation's fixture relay over a pseudo-terminal paced at
-// 115200 bit/s, every part of the relay (firmware, boot code, loaders) at that rate, with the
-// simulator's programming and erase times. The relay's transcript splits the run: the wire time
-// of every byte both ways; the relay's time (from the end of what it heard to its answer:
-// programming, erasing, restarting, building answers); the program's pauses (from the end of an
-// answer to its next byte, 50 ms or more: the waits the procedure prescribes, polls included);
-// and the program's turnarounds (the same gaps below 50 ms). The ratio leaves the pauses out:
-// (total - pauses) / (wire + relay).
+// The whole firmware update of each generation's fixture relay over a pseudo-terminal paced at the
+// line rate. The relay keeps its fixture's rates (firmware and boot code at 38400 bit/s), and the
+// procedure moves the line to its loaders' rates and the file's loader speed, 115200 bit/s, at
+// which the code crosses; the simulator programs and erases at its datasheet times. The relay's
+// transcript and the pump's observer split the run (see LineSplit.h): the program's fixed pauses,
+// the wire time of every byte both ways at the rate it crossed the line, the relay's time
+// (programming, erasing, restarting, answering) and the program's own time. The ratio leaves the
+// pauses out: (total - pauses) / (wire + relay).
 
 #include "FirmwareFileText.h"
+#include "LineSplit.h"
 #include "LoaderBench.h"
 
 #include "common/ProgressLogDlg.h"
@@ -21,14 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 namespace bench {
 namespace {
 
 namespace ph = program_header;
 
-constexpr uint32_t kRate = 115200;
-constexpr double kPauseFromS = 0.050;
+constexpr uint32_t kRate = 115200; // the file's loader speed
 
 struct Image {
     const char* what;
@@ -48,34 +49,6 @@ bool WriteFirmware(const QString& path, const Image& image)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
-struct Split {
-    double wireS = 0;
-    double relayS = 0;
-    double pausesS = 0;
-    double turnaroundS = 0;
-};
-
-Split SplitTranscript(const std::vector<sim::CTranscript::Chunk>& chunks)
-{
-    using Direction = sim::CTranscript::Direction;
-    Split split;
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-        const double wire = static_cast<double>(chunks[i].bytes.size()) * kBitsPerByte / kRate;
-        split.wireS += wire;
-        if (i + 1 == chunks.size() || chunks[i + 1].direction == chunks[i].direction)
-            continue;
-        const double gap =
-            std::max(0.0, std::chrono::duration<double>(chunks[i + 1].at - chunks[i].at).count() - wire);
-        if (chunks[i].direction == Direction::Received)
-            split.relayS += gap;  // the relay heard the program and answers
-        else if (gap >= kPauseFromS)
-            split.pausesS += gap;
-        else
-            split.turnaroundS += gap;
-    }
-    return split;
-}
-
 void Measure(const Image& image, const QString& folder)
 {
     const QString zef = folder + "/update.zef";
@@ -83,11 +56,9 @@ void Measure(const Image& image, const QString& folder)
         std::fprintf(stderr, "%s: the firmware file could not be written\n", image.what);
         return;
     }
-    std::unique_ptr<BenchRelay> bench =
-        StartRelay(image.fixture, kRate, [](sim::MaintenanceConfig& m, sim::LoaderConfig& l) {
-            m.firmwareBitRate = m.bootBitRate = m.ramLoaderBitRate = m.reportedBitRate = kRate;
-            l.firmwareBitRate = l.ramLoaderBitRate = l.restartBitRate = kRate;
-        });
+    // The relay as its fixture has it: the procedure moves the line to the rates of the boot code,
+    // the loaders and the file's loader speed.
+    std::unique_ptr<BenchRelay> bench = StartRelay(image.fixture, 0, nullptr);
     if (!bench)
         return;
     CProgressLogDlg dlg;
@@ -100,20 +71,29 @@ void Measure(const Image& image, const QString& folder)
     }
     bench->relay->Transcript().Clear();
     const double busyBefore = bench->loader->BusyMs();
-    const auto start = std::chrono::steady_clock::now();
+    StartPauseLog();
+    const auto start = BenchClock::now();
     const int result = loader.RunFirmwareUpdate(&bench->port, 0, "", "", false, &dlg);
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const Split split = SplitTranscript(bench->relay->Transcript().Chunks());
+    const auto end = BenchClock::now();
+    const LineSplit split = SplitLine(bench->relay->Transcript().Chunks(), TakePauses(), start, end, kRate);
     const double programming = (bench->loader->BusyMs() - busyBefore) / 1000.0;
     bench->port.Close();
     bench->relay->Stop();
-    if (result == 0) {
-        for (const auto& entry : dlg.State()->LogLines(0))
-            std::fprintf(stderr, "%s\n", entry.text.toUtf8().constData());
+    // The procedure's log, to match the stretches below with its steps.
+    std::fprintf(stderr, "%s:\n", image.what);
+    for (const auto& entry : dlg.State()->LogLines(0))
+        std::fprintf(stderr, "%s\n", entry.text.toUtf8().constData());
+    std::printf("%-30s %8.1f %8.1f %8.1f %12.1f %8.1f %8.2f %7.3f %d\n", image.what, split.totalS, split.wireS,
+                split.relayS, programming, split.pausesS, split.programS, split.Ratio(), result);
+    std::string pauses;
+    for (const auto& [asked, p] : split.pausesByAskedMs)
+        pauses += " " + std::to_string(asked) + " ms x" + std::to_string(p.count) + " = " +
+                  std::to_string(static_cast<int>(p.seconds * 1000 + 0.5)) + " ms;";
+    std::printf("  pauses by the time asked:%s\n", pauses.c_str());
+    for (const LineSplit::Stretch& own : split.longestProgram) {
+        if (own.seconds >= 0.02)
+            std::printf("  program's own %6.3f s at %7.2f s, then \"%s\"\n", own.seconds, own.atS, own.next.c_str());
     }
-    const double ratio = split.wireS + split.relayS > 0 ? (total - split.pausesS) / (split.wireS + split.relayS) : 0;
-    std::printf("%-30s %8.1f %8.1f %8.1f %12.1f %8.1f %12.2f %7.3f %d\n", image.what, total, split.wireS, split.relayS,
-                programming, split.pausesS, split.turnaroundS, ratio, result);
     std::fflush(stdout);
 }
 
@@ -135,9 +115,9 @@ int RunUpdateBench(const std::vector<uint32_t>& rates)
          {{0x000000, CodeLike(0x10000, 2)},
           {0x400100, ProgramHeader({"ZOLT 812", "Feeder protection relay", {6, 3, 0}}) + CodeLike(0x80000 - 0x100 - ph::kSize, 3)}}},
     };
-    std::printf("firmware update over the pty at %u bit/s, 8N1 (seconds)\n", kRate);
-    std::printf("%-30s %8s %8s %8s %12s %8s %12s %7s %s\n", "image", "total", "wire", "relay", "(programming)",
-                "pauses", "turnarounds", "ratio", "result");
+    std::printf("firmware update over the pty, 8N1, the code at the file's loader speed of %u bit/s (seconds)\n", kRate);
+    std::printf("%-30s %8s %8s %8s %12s %8s %8s %7s %s\n", "image", "total", "wire", "relay", "(programming)",
+                "pauses", "program", "ratio", "result");
     for (const Image& image : images)
         Measure(image, folder.path());
     return EXIT_SUCCESS;

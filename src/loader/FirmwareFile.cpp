@@ -170,6 +170,10 @@ bool CFirmwareFile::SetImage(std::string bytes)
 
 void CFirmwareFile::Unload()
 {
+    {
+        std::lock_guard lock(m_parsedLock);
+        m_parsed.clear();
+    }
     m_lines.clear();
     m_image.clear();
     m_image.shrink_to_fit();
@@ -255,25 +259,40 @@ int CFirmwareFile::LoaderVariant() const
     return 0;
 }
 
+std::shared_ptr<const CFirmwareFile::ParsedSection> CFirmwareFile::Parsed(ImageSection section) const
+{
+    std::lock_guard lock(m_parsedLock);
+    std::shared_ptr<const ParsedSection>& kept = m_parsed[section.line];
+    if (kept)
+        return kept;
+    auto parsed = std::make_shared<ParsedSection>();
+    CSRecord record;
+    for (std::size_t i = section.line; i < m_lines.size() && IsRecordLine(m_lines[i]); ++i) {
+        const CSRecord::Kind kind = record.Parse(m_lines[i]);
+        if (kind == CSRecord::Kind::kMalformed || kind == CSRecord::Kind::kLongAddress ||
+            kind == CSRecord::Kind::kTooLong) {
+            parsed->malformed = true;
+            break;
+        }
+        if (kind != CSRecord::Kind::kData)
+            continue;
+        const auto data = record.Data();
+        parsed->records.push_back({record.Address(), parsed->bytes.size(), data.size()});
+        parsed->bytes.insert(parsed->bytes.end(), data.begin(), data.end());
+    }
+    kept = std::move(parsed);
+    return kept;
+}
+
 template <class F>
 bool CFirmwareFile::ForEachRecord(ImageSection section, F&& take) const
 {
-    CSRecord record;
-    for (std::size_t i = section.line; i < m_lines.size() && IsRecordLine(m_lines[i]); ++i) {
-        switch (record.Parse(m_lines[i])) {
-        case CSRecord::Kind::kMalformed:
-        case CSRecord::Kind::kLongAddress:
-        case CSRecord::Kind::kTooLong:
-            return false;
-        case CSRecord::Kind::kPassOver:
-            break;
-        case CSRecord::Kind::kData:
-            if (!take(record))
-                return true;
-            break;
-        }
+    const std::shared_ptr<const ParsedSection> parsed = Parsed(section);
+    for (const ParsedSection::Record& r : parsed->records) {
+        if (!take(r.address, std::span<const uint8_t>(parsed->bytes).subspan(r.offset, r.count)))
+            return true;
     }
-    return true;
+    return !parsed->malformed;
 }
 
 std::string CFirmwareFile::CheckSection(std::optional<ImageSection> section, const char* name) const
@@ -320,10 +339,11 @@ bool CFirmwareFile::ScanRange(ImageSection section, const std::function<bool(uin
         return false;
     lowest = 0xFFFFFFFF;
     highest = 0;
-    ForEachRecord(section, [&](const CSRecord& record) {
-        lowest = std::min(lowest, record.Address());
-        if (counts(record.LastAddress()))
-            highest = std::max(highest, record.LastAddress());
+    ForEachRecord(section, [&](uint32_t address, std::span<const uint8_t> data) {
+        const uint32_t last = address + static_cast<uint32_t>(data.size()) - 1;
+        lowest = std::min(lowest, address);
+        if (counts(last))
+            highest = std::max(highest, last);
         return true;
     });
     return true;
@@ -334,12 +354,11 @@ bool CFirmwareFile::ReadImage(ImageSection section, std::span<uint8_t> destinati
     if (!IsLoaded() || destination.empty() || destination.size() > kMaxReadCount)
         return false;
     const uint64_t end = uint64_t{start} + destination.size();
-    return ForEachRecord(section, [&](const CSRecord& record) {
-        const auto data = record.Data();
-        const uint64_t first = std::max<uint64_t>(record.Address(), start);
-        const uint64_t last = std::min<uint64_t>(uint64_t{record.Address()} + data.size(), end);
+    return ForEachRecord(section, [&](uint32_t address, std::span<const uint8_t> data) {
+        const uint64_t first = std::max<uint64_t>(address, start);
+        const uint64_t last = std::min<uint64_t>(uint64_t{address} + data.size(), end);
         for (uint64_t a = first; a < last; ++a)
-            destination[a - start] = data[a - record.Address()];
+            destination[a - start] = data[a - address];
         return true;
     });
 }
@@ -349,8 +368,8 @@ bool CFirmwareFile::HasImageData(ImageSection section, uint32_t start, uint32_t 
     if (!IsLoaded() || count == 0)
         return false;
     bool found = false;
-    ForEachRecord(section, [&](const CSRecord& record) {
-        found = Overlaps(record.Address(), record.Data().size(), start, count);
+    ForEachRecord(section, [&](uint32_t address, std::span<const uint8_t> data) {
+        found = Overlaps(address, data.size(), start, count);
         return !found;
     });
     return found;

@@ -1,17 +1,21 @@
 #pragma once
 // A firmware-format file held whole in memory: 8-bit text lines of key words ("-PCLOADER Speed",
 // "-FIRMWARE PrgHeader", ...) and sections of S-records behind "-OKA-CODE " (the loader program)
-// and "-CODE " (firmware, boot code, database or language packet). The records are read again on
-// every query; only the line table is kept. A file whose sections hold a malformed record, or one
-// that the loader cannot take (an S3 record, a record of more than 126 data bytes, records after a
-// comment line that would end the section early), is not taken: no query works on a damaged or
-// holed image, and Error() names the line.
+// and "-CODE " (firmware, boot code, database or language packet). A section's data records are
+// parsed once, at its first query, and kept until the image changes: a write asks for the bytes of
+// every block, and parsing the whole section each time kept the line idle between blocks. A file
+// whose sections hold a malformed record, or one that the loader cannot take (an S3 record, a
+// record of more than 126 data bytes, records after a comment line that would end the section
+// early), is not taken: no query works on a damaged or holed image, and Error() names the line.
 
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -108,8 +112,21 @@ public:
                        std::span<const uint8_t> data) const;
 
 private:
-    // Calls `take` for every data record of the section until it returns false. False when a
-    // malformed record stopped the walk.
+    // A section's data records in file order, up to a malformed record if one stopped the walk.
+    struct ParsedSection {
+        struct Record {
+            uint32_t address;
+            std::size_t offset;  // of its bytes in `bytes`
+            std::size_t count;
+        };
+        std::vector<uint8_t> bytes;
+        std::vector<Record> records;
+        bool malformed = false;
+    };
+    std::shared_ptr<const ParsedSection> Parsed(ImageSection section) const;
+
+    // Calls `take(address, data)` for every data record of the section until it returns false.
+    // False when a malformed record stopped the walk.
     template <class F>
     bool ForEachRecord(ImageSection section, F&& take) const;
     // Empty when every record of the section can be loaded, else what is wrong and where.
@@ -123,4 +140,7 @@ private:
     std::optional<ImageSection> m_loaderSection;
     std::optional<ImageSection> m_codeSection;
     std::string m_error;
+    // Queries may come from more than one thread; the parsed sections are built under the lock.
+    mutable std::mutex m_parsedLock;
+    mutable std::map<std::size_t, std::shared_ptr<const ParsedSection>> m_parsed;
 };

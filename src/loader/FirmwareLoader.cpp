@@ -9,7 +9,6 @@
 #include "common/PumpedWait.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFiles.h"
-#include "platform/Pump.h"
 
 #include <QDir>
 
@@ -626,8 +625,10 @@ int32_t CFirmwareLoader::ReadLoaderBitRate(CComPort& port, CProgressLogDlg* prog
         if (port.BytesWaiting() <= 0) {
             if (!port.IsOpen() || port.IsAborted())
                 return 0;
-            platform::PumpOneMessage();
-            platform::SleepMs(kWaitSliceMs);
+            // Short looks that end at the next byte: the line's own pace, not a slice's, sets
+            // when the rate line has been read.
+            const uint32_t left = waitMs - platform::TicksSince(start);
+            port.WaitForData(std::min(left, kWaitSliceMs), progress);
             continue;
         }
         char c = '\0';

@@ -24,6 +24,29 @@ std::atomic<std::thread::id>& UiThread()
 
 constexpr uint32_t kPumpSliceMs = 10;
 
+std::atomic<PauseObserver>& Observer()
+{
+    static std::atomic<PauseObserver> observer{nullptr};
+    return observer;
+}
+
+PumpEnd Pump(uint32_t ms, const std::function<bool()>& stopped, const std::function<bool()>& ready)
+{
+    const uint32_t start = TickCount();
+    for (;;) {
+        if (stopped && stopped())
+            return PumpEnd::Stopped;
+        if (ready && ready())
+            return PumpEnd::Ready;
+        const uint32_t spent = TicksSince(start);
+        if (spent >= ms)
+            return PumpEnd::Elapsed;
+        PumpOneMessage();
+        const uint32_t left = ms - spent;
+        SleepMs(left < kPumpSliceMs ? left : kPumpSliceMs);
+    }
+}
+
 } // namespace
 
 void InstallPumpHook(PumpHook hook)
@@ -54,24 +77,23 @@ void PumpOneMessage()
 
 PumpEnd PumpUntil(uint32_t ms, const std::function<bool()>& stopped, const std::function<bool()>& ready)
 {
-    const uint32_t start = TickCount();
-    for (;;) {
-        if (stopped && stopped())
-            return PumpEnd::Stopped;
-        if (ready && ready())
-            return PumpEnd::Ready;
-        const uint32_t spent = TicksSince(start);
-        if (spent >= ms)
-            return PumpEnd::Elapsed;
-        PumpOneMessage();
-        const uint32_t left = ms - spent;
-        SleepMs(left < kPumpSliceMs ? left : kPumpSliceMs);
-    }
+    const PauseObserver observer = ready ? nullptr : Observer().load();
+    if (observer == nullptr)
+        return Pump(ms, stopped, ready);
+    const auto began = std::chrono::steady_clock::now();
+    const PumpEnd end = Pump(ms, stopped, ready);
+    observer(ms, began, std::chrono::steady_clock::now());
+    return end;
 }
 
 void PumpFor(uint32_t ms)
 {
     PumpUntil(ms, {});
+}
+
+void SetPauseObserver(PauseObserver observer)
+{
+    Observer().store(observer);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // user-interface thread that runs one turn of its event loop; everywhere else (the worker thread,
 // headless code, tests without a window) pumping does nothing but let the clock run.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -30,5 +31,12 @@ PumpEnd PumpUntil(uint32_t ms, const std::function<bool()>& stopped, const std::
 
 // Keeps pumping for `ms` clock milliseconds.
 void PumpFor(uint32_t ms);
+
+// Benchmark hook: told of every wait of `PumpUntil` without a readiness condition (the program's
+// fixed pauses, which only time or Stop end) once it ends, on the thread that waited, with the
+// clock milliseconds asked for and when it began and ended. None by default.
+using PauseObserver = void (*)(uint32_t askedMs, std::chrono::steady_clock::time_point began,
+                               std::chrono::steady_clock::time_point ended);
+void SetPauseObserver(PauseObserver observer);
 
 } // namespace platform

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <vector>
 
 using namespace platform;
 
@@ -59,4 +61,37 @@ TEST(PumpUntil, PumpsTheUiThreadBetweenItsLooks)
     EXPECT_EQ(PumpUntil(30, {}), PumpEnd::Elapsed);
     EXPECT_GE(pumped, 5);
     RemovePumpHook();
+}
+
+namespace {
+
+struct Pause {
+    uint32_t askedMs;
+    std::chrono::steady_clock::duration took;
+};
+std::vector<Pause> g_pauses;
+
+void NotePause(uint32_t askedMs, std::chrono::steady_clock::time_point began, std::chrono::steady_clock::time_point ended)
+{
+    g_pauses.push_back({askedMs, ended - began});
+}
+
+} // namespace
+
+TEST(PumpUntil, TellsTheObserverOfFixedPausesOnly)
+{
+    g_pauses.clear();
+    SetPauseObserver(&NotePause);
+    PumpFor(30);
+    EXPECT_EQ(PumpUntil(1000, {}, [] { return true; }), PumpEnd::Ready);
+    int looks = 0;
+    EXPECT_EQ(PumpUntil(5000, [&] { return ++looks == 3; }), PumpEnd::Stopped);
+    SetPauseObserver(nullptr);
+    PumpFor(20);
+    ASSERT_EQ(g_pauses.size(), 2u);
+    EXPECT_EQ(g_pauses[0].askedMs, 30u);
+    EXPECT_GE(g_pauses[0].took, std::chrono::milliseconds(30));
+    // A pause that Stop ends is told with the time it took.
+    EXPECT_EQ(g_pauses[1].askedMs, 5000u);
+    EXPECT_LT(g_pauses[1].took, std::chrono::milliseconds(1000));
 }

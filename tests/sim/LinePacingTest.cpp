@@ -89,6 +89,9 @@ TEST_P(SimPacingThreads, AnAnswerTakesItsWireTimeAndTheReplyDelay)
         // Never faster than the line; slower only by what a busy machine adds.
         EXPECT_GE(took + 1, wire);
         EXPECT_LE(took, wire * 1.25 + 100);
+        // Both ways the transcript keeps the rate the bytes crossed the line at.
+        for (const sim::CTranscript::Chunk& chunk : m_sim->Transcript().Chunks())
+            EXPECT_EQ(chunk.bitRate, c.bitRate);
     }
 }
 
@@ -113,6 +116,8 @@ TEST_P(SimPacingThreads, AnUnpacedLineAnswersAtOnce)
     EXPECT_EQ(m_client->Ask("g Text\r\n"), "g Text\r\n" + kLongValue + "\r\n\r\n> ");
     // 428 bytes would take 446 ms at 9600 bit/s.
     EXPECT_LT(platform::TicksSince(start), 300u);
+    for (const sim::CTranscript::Chunk& chunk : m_sim->Transcript().Chunks())
+        EXPECT_EQ(chunk.bitRate, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SimPacingThreads, ::testing::Values(true, false),

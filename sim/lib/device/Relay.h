@@ -16,6 +16,13 @@ class CRelay {
 public:
     explicit CRelay(CSimDevice device) : device(std::move(device)) {}
 
+    // The rate the line is paced at now, which the transcript keeps with each chunk; 0 unpaced.
+    uint32_t PacedBitRate()
+    {
+        std::lock_guard lock(mutex);
+        return device.pace ? device.line.bitRate : 0;
+    }
+
     std::mutex mutex;     // guards device
     CSimDevice device;
     CCommandTable commands; // filled before serving starts, read-only afterwards

@@ -67,7 +67,7 @@ CSimLoader::CSimLoader(LoaderConfig config) : m_config(std::move(config))
 {
     for (const auto& [address, bytes] : m_config.contents) {
         for (size_t i = 0; i < bytes.size(); ++i)
-            m_memory[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(bytes[i]);
+            m_memory.Set(address + static_cast<uint32_t>(i), static_cast<uint8_t>(bytes[i]));
     }
 }
 
@@ -110,7 +110,7 @@ void CSimLoader::Poke(uint32_t address, std::string_view bytes)
 {
     std::lock_guard lock(m_mutex);
     for (size_t i = 0; i < bytes.size(); ++i)
-        m_memory[Fold(address + static_cast<uint32_t>(i))] = static_cast<uint8_t>(bytes[i]);
+        m_memory.Set(Fold(address + static_cast<uint32_t>(i)), static_cast<uint8_t>(bytes[i]));
 }
 
 uint8_t CSimLoader::Write(uint32_t address, std::string_view bytes)
@@ -185,9 +185,8 @@ uint32_t CSimLoader::Fold(uint32_t address) const
 uint8_t CSimLoader::ByteAt(uint32_t address) const
 {
     address = Fold(address);
-    const auto it = m_memory.find(address);
-    if (it != m_memory.end())
-        return it->second;
+    if (const std::optional<uint8_t> byte = m_memory.Find(address))
+        return *byte;
     const LoaderRegion* region = RegionOf(address, 1);
     if (region != nullptr && region->fill >= 0)
         return static_cast<uint8_t>(region->fill);
@@ -214,7 +213,7 @@ uint8_t CSimLoader::Program(uint32_t address, std::string_view bytes)
         m_lowestRamWrite = address;
     }
     for (size_t i = 0; i < bytes.size(); ++i)
-        m_memory[Fold(address + static_cast<uint32_t>(i))] = static_cast<uint8_t>(bytes[i]);
+        m_memory.Set(Fold(address + static_cast<uint32_t>(i)), static_cast<uint8_t>(bytes[i]));
     return kOk;
 }
 
@@ -226,7 +225,7 @@ CSimLoader::Answer CSimLoader::StartProgram(std::string_view payload)
         return {};
     const uint32_t start = Be32(payload, 0);
     const uint32_t expected = (*m_lowestRamWrite & 0xFFFF0000u) | 0x8000u;
-    if (start != expected || m_memory.count(start) == 0)
+    if (start != expected || !m_memory.Has(start))
         return {};
     m_config.mode = kRamLoaderMode;
     Answer answer;
@@ -500,7 +499,7 @@ uint32_t CSimLoader::EraseAt(uint32_t address)
             size = length;
         }
     }
-    m_memory.erase(m_memory.lower_bound(Fold(first)), m_memory.lower_bound(Fold(first) + size));
+    m_memory.Erase(Fold(first), uint64_t{Fold(first)} + size);
     return first + size - address;
 }
 
@@ -553,7 +552,7 @@ CSimLoader::Answer CSimLoader::Unpack(std::string_view p)
     if (!bytes)
         return {COutput::Bytes(Status(kCommandError)), std::nullopt};
     for (size_t i = 0; i < bytes->size(); ++i)
-        m_memory[Fold(address + static_cast<uint32_t>(i))] = (*bytes)[i];
+        m_memory.Set(Fold(address + static_cast<uint32_t>(i)), (*bytes)[i]);
     return {COutput::Bytes(Status(kOk)), std::nullopt};
 }
 

@@ -8,6 +8,7 @@
 // Frames: [N][command][payload][checksum], the checksum the NOT of the byte sum of the first N
 // bytes; [1][code] has none. Status replies are [1][s], s = 0 for success.
 
+#include "device/SimLoaderMemory.h"
 #include "links/Output.h"
 
 #include <cstdint>
@@ -153,7 +154,7 @@ private:
     };
     mutable std::mutex m_mutex;
     LoaderConfig m_config;
-    std::map<uint32_t, uint8_t> m_memory;
+    CSimLoaderMemory m_memory;
     uint32_t m_bufferSize = 0;
     std::optional<uint32_t> m_lowestRamWrite;
     std::vector<PendingFault> m_faults;

@@ -15,8 +15,8 @@ constexpr auto kSpinBeforeDue = std::chrono::microseconds(200);
 
 } // namespace
 
-CLinkStage::CLinkStage(CByteLink& link, CTranscript& transcript, std::stop_token stop)
-    : m_link(link), m_transcript(transcript), m_stop(std::move(stop))
+CLinkStage::CLinkStage(CByteLink& link, CRelay& relay, std::stop_token stop)
+    : m_link(link), m_relay(relay), m_stop(std::move(stop))
 {
 }
 
@@ -62,7 +62,7 @@ void CLinkStage::FromAbove(const COutput& output)
             continue;
         std::string sent;
         const bool written = m_link.Write(step.bytes, sent);
-        m_transcript.AddSent(sent);
+        m_relay.transcript.AddSent(sent, m_relay.PacedBitRate());
         if (!written) {
             m_link.HangUp(); // the client has gone
             return;

@@ -2,6 +2,7 @@
 // The bottom of every session: sends answers on the line with their pauses, hangs up when an
 // answer says so, and records every byte sent in the transcript.
 
+#include "device/Relay.h"
 #include "links/ByteLink.h"
 #include "stages/Stage.h"
 #include "stages/Transcript.h"
@@ -13,7 +14,7 @@ namespace sim {
 
 class CLinkStage : public CStage {
 public:
-    CLinkStage(CByteLink& link, CTranscript& transcript, std::stop_token stop);
+    CLinkStage(CByteLink& link, CRelay& relay, std::stop_token stop);
 
     void FromAbove(const COutput& output) override;
 
@@ -25,7 +26,7 @@ private:
     bool PauseUntil(std::chrono::steady_clock::time_point start, double atMs) const;
 
     CByteLink& m_link;
-    CTranscript& m_transcript;
+    CRelay& m_relay;
     std::stop_token m_stop;
 };
 

@@ -11,7 +11,7 @@ namespace sim {
 CSession::CSession(CByteLink& link, CRelay& relay, std::stop_token stop)
     : m_link(link), m_relay(relay), m_stop(std::move(stop))
 {
-    m_stages.push_back(std::make_unique<CLinkStage>(m_link, m_relay.transcript, m_stop));
+    m_stages.push_back(std::make_unique<CLinkStage>(m_link, m_relay, m_stop));
 }
 
 void CSession::AddStage(std::unique_ptr<CStage> stage)
@@ -34,7 +34,7 @@ void CSession::Run()
             break;
         if (n > 0) {
             const std::string_view bytes(buffer, static_cast<size_t>(n));
-            m_relay.transcript.AddReceived(bytes);
+            m_relay.transcript.AddReceived(bytes, m_relay.PacedBitRate());
             m_stages.front()->FromBelow(bytes);
         }
         waitMs = PollSliceMs();

@@ -4,25 +4,25 @@
 
 namespace sim {
 
-void CTranscript::AddReceived(std::string_view bytes)
+void CTranscript::AddReceived(std::string_view bytes, uint32_t bitRate)
 {
     {
         std::lock_guard lock(m_mutex);
         if (!m_keep)
             return;
-        m_chunks.push_back({Direction::Received, std::string(bytes), std::chrono::steady_clock::now()});
+        m_chunks.push_back({Direction::Received, std::string(bytes), std::chrono::steady_clock::now(), bitRate});
         m_received.append(bytes);
     }
     m_changed.notify_all();
 }
 
-void CTranscript::AddSent(std::string_view bytes)
+void CTranscript::AddSent(std::string_view bytes, uint32_t bitRate)
 {
     {
         std::lock_guard lock(m_mutex);
         if (!m_keep)
             return;
-        m_chunks.push_back({Direction::Sent, std::string(bytes), std::chrono::steady_clock::now()});
+        m_chunks.push_back({Direction::Sent, std::string(bytes), std::chrono::steady_clock::now(), bitRate});
         m_sent.append(bytes);
     }
     m_changed.notify_all();

@@ -22,10 +22,12 @@ public:
         std::string bytes;
         // When it was heard (received, before a paced line delays it) or went out (sent).
         std::chrono::steady_clock::time_point at;
+        // The bit rate the line was paced at when the bytes crossed it; 0 on an unpaced line.
+        uint32_t bitRate = 0;
     };
 
-    void AddReceived(std::string_view bytes);
-    void AddSent(std::string_view bytes);
+    void AddReceived(std::string_view bytes, uint32_t bitRate = 0);
+    void AddSent(std::string_view bytes, uint32_t bitRate = 0);
     // A complete command line (without its terminator); returns its number, counted from 1.
     int AddCommand(std::string line);
     // The relay has finished with a command: answered it, or decided not to.
