@@ -152,6 +152,10 @@ bool CMaintenanceCommands::RunFramed(const Command& command)
     const auto load = [&] {
         if (command.loaderFile == LoaderFile::None)
             return true;
+        if (command.loaderFile == LoaderFile::LoaderWhenFound) {
+            run.LoadLoaderFile();
+            return true;
+        }
         const bool loaded = command.loaderFile == LoaderFile::Loader ? run.LoadLoaderFile() : run.LoadFile(*chosen);
         if (loaded && command.loaderFile == LoaderFile::Chosen && RemembersOnLoad(command.file) &&
             PathValueName(command.file) != nullptr)
