@@ -10,6 +10,7 @@
 #include "MenuWindowFixture.h"
 
 #include "FirmwareFileText.h"
+#include "SanitizerSlowdown.h"
 
 #include "app/maintenance/SelectDevicesDlg.h"
 #include "common/MessageCatalog.h"
@@ -30,18 +31,6 @@
 #include <map>
 
 namespace {
-
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr uint32_t kSlowdown = 4;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr uint32_t kSlowdown = 4;
-#else
-constexpr uint32_t kSlowdown = 1;
-#endif
-#else
-constexpr uint32_t kSlowdown = 1;
-#endif
 
 namespace bh = boot_header;
 namespace ph = program_header;
@@ -102,6 +91,7 @@ struct RoadOutcome {
     std::string shown;
     std::string timing;
     std::string log;  // the progress window's lines at the failure
+    std::string unbootable;  // why the relay would not boot after the failed step; empty: it would
 };
 
 class EndToEndMaintenanceThreads : public MenuWindowTest {
@@ -109,10 +99,7 @@ protected:
     void SetUp() override
     {
         MenuWindowTest::SetUp();
-        profile->WriteString("Settings", "TempPath", temp.File("work"));
-        QDir().mkpath(temp.File("work"));
         QDir().mkpath(temp.File("program"));
-        QDir().mkpath(temp.File("files"));
         platform::CProgramFiles::SetProgramFolder(temp.File("program"));
         ASSERT_TRUE(QFile::copy(TestDataPath("loader/gen1-update.zef"), temp.File("program/Loader.zef")));
         onPump = [this] { TakeProgressErrors(); };
@@ -129,21 +116,34 @@ protected:
     }
 
     // The relay of the generation on 127.0.0.1 with the program's own time-outs, its loader
-    // shared with the test; `prepare` may change the device before it serves.
-    void StartLoaderRelay(const Generation& g, const std::function<void(sim::CSimDevice&)>& prepare = {})
+    // shared with the test.
+    void StartLoaderRelay(const Generation& g)
     {
         std::string error;
         const std::optional<sim::MaintenanceConfig> parsed = sim::ParseMaintenance(ShippedFixtureText(g.fixture), error);
         ASSERT_TRUE(parsed.has_value()) << error;
         config = *parsed;
         simLoader = std::make_shared<sim::CSimLoader>(sim::LoaderConfigFor(config));
-        ASSERT_NO_FATAL_FAILURE(StartRelay(g.fixture, {}, prepare));
-        const CCommSettings::Values defaults;
-        CCommSettings::Values v = frame.CommSettings().Settings();
-        v.responseTimeout = defaults.responseTimeout;
-        v.silenceTimeout = defaults.silenceTimeout;
-        v.msgTimeout = defaults.msgTimeout;
-        frame.CommSettings().SetValues(v);
+        ASSERT_NO_FATAL_FAILURE(StartRelay(g.fixture));
+        // The program's own settings but for the relay's address.
+        const CCommSettings::Values relayAt = frame.CommSettings().Settings();
+        CCommSettings::Values own;
+        own.port = relayAt.port;
+        own.netAddr = relayAt.netAddr;
+        own.netPort = relayAt.netPort;
+        frame.CommSettings().SetValues(own);
+    }
+
+    // Each run has folders of its own: the work folder (backups), the user's files, the user's
+    // data (fetched files).
+    QString RunFile(const QString& name) const { return temp.File(runName + "/" + name); }
+    void UseRunFolders(const QString& name)
+    {
+        runName = name;
+        for (const char* folder : {"work", "files", "user"})
+            QDir().mkpath(RunFile(folder));
+        profile->WriteString("Settings", "TempPath", RunFile("work"));
+        platform::CProgramFiles::SetUserDataFolder(RunFile("user"));
     }
 
     // The files the user picks: the firmware with its companion packet beside it, a font, a file.
@@ -151,17 +151,17 @@ protected:
     {
         QFile base(TestDataPath("loader/gen1-update.zef"));
         ASSERT_TRUE(base.open(QIODevice::ReadOnly));
-        firmwarePath = temp.File("files/update.zef");
+        firmwarePath = RunFile("files/update.zef");
         Write(firmwarePath, FirmwareText(base.readAll(), g.keys, CodeOf(g)).toStdString());
         const std::string made = CLanguagePacketTool::ConvertTextFile(
-            {temp.File("work"), TestDataPath("loader/gen1-update.zef"), temp.File("files/update.zlf")},
+            {RunFile("work"), TestDataPath("loader/gen1-update.zef"), RunFile("files/update.zlf")},
             TestDataPath("loader/finnish_1.2_UTF8.txt"), "1.2", "Suomi");
         ASSERT_TRUE(made.ends_with("created")) << made;
         fontBytes = FontBytes(kFontName, kFontSize);
-        fontPath = temp.File("files/digits.zff");
+        fontPath = RunFile("files/digits.zff");
         Write(fontPath, fontBytes);
         reportBytes = Pattern(0x3000, 5);
-        reportPath = temp.File("files/report.txt");
+        reportPath = RunFile("files/report.txt");
         Write(reportPath, reportBytes);
     }
     static void Write(const QString& path, const std::string& bytes)
@@ -315,9 +315,18 @@ protected:
     // The one database backup in the work folder.
     std::optional<QString> BackupFile() const
     {
-        const QDir work(temp.File("work"));
+        const QDir work(RunFile("work"));
         const QStringList found = work.entryList({QStringLiteral("*.ws")}, QDir::Files);
         return found.size() == 1 ? std::optional<QString>(work.filePath(found.front())) : std::nullopt;
+    }
+
+    // The update's list of relays: the one of the settings, taken with OK.
+    void ExpectDeviceList()
+    {
+        dialogs.Expect<CSelectDevicesDlg>([](CSelectDevicesDlg& dlg) {
+            EXPECT_EQ(dlg.GetAddresses().size(), 1u) << "the relay of the settings offered";
+            dlg.UserClick(CDialogModel::kIdOk);
+        });
     }
 
     // One run of the road; the first step that fails ends it. Each step that showed success is
@@ -335,36 +344,36 @@ protected:
             ++index;
             const StepResult result = RunStep(command, std::move(files), message);
             outcome.timing += std::string(name) + " " + std::to_string(clock.restart()) + " ms, ";
-            EXPECT_EQ(BootCheck(g), "") << "after " << name;
+            const std::string boots = BootCheck(g);
             if (!result.succeeded) {
                 outcome.step = name;
                 outcome.shown = result.shown;
                 outcome.log = keptLog;
+                outcome.unbootable = boots;
                 // Failure is told: never only the absence of the success message.
                 EXPECT_FALSE(result.shown.empty()) << name << " ended without success and without telling why";
                 return false;
             }
+            EXPECT_EQ(boots, "") << "after " << name;
             SCOPED_TRACE(name);
             check();
-            return !::testing::Test::HasFailure();
+            return true;
         };
 
-        std::string backup;
+        std::string& backup = backupText;
+        backup.clear();
         if (!step("back up the database", FrameCmd::kBackupDb, {}, kMsgDatabaseBackedUp, [&] {
                 const std::optional<QString> file = BackupFile();
                 ASSERT_TRUE(file.has_value()) << "one backup in the work folder";
                 backup = Contents(*file);
                 // Kept aside: the update writes its own copy of the text there.
-                ASSERT_TRUE(QFile::copy(*file, temp.File("files/before.ws")));
+                ASSERT_TRUE(QFile::copy(*file, RunFile("files/before.ws")));
                 // The relay's settings are not yet those of its database text: the update writes them.
                 EXPECT_NE(SettingsNotHeld(backup), std::vector<std::string>{});
             }))
             return outcome;
 
-        dialogs.Expect<CSelectDevicesDlg>([](CSelectDevicesDlg& dlg) {
-            EXPECT_EQ(dlg.GetAddresses().size(), 1u) << "the relay of the settings offered";
-            dlg.UserClick(CDialogModel::kIdOk);
-        });
+        ExpectDeviceList();
         if (!step("update the firmware", FrameCmd::kUpdateFirmware, {firmwarePath}, kMsgFirmwareUpdated, [&] {
                 EXPECT_TRUE(HasCode(g));
                 EXPECT_EQ(simLoader->Peek(g.headerAddress + ph::kSoftwareType, g.file.softwareType.size()),
@@ -406,16 +415,17 @@ protected:
 
         // A setting changed on the relay since the backup: the restore brings the backup's back.
         relay->SetValue("Delay1", 0, "9.99");
-        if (!step("restore the database", FrameCmd::kRestoreDb, {temp.File("files/before.ws")}, kMsgDatabaseRestored,
+        if (!step("restore the database", FrameCmd::kRestoreDb, {RunFile("files/before.ws")}, kMsgDatabaseRestored,
                   [&] { EXPECT_EQ(SettingsNotHeld(backup), std::vector<std::string>{}); }))
             return outcome;
         outcome.completed = true;
         return outcome;
     }
 
-    void StartRoad(const Generation& g, const std::function<void(sim::CSimDevice&)>& prepare = {})
+    void StartRoad(const Generation& g)
     {
-        ASSERT_NO_FATAL_FAILURE(StartLoaderRelay(g, prepare));
+        UseRunFolders(runName);
+        ASSERT_NO_FATAL_FAILURE(StartLoaderRelay(g));
         ASSERT_NO_FATAL_FAILURE(WriteUserFiles(g));
         if (!window)
             OpenWindow();
@@ -453,7 +463,9 @@ protected:
     std::string reportBytes;
     std::vector<std::string> shownErrors;
     std::string keptLog;
+    std::string backupText;  // the run's database backup
     size_t messagesBefore = 0;
+    QString runName = QStringLiteral("run");
 };
 
 TEST_F(EndToEndMaintenanceThreads, FirstGenerationRoad)
@@ -464,6 +476,106 @@ TEST_F(EndToEndMaintenanceThreads, FirstGenerationRoad)
 TEST_F(EndToEndMaintenanceThreads, Q47Road)
 {
     RunCleanRoad(kGenerations[1], 60000);
+}
+
+// The seeded faults of the road: a garbled and a dropped byte in 1 % of the text line's answers
+// each and 1 % of them late (inside the program's time-outs), on the relays' own plain prompt (the
+// database text's memory lines wait for a plain prompt: a relay with the checksum prompt refuses
+// them all); the loader fails one erase or one burn, armed before a step that writes flash. A step that fails is told and ends the run; a relay
+// it left that would not boot is updated again by the user, on the same line.
+struct FaultRun {
+    uint32_t seed;
+    const Generation& generation;
+    uint8_t failingCommand;  // the loader command that fails once
+    int beforeStep;          // the road's step (0 the backup) before which it is armed
+};
+
+const FaultRun kFaultRuns[] = {
+    {1, kGenerations[0], kLoaderEraseSector, 1}, {2, kGenerations[1], kLoaderBurnBuffer, 1},
+    {3, kGenerations[0], kLoaderBurnBuffer, 2},  {4, kGenerations[1], kLoaderEraseSector, 3},
+    {5, kGenerations[0], kLoaderEraseSector, 5}, {6, kGenerations[1], kLoaderBurnBuffer, 5},
+    {7, kGenerations[0], kLoaderBurnBuffer, 1},  {8, kGenerations[1], kLoaderEraseSector, 1},
+};
+
+class EndToEndMaintenanceFaultsThreads : public EndToEndMaintenanceThreads {
+protected:
+    static constexpr qint64 kRunBoundMs = 60000;
+    static constexpr int kUpdatesAgain = 2;
+
+    void StartFaultyRoad(const FaultRun& run)
+    {
+        runName = QStringLiteral("seed-%1").arg(run.seed);
+        ASSERT_NO_FATAL_FAILURE(StartRoad(run.generation));
+        sim::CFaultPlan& faults = relay->Faults();
+        faults.ByChance(0.01, run.seed, {.kind = sim::FaultKind::GarbleByte});
+        faults.ByChance(0.01, run.seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
+        faults.ByChance(0.01, run.seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
+    }
+
+    // The runs from `first`, `count` of them, each on a fresh relay; their endings counted and printed.
+    void RunFaultRuns(size_t first, size_t count)
+    {
+        std::map<std::string, int> tally;
+        for (size_t i = first; i < first + count; ++i) {
+            const FaultRun& run = kFaultRuns[i];
+            const Generation& g = run.generation;
+            SCOPED_TRACE("seed " + std::to_string(run.seed) + ", " + g.name);
+            ASSERT_NO_FATAL_FAILURE(StartFaultyRoad(run));
+            QElapsedTimer clock;
+            clock.start();
+            const RoadOutcome outcome = RunRoad(g, [&](int step) {
+                if (step == run.beforeStep)
+                    simLoader->FailNext(run.failingCommand, {.kind = sim::LoaderFaultKind::ErrorStatus, .code = 0x91});
+            });
+            std::string ending = outcome.completed ? "correct" : "clear error at " + outcome.step;
+            if (!outcome.unbootable.empty()) {
+                bool updated = false;
+                for (int again = 0; again < kUpdatesAgain && !updated; ++again) {
+                    ExpectDeviceList();
+                    updated = RunStep(FrameCmd::kUpdateFirmware, {firmwarePath}, kMsgFirmwareUpdated).succeeded;
+                }
+                EXPECT_TRUE(updated) << "a relay that would not boot, updated again";
+                if (updated) {
+                    EXPECT_TRUE(HasCode(g));
+                    EXPECT_EQ(SettingsNotHeld(backupText), std::vector<std::string>{});
+                }
+                ending += " (" + outcome.unbootable + "), then updated again";
+            }
+            const qint64 elapsed = clock.elapsed();
+            EXPECT_EQ(BootCheck(g), "") << "the run left a relay that would not boot";
+            EXPECT_LT(elapsed, kRunBoundMs * kSlowdown);
+            ++tally[ending];
+            std::printf("[ faults   ] seed %u, %s, %s fails once before step %d: %s in %lld ms%s%s\n", run.seed,
+                        g.name, run.failingCommand == kLoaderEraseSector ? "an erase" : "a burn", run.beforeStep,
+                        ending.c_str(), static_cast<long long>(elapsed), outcome.completed ? "" : ": ",
+                        outcome.shown.c_str());
+            std::fflush(stdout);
+        }
+        std::string summary;
+        for (const auto& [ending, n] : tally)
+            summary += std::to_string(n) + " " + ending + "; ";
+        std::printf("[ faults   ] maintenance runs %zu to %zu: %s\n", first + 1, first + count, summary.c_str());
+    }
+};
+
+TEST_F(EndToEndMaintenanceFaultsThreads, SeededFaultsRuns1To2)
+{
+    RunFaultRuns(0, 2);
+}
+
+TEST_F(EndToEndMaintenanceFaultsThreads, SeededFaultsRuns3To4)
+{
+    RunFaultRuns(2, 2);
+}
+
+TEST_F(EndToEndMaintenanceFaultsThreads, SeededFaultsRuns5To6)
+{
+    RunFaultRuns(4, 2);
+}
+
+TEST_F(EndToEndMaintenanceFaultsThreads, SeededFaultsRuns7To8)
+{
+    RunFaultRuns(6, 2);
 }
 
 } // namespace
