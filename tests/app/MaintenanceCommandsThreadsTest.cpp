@@ -388,6 +388,28 @@ TEST_F(MaintenanceCommandsThreads, AnOpenedFirmwareFileAsksNothingAndSendsItsCom
     EXPECT_TRUE(timeline.empty());
 }
 
+// The update's window used to be closed with "firmware updated" even when its companion packet
+// did not go: the user never saw why the relay kept its old language.
+TEST_F(MaintenanceCommandsThreads, ACompanionPacketThatDidNotGoKeepsTheWindowAndShowsNoSuccess)
+{
+    LoaderRelay relay = MakeLoaderRelay("loader-gen1.json");
+    ASSERT_NE(relay.relay, nullptr);
+    ASSERT_TRUE(relay.relay->StartTcp());
+    UseNetwork(relay.relay->TcpPort());
+    const QString firmware = WriteFirmware("gen1.zef");
+    ASSERT_TRUE(QFile::copy(TestDataPath("loader/gen1-update.zef"), temp.File("gen1.zlf")));
+    operationResult = 0;
+    steps.Answer({kResultYes});
+    chooser.answers = {firmware};
+    EXPECT_TRUE(maintenance().UpdateFirmware({}, false)) << Log();
+    EXPECT_TRUE(HasCode(relay)) << "the code went";
+    EXPECT_EQ(Asked(), std::vector<int>{kMsgFirmwareUpdateWarning}) << "no success message";
+    ASSERT_TRUE(frame.Progress().IsCreated());
+    EXPECT_TRUE(CloseEnabled());
+    EXPECT_EQ(timeline, (std::vector<std::string>{"ask15 -", "file -", "send Transmitting language packet +L"}));
+    EXPECT_FALSE(PortOpen());
+}
+
 TEST_F(MaintenanceCommandsThreads, ASerialPortShowsNoDeviceListAndUpdatesTheOneRelayAtItsSettings)
 {
     // The plain feeder relay on a serial line refuses the loader: the update fails there, once.

@@ -233,6 +233,7 @@ protected:
         chooser.answers.assign(files.begin(), files.end());
         StepResult result;
         if (!Trigger(command)) {
+            ADD_FAILURE() << "the command " << command << " was disabled";
             result.shown = "the command was disabled";
             return result;
         }
