@@ -30,6 +30,9 @@ loader-gen1-cfi10.json    the first-generation relay whose flash chip's CFI tell
                           (a CPU card to replace), no voltages and unknown page mode
 loader-gen1-weak.json     the first-generation relay whose sector 0x4000 keeps the first write after
                           the relay started wrong, so that writing it needs a second pass
+loader-gen1-booting.json  loader-gen1-objects.json whose program header's CRC covers the code in its
+                          flash, so that it passes the boot check from the start
+loader-q47-booting.json   loader-q47-objects.json, its program header's CRC likewise made
 
 The first-generation relays of loader-gen1.json, -cfi10 and -weak answer the CFI query (QRY and
 PRI tables) with their own values; the others' flash chips have no CFI.
@@ -330,6 +333,18 @@ files["loader-gen1-weak.json"] = with_chip(
     {"manufacturer": 0x0001, "type": 0x2249,
      "cfi": cfi_table(0x0004, (0x45, 0x55), (0xB5, 0xC5), (5, 3), (11, 2), 22, "1.1", 2, 2)},
     weakSectors=[{"address": 0x4000, "failingWrites": 1}])
+
+# The relays with flash objects whose program header's CRC the simulator makes from their flash
+# ("crc": "code"): they would boot before any update, as a relay in service does.
+def booting(relay_):
+    maintenance = dict(relay_["maintenance"])
+    maintenance["programHeader"] = dict(maintenance["programHeader"], crc="code")
+    return dict(relay_, comment=relay_["comment"] + " Its program header's CRC covers its code.",
+                maintenance=maintenance)
+
+
+files["loader-gen1-booting.json"] = booting(files["loader-gen1-objects.json"])
+files["loader-q47-booting.json"] = booting(files["loader-q47-objects.json"])
 
 for name, content in files.items():
     with open(os.path.join(here, name), "w", newline="\n") as out:

@@ -15,6 +15,7 @@
 
 using loader_log::Cancelled;
 using loader_log::Log;
+using loader_log::LogError;
 using loader_log::Status;
 
 namespace {
@@ -136,8 +137,13 @@ int32_t CFirmwareLoader::GetBootLoaderBitRate(CComPort& port, CProgressLogDlg* p
 int CFirmwareLoader::StartLoader(CComPort& port, CProgressLogDlg* progress, int mode)
 {
     const std::optional<ImageSection> section = m_file.LoaderSection();
-    if (m_map.generation == kGenerationQ47 || !section)
+    if (m_map.generation == kGenerationQ47)
         return 0;
+    if (!section) {
+        // Without it the boot code is left running and the user would see no reason.
+        LogError(progress, "LOADER NOT STARTED: NO LOADER DATA");
+        return 0;
+    }
     Status(progress, ProgressStatus::kSeparator);
     Log(progress, "/   SENDING LOADER");
     m_loaderBitRate = DetectBootBitRate(port, progress, mode);

@@ -151,6 +151,17 @@ protected:
     {
         return r.loader->Peek(0x10000 + ph::kSize, 0x20000 - ph::kSize) == Code().substr(ph::kSize);
     }
+    // The first-generation relay on 127.0.0.1, and the firmware file "gen1.zef" with its companion
+    // "gen1.zlf" beside it.
+    void StartRelayForCompanion(LoaderRelay& relay)
+    {
+        relay = MakeLoaderRelay("loader-gen1.json");
+        ASSERT_NE(relay.relay, nullptr);
+        ASSERT_TRUE(relay.relay->StartTcp());
+        UseNetwork(relay.relay->TcpPort());
+        WriteFirmware("gen1.zef");
+        ASSERT_TRUE(QFile::copy(TestDataPath("loader/gen1-update.zef"), temp.File("gen1.zlf")));
+    }
     void UseNetwork(uint16_t port)
     {
         CCommSettings::Values v = frame.CommSettings().Settings();
@@ -359,12 +370,9 @@ TEST_F(MaintenanceCommandsThreads, ThreeRelaysBehindOneAddressAreUpdatedInTurnAn
 
 TEST_F(MaintenanceCommandsThreads, AnOpenedFirmwareFileAsksNothingAndSendsItsCompanionLanguageAfterAReset)
 {
-    LoaderRelay relay = MakeLoaderRelay("loader-gen1.json");
-    ASSERT_NE(relay.relay, nullptr);
-    ASSERT_TRUE(relay.relay->StartTcp());
-    UseNetwork(relay.relay->TcpPort());
-    const QString firmware = WriteFirmware("gen1.zef");
-    ASSERT_TRUE(QFile::copy(TestDataPath("loader/gen1-update.zef"), temp.File("gen1.zlf")));
+    LoaderRelay relay;
+    ASSERT_NO_FATAL_FAILURE(StartRelayForCompanion(relay));
+    const QString firmware = temp.File("gen1.zef");
     ASSERT_EQ(CMaintenanceCommands::FindCompanionLanguageFile(firmware), temp.File("gen1.zlf"));
     EXPECT_TRUE(maintenance().UpdateFirmware(firmware, false)) << Log();
     EXPECT_TRUE(HasCode(relay)) << Log();
@@ -386,6 +394,25 @@ TEST_F(MaintenanceCommandsThreads, AnOpenedFirmwareFileAsksNothingAndSendsItsCom
     EXPECT_TRUE(maintenance().UpdateFirmware(firmware, false)) << Log();
     EXPECT_EQ(resets(), withCompanion - 1) << "the reset before the language packet";
     EXPECT_TRUE(timeline.empty());
+}
+
+// The update's window used to be closed with "firmware updated" even when its companion packet
+// did not go: the user never saw why the relay kept its old language.
+TEST_F(MaintenanceCommandsThreads, ACompanionPacketThatDidNotGoKeepsTheWindowAndShowsNoSuccess)
+{
+    LoaderRelay relay;
+    ASSERT_NO_FATAL_FAILURE(StartRelayForCompanion(relay));
+    const QString firmware = temp.File("gen1.zef");
+    operationResult = 0;
+    steps.Answer({kResultYes});
+    chooser.answers = {firmware};
+    EXPECT_TRUE(maintenance().UpdateFirmware({}, false)) << Log();
+    EXPECT_TRUE(HasCode(relay)) << "the code went";
+    EXPECT_EQ(Asked(), std::vector<int>{kMsgFirmwareUpdateWarning}) << "no success message";
+    ASSERT_TRUE(frame.Progress().IsCreated());
+    EXPECT_TRUE(CloseEnabled());
+    EXPECT_EQ(timeline, (std::vector<std::string>{"ask15 -", "file -", "send Transmitting language packet +L"}));
+    EXPECT_FALSE(PortOpen());
 }
 
 TEST_F(MaintenanceCommandsThreads, ASerialPortShowsNoDeviceListAndUpdatesTheOneRelayAtItsSettings)

@@ -368,6 +368,23 @@ TEST_F(FlashFiles, AnObjectTheRelayCouldNotFindAgainIsRefusedBeforeAnyFrame)
     EXPECT_EQ(relay->Transcript().Received(), "");
 }
 
+// Send Font and Send File may run with no file loaded: the Q47 has a loader of its own, the first
+// generation needs the RAM loader of a file and used to stop in its boot code without a reason.
+TEST_F(FlashFiles, WithoutALoaderFileOnlyTheQ47TakesAnObjectAndTheFirstGenerationSaysWhy)
+{
+    for (const RelayCase& relay : kRelays) {
+        SCOPED_TRACE(relay.fixture);
+        Start(relay.fixture, Line::Pty);
+        dlg.ClearLog();
+        const QString file = Write(QStringLiteral("plain/report.txt"), Pattern(0x800, 8));
+        EXPECT_EQ(loader.SendFlashFile(port, &dlg, true, file), relay.q47 ? 1 : 0) << Shown();
+        EXPECT_EQ(Logged("LOADER NOT STARTED: NO LOADER DATA"), !relay.q47);
+        EXPECT_EQ(Names(relay, "file").size(), relay.q47 ? 4u : 3u);
+        EXPECT_EQ(simLoader->Count(kLoaderWriteMemory) > 0, relay.q47) << "nothing written without a loader";
+        port.Close();
+    }
+}
+
 TEST_F(FlashFiles, AFilesObjectIsNamedByThePartAfterItsLastSeparator)
 {
     const RelayCase& relay = kRelays[0];

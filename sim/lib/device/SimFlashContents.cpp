@@ -72,6 +72,7 @@ SimProgramHeader ParseProgramHeader(const QJsonObject& o)
         h.version[static_cast<size_t>(i)] = version[i].toInt();
     h.softwareType = o.value("softwareType").toString().toStdString();
     h.forDevice = o.value("forDevice").toString().toStdString();
+    h.crcOfCode = o.value("crc").toString() == QStringLiteral("code");
     return h;
 }
 

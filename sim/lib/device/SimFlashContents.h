@@ -31,6 +31,9 @@ struct SimProgramHeader {
     std::array<int, 5> date{};
     std::string softwareType, forDevice;
     std::array<int, 3> version{};
+    // The CRC of the code the header describes, made from the flash as the relay starts with it,
+    // so that it would boot; otherwise a fixed value that covers no code.
+    bool crcOfCode = false;
 };
 
 SimBootHeader ParseBootHeader(const QJsonObject& o);

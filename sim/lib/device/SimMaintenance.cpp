@@ -265,6 +265,19 @@ LoaderConfig LoaderConfigFor(const MaintenanceConfig& config)
     loader.sectors = BootBlockSectors(config.generation);
     loader.contents = FlashContents(config.generation, config.bootHeader, config.programHeader);
     loader.contents.insert(loader.contents.end(), config.flashObjects.begin(), config.flashObjects.end());
+    if (config.programHeader && config.programHeader->crcOfCode && config.programHeader->flashUsage != 0xFFFFFFFF) {
+        // The code from behind the program header's sector part to the end of the flash usage.
+        const bool q47 = config.generation == 1;
+        const uint32_t flashStart = q47 ? 0x400000 : 0;
+        const uint32_t header = q47 ? 0x400100 : 0x10000;
+        const uint32_t codeFrom = q47 ? 0x400200 : 0x10100;
+        const uint32_t codeEnd = flashStart + config.programHeader->flashUsage;
+        if (codeEnd > codeFrom) {
+            const CSimLoader image(loader);
+            const uint16_t crc = CSimLoader::ModbusCrc(image.Peek(codeFrom, codeEnd - codeFrom));
+            loader.contents.emplace_back(header, std::string{static_cast<char>(crc & 0xFF), static_cast<char>(crc >> 8)});
+        }
+    }
     return loader;
 }
 

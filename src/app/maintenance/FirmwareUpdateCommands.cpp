@@ -138,7 +138,12 @@ void CMaintenanceCommands::UpdateDevice(const QString& firmware, bool closeWhenD
         platform::PumpFor(kLanguagePauseMs);
         port.ResetDevice(&m_progress);
         port.WaitForRestart(&m_progress, false);
-        UpdateLanguage(&port, *companion);
+        // A packet that did not go keeps its window: the update is not shown as done.
+        if (SendLanguageFile(&port, *companion) != 1) {
+            outcome.result = "failed: the language packet was not sent";
+            m_progress.EnableClose(true);
+            return;
+        }
     }
     if (closeWhenDone) {
         m_progress.DestroyWindow();

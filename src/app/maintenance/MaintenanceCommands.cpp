@@ -152,6 +152,10 @@ bool CMaintenanceCommands::RunFramed(const Command& command)
     const auto load = [&] {
         if (command.loaderFile == LoaderFile::None)
             return true;
+        if (command.loaderFile == LoaderFile::LoaderWhenFound) {
+            run.LoadLoaderFile();
+            return true;
+        }
         const bool loaded = command.loaderFile == LoaderFile::Loader ? run.LoadLoaderFile() : run.LoadFile(*chosen);
         if (loaded && command.loaderFile == LoaderFile::Chosen && RemembersOnLoad(command.file) &&
             PathValueName(command.file) != nullptr)
@@ -253,23 +257,28 @@ bool CMaintenanceCommands::RestoreDeviceDb()
 
 bool CMaintenanceCommands::UpdateLanguage(CComPort* port, const QString& path)
 {
+    return SendLanguageFile(port, path) != kLanguageEndedEarly;
+}
+
+int CMaintenanceCommands::SendLanguageFile(CComPort* port, const QString& path)
+{
     QString file = path;
     if (path.isEmpty()) {
         if (!AskYes(kMsgFirmwareUpdateWarning))
-            return false;
+            return kLanguageEndedEarly;
         const std::optional<QString> chosen = ChooseFile(FileKind::Language, InitialFile(FileKind::Language));
         if (!chosen)
-            return false;
+            return kLanguageEndedEarly;
         file = *chosen;
     }
     CMaintenanceRun run(m_frame, true);
     if (port == nullptr && !run.OpenPort(PortWay::Raw))
-        return false;
+        return kLanguageEndedEarly;
     if (!run.LoadFile(file))
-        return true;
+        return 0;
     SetLastFolder(file, "Language");
     if (port == nullptr && !run.Lock(kShortLockMs))
-        return true;
+        return 0;
     CComPort& target = port != nullptr ? *port : *run.Port();
     ShowProgress(kSendingLanguage, target);
     const int result = m_sendLanguage ? m_sendLanguage(run.Loader(), target, m_progress, Production())
@@ -279,7 +288,7 @@ bool CMaintenanceCommands::UpdateLanguage(CComPort* port, const QString& path)
         m_progress.DestroyWindow();
         IHost::Current().AskMessage(kMsgLanguageUpdated, 0, {});
     }
-    return true;
+    return result == 1 ? 1 : 0;
 }
 
 void RegisterMaintenanceCommands(CFrameCommandHandlers& handlers, CMaintenanceCommands& commands)

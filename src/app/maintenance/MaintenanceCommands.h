@@ -56,6 +56,9 @@ private:
         std::string result;
     };
 
+    static constexpr int kLanguageEndedEarly = -1;
+    // UpdateLanguage's steps: 1 sent, 0 failed (its window kept), or ended early.
+    int SendLanguageFile(CComPort* port, const QString& path);
     int RunOperation(uint32_t id, CFirmwareLoader& loader, CComPort& port, CProgressLogDlg& progress,
                      const QString& file) const;
     bool RunFramed(const Maintenance::Command& command);

@@ -24,6 +24,9 @@ enum class LoaderFile {
     None,
     Loader, // "Loader.zef" of the program's data
     Chosen, // the file the dialog gave
+    // "Loader.zef" when the program has one, else nothing: the first generation enters its loader
+    // only with the RAM loader of a file, the Q47 has its own.
+    LoaderWhenFound,
 };
 
 // How the progress window ends after the loader call.

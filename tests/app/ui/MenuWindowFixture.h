@@ -20,13 +20,18 @@ protected:
         DeviceFrameTest::TearDown();
     }
 
-    // The window shown, the relay connected by the Connect command with the configurator's password.
-    void OpenWindowAndConnect()
+    // The window shown with no relay connected, as the program starts.
+    void OpenWindow()
     {
         window = std::make_unique<CMainFrameWindow>(frame, nullptr, nullptr);
         frame.SetFileChooser(&chooser);
         shell::IFrameServices::SetCurrent(&frame);
         window->show();
+    }
+    // The window shown, the relay connected by the Connect command with the configurator's password.
+    void OpenWindowAndConnect()
+    {
+        OpenWindow();
         dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
             dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
             dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
