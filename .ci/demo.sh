@@ -39,13 +39,12 @@ sed -e 's/^spa /SPA-bus slave at /' -e 's/^/  /' "$work/lines"
 # the relay's TCP port on its command line and connects at once, the Device Setup dialog answered
 # with the configurator's password of the simulated relays; the user's own profile is left as it is.
 # The large relay, served when no fixture is named, keeps no records, so the program also opens
-# a stored one (a public COMTRADE record of the shared test data, which is not part of the
-# project) when it is there; the record row shows it, the relay's pages are a view mode away
-# (View/Groups and Parameters).
-record=$top/../shared/testdata/comtrade-jl/1999-ascii-pq.cfg
-if [ "$default_relay" = true ] && [ -f "$record" ]; then
-  set -- "$(cd "$(dirname "$record")" && pwd)/$(basename "$record")"
-  echo "The program opens the stored record $(basename "$record")."
+# a stored one, a recorded fault written into the demo's folder (.ci/demo-record.sh); the record
+# row shows it, the relay's pages are a view mode away (View/Groups and Parameters).
+if [ "$default_relay" = true ]; then
+  "$top/.ci/demo-record.sh" "$work/demo-fault-L1"
+  set -- "$work/demo-fault-L1.cfg"
+  echo "The program opens the stored record \"demo-fault-L1.cfg\"."
 fi
 tcp_port=$(sed -n 's/^tcp [^:]*:\([0-9]*\).*/\1/p' "$work/lines" | head -n 1)
 mkdir -p "$work/config/ZOLT"
