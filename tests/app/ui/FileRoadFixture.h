@@ -1,0 +1,122 @@
+#pragma once
+// The main window of the file roads (IEC 61850, XRio): connected by its menu, with what the user
+// was shown of a failure and the values shown as the relay's that it does not hold.
+
+#include "MenuWindowFixture.h"
+#include "PageLockWait.h"
+
+#include <QFile>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+// Sanitizer builds run the program several times slower: the roads' bounds grow with them.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr uint32_t kSlowdown = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+inline constexpr uint32_t kSlowdown = 4;
+#else
+inline constexpr uint32_t kSlowdown = 1;
+#endif
+#else
+inline constexpr uint32_t kSlowdown = 1;
+#endif
+
+class FileRoadTest : public MenuWindowTest {
+protected:
+    // The session's own level, which the relay forgets when the session ends.
+    static constexpr const char* kSessionItem = "AccessLevel";
+
+    // Values the model shows as read that the relay does not hold.
+    std::vector<std::string> WrongValues()
+    {
+        std::vector<std::string> wrong;
+        for (const auto& group : document.Device().Groups()) {
+            if (typeid(*group) != typeid(CParamGroup) || group->IsNotYetRead())
+                continue;
+            const CParamGroup::PageLock page = WaitForPage(*group);
+            for (const auto& item : group->Items()) {
+                if (item->IsMarker() || item->IsPasswordItem() || item->GetName() == kSessionItem ||
+                    (item->GetReadAccess() & kReadReadable) == 0)
+                    continue;
+                for (int e = 0; e < item->GetElementCount(); ++e) {
+                    const std::optional<std::string> held = relay->Value(item->GetName(), static_cast<size_t>(e));
+                    const std::string shown = QString::fromStdU16String(item->GetValue(e)).toStdString();
+                    if (held.has_value() && *held != shown)
+                        wrong.push_back(item->GetName() + "[" + std::to_string(e) + "] \"" + shown + "\" against \"" +
+                                        *held + "\"");
+                }
+            }
+        }
+        return wrong;
+    }
+    static std::string ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(none)");
+    }
+    // What the user was shown since the run began: message boxes and the progress window's errors.
+    std::string ShownErrors() const
+    {
+        std::string text;
+        const std::vector<FakeHost::Message> messages = host.Messages();
+        for (size_t i = messagesBefore; i < messages.size(); ++i) {
+            if (messages[i].text != "Export successful!" && messages[i].text != "Import successful!")
+                text += "message \"" + messages[i].text + "\"; ";
+        }
+        const std::vector<FakeHost::Question> questions = host.Questions();
+        for (size_t i = questionsBefore; i < questions.size(); ++i)
+            text += "question " + std::to_string(questions[i].code) + "; ";
+        if (frame.Progress().IsCreated()) {
+            for (const auto& entry : frame.Progress().State()->LogLines(0)) {
+                if (entry.highlight)
+                    text += "progress \"" + entry.text.toStdString() + "\"; ";
+            }
+            if (frame.Progress().GetErrorCount() > 0)
+                text += "progress window with errors; ";
+        }
+        if (const int reason = shell::Mailbox().AbortReason.load(); reason != 0)
+            text += "worker gave up (" + std::to_string(reason) + "); ";
+        return text;
+    }
+
+    // The window shown and the Connect command clicked; false when the program did not connect.
+    bool ConnectByMenu()
+    {
+        window = std::make_unique<CMainFrameWindow>(frame, nullptr, nullptr);
+        frame.SetFileChooser(&chooser);
+        shell::IFrameServices::SetCurrent(&frame);
+        window->show();
+        dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
+            dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
+            dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
+            dlg.UserClick(CAccessLevelDlg::kIdApply);
+        });
+        const bool triggered = Trigger(FrameCmd::kConnect);
+        dialogs.ClearScripts();
+        return triggered && frame.IsConnected();
+    }
+
+    // A program without a window, a document or a connection, as at start.
+    void StartNextRun()
+    {
+        window.reset();
+        if (frame.IsConnected())
+            frame.DisconnectDevice();
+        document.ClearDocument();
+        document.OnNewDocument();
+        frame.OnFileClose();
+        ASSERT_TRUE(document.IsEmpty());
+        relay.reset();
+        dialogs.ClearScripts();
+        StartProgramState();
+        messagesBefore = host.Messages().size();
+        questionsBefore = host.Questions().size();
+    }
+
+    // What the host showed before this run.
+    size_t messagesBefore = 0;
+    size_t questionsBefore = 0;
+};
