@@ -72,13 +72,7 @@ protected:
         if (!ConnectByMenu())
             return stop("connect");
         // Every group read, so that the file holds the whole model.
-        if (!WaitFor(20000 * kSlowdown, [this] {
-                for (const auto& group : document.Device().Groups()) {
-                    if (group->IsNotYetRead())
-                        return !frame.IsConnected();
-                }
-                return true;
-            }) || !frame.IsConnected())
+        if (!WaitForModelRead())
             return stop("read the model");
         if (const std::vector<std::string> wrong = WrongValues(); !wrong.empty())
             return stop("values read: " + wrong.front());

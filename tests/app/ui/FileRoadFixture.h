@@ -99,6 +99,20 @@ protected:
         return triggered && frame.IsConnected();
     }
 
+    // Every group of the model read, as the user sees the connect's reading end; false when the
+    // connection was lost first.
+    bool WaitForModelRead()
+    {
+        return WaitFor(20000 * kSlowdown, [this] {
+                   for (const auto& group : document.Device().Groups()) {
+                       if (group->IsNotYetRead())
+                           return !frame.IsConnected();
+                   }
+                   return true;
+               }) &&
+               frame.IsConnected();
+    }
+
     // A program without a window, a document or a connection, as at start.
     void StartNextRun()
     {
