@@ -8,7 +8,6 @@
 // road with seeded faults on the line.
 
 #include "FileRoadFixture.h"
-#include "ModalWindowScript.h"
 #include "SclSchemaSupport.h"
 
 #include "iec61850/SclConfigurator.h"
@@ -16,15 +15,18 @@
 #include "iec61850/ui/SclOptionsDlg.h"
 #include "iec61850/ui/SelectIedDlg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <zlib.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -54,6 +56,28 @@ constexpr const char* kEarlierSubscription =
     "intAddr=\"NI1:01-0C-CD-01-00-02:0002:1:1\"/>"
     "<ExtRef iedName=\"PEER\" ldInst=\"LD0\" lnClass=\"MMXU\" lnInst=\"2\" doName=\"TotW\" intAddr=\"ANI1\"/>"
     "</Inputs></LN0></LDevice></Server></AccessPoint></IED></SCL>";
+
+// Acts on the modal window of class `Window` when one shows while the returned answer lives: a
+// command whose dialog never comes (it stopped before it, on a lost line) leaves none waiting for
+// a later one.
+template <class Window>
+class DialogAnswer {
+public:
+    explicit DialogAnswer(std::function<void(Window&)> act) : m_act(std::move(act))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* window = dynamic_cast<Window*>(QApplication::activeModalWidget()); window != nullptr) {
+                m_timer.stop();
+                m_act(*window);
+            }
+        });
+        m_timer.start(5);
+    }
+
+private:
+    std::function<void(Window&)> m_act;
+    QTimer m_timer;
+};
 
 struct SclOutcome {
     bool completed = false;
@@ -164,29 +188,26 @@ protected:
         });
     }
 
-    // The dialogs of Configure: the Open dialog answered with `path`, then "Select IED" with its
-    // first IED when the file offers one.
-    void AnswerConfigureDialogs(const QString& path, bool offersIed)
+    // Configure with SCD/CID/IID file by the menu: the Open dialog answered with `path`, then
+    // "Select IED" with its first IED when the file offers one. False when it was not offered.
+    bool ConfigureByMenu(const QString& path)
     {
-        WhenShown<QFileDialog>(
-            [path](QFileDialog& dlg) {
-                dlg.selectFile(path);
-                static_cast<QDialog&>(dlg).accept();
-            },
-            400 * static_cast<int>(kSlowdown));
-        if (!offersIed)
-            return;
-        WhenShown<CSelectIedDlg>(
-            [](CSelectIedDlg& dlg) {
-                dlg.List()->setCurrentRow(0);
-                dlg.Button(CSelectIedDlg::kOkId)->click();
-            },
-            400 * static_cast<int>(kSlowdown));
+        DialogAnswer<QFileDialog> open([path](QFileDialog& dlg) {
+            dlg.selectFile(path);
+            static_cast<QDialog&>(dlg).accept();  // QFileDialog's own accept takes the chosen file
+        });
+        DialogAnswer<CSelectIedDlg> ied([](CSelectIedDlg& dlg) {
+            dlg.List()->setCurrentRow(0);
+            dlg.Button(CSelectIedDlg::kOkId)->click();
+        });
+        return Trigger(FrameCmd::kConfigureScl);
     }
-    void AnswerOptionsDialog()
+    // The command by the menu with the "SCL Generation Options" dialog's OK and the file chooser's `path`.
+    bool TriggerWithOptions(uint32_t command, const QString& path)
     {
-        WhenShown<CSclOptionsDlg>([](CSclOptionsDlg& dlg) { dlg.Button(CSclOptionsDlg::kOkId)->click(); },
-                                  400 * static_cast<int>(kSlowdown));
+        chooser.answers = {path};
+        DialogAnswer<CSclOptionsDlg> ok([](CSclOptionsDlg& dlg) { dlg.Button(CSclOptionsDlg::kOkId)->click(); });
+        return Trigger(command);
     }
 
     bool RelayHoldsConfiguration() const
@@ -236,11 +257,8 @@ protected:
         if (!frame.IsConnected())
             return "not connected";
         const QString path = temp.File(name);
-        if (!Enabled(FrameCmd::kGetCidIid))
+        if (!TriggerWithOptions(FrameCmd::kGetCidIid, path))
             return "not offered";
-        chooser.answers = {path};
-        AnswerOptionsDialog();
-        Trigger(FrameCmd::kGetCidIid);
         WaitFor(5000 * kSlowdown, [&] { return QFile::exists(path) || !ShownErrors().empty(); });
         // The window stays until the user closes it.
         if (frame.Progress().IsCreated() &&
@@ -271,8 +289,7 @@ protected:
             return stop("CID before has the relay's inputs");
 
         // The public file as published: no IED of ours, and nothing is changed.
-        AnswerConfigureDialogs(m_publicScd, false);
-        if (!Trigger(FrameCmd::kConfigureScl))
+        if (!ConfigureByMenu(m_publicScd))
             return stop("configure offered");
         const std::vector<FakeHost::Message> messages = host.Messages();
         if (messages.size() <= messagesBefore || messages.back().text != CSclConfigurator::kNoCompatibleDevices)
@@ -284,8 +301,7 @@ protected:
         // Its second IED ours: the address items set and written, its subscription to the first
         // IED's switch sent to the relay in place of the earlier one.
         relay->Transcript().Clear();
-        AnswerConfigureDialogs(m_ourScd, true);
-        if (!Trigger(FrameCmd::kConfigureScl))
+        if (!ConfigureByMenu(m_ourScd))
             return stop("configure offered again");
         WaitFor(15000 * kSlowdown, [this] {
             return (RelayHoldsConfiguration() && !AnyChanged()) || !frame.IsConnected() || !ShownErrors().empty();
@@ -308,11 +324,8 @@ protected:
         if (!Trigger(FrameCmd::kDisconnect))
             return stop("disconnect offered");
         WaitFor(5000 * kSlowdown, [this] { return !frame.IsConnected(); });
-        if (frame.IsConnected() || !Enabled(FrameCmd::kCreateIcd))
+        if (frame.IsConnected() || !TriggerWithOptions(FrameCmd::kCreateIcd, temp.File("offline.icd")))
             return stop("create ICD offered offline");
-        chooser.answers = {temp.File("offline.icd")};
-        AnswerOptionsDialog();
-        Trigger(FrameCmd::kCreateIcd);
         if (!QFile::exists(temp.File("offline.icd")))
             return stop("ICD written");
         outcome.completed = true;
@@ -403,9 +416,15 @@ protected:
     }
 };
 
-TEST_F(EndToEndIec61850FaultsThreads, SeededFaultsSeeds1To5)
+// Two halves, each well inside a test's time limit.
+TEST_F(EndToEndIec61850FaultsThreads, SeededFaultsSeeds1To4)
 {
-    RunSeeds(1, 5);
+    RunSeeds(1, 4);
+}
+
+TEST_F(EndToEndIec61850FaultsThreads, SeededFaultsSeeds5To8)
+{
+    RunSeeds(5, 8);
 }
 
 } // namespace

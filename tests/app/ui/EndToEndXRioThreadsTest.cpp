@@ -159,9 +159,15 @@ protected:
     }
 };
 
-TEST_F(EndToEndXRioFaultsThreads, SeededFaultsSeeds1To6)
+// Two halves, each well inside a test's time limit.
+TEST_F(EndToEndXRioFaultsThreads, SeededFaultsSeeds1To4)
 {
-    RunSeeds(1, 6);
+    RunSeeds(1, 4);
+}
+
+TEST_F(EndToEndXRioFaultsThreads, SeededFaultsSeeds5To8)
+{
+    RunSeeds(5, 8);
 }
 
 } // namespace

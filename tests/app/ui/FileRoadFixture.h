@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -26,10 +28,36 @@ inline constexpr uint32_t kSlowdown = 1;
 
 class FileRoadTest : public MenuWindowTest {
 protected:
+    void SetUp() override
+    {
+        MenuWindowTest::SetUp();
+        // A progress window that reports errors stays open for the user: what it said is kept
+        // and it is closed as the user would.
+        onPump = [this] { TakeProgressErrors(); };
+    }
+
+    void TakeProgressErrors()
+    {
+        if (!frame.Progress().IsCreated() || frame.Progress().GetErrorCount() == 0)
+            return;
+        for (const auto& entry : frame.Progress().State()->LogLines(0)) {
+            if (entry.highlight && std::find(progressErrors.begin(), progressErrors.end(), entry.text.toStdString()) ==
+                                       progressErrors.end())
+                progressErrors.push_back(entry.text.toStdString());
+        }
+        const std::vector<CProgressLogState::LogEntry> log = frame.Progress().State()->LogLines(0);
+        if (progressErrors.empty())
+            progressErrors.push_back("an error counted, the window ending \"" +
+                                     (log.empty() ? std::string() : log.back().text.toStdString()) + "\"");
+        if (frame.Progress().State()->WindowState().buttonEnabled[CProgressLogState::kCloseButton])
+            frame.Progress().State()->PressClose();
+    }
+
     // The session's own level, which the relay forgets when the session ends.
     static constexpr const char* kSessionItem = "AccessLevel";
 
-    // Values the model shows as read that the relay does not hold.
+    // Values the model shows as the relay's (read, or written and no longer marked changed) that
+    // the relay does not hold.
     std::vector<std::string> WrongValues()
     {
         std::vector<std::string> wrong;
@@ -39,7 +67,7 @@ protected:
             const CParamGroup::PageLock page = WaitForPage(*group);
             for (const auto& item : group->Items()) {
                 if (item->IsMarker() || item->IsPasswordItem() || item->GetName() == kSessionItem ||
-                    (item->GetReadAccess() & kReadReadable) == 0)
+                    (item->GetWriteAccess() & kWriteChanged) != 0 || (item->GetReadAccess() & kReadReadable) == 0)
                     continue;
                 for (int e = 0; e < item->GetElementCount(); ++e) {
                     const std::optional<std::string> held = relay->Value(item->GetName(), static_cast<size_t>(e));
@@ -69,14 +97,8 @@ protected:
         const std::vector<FakeHost::Question> questions = host.Questions();
         for (size_t i = questionsBefore; i < questions.size(); ++i)
             text += "question " + std::to_string(questions[i].code) + "; ";
-        if (frame.Progress().IsCreated()) {
-            for (const auto& entry : frame.Progress().State()->LogLines(0)) {
-                if (entry.highlight)
-                    text += "progress \"" + entry.text.toStdString() + "\"; ";
-            }
-            if (frame.Progress().GetErrorCount() > 0)
-                text += "progress window with errors; ";
-        }
+        for (const std::string& line : progressErrors)
+            text += "progress \"" + line + "\"; ";
         if (const int reason = shell::Mailbox().AbortReason.load(); reason != 0)
             text += "worker gave up (" + std::to_string(reason) + "); ";
         return text;
@@ -128,8 +150,11 @@ protected:
         StartProgramState();
         messagesBefore = host.Messages().size();
         questionsBefore = host.Questions().size();
+        progressErrors.clear();
     }
 
+    // The errors the progress windows of this run showed.
+    std::vector<std::string> progressErrors;
     // What the host showed before this run.
     size_t messagesBefore = 0;
     size_t questionsBefore = 0;
