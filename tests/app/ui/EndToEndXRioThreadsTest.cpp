@@ -6,6 +6,11 @@
 
 #include "FileRoadFixture.h"
 
+#include "DocumentOnlyServices.h"
+
+#include "app/application/Morvex3App.h"
+#include "platform/ProgramFiles.h"
+#include "xrio/CreateConfigDlg.h"
 #include "xrio/XRioExportDlg.h"
 #include "xrio/XRioImportDlg.h"
 
@@ -23,8 +28,101 @@ struct XRioOutcome {
     std::string shown;
 };
 
+// The settings the relay type's template gives that the relay does not hold before: the created
+// document's values, which Write All leaves on the relay.
+struct TemplateValue {
+    const char* item;
+    size_t element;
+    const char* value;
+};
+const TemplateValue kTemplateValues[] = {
+    {"CTprimary", 0, "600"}, {"VTprimary", 0, "11000"}, {"LineAngle", 0, "80"}, {"Delay_Z1", 0, "0.10"},
+    {"Delay_Z1", 1, "0.20"}, {"Z1R", 0, "4.50"},       {"Z1R", 1, "5.50"},    {"Z1eR", 0, "7.00"},
+    {"Z1eR", 1, "8.50"},
+};
+
+// The program folder holds the line relay's template, for File/Create....
 class EndToEndXRioThreads : public FileRoadTest {
 protected:
+    void SetUp() override
+    {
+        FileRoadTest::SetUp();
+        m_program = platform::CProgramFiles::ProgramFolder();
+        m_share = platform::CProgramFiles::ShareFolder();
+        platform::CProgramFiles::SetProgramFolder(TestDataPath("offline-line"));
+        platform::CProgramFiles::SetShareFolder(temp.File("share"));
+        app.SetServices(&services);
+        frame.SetApplication(&app);
+        // The frame's start with the program, which finds the options file of File/Create....
+        frame.OnCreate();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        frame.SetApplication(nullptr);
+        platform::CProgramFiles::SetProgramFolder(m_program);
+        platform::CProgramFiles::SetShareFolder(m_share);
+        FileRoadTest::TearDown();
+    }
+
+    // The document created by the menu's File/Create... with the dialog's choice of the line relay.
+    bool CreateByMenu()
+    {
+        dialogs.Expect<CCreateConfigDlg>([](CCreateConfigDlg& d) {
+            EXPECT_TRUE(d.UserSelect(CCreateConfigDlg::kIdDeviceType, 0));
+            EXPECT_TRUE(d.UserClick(CDialogModel::kIdOk));
+        });
+        // Opened offline at the user's level, as a new document is.
+        dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
+            dlg.UserClick(CAccessLevelDlg::kIdUser);
+            dlg.UserClick(CAccessLevelDlg::kIdApply);
+        });
+        const bool triggered = Trigger(FrameCmd::kFileCreate);
+        dialogs.ClearScripts();
+        return triggered && !document.IsEmpty();
+    }
+    std::vector<std::string> NotOnRelay() const
+    {
+        std::vector<std::string> missing;
+        for (const TemplateValue& v : kTemplateValues) {
+            if (relay->Value(v.item, v.element) != std::optional<std::string>(v.value))
+                missing.push_back(std::string(v.item) + "[" + std::to_string(v.element) + "] " +
+                                  relay->Value(v.item, v.element).value_or("(none)"));
+        }
+        return missing;
+    }
+
+    // A document created offline, the relay connected to it and written whole; the first step that
+    // fails ends it.
+    XRioOutcome RunOfflineRoad()
+    {
+        XRioOutcome outcome;
+        const auto stop = [&](const std::string& step) {
+            outcome.step = step;
+            outcome.shown = ShownErrors();
+            return outcome;
+        };
+        if (window == nullptr)
+            ShowWindow();
+        if (!CreateByMenu())
+            return stop("create");
+        if (!document.IsUntitled() || !document.IsModified() || frame.IsConnected() ||
+            document.Device().FindParam("CTprimary")->GetValue(0) != u"600")
+            return stop("created document");
+        if (!ConnectByMenu())
+            return stop("connect");
+        if (!Trigger(FrameCmd::kWriteAll))
+            return stop("write all offered");
+        WaitFor(20000 * kSlowdown, [this] {
+            return (NotOnRelay().empty() && !frame.Progress().IsCreated()) || !frame.IsConnected() ||
+                   !ShownErrors().empty();
+        });
+        if (!NotOnRelay().empty())
+            return stop("write all");
+        outcome.completed = true;
+        return outcome;
+    }
+
     // Every value of the document's model, by group and item, read under each page's lock.
     std::map<std::string, std::u16string> ModelValues()
     {
@@ -96,6 +194,11 @@ protected:
         outcome.completed = true;
         return outcome;
     }
+
+    QString m_program;
+    QString m_share;
+    CMorvex3App app{TestDataPath("offline-line/Zoltcfg"), {}};
+    DocumentOnlyServices services{document};
 };
 
 TEST_F(EndToEndXRioThreads, ExportImportIsAFixedPoint)
@@ -114,43 +217,87 @@ TEST_F(EndToEndXRioThreads, ExportImportIsAFixedPoint)
     EXPECT_EQ(relay->Value("Z1R", 1), "6.00");
 }
 
+// The relay type's template, offline, as File/Create... makes a document of it; written whole to a
+// relay of that type, whose settings are then the template's.
+TEST_F(EndToEndXRioThreads, CreatedOfflineThenWrittenToTheRelay)
+{
+    StartRelay("distance-feeder.json");
+    ASSERT_FALSE(NotOnRelay().empty());
+    QElapsedTimer clock;
+    clock.start();
+    const XRioOutcome outcome = RunOfflineRoad();
+    std::printf("[ road     ] offline: %s in %lld ms\n",
+                outcome.completed ? "completed" : ("stopped at " + outcome.step).c_str(),
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_TRUE(outcome.completed) << outcome.step << ": " << outcome.shown << "\n" << Log();
+    EXPECT_EQ(NotOnRelay(), std::vector<std::string>{});
+    EXPECT_EQ(WrongValues(), std::vector<std::string>{});
+    EXPECT_EQ(ShownErrors(), "");
+}
+
 // The road with the line's seeded faults: garbled and dropped bytes in 1 % of the answers, late
 // answers and one cut connection; the relay ends its answers with the checksum prompt.
 class EndToEndXRioFaultsThreads : public EndToEndXRioThreads {
 protected:
     static constexpr uint32_t kRunBoundMs = 30000;
 
+    void StartFaultyRelay(uint32_t seed)
+    {
+        StartRelay("distance-feeder.json", {}, [](sim::CSimDevice& d) { d.prompt = sim::PromptChecksum::Sum; });
+        sim::CFaultPlan& faults = relay->Faults();
+        faults.ByChance(0.01, seed, {.kind = sim::FaultKind::GarbleByte});
+        faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
+        faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
+        // Somewhere in the road, or past its end for some seeds.
+        faults.OnCommand(static_cast<int>(20 + seed * 37 % 200), {.kind = sim::FaultKind::CutConnection});
+    }
+
+    // The runs of both roads for seeds `first` to `last`, each from a program without a document;
+    // their endings counted and printed.
     void RunSeeds(uint32_t first, uint32_t last)
     {
+        // The relay's late answers and the program's time-outs pass four times as fast.
         const platform::ScopedClockSpeed fast(4.0);
         std::map<std::string, int> tally;
+        struct Road {
+            const char* name;
+            XRioOutcome (EndToEndXRioFaultsThreads::*run)();
+            bool readsRelay;
+        };
+        const Road roads[] = {{"export-import", &EndToEndXRioFaultsThreads::RunRoad, true},
+                              {"offline-write", &EndToEndXRioFaultsThreads::RunOfflineRoad, false}};
         for (uint32_t seed = first; seed <= last; ++seed) {
-            SCOPED_TRACE("seed " + std::to_string(seed));
-            ASSERT_NO_FATAL_FAILURE(StartNextRun());
-            StartRelay("distance-feeder.json", {}, [](sim::CSimDevice& d) { d.prompt = sim::PromptChecksum::Sum; });
-            sim::CFaultPlan& faults = relay->Faults();
-            faults.ByChance(0.01, seed, {.kind = sim::FaultKind::GarbleByte});
-            faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
-            faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
-            faults.OnCommand(static_cast<int>(20 + seed * 37 % 200), {.kind = sim::FaultKind::CutConnection});
-            QElapsedTimer clock;
-            clock.start();
-            const XRioOutcome outcome = RunRoad();
-            const qint64 elapsed = clock.elapsed();
-            EXPECT_LT(elapsed, kRunBoundMs * kSlowdown);
-            if (!outcome.completed) {
-                EXPECT_FALSE(outcome.shown.empty()) << "stopped at " << outcome.step << " without telling the user";
+            for (const Road& road : roads) {
+                SCOPED_TRACE(std::string(road.name) + " seed " + std::to_string(seed));
+                ASSERT_NO_FATAL_FAILURE(StartNextRun());
+                StartFaultyRelay(seed);
+                QElapsedTimer clock;
+                clock.start();
+                const XRioOutcome outcome = (this->*road.run)();
+                const qint64 elapsed = clock.elapsed();
+                EXPECT_LT(elapsed, kRunBoundMs * kSlowdown);
+                if (!outcome.completed) {
+                    EXPECT_FALSE(outcome.shown.empty()) << "stopped at " << outcome.step << " without telling the user";
+                }
+                // Nothing shown as the relay's that it does not hold: a model read from the relay,
+                // whether the run ended or not; a created document once its write ended. A write of
+                // it that stopped leaves the document's own values, which were never the relay's.
+                if (road.readsRelay || outcome.completed) {
+                    EXPECT_EQ(WrongValues(), std::vector<std::string>{});
+                }
+                if (!road.readsRelay && outcome.completed) {
+                    EXPECT_EQ(NotOnRelay(), std::vector<std::string>{});
+                }
+                if (frame.IsConnected())
+                    frame.DisconnectDevice();
+                const std::string ending = outcome.completed       ? "correct"
+                                           : !outcome.shown.empty() ? "clear error at " + outcome.step
+                                                                    : "silent stop at " + outcome.step;
+                ++tally[std::string(road.name) + " " + ending];
+                std::printf("[ faults   ] xrio %s seed %u: %s in %lld ms%s%s\n", road.name, seed, ending.c_str(),
+                            static_cast<long long>(elapsed), outcome.completed ? "" : ": ", outcome.shown.c_str());
+                std::fflush(stdout);
             }
-            // Nothing shown as the relay's that it does not hold, whether the run ended or not.
-            EXPECT_EQ(WrongValues(), std::vector<std::string>{});
-            if (frame.IsConnected())
-                frame.DisconnectDevice();
-            const std::string ending = outcome.completed ? "correct" : !outcome.shown.empty() ? "clear error at " + outcome.step
-                                                                                              : "silent stop at " + outcome.step;
-            ++tally[ending];
-            std::printf("[ faults   ] xrio seed %u: %s in %lld ms%s%s\n", seed, ending.c_str(),
-                        static_cast<long long>(elapsed), outcome.completed ? "" : ": ", outcome.shown.c_str());
-            std::fflush(stdout);
         }
         std::string summary;
         for (const auto& [ending, count] : tally)

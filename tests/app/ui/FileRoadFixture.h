@@ -104,13 +104,19 @@ protected:
         return text;
     }
 
-    // The window shown and the Connect command clicked; false when the program did not connect.
-    bool ConnectByMenu()
+    void ShowWindow()
     {
         window = std::make_unique<CMainFrameWindow>(frame, nullptr, nullptr);
         frame.SetFileChooser(&chooser);
         shell::IFrameServices::SetCurrent(&frame);
         window->show();
+    }
+    // The window shown when it is not yet and the Connect command clicked; false when the program
+    // did not connect.
+    bool ConnectByMenu()
+    {
+        if (window == nullptr)
+            ShowWindow();
         dialogs.Expect<CAccessLevelDlg>([](CAccessLevelDlg& dlg) {
             dlg.UserClick(CAccessLevelDlg::kIdConfigurator);
             dlg.UserType(CAccessLevelDlg::kIdPassword, u"2222");
