@@ -57,7 +57,7 @@ constexpr const char* kEarlierSubscription =
     "<ExtRef iedName=\"PEER\" ldInst=\"LD0\" lnClass=\"MMXU\" lnInst=\"2\" doName=\"TotW\" intAddr=\"ANI1\"/>"
     "</Inputs></LN0></LDevice></Server></AccessPoint></IED></SCL>";
 
-// Acts on the modal window of class `Window` when one shows while the returned answer lives: a
+// Acts on the modal window of class `Window` when one shows while this object lives: a
 // command whose dialog never comes (it stopped before it, on a lost line) leaves none waiting for
 // a later one.
 template <class Window>
@@ -218,15 +218,16 @@ protected:
         }
         return true;
     }
+    // Some station bus item waits to be written.
     bool AnyChanged()
     {
+        CParamGroup* group = document.Device().FindGroup("Iec61850");
+        if (group == nullptr)
+            return false;
+        const CParamGroup::PageLock page = WaitForPage(*group);
         for (const AddressItem& a : kAddressItems) {
-            CParameter* item = document.Device().FindParam(a.name);
-            if (item == nullptr)
-                continue;
-            CParamGroup* group = document.Device().FindGroup("Iec61850");
-            const CParamGroup::PageLock page = WaitForPage(*group);
-            if ((item->GetWriteAccess() & kWriteChanged) != 0)
+            const CParameter* item = group->FindParam(a.name);
+            if (item != nullptr && (item->GetWriteAccess() & kWriteChanged) != 0)
                 return true;
         }
         return false;
@@ -240,14 +241,6 @@ protected:
         const std::string edition = SchemaEditionOf(written);
         return NewErrors(schemas.Errors(edition, WithAddressTypes(written)),
                          schemas.Errors(edition, WithAddressTypes(TemplateText())));
-    }
-    bool ProgressSays(const std::string& text) const
-    {
-        for (const auto& entry : frame.Progress().State()->LogLines(0)) {
-            if (entry.text.toStdString().find(text) != std::string::npos)
-                return true;
-        }
-        return false;
     }
 
     // Get CID/IID File with the options dialog's OK, saved as `name`; what went wrong, empty when
