@@ -79,12 +79,6 @@ private:
     QTimer m_timer;
 };
 
-struct SclOutcome {
-    bool completed = false;
-    std::string step;
-    std::string shown;
-};
-
 class EndToEndIec61850Threads : public FileRoadTest {
 protected:
     void SetUp() override
@@ -261,68 +255,61 @@ protected:
     }
 
     // The road; the first step that fails ends it.
-    SclOutcome RunRoad()
+    FileRoadOutcome RunRoad()
     {
-        SclOutcome outcome;
-        const auto stop = [&](const std::string& step) {
-            outcome.step = step;
-            outcome.shown = ShownErrors();
-            return outcome;
-        };
         if (!ConnectByMenu())
-            return stop("connect");
+            return Stopped("connect");
         if (!WaitForModelRead())
-            return stop("read the model");
+            return Stopped("read the model");
 
         // The relay's master file as a CID, with the subscription it holds from before.
         if (std::string why = GetCid("before.cid"); !why.empty())
-            return stop("CID before, " + why);
+            return Stopped("CID before, " + why);
         const std::string before = ReadFile(temp.File("before.cid"));
         if (before.find("<ExtRef iedName=\"PEER\"") == std::string::npos)
-            return stop("CID before has the relay's inputs");
+            return Stopped("CID before has the relay's inputs");
 
         // The public file as published: no IED of ours, and nothing is changed.
         if (!ConfigureByMenu(m_publicScd))
-            return stop("configure offered");
+            return Stopped("configure offered");
         const std::vector<FakeHost::Message> messages = host.Messages();
         if (messages.size() <= messagesBefore || messages.back().text != CSclConfigurator::kNoCompatibleDevices)
-            return stop("public file refused");
+            return Stopped("public file refused");
         ++messagesBefore;  // the refusal was this step's answer, not a failure
         if (AnyChanged() || !SetCommands().empty())
-            return stop("refused file changed nothing");
+            return Stopped("refused file changed nothing");
 
         // Its second IED ours: the address items set and written, its subscription to the first
         // IED's switch sent to the relay in place of the earlier one.
         relay->Transcript().Clear();
         if (!ConfigureByMenu(m_ourScd))
-            return stop("configure offered again");
+            return Stopped("configure offered again");
         WaitFor(15000 * kSlowdown, [this] {
             return (RelayHoldsConfiguration() && !AnyChanged()) || !frame.IsConnected() || !ShownErrors().empty();
         });
         if (!RelayHoldsConfiguration() || AnyChanged())
-            return stop("configured items written");
+            return Stopped("configured items written");
         if (!relay->WithDevice([](sim::CSimDevice& d) { return d.scl.extRefFile.has_value(); }))
-            return stop("subscription file sent");
+            return Stopped("subscription file sent");
 
         // The CID again: the relay's new name and the subscription it now keeps.
         if (std::string why = GetCid("relay.cid"); !why.empty())
-            return stop("CID after, " + why);
+            return Stopped("CID after, " + why);
         const std::string cid = ReadFile(temp.File("relay.cid"));
         if (cid.find("<IED name=\"IED2\"") == std::string::npos)
-            return stop("CID after names the configured relay");
+            return Stopped("CID after names the configured relay");
         if (cid.find("<ExtRef iedName=\"IED1\"") == std::string::npos || cid.find("iedName=\"PEER\"") != std::string::npos)
-            return stop("CID after has the relay's new inputs");
+            return Stopped("CID after has the relay's new inputs");
 
         // Offline: the ICD file from the relay's template and the document's model.
         if (!Trigger(FrameCmd::kDisconnect))
-            return stop("disconnect offered");
+            return Stopped("disconnect offered");
         WaitFor(5000 * kSlowdown, [this] { return !frame.IsConnected(); });
         if (frame.IsConnected() || !TriggerWithOptions(FrameCmd::kCreateIcd, temp.File("offline.icd")))
-            return stop("create ICD offered offline");
+            return Stopped("create ICD offered offline");
         if (!QFile::exists(temp.File("offline.icd")))
-            return stop("ICD written");
-        outcome.completed = true;
-        return outcome;
+            return Stopped("ICD written");
+        return {.completed = true, .step = {}, .shown = {}};
     }
 
     // Every file written passes its edition's schema; the ICD is the document's model.
@@ -347,7 +334,7 @@ TEST_F(EndToEndIec61850Threads, ConfigureFromTheStationFileThenCidAndOfflineIcd)
     StartSclRelay();
     QElapsedTimer clock;
     clock.start();
-    const SclOutcome outcome = RunRoad();
+    const FileRoadOutcome outcome = RunRoad();
     std::printf("[ road     ] iec61850: %s in %lld ms\n",
                 outcome.completed ? "completed" : ("stopped at " + outcome.step).c_str(),
                 static_cast<long long>(clock.elapsed()));
@@ -370,42 +357,26 @@ protected:
     void RunSeeds(uint32_t first, uint32_t last)
     {
         const platform::ScopedClockSpeed fast(4.0);
-        std::map<std::string, int> tally;
+        FaultTally tally;
         for (uint32_t seed = first; seed <= last; ++seed) {
             SCOPED_TRACE("seed " + std::to_string(seed));
             ASSERT_NO_FATAL_FAILURE(StartNextRun());
             for (const char* name : {"before.cid", "relay.cid", "offline.icd"})
                 QFile::remove(temp.File(name));
             StartSclRelay([](sim::CSimDevice& d) { d.prompt = sim::PromptChecksum::Sum; });
-            sim::CFaultPlan& faults = relay->Faults();
-            faults.ByChance(0.01, seed, {.kind = sim::FaultKind::GarbleByte});
-            faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
-            faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
-            faults.OnCommand(static_cast<int>(20 + seed * 53 % 300), {.kind = sim::FaultKind::CutConnection});
+            // The cut somewhere in the road, or past its end for some seeds.
+            SeedLineFaults(seed, static_cast<int>(20 + seed * 53 % 300));
             QElapsedTimer clock;
             clock.start();
-            const SclOutcome outcome = RunRoad();
-            const qint64 elapsed = clock.elapsed();
-            EXPECT_LT(elapsed, kRunBoundMs * kSlowdown);
-            if (!outcome.completed) {
-                EXPECT_FALSE(outcome.shown.empty()) << "stopped at " << outcome.step << " without telling the user";
-            }
+            const FileRoadOutcome outcome = RunRoad();
+            tally.Count("iec61850", seed, outcome, clock.elapsed(), kRunBoundMs * kSlowdown);
+            // Nothing shown as written that the relay does not hold; a file written is a valid one.
             EXPECT_EQ(WrongValues(), std::vector<std::string>{});
             ExpectWrittenFilesValid();
             if (frame.IsConnected())
                 frame.DisconnectDevice();
-            const std::string ending = outcome.completed       ? "correct"
-                                       : !outcome.shown.empty() ? "clear error at " + outcome.step
-                                                                : "silent stop at " + outcome.step;
-            ++tally[ending];
-            std::printf("[ faults   ] iec61850 seed %u: %s in %lld ms%s%s\n", seed, ending.c_str(),
-                        static_cast<long long>(elapsed), outcome.completed ? "" : ": ", outcome.shown.c_str());
-            std::fflush(stdout);
         }
-        std::string summary;
-        for (const auto& [ending, count] : tally)
-            summary += std::to_string(count) + " " + ending + "; ";
-        std::printf("[ faults   ] iec61850 seeds %u to %u: %s\n", first, last, summary.c_str());
+        tally.Print(first, last);
     }
 };
 

@@ -1,8 +1,10 @@
-// The XRio road through the main window against the simulated distance relay, with the real
-// worker: connect by the menu, export the model read from the relay with the option dialog, import
-// the file back unchanged and export again. The import is a fixed point: the model and the second
-// file are those of the first export. Then the same road with seeded faults on the line: a run
-// ends with the relay's values exported, or with an error the user was shown, never past its bound.
+// The XRio and offline roads through the main window against the simulated line relay, with the
+// real worker. XRio: connect by the menu, export the model read from the relay with the option
+// dialog, import the file back unchanged and export again; the import is a fixed point, the model
+// and the second file are those of the first export. Offline: File/Create... makes a document of
+// the relay type's template with its dialog, the relay is connected to it and Write All leaves the
+// template's settings on it. Then both roads with seeded faults on the line: a run ends with correct
+// results or an error the user was shown, never past its bound.
 
 #include "FileRoadFixture.h"
 
@@ -21,12 +23,6 @@
 #include <map>
 
 namespace {
-
-struct XRioOutcome {
-    bool completed = false;
-    std::string step;
-    std::string shown;
-};
 
 // The settings the relay type's template gives that the relay does not hold before: the created
 // document's values, which Write All leaves on the relay.
@@ -94,33 +90,26 @@ protected:
 
     // A document created offline, the relay connected to it and written whole; the first step that
     // fails ends it.
-    XRioOutcome RunOfflineRoad()
+    FileRoadOutcome RunOfflineRoad()
     {
-        XRioOutcome outcome;
-        const auto stop = [&](const std::string& step) {
-            outcome.step = step;
-            outcome.shown = ShownErrors();
-            return outcome;
-        };
         if (window == nullptr)
             ShowWindow();
         if (!CreateByMenu())
-            return stop("create");
+            return Stopped("create");
         if (!document.IsUntitled() || !document.IsModified() || frame.IsConnected() ||
             document.Device().FindParam("CTprimary")->GetValue(0) != u"600")
-            return stop("created document");
+            return Stopped("created document");
         if (!ConnectByMenu())
-            return stop("connect");
+            return Stopped("connect");
         if (!Trigger(FrameCmd::kWriteAll))
-            return stop("write all offered");
+            return Stopped("write all offered");
         WaitFor(20000 * kSlowdown, [this] {
             return (NotOnRelay().empty() && !frame.Progress().IsCreated()) || !frame.IsConnected() ||
                    !ShownErrors().empty();
         });
         if (!NotOnRelay().empty())
-            return stop("write all");
-        outcome.completed = true;
-        return outcome;
+            return Stopped("write all");
+        return {.completed = true, .step = {}, .shown = {}};
     }
 
     // Every value of the document's model, by group and item, read under each page's lock.
@@ -159,40 +148,33 @@ protected:
     }
 
     // Connect, export, import the file unchanged, export again; the first step that fails ends it.
-    XRioOutcome RunRoad()
+    FileRoadOutcome RunRoad()
     {
-        XRioOutcome outcome;
-        const auto stop = [&](const std::string& step) {
-            outcome.step = step;
-            outcome.shown = ShownErrors();
-            return outcome;
-        };
         if (!ConnectByMenu())
-            return stop("connect");
+            return Stopped("connect");
         // Every group read, so that the file holds the whole model.
         if (!WaitForModelRead())
-            return stop("read the model");
+            return Stopped("read the model");
         if (const std::vector<std::string> wrong = WrongValues(); !wrong.empty())
-            return stop("values read: " + wrong.front());
+            return Stopped("values read: " + wrong.front());
         const std::map<std::string, std::u16string> before = ModelValues();
         const std::string first = ExportByMenu(temp.File("first.xrio"));
         if (first.empty() || !LastMessageIs("Export successful!"))
-            return stop("export");
+            return Stopped("export");
         relay->Transcript().Clear();
         if (!ImportByMenu(temp.File("first.xrio")) || !LastMessageIs("Import successful!"))
-            return stop("import");
+            return Stopped("import");
         if (ModelValues() != before)
-            return stop("import changed the model");
+            return Stopped("import changed the model");
         // Export and import work on the document: nothing goes to the relay.
         if (!SetCommands().empty())
-            return stop("import wrote to the relay");
+            return Stopped("import wrote to the relay");
         const std::string second = ExportByMenu(temp.File("second.xrio"));
         if (second.empty() || !LastMessageIs("Export successful!"))
-            return stop("second export");
+            return Stopped("second export");
         if (second != first)
-            return stop("second export differs");
-        outcome.completed = true;
-        return outcome;
+            return Stopped("second export differs");
+        return {.completed = true, .step = {}, .shown = {}};
     }
 
     QString m_program;
@@ -206,7 +188,7 @@ TEST_F(EndToEndXRioThreads, ExportImportIsAFixedPoint)
     StartRelay("distance-feeder.json");
     QElapsedTimer clock;
     clock.start();
-    const XRioOutcome outcome = RunRoad();
+    const FileRoadOutcome outcome = RunRoad();
     std::printf("[ road     ] xrio: %s in %lld ms\n", outcome.completed ? "completed" : ("stopped at " + outcome.step).c_str(),
                 static_cast<long long>(clock.elapsed()));
     EXPECT_TRUE(outcome.completed) << outcome.step << ": " << outcome.shown << "\n" << Log();
@@ -225,7 +207,7 @@ TEST_F(EndToEndXRioThreads, CreatedOfflineThenWrittenToTheRelay)
     ASSERT_FALSE(NotOnRelay().empty());
     QElapsedTimer clock;
     clock.start();
-    const XRioOutcome outcome = RunOfflineRoad();
+    const FileRoadOutcome outcome = RunOfflineRoad();
     std::printf("[ road     ] offline: %s in %lld ms\n",
                 outcome.completed ? "completed" : ("stopped at " + outcome.step).c_str(),
                 static_cast<long long>(clock.elapsed()));
@@ -244,12 +226,8 @@ protected:
     void StartFaultyRelay(uint32_t seed)
     {
         StartRelay("distance-feeder.json", {}, [](sim::CSimDevice& d) { d.prompt = sim::PromptChecksum::Sum; });
-        sim::CFaultPlan& faults = relay->Faults();
-        faults.ByChance(0.01, seed, {.kind = sim::FaultKind::GarbleByte});
-        faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
-        faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
-        // Somewhere in the road, or past its end for some seeds.
-        faults.OnCommand(static_cast<int>(20 + seed * 37 % 200), {.kind = sim::FaultKind::CutConnection});
+        // The cut somewhere in the road, or past its end for some seeds.
+        SeedLineFaults(seed, static_cast<int>(20 + seed * 37 % 200));
     }
 
     // The runs of both roads for seeds `first` to `last`, each from a program without a document;
@@ -258,10 +236,10 @@ protected:
     {
         // The relay's late answers and the program's time-outs pass four times as fast.
         const platform::ScopedClockSpeed fast(4.0);
-        std::map<std::string, int> tally;
+        FaultTally tally;
         struct Road {
             const char* name;
-            XRioOutcome (EndToEndXRioFaultsThreads::*run)();
+            FileRoadOutcome (EndToEndXRioFaultsThreads::*run)();
             bool readsRelay;
         };
         const Road roads[] = {{"export-import", &EndToEndXRioFaultsThreads::RunRoad, true},
@@ -273,12 +251,8 @@ protected:
                 StartFaultyRelay(seed);
                 QElapsedTimer clock;
                 clock.start();
-                const XRioOutcome outcome = (this->*road.run)();
-                const qint64 elapsed = clock.elapsed();
-                EXPECT_LT(elapsed, kRunBoundMs * kSlowdown);
-                if (!outcome.completed) {
-                    EXPECT_FALSE(outcome.shown.empty()) << "stopped at " << outcome.step << " without telling the user";
-                }
+                const FileRoadOutcome outcome = (this->*road.run)();
+                tally.Count(std::string("xrio ") + road.name, seed, outcome, clock.elapsed(), kRunBoundMs * kSlowdown);
                 // Nothing shown as the relay's that it does not hold: a model read from the relay,
                 // whether the run ended or not; a created document once its write ended. A write of
                 // it that stopped leaves the document's own values, which were never the relay's.
@@ -290,19 +264,9 @@ protected:
                 }
                 if (frame.IsConnected())
                     frame.DisconnectDevice();
-                const std::string ending = outcome.completed       ? "correct"
-                                           : !outcome.shown.empty() ? "clear error at " + outcome.step
-                                                                    : "silent stop at " + outcome.step;
-                ++tally[std::string(road.name) + " " + ending];
-                std::printf("[ faults   ] xrio %s seed %u: %s in %lld ms%s%s\n", road.name, seed, ending.c_str(),
-                            static_cast<long long>(elapsed), outcome.completed ? "" : ": ", outcome.shown.c_str());
-                std::fflush(stdout);
             }
         }
-        std::string summary;
-        for (const auto& [ending, count] : tally)
-            summary += std::to_string(count) + " " + ending + "; ";
-        std::printf("[ faults   ] xrio seeds %u to %u: %s\n", first, last, summary.c_str());
+        tally.Print(first, last);
     }
 };
 

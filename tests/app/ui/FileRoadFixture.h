@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+#include <cstdio>
+#include <map>
+
 #include <algorithm>
 
 #include <string>
@@ -25,6 +28,44 @@ inline constexpr uint32_t kSlowdown = 1;
 #else
 inline constexpr uint32_t kSlowdown = 1;
 #endif
+
+// How a run of a road ended: every step done, or the step it stopped at and what the user was shown.
+struct FileRoadOutcome {
+    bool completed = false;
+    std::string step;
+    std::string shown;
+};
+
+// The endings of a test's fault runs, by road: each checked against its bound and printed as it
+// comes, and their counts at the end.
+class FaultTally {
+public:
+    void Count(const std::string& road, uint32_t seed, const FileRoadOutcome& outcome, qint64 elapsedMs,
+               uint32_t boundMs)
+    {
+        EXPECT_LT(elapsedMs, boundMs) << "the run took longer than its bound";
+        if (!outcome.completed) {
+            EXPECT_FALSE(outcome.shown.empty()) << "stopped at " << outcome.step << " without telling the user";
+        }
+        const std::string ending = outcome.completed       ? "correct"
+                                   : !outcome.shown.empty() ? "clear error at " + outcome.step
+                                                            : "silent stop at " + outcome.step;
+        ++m_counts[road + " " + ending];
+        std::printf("[ faults   ] %s seed %u: %s in %lld ms%s%s\n", road.c_str(), seed, ending.c_str(),
+                    static_cast<long long>(elapsedMs), outcome.completed ? "" : ": ", outcome.shown.c_str());
+        std::fflush(stdout);
+    }
+    void Print(uint32_t first, uint32_t last) const
+    {
+        std::string summary;
+        for (const auto& [ending, count] : m_counts)
+            summary += std::to_string(count) + " " + ending + "; ";
+        std::printf("[ faults   ] seeds %u to %u: %s\n", first, last, summary.c_str());
+    }
+
+private:
+    std::map<std::string, int> m_counts;
+};
 
 class FileRoadTest : public MenuWindowTest {
 protected:
@@ -126,6 +167,20 @@ protected:
         dialogs.ClearScripts();
         return triggered && frame.IsConnected();
     }
+
+    // The line's seeded faults on the relay: a garbled and a dropped byte in 1 % of the answers
+    // each, 1 % of them late, and the connection cut at the command `cutAt`.
+    void SeedLineFaults(uint32_t seed, int cutAt)
+    {
+        sim::CFaultPlan& faults = relay->Faults();
+        faults.ByChance(0.01, seed, {.kind = sim::FaultKind::GarbleByte});
+        faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
+        faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
+        faults.OnCommand(cutAt, {.kind = sim::FaultKind::CutConnection});
+    }
+
+    // A run stopped at `step`, with what the user was shown.
+    FileRoadOutcome Stopped(const std::string& step) const { return {false, step, ShownErrors()}; }
 
     // Every group of the model read, as the user sees the connect's reading end; false when the
     // connection was lost first.
