@@ -4,13 +4,13 @@
 
 #include "MenuWindowFixture.h"
 #include "PageLockWait.h"
+#include "ProgressWindowErrors.h"
 
 #include <QFile>
 
 #include <cstdio>
 #include <map>
 
-#include <algorithm>
 
 #include <string>
 #include <typeinfo>
@@ -74,24 +74,7 @@ protected:
         MenuWindowTest::SetUp();
         // A progress window that reports errors stays open for the user: what it said is kept
         // and it is closed as the user would.
-        onPump = [this] { TakeProgressErrors(); };
-    }
-
-    void TakeProgressErrors()
-    {
-        if (!frame.Progress().IsCreated() || frame.Progress().GetErrorCount() == 0)
-            return;
-        for (const auto& entry : frame.Progress().State()->LogLines(0)) {
-            if (entry.highlight && std::find(progressErrors.begin(), progressErrors.end(), entry.text.toStdString()) ==
-                                       progressErrors.end())
-                progressErrors.push_back(entry.text.toStdString());
-        }
-        const std::vector<CProgressLogState::LogEntry> log = frame.Progress().State()->LogLines(0);
-        if (progressErrors.empty())
-            progressErrors.push_back("an error counted, the window ending \"" +
-                                     (log.empty() ? std::string() : log.back().text.toStdString()) + "\"");
-        if (frame.Progress().State()->WindowState().buttonEnabled[CProgressLogState::kCloseButton])
-            frame.Progress().State()->PressClose();
+        onPump = [this] { TakeProgressErrors(frame.Progress(), progressErrors); };
     }
 
     // The session's own level, which the relay forgets when the session ends.
@@ -126,6 +109,7 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(none)");
     }
+
     // What the user was shown since the run began: message boxes and the progress window's errors.
     std::string ShownErrors() const
     {
