@@ -10,6 +10,7 @@
 #include "DeviceFrameFixture.h"
 #include "DocumentTestSupport.h"
 #include "PageLockWait.h"
+#include "ProgressWindowErrors.h"
 #include "SanitizerSlowdown.h"
 
 #include "app/frame/FrameEditorLink.h"
@@ -132,21 +133,7 @@ protected:
         DeviceFrameTest::TearDown();
     }
 
-    void TakeProgressErrors()
-    {
-        if (!frame.Progress().IsCreated() || frame.Progress().GetErrorCount() == 0)
-            return;
-        for (const auto& entry : frame.Progress().State()->LogLines(0)) {
-            if (entry.highlight && std::find(progressErrors.begin(), progressErrors.end(), entry.text.toStdString()) ==
-                                       progressErrors.end())
-                progressErrors.push_back(entry.text.toStdString());
-        }
-        if (progressErrors.empty())
-            progressErrors.push_back("an error counted in the progress window");
-        // The user closes the window once the operation lets it be closed.
-        if (frame.Progress().State()->WindowState().buttonEnabled[CProgressLogState::kCloseButton])
-            frame.Progress().State()->PressClose();
-    }
+    void TakeProgressErrors() { ::TakeProgressErrors(frame.Progress(), progressErrors); }
 
     // What the user was shown of a failure: message boxes, questions, the progress window's
     // errors and the worker's reason for giving up; empty when nothing was shown.

@@ -289,6 +289,16 @@ TEST_F(FrameCommandTest, TheFrameGathersTheGroupsSelectionForTheRules)
     EXPECT_FALSE(frame.IsCommandEnabled(kFileClose));
 }
 
+// Create ICD File needs no relay, only the firmware version that names the template.
+TEST_F(FrameCommandTest, CreateIcdFileIsOfferedWhenTheModelHasTheFirmwareVersion)
+{
+    SetGroups({{"General", 0, false}});
+    EXPECT_FALSE(frame.IsCommandEnabled(kCreateIcd));
+    document.Device().GetGroup(1)->AddNamedItem("PrgVersion");
+    EXPECT_TRUE(frame.IsCommandEnabled(kCreateIcd));
+    EXPECT_FALSE(frame.IsConnected());
+}
+
 TEST_F(FrameCommandTest, RunsOnlyEnabledCommandsAndRefreshesTheCommandsAfter)
 {
     EXPECT_TRUE(frame.OnCommand(kAppAbout));

@@ -69,8 +69,13 @@ TEST(SimSclStoreThreads, TheFileIsKeptOnlyWithItsSizeAndChecksum)
     const std::string check = "s extrefcrc=" + std::to_string(crc);
     EXPECT_EQ(client->Ask(check + "\r\n"), Ok(check));
     EXPECT_EQ(kept(), file);
+    // What it keeps is what it gives back: its size, its bytes in hexadecimal, its checksum.
+    EXPECT_EQ(client->Ask("g ExtRefIID\r\n"), "g ExtRefIID\r\n[20]\r\n**  Sending ExtRefIID\r\n"
+                                                "000102030405060708090A0B0C0D0E0F10111213\r\n[" +
+                                                    std::to_string(crc) + "]\r\n\r\n> ");
     EXPECT_EQ(client->Ask("s extrefsize=0\r\n"), Ok("s extrefsize=0"));
     EXPECT_FALSE(kept().has_value());
+    EXPECT_EQ(client->Ask("g ExtRefIID\r\n"), "g ExtRefIID\r\n[0]\r\n**  Sending ExtRefIID\r\n[0]\r\n\r\n> ");
 }
 
 TEST(SimSclStoreThreads, DatasetMembersComeInOrderAndTheCountNamesOnlyThoseThatCame)

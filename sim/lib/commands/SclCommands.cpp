@@ -108,6 +108,8 @@ void SetExtRefSize(CCommandContext& command, const std::string& value)
         store.lines.clear();
         store.size.reset();
         store.extRefFile.reset();
+        // The relay gives back what it keeps: an empty file once it was removed.
+        command.Device().descriptionFiles["ExtRefIID"].clear();
         return;
     }
     if (!AssembledFile(store, *size)) {
@@ -127,6 +129,7 @@ void SetExtRefCrc(CCommandContext& command, const std::string& value)
         return;
     }
     store.extRefFile = *file;
+    command.Device().descriptionFiles["ExtRefIID"] = std::string(file->begin(), file->end());
     store.lines.clear();
     store.size.reset();
 }

@@ -4,7 +4,8 @@
 // sets member k of dataset nn ("[0]=n" the number of members), "s S61850_DSnn_Name=ln.name" its
 // name; "s extrefiid=<line number><32 hex digits>" carries 16 bytes of the subscription file,
 // "s extrefsize=n" its size (0: the file is removed) and "s extrefcrc=n" its CRC-32 AND
-// 0x7FFFFFFF, which must match before the relay keeps the file. Registered after the other
+// 0x7FFFFFFF, which must match before the relay keeps the file; the file kept is the
+// "ExtRefIID" file that "g ExtRefIID" gives back. Registered after the other
 // "s" handlers, whose commands it passes on.
 
 #include "commands/CommandTable.h"
