@@ -1,7 +1,8 @@
 // The whole firmware update of each generation's fixture relay over a pseudo-terminal paced at the
-// line rate. The relay keeps its fixture's rates (firmware and boot code at 38400 bit/s), and the
-// procedure moves the line to its loaders' rates and the file's loader speed, 115200 bit/s, at
-// which the code crosses; the simulator programs and erases at its datasheet times. The relay's
+// line rate. The relay starts at its fixture's rates (firmware and boot code at 38400 bit/s); the
+// procedure sets the firmware to the file's loader speed, 115200 bit/s, which the relay keeps
+// through its loader, and moves the line to the loaders' rates and that speed, at which the code
+// crosses; the simulator programs and erases at its datasheet times. The relay's
 // transcript and the pump's observer split the run (see LineSplit.h): the program's fixed pauses,
 // the wire time of every byte both ways at the rate it crossed the line, the relay's time
 // (programming, erasing, restarting, answering) and the program's own time. The ratio leaves the
@@ -56,8 +57,8 @@ void Measure(const Image& image, const QString& folder)
         std::fprintf(stderr, "%s: the firmware file could not be written\n", image.what);
         return;
     }
-    // The relay as its fixture has it: the procedure moves the line to the rates of the boot code,
-    // the loaders and the file's loader speed.
+    // The relay as its fixture has it: the procedure sets its firmware's rate and moves the line to
+    // the rates of the boot code, the loaders and the file's loader speed.
     std::unique_ptr<BenchRelay> bench = StartRelay(image.fixture, 0, nullptr);
     if (!bench)
         return;

@@ -79,10 +79,13 @@ protected:
         font += Pattern(size - 80, 77);
         return font;
     }
+    // The port opened again at the rate the last command left the relay at: the commands raise
+    // the firmware to the file's loader speed and do not set it back, and the relay keeps it.
     void Reopen()
     {
+        const int32_t rate = port.GetBaudRate();
         port.Close();
-        ASSERT_TRUE(port.Open(u"COM7", 38400));
+        ASSERT_TRUE(port.Open(u"COM7", rate));
     }
     QString Folder(const RelayCase& relay) const
     {

@@ -54,7 +54,11 @@ TEST_F(LoaderEntry, FirstGenerationSendsItsTextThenRunsTheCheckedLoaderAndBootsB
         EXPECT_EQ(simLoader->Mode(), kModeFirmware);
         EXPECT_TRUE(Contains(Log(), "BOOTING DEVICE"));
         if (line == Line::Pty) {
-            EXPECT_EQ(port.GetBaudRate(), 38400);  // the firmware's own rate again
+            // The firmware again, at the rate the program set it to before the text: the relay
+            // keeps its setting through the loader.
+            EXPECT_EQ(relay->Value("LocalPortBitRate"), "115200");
+            EXPECT_EQ(SimRate(), 115200u);
+            EXPECT_EQ(port.GetBaudRate(), 115200);
         }
         active->Close();
     }

@@ -94,6 +94,12 @@ void CSimLoader::SetMode(uint8_t mode)
     m_config.mode = mode;
 }
 
+void CSimLoader::SetFirmwareBitRate(uint32_t rate)
+{
+    std::lock_guard lock(m_mutex);
+    m_config.firmwareBitRate = rate;
+}
+
 void CSimLoader::FailNext(uint8_t command, LoaderFault fault, int times)
 {
     std::lock_guard lock(m_mutex);

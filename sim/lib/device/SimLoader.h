@@ -98,6 +98,9 @@ public:
 
     uint8_t Mode() const;
     void SetMode(uint8_t mode);
+    // The rate the firmware is configured to, at which it runs again once the loader is left; the
+    // firmware tells it as it hands over (0: the line keeps the loader's rate).
+    void SetFirmwareBitRate(uint32_t rate);
     // The next `times` frames of `command` meet the fault.
     void FailNext(uint8_t command, LoaderFault fault, int times = 1);
     void ClearFaults();

@@ -1,5 +1,6 @@
 #include "device/SimMaintenance.h"
 
+#include "commands/BitRateCommand.h"
 #include "commands/CommandWords.h"
 
 #include <QJsonArray>
@@ -91,12 +92,26 @@ void Mem(CCommandContext& command, const Maintenance& m)
     m.loader->Write(*address, bytes);
 }
 
-// After the answer has gone out the firmware hands over to the boot code or the Q47 loader.
+// The rate the firmware's port is set to: its bit-rate setting, which the relay keeps through its
+// loader and restarts; none when the relay has no such setting.
+std::optional<uint32_t> ConfiguredBitRate(const CSimDevice& device)
+{
+    const CSimItem* item = device.FindItem(kLocalPortBitRateItem);
+    if (item == nullptr || item->values.empty())
+        return std::nullopt;
+    const std::optional<uint32_t> rate = Number(item->values[0], 10);
+    return rate.value_or(0) != 0 ? rate : std::nullopt;
+}
+
+// After the answer has gone out the firmware hands over to the boot code or the Q47 loader, which
+// brings the firmware back at its configured rate.
 void HandOver(CCommandContext& command, const Maintenance& m)
 {
     const MaintenanceConfig& c = m.config;
     std::shared_ptr<CSimLoader> loader = m.loader;
     command.AfterAnswer([loader, c](CSimDevice& device) {
+        if (const std::optional<uint32_t> rate = ConfiguredBitRate(device))
+            loader->SetFirmwareBitRate(*rate);
         if (c.generation == 1) {
             // The Q47 loader runs at the rate its text's "BAUDRATE" line told; without a text
             // (the database kept in flash) nothing told another rate, so it stays at the line's.

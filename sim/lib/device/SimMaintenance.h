@@ -33,7 +33,8 @@ struct MaintenanceConfig {
     bool bootWithoutText = false;    // "!swload!" answers "[@@" and goes to the boot code
     std::vector<std::string> dbText; // lines; "s " and "w " lines without their CRC digits
     int curvePoints = 0;             // after them "s Curve[i]=..." lines, i from 0: a large database
-    uint32_t firmwareBitRate = 38400; // the firmware's line, again after the loader
+    uint32_t firmwareBitRate = 38400; // the firmware's line at the start; after the loader only
+                                      // without a "LocalPortBitRate" setting, which else decides
     uint32_t bootBitRate = 38400;    // the first generation's boot code
     uint32_t ramLoaderBitRate = 0;   // its RAM loader once started (0: the boot code's)
     uint8_t q47Mode = 0x55;

@@ -1,0 +1,99 @@
+// A relay keeps the port rate its firmware was set to: the firmware comes back from the loader,
+// and from a restart, at that rate and not at the one the relay started with.
+
+#include "Simulator.h"
+#include "TestClient.h"
+#include "device/DeviceFixture.h"
+#include "device/SimMaintenance.h"
+#include "stages/LoaderStage.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// [N][0xB0][NOT of the sum of the first N bytes]: 0x02 + 0xB0 = 0xB2, NOT 0x4D.
+const std::string kLeaveFrame("\x02\xB0\x4D", 3);
+const std::string kOkStatus("\x01\x00", 2);
+
+struct LoaderRelay {
+    std::shared_ptr<sim::CSimLoader> loader;
+    std::unique_ptr<sim::CSimulator> relay;
+
+    uint32_t LineRate()
+    {
+        return relay->WithDevice([](const sim::CSimDevice& device) { return device.line.bitRate; });
+    }
+};
+
+std::unique_ptr<LoaderRelay> StartLoaderRelay(const char* fixture)
+{
+    QFile file(QStringLiteral(ZOLT_SIM_DEVICES_DIR "/") + fixture);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray json = file.readAll();
+    std::string error;
+    std::optional<sim::CSimDevice> device = sim::ParseDeviceFixture(json, fixture, error);
+    const std::optional<sim::MaintenanceConfig> maintenance = sim::ParseMaintenance(json, error);
+    if (!device || !maintenance)
+        return nullptr;
+    auto r = std::make_unique<LoaderRelay>();
+    r->loader = std::make_shared<sim::CSimLoader>(sim::LoaderConfigFor(*maintenance));
+    r->relay = std::make_unique<sim::CSimulator>(std::move(*device));
+    sim::RegisterMaintenanceCommands(r->relay->Commands(), r->loader, *maintenance);
+    r->relay->AddFrontEnd(sim::MakeLoaderFrontEnd(r->loader));
+    if (!r->relay->StartTcp())
+        return nullptr;
+    return r;
+}
+
+TEST(SimLoaderBitRate, FirmwareComesBackAtTheRateItWasSetTo)
+{
+    struct Case {
+        const char* what;
+        const char* fixture;
+        std::vector<const char*> set;  // rates set before the relay goes to its loader
+        uint32_t loaderRate;           // the boot code's or the Q47 loader's
+        uint32_t afterwards;
+    } const cases[] = {
+        {"Q47, its rate never set", "loader-q47.json", {}, 38400, 38400},
+        {"Q47 set to 115200", "loader-q47.json", {"115200"}, 38400, 115200},
+        {"first generation set to 115200", "loader-gen1.json", {"115200"}, 38400, 115200},
+        {"first generation set up and back", "loader-gen1.json", {"115200", "19200"}, 38400, 19200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<LoaderRelay> r = StartLoaderRelay(c.fixture);
+        ASSERT_NE(r, nullptr);
+        auto client = CTestClient::Tcp(r->relay->TcpPort());
+        ASSERT_NE(client, nullptr);
+        for (const char* rate : c.set) {
+            const std::string line = std::string("s LocalPortBitRate=") + rate + "\r\n";
+            EXPECT_EQ(client->Ask(line), line + "\r\n> ");
+        }
+        ASSERT_TRUE(client->Send("!swload!\r\n"));
+        const std::string text = client->ReadUntil("BAUDRATE 38400\r\n");
+        ASSERT_TRUE(text.ends_with("BAUDRATE 38400\r\n")) << text.substr(0, 200);
+        EXPECT_EQ(r->LineRate(), c.loaderRate);
+
+        ASSERT_TRUE(client->Send(kLeaveFrame));
+        EXPECT_EQ(client->ReadCount(2), kOkStatus);
+        EXPECT_EQ(r->LineRate(), c.afterwards);
+        EXPECT_EQ(client->Ask("\r\n"), "\r\n\r\n> ");
+
+        // A restart keeps the setting, and the line with it.
+        ASSERT_TRUE(client->Send("reset\r\n"));
+        const std::string restart = client->ReadUntil("**  Initialization finished\r\n", 15000);
+        EXPECT_TRUE(restart.ends_with("**  Initialization finished\r\n")) << restart;
+        EXPECT_EQ(r->LineRate(), c.afterwards);
+        EXPECT_EQ(r->relay->Value("LocalPortBitRate"), std::to_string(c.afterwards));
+        r->relay->Stop();
+    }
+}
+
+} // namespace
