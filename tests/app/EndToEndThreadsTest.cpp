@@ -9,6 +9,7 @@
 
 #include "DeviceFrameFixture.h"
 #include "DocumentTestSupport.h"
+#include "EndToEndSlowdown.h"
 #include "PageLockWait.h"
 
 #include "app/frame/FrameEditorLink.h"
@@ -26,20 +27,6 @@
 #include <sstream>
 
 namespace {
-
-// Sanitizer builds run the program several times slower: the roads' bounds grow with them, so
-// that a run fails on a hang and never on the machine's speed.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr uint32_t kSlowdown = 4;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr uint32_t kSlowdown = 4;
-#else
-constexpr uint32_t kSlowdown = 1;
-#endif
-#else
-constexpr uint32_t kSlowdown = 1;
-#endif
 
 // The window as the frame's logic sees it: its group list filled from the frame's list, its
 // parameter pane's in-place editor ended before the document changes.
