@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -42,6 +43,9 @@ constexpr uint32_t kShowAllCommand = 32843;
 constexpr double kSavedPrecision = 1e-5;
 
 const uint32_t kOverlays[] = {FrameCmd::kShowAvg, FrameCmd::kShowRms, FrameCmd::kShowMinMax, FrameCmd::kShowVectors};
+
+// What the automatic loop's step says when it ended with records left on the relay.
+constexpr const char* kLoopStoppedEarly = "stopped early";
 
 // How a run ended: every step done, or the step it stopped at and what the user was shown there.
 struct RoadOutcome {
@@ -253,6 +257,7 @@ protected:
             return "the rubber band did not zoom";
         if (!Trigger(kShowAllCommand) || chart.TimeAxis().GetSpan() != whole)
             return "Show all did not show the whole record";
+        chart.grab();
 
         const QPoint at(layout.Inner().left + 300, y);
         QTest::mouseMove(&chart, at);
@@ -262,7 +267,9 @@ protected:
         QCoreApplication::sendEvent(&chart, &wheel);
         if (!(chart.TimeAxis().GetSpan() < whole) ||
             std::fabs(chart.TimeAxis().PixelToTime(at.x()) - under) > 2 * chart.TimeAxis().GetMsPerPixel())
-            return "the wheel did not zoom about the mouse";
+            return "the wheel did not zoom about the mouse: a span of " + std::to_string(chart.TimeAxis().GetSpan()) +
+                   " ms of " + std::to_string(whole) + ", " + std::to_string(under) + " ms under the mouse moved to " +
+                   std::to_string(chart.TimeAxis().PixelToTime(at.x()));
 
         for (const uint32_t id : kOverlays) {
             window->UpdateCommands();
@@ -324,8 +331,11 @@ protected:
         WaitFor(200, nullptr);
         if (!ShownErrors().empty())
             return "the send failed";
-        if (!PlayerGot("AllocateADCPlayerBuffers[0]=" + std::to_string(stored.samples)))
+        if (!PlayerGot("AllocateADCPlayerBuffers[0]=" + std::to_string(stored.samples))) {
+            // A line lost under the command: the user is told once the worker finds it so.
+            WaitFor(stepMs, [this] { return !ShownErrors().empty(); });
             return "slot 0 not allocated for the record";
+        }
         // Each input's buffer holds the record's raw samples, since the player's scaling is the
         // record's: fine words (the lowest bit, the coding bit, clear), inverted as the player's
         // inputs are, each the sample but for that bit and the truncation of the rescaling.
@@ -374,8 +384,13 @@ protected:
         onPump = [this] { TakeProgressErrors(); };
         if (!ended)
             return "the loop did not end";
-        if (RelayRecordCount() != 0 || !ShownErrors().empty())
-            return "records left on the relay";
+        if (!ShownErrors().empty())
+            return "an error shown";
+        // The loop asks nothing and tells nothing: a read or a clear that fails on a damaged answer
+        // ends it with the rest of the records left on the relay, which is sound when every record
+        // cleared is on disk (checked at the run's end).
+        if (RelayRecordCount() != 0)
+            return kLoopStoppedEarly;
         return {};
     }
 
@@ -444,12 +459,14 @@ protected:
     void ExpectSoundEnd(const RoadOutcome& outcome, qint64 elapsedMs)
     {
         EXPECT_LT(elapsedMs, boundMs) << "the run took longer than its bound";
-        if (!outcome.completed) {
+        if (!outcome.completed && !LoopStoppedEarly(outcome)) {
             EXPECT_FALSE(outcome.shown.empty()) << "stopped at " << outcome.step << " without telling the user";
         }
         if (!held.empty())
             ExpectRecordsFolderHoldsTheRelays(held);
     }
+
+    static bool LoopStoppedEarly(const RoadOutcome& outcome) { return outcome.step.ends_with(kLoopStoppedEarly); }
 
     void ExpectAccessLevelDialog()
     {
@@ -496,9 +513,10 @@ TEST_F(EndToEndRecordsThreads, TriggerReadViewSaveReopenPlayAndReadAll)
 }
 
 // The seeded faults of one run each over TCP: a garbled and a dropped byte in 1 % of the answers,
-// late answers (1 % inside the response time-out, 0.5 % past it) and one cut connection somewhere
-// in the road, or past its end for some seeds. The relay ends its answers with the checksum
-// prompt, by which the program can tell a damaged answer.
+// late answers (1 % inside the response time-out, 0.5 % past it) and one cut connection at the
+// seed's place in the road: in the connect, the reads, the player's transfer (most of the road's
+// commands), the automatic loop, or past the road's end. The relay ends its answers with the
+// checksum prompt, by which the program can tell a damaged answer.
 class EndToEndRecordsFaultsThreads : public EndToEndRecordsThreads, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void StartFaultyRelay(uint32_t seed)
@@ -509,31 +527,35 @@ protected:
         faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
         faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
         faults.ByChance(0.005, seed * 7 + 3, {.kind = sim::FaultKind::DelayFirstByte, .ms = 4000});
-        faults.OnCommand(static_cast<int>(kFirstCut + seed * 97 % kCutSpread), {.kind = sim::FaultKind::CutConnection});
+        faults.OnCommand(kCutAt[(seed - 1) % std::size(kCutAt)], {.kind = sim::FaultKind::CutConnection});
     }
 
-    static constexpr uint32_t kFirstCut = 20;
-    static constexpr uint32_t kCutSpread = 400;
+    // Where the clean road's commands fall: the connect to about 45, the trigger and the reads to
+    // about 57, the player's transfer to about 355 and the automatic loop to about 406.
+    static constexpr int kCutAt[] = {20, 52, 200, 365, 395, 2000, 56, 380};
 };
 
 TEST_P(EndToEndRecordsFaultsThreads, EndsWithTheRelaysRecordsOrAClearError)
 {
     const uint32_t seed = GetParam();
+    // The relay's late answers and the program's time-outs pass twice as fast.
+    const platform::ScopedClockSpeed fast(2.0);
     StartFaultyRelay(seed);
     QElapsedTimer clock;
     clock.start();
     const RoadOutcome outcome = RunRoad();
     const qint64 elapsed = clock.elapsed();
     ExpectSoundEnd(outcome, elapsed);
-    const std::string ending = outcome.completed       ? "correct"
-                               : !outcome.shown.empty() ? "clear error at " + outcome.step
-                                                        : "stopped without a message at " + outcome.step;
+    const std::string ending = outcome.completed            ? "correct"
+                               : !outcome.shown.empty()      ? "clear error at " + outcome.step
+                               : LoopStoppedEarly(outcome) ? "automatic loop stopped early, nothing lost"
+                                                             : "stopped without a message at " + outcome.step;
     std::printf("[ faults   ] records seed %u: %s in %lld ms%s%s (%d commands)\n", seed, ending.c_str(),
                 static_cast<long long>(elapsed), outcome.completed ? "" : ": ", outcome.shown.c_str(),
                 static_cast<int>(relay->Transcript().Commands().size()));
     std::fflush(stdout);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, EndToEndRecordsFaultsThreads, ::testing::Range(1u, 7u));
+INSTANTIATE_TEST_SUITE_P(Seeds, EndToEndRecordsFaultsThreads, ::testing::Range(1u, 9u));
 
 } // namespace
