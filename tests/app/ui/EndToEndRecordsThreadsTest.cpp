@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -229,7 +230,11 @@ protected:
         chart.grab();
 
         const QPoint at(layout.Inner().left + 300, y);
-        QTest::mouseMove(&chart, at);
+        // Moved without a button, sent to the chart itself: an offscreen window may pass over a
+        // synthesised move that no press went before.
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), chart.mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&chart, &move);
         const double under = chart.TimeAxis().PixelToTime(at.x());
         QWheelEvent wheel(QPointF(at), chart.mapToGlobal(QPointF(at)), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
