@@ -40,11 +40,12 @@ protected:
 
     static std::optional<sim::CSimDevice> Fixture(const char* file) { return ShippedRelayDevice(file); }
 
-    // Serves the three-record relay (its SPA-bus twin for that line) and opens `line` to it.
-    void Start(RelayLine line, const std::function<void(sim::CSimDevice&)>& change = {})
+    // Serves the three-record relay (its SPA-bus twin for that line), or the relay of `file`, and
+    // opens `line` to it.
+    void Start(RelayLine line, const std::function<void(sim::CSimDevice&)>& change = {}, const char* file = nullptr)
     {
         const bool spa = line == RelayLine::Spa;
-        auto device = Fixture(spa ? "recorder-3records-spa.json" : "recorder-3records.json");
+        auto device = Fixture(file != nullptr ? file : spa ? "recorder-3records-spa.json" : "recorder-3records.json");
         ASSERT_TRUE(device.has_value());
         if (change)
             change(*device);
