@@ -530,10 +530,6 @@ TEST_P(EndToEndRecordsFaultsThreads, EndsWithTheRelaysRecordsOrAClearError)
     std::fflush(stdout);
 }
 
-// Held back (run them with --gtest_also_run_disabled_tests): a byte garbled inside a record's data
-// reply reaches a sample unnoticed, since the record read takes the reply's prompt without its
-// checksum; the automatic loop then saves the damaged record and clears the relay's. Seed 6 shows
-// it; any seed may, as the answer a fault falls on depends on the worker's timing.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, EndToEndRecordsFaultsThreads, ::testing::Range(1u, 9u));
+INSTANTIATE_TEST_SUITE_P(Seeds, EndToEndRecordsFaultsThreads, ::testing::Range(1u, 9u));
 
 } // namespace
