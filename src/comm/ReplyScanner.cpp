@@ -73,10 +73,7 @@ bool CReplyScanner::FindStandardPrompt(std::string_view reply)
         const int value = high * 16 + low;
         if (at >= 4 && reply[at - 4] == '\r' && reply[at - 3] == '\n') {
             // "\r\nXX> ": XX is the 8-bit sum of the reply up to that CR.
-            unsigned sum = 0;
-            for (size_t i = 0; i < at - 4; ++i)
-                sum += static_cast<unsigned char>(reply[i]);
-            if ((sum & 0xFF) == static_cast<unsigned>(value)) {
+            if (ByteSum(reply.substr(0, at - 4)) == value) {
                 m_checksumVerified = true;
                 m_replyEnd = m_replyStart + at - 4;
                 return true;
@@ -87,4 +84,23 @@ bool CReplyScanner::FindStandardPrompt(std::string_view reply)
         }
     }
     return false;
+}
+
+uint8_t CReplyScanner::ByteSum(std::string_view bytes, uint8_t sum)
+{
+    for (const char c : bytes)
+        sum = static_cast<uint8_t>(sum + static_cast<unsigned char>(c));
+    return sum;
+}
+
+std::optional<uint8_t> CReplyScanner::ChecksumPromptSum(std::string_view text)
+{
+    if (text.size() < kChecksumPromptLength)
+        return std::nullopt;
+    const std::string_view prompt = text.substr(text.size() - kChecksumPromptLength);
+    const int high = HexDigit(prompt[2]);
+    const int low = HexDigit(prompt[3]);
+    if (!prompt.starts_with("\r\n") || !prompt.ends_with("> ") || high < 0 || low < 0)
+        return std::nullopt;
+    return static_cast<uint8_t>(high * 16 + low);
 }

@@ -7,6 +7,8 @@
 // nonzero number, unverified.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 inline constexpr std::string_view kStandardPrompt = "\r\n> ";
@@ -23,6 +25,13 @@ public:
     bool EchoFound() const { return m_echoFound; }
     bool PromptFound() const { return m_promptFound; }
     bool ChecksumVerified() const { return m_checksumVerified; }
+
+    // The 8-bit sum of `bytes` added to `sum`, the rule of the checksum prompt.
+    static uint8_t ByteSum(std::string_view bytes, uint8_t sum = 0);
+    // The sum a checksum prompt "\r\n" + two hexadecimal digits + "> " carries when `text` ends
+    // with one; nothing when it ends otherwise.
+    static std::optional<uint8_t> ChecksumPromptSum(std::string_view text);
+    static constexpr size_t kChecksumPromptLength = 6;
     // Where the reply starts and (once the prompt is found) ends in the buffer.
     size_t ReplyStart() const { return m_replyStart; }
     size_t ReplyEnd() const { return m_replyEnd; }

@@ -140,7 +140,10 @@ std::vector<std::string_view> LineWords(std::string_view text)
 
 bool CAnalogChannel::ParseDeviceLine(std::string_view line, bool convertNames)
 {
+    // The table numbered the channel when it added it; the line's fields start it afresh.
+    const int tableNumber = number;
     Reset();
+    number = tableNumber;
     constexpr std::string_view kUnitTag = "UNIT: ";
     std::string_view fieldsText = line;
     if (const std::size_t at = line.find(kUnitTag); at != std::string_view::npos) {

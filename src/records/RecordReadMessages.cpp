@@ -26,6 +26,7 @@ constexpr std::array kMessages{
                           "SIIRTO VIRHE = Ylimääräisiä digitaali kanavia!", true},
     RecordReadMessageText{M::UnknownSampleType, "Unknown sample type! (type number:%d)", "Tuntematon näyte! (tyyppi:%d)",
                           true},
+    RecordReadMessageText{M::BadChecksum, "CRC ERROR", "CRC ERROR", true},
 };
 
 // The placeholder at `pos` of a message text, or 0.

@@ -23,6 +23,7 @@ enum class RecordReadMessage {
     TooManyAnalog,
     TooManyDigital,
     UnknownSampleType, // one number: the slot's kind
+    BadChecksum,       // a data reply whose prompt's checksum does not match it
 };
 
 struct RecordReadMessageText {

@@ -88,7 +88,9 @@ private:
     bool LoadFail();
     // Info reply lines into the parser; false when one failed or "[END]" never came.
     bool ParseInfoReply(std::u16string_view reply, RecordParseState& state, CProgressLogDlg* progress);
-    bool ReadSampleReply(CComPort& port, RecordParseState& state, CProgressLogDlg* progress);
+    // The data reply's lines into the parser, then its prompt; with `checked` (the info reply's
+    // prompt carried a matching checksum) the data reply's prompt must carry its checksum too.
+    bool ReadSampleReply(CComPort& port, RecordParseState& state, CProgressLogDlg* progress, bool checked);
     // The header of a record read from the relay: the active document's device type and custom name.
     void FillDeviceHeader();
     // Shown, loaded and not saved.

@@ -11,10 +11,12 @@
 #include "platform/Clock.h"
 #include "platform/Pump.h"
 #include "records/RecordParseState.h"
+#include "records/RecordReadMessages.h"
 #include "shell/FrameServices.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -45,6 +47,34 @@ bool PortStopped(const CComPort& port)
 {
     return port.IsAborted() || port.IsUserAborted() || port.IsTimeoutAborted();
 }
+
+// The running sum of a data reply whose prompt carries its checksum: from the echo's line end,
+// every line after the echo with the CR LF the line read takes off. An empty read is a pause, as
+// the line read tells neither apart: the relay sends no empty line inside the data reply.
+class CDataReplySum {
+public:
+    void AddLine(std::string_view line)
+    {
+        if (line.empty())
+            return;
+        if (m_echoPassed)
+            m_sum = CReplyScanner::ByteSum(line, m_sum);
+        m_sum = CReplyScanner::ByteSum("\r\n", m_sum);
+        m_echoPassed = true;
+    }
+    // Whether `tail`, the bytes after the last sample line, is the rest of the reply and a
+    // checksum prompt that matches it all.
+    bool Matches(std::string_view tail) const
+    {
+        const std::optional<uint8_t> carried = CReplyScanner::ChecksumPromptSum(tail);
+        const std::string_view rest = tail.substr(0, tail.size() - std::min(tail.size(), CReplyScanner::kChecksumPromptLength));
+        return m_echoPassed && carried.has_value() && CReplyScanner::ByteSum(rest, m_sum) == *carried;
+    }
+
+private:
+    uint8_t m_sum = 0;
+    bool m_echoPassed = false;
+};
 
 // Restores the port's character conversion when the info command is done.
 class CConversionOff {
@@ -110,6 +140,8 @@ bool CRecorder::ReadFromDevice(CComPort& port, CProgressLogDlg* progress, const 
         result = port.Command("g " + infoItem + "[" + std::to_string(position) + "]", &reply, kStandardPrompt, true,
                               progress);
     }
+    // A relay whose prompt vouched for the info reply ends the data reply with its checksum too.
+    const bool checked = !port.IsSpaBusMode() && port.IsChecksumVerified();
     if (port.IsSpaBusMode() && reply.find(kSpaEnd) == std::u16string::npos)
         reply.append(u"\r\n").append(kSpaEnd);
     if (reply.empty() || !TransactionSucceeded(result))
@@ -135,14 +167,15 @@ bool CRecorder::ReadFromDevice(CComPort& port, CProgressLogDlg* progress, const 
     }
     Log(progress, kRuler);
     Log(progress, kSamplesStarts);
-    if (!sent || !ReadSampleReply(port, state, progress))
+    if (!sent || !ReadSampleReply(port, state, progress, checked))
         return LoadFail();
     return FinishDeviceRecord();
 }
 
-bool CRecorder::ReadSampleReply(CComPort& port, RecordParseState& state, CProgressLogDlg* progress)
+bool CRecorder::ReadSampleReply(CComPort& port, RecordParseState& state, CProgressLogDlg* progress, bool checked)
 {
     std::array<char, kMaxSampleLine + 1> buffer{};
+    CDataReplySum sum;
     uint32_t lastSample = platform::TickCount();
     int steps = 0;
     while (!state.samplesDone) {
@@ -150,6 +183,7 @@ bool CRecorder::ReadSampleReply(CComPort& port, RecordParseState& state, CProgre
         if ((progress != nullptr && progress->IsCancelled()) || PortStopped(port))
             return false;
         const std::string_view line(buffer.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+        sum.AddLine(line);
         if (!line.empty() && line.front() >= '0' && line.front() <= '9') {
             Log(progress, line);
             if (!m_record->ParseDeviceLine(line, state, progress))
@@ -175,6 +209,11 @@ bool CRecorder::ReadSampleReply(CComPort& port, RecordParseState& state, CProgre
     while (tail.size() < static_cast<std::size_t>(kLongestPromptTail) && !tail.ends_with(kPromptEnd)
            && port.ReadBytes(&c, 1, 0, progress) == 1)
         tail += c;
+    // A damaged byte anywhere in the reply would otherwise reach a sample unnoticed.
+    if (checked && !sum.Matches(tail)) {
+        LogRecordReadMessage(progress, RecordReadMessage::BadChecksum);
+        return false;
+    }
     return true;
 }
 

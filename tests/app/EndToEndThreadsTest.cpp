@@ -9,6 +9,7 @@
 
 #include "DeviceFrameFixture.h"
 #include "DocumentTestSupport.h"
+#include "RoadShownErrors.h"
 #include "PageLockWait.h"
 #include "ProgressWindowErrors.h"
 #include "SanitizerSlowdown.h"
@@ -134,30 +135,7 @@ protected:
     }
 
     void TakeProgressErrors() { ::TakeProgressErrors(frame.Progress(), progressErrors); }
-
-    // What the user was shown of a failure: message boxes, questions, the progress window's
-    // errors and the worker's reason for giving up; empty when nothing was shown.
-    std::string ShownErrors() const
-    {
-        std::string text;
-        const std::vector<FakeHost::Message> messages = host.Messages();
-        for (size_t i = messagesBefore; i < messages.size(); ++i)
-            text += "message \"" + messages[i].text + "\"; ";
-        const std::vector<FakeHost::Question> questions = host.Questions();
-        for (size_t i = questionsBefore; i < questions.size(); ++i)
-            text += "question " + std::to_string(questions[i].code) + "; ";
-        for (const std::string& line : progressErrors)
-            text += "progress \"" + line + "\"; ";
-        // A window still open shows its log to the user, who reads its last line.
-        if (frame.Progress().IsCreated()) {
-            const std::vector<CProgressLogState::LogEntry> log = frame.Progress().State()->LogLines(0);
-            if (!log.empty())
-                text += "progress window open, ending \"" + log.back().text.toStdString() + "\"; ";
-        }
-        if (const int reason = shell::Mailbox().AbortReason.load(); reason != 0)
-            text += "worker gave up (" + std::to_string(reason) + "); ";
-        return text;
-    }
+    std::string ShownErrors() const { return ::ShownErrors(host, frame.Progress(), progressErrors, messagesBefore, questionsBefore); }
 
     CParamGroup* Group(const std::string& name) { return document.Device().FindGroup(name); }
     CParameter* Item(const InPlaceEdit& edit)

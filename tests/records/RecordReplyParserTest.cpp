@@ -114,6 +114,20 @@ TEST_F(RecordReplyParser, ABadAnalogLineScalesByOne)
     }
 }
 
+// The channels keep the numbers of their order, which a written configuration gives each line.
+TEST_F(RecordReplyParser, AnalogChannelsAreNumberedInTheirOrder)
+{
+    const std::vector<std::string_view> info{"[Setting]", "AChnCnt 3", "DChnCnt 0", "ChnSize 1", "dt 0.001",
+                                             "[Channels]", "A1 IL1 0 1 0 0 0", "A2 IL2 0 1 0 0 0",
+                                             "A3 IL3 0 1 0 0 0", "[END]"};
+    ASSERT_TRUE(FeedAll(info));
+    for (int c = 0; c < 3; ++c) {
+        std::string line;
+        ASSERT_TRUE(record.config.channels.Channel(c)->WriteConfigLine(line));
+        EXPECT_TRUE(line.starts_with(std::to_string(c + 1) + ",IL" + std::to_string(c + 1) + ",")) << line;
+    }
+}
+
 TEST_F(RecordReplyParser, NamesAndUnitsAreUnescaped)
 {
     ASSERT_TRUE(FeedAll(Info("ChnSize 1", "A1 I$20L1 0 1 0 0 0 UNIT: k$41")));
