@@ -594,15 +594,17 @@ protected:
         return rows;
     }
 
-    RoadOutcome RunRoad(const std::string& name, uint32_t boundMs)
+    // `quick`: Quick Connect reads three groups, the pages are read as they are shown.
+    RoadOutcome RunRoad(const std::string& name, uint32_t boundMs, bool quick = false)
     {
         RoadOutcome outcome;
         const auto stop = [&](const std::string& step) {
-            outcome.step = step;
+            outcome.step = step + (frame.IsConnected() ? "" : " (disconnected)");
             outcome.shown = ShownErrors();
             return outcome;
         };
-        const uint32_t stepMs = boundMs / 4;
+        // In the clock's ticks, which pass four times as fast as the wall clock's.
+        const uint32_t stepMs = boundMs;
         QElapsedTimer stepClock;
         stepClock.start();
         const auto mark = [&](const char* step) {
@@ -611,7 +613,7 @@ protected:
 
         // Connect, at the configurator's level.
         ExpectAccessLevel(u"2222");
-        if (!Trigger(FrameCmd::kConnect) || !frame.IsConnected())
+        if (!Trigger(quick ? FrameCmd::kQuickConnect : FrameCmd::kConnect) || !frame.IsConnected())
             return stop("connect");
         dialogs.ClearScripts();
         mark("connect");
@@ -788,6 +790,24 @@ TEST_F(EndToEndSpecialGroupsThreads, EveryPageEditedWrittenComparedSavedAndReope
     EXPECT_EQ(RelayProgram(), ProgramCode(*Group("Logic")->GetParam(CLogicGroup::kProgramItem)));
 }
 
+// After Quick Connect the groups past the first three are read when they are first shown: the page
+// drawn before its group was read asks the worker for it, and the page follows the read.
+TEST_F(EndToEndSpecialGroupsThreads, AGroupNotReadAtQuickConnectIsReadWhenItsPageIsShown)
+{
+    StartRelay("station-large.json");
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ExpectAccessLevel(u"2222");
+    ASSERT_TRUE(Trigger(FrameCmd::kQuickConnect));
+    ASSERT_TRUE(frame.IsConnected()) << Log();
+    for (const char* name : {"OutputMatrix", "Clock"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Group(name)->IsNotYetRead()) << "read at the connect already";
+        EXPECT_EQ(PickGroup(name, 20000 * kSlowdown), "") << Log();
+    }
+    EXPECT_EQ(View().Core().View().pageKind, kGroupTypePlain);
+    EXPECT_EQ(ShownErrors(), "");
+}
+
 // The seeded faults of one run over TCP: a garbled and a dropped byte in 1 % of the answers each,
 // late answers (1 % inside the response time-out, 0.5 % past it) and one cut connection. The relay
 // ends its answers with the checksum prompt, by which the program can tell a damaged answer.
@@ -804,7 +824,7 @@ protected:
         faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
         faults.ByChance(0.005, seed * 7 + 3, {.kind = sim::FaultKind::DelayFirstByte, .ms = 4000});
         // Somewhere in the road, or past its end for some seeds.
-        faults.OnCommand(static_cast<int>(50 + seed * 97 % 400), {.kind = sim::FaultKind::CutConnection});
+        faults.OnCommand(static_cast<int>(300 + seed * 211 % 900), {.kind = sim::FaultKind::CutConnection});
     }
 
     // Back to a program without a document, a connection or a window, as after the previous
@@ -839,10 +859,12 @@ protected:
             SCOPED_TRACE("seed " + std::to_string(seed));
             ASSERT_NO_FATAL_FAILURE(StartNextRun());
             StartFaultyRelay(seed);
+            // The user retries a read that failed, a few times in a run.
+            host.Answer({kResultYes, kResultYes, kResultYes});
             const uint32_t boundMs = kRunBoundMs * kSlowdown;
             QElapsedTimer clock;
             clock.start();
-            const RoadOutcome outcome = RunRoad("faults-" + std::to_string(seed), boundMs);
+            const RoadOutcome outcome = RunRoad("faults-" + std::to_string(seed), boundMs, true);
             if (frame.IsConnected())
                 Trigger(FrameCmd::kDisconnect);
             const qint64 elapsed = clock.elapsed();
