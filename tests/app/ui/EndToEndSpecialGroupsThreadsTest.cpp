@@ -823,7 +823,8 @@ protected:
         faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
         faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
         faults.ByChance(0.005, seed * 7 + 3, {.kind = sim::FaultKind::DelayFirstByte, .ms = 4000});
-        // Somewhere in the road, or past its end for some seeds.
+        // Somewhere between the reads and the write's end. Without it the comparison of the sixty
+        // groups under these faults takes one and a half to two minutes, past a test's limit.
         faults.OnCommand(static_cast<int>(300 + seed * 211 % 900), {.kind = sim::FaultKind::CutConnection});
     }
 
@@ -850,48 +851,44 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenWindow());
     }
 
-    void RunSeeds(uint32_t first, uint32_t last)
+    // One run of the road with the seed's faults, from a program without a document.
+    void RunSeed(uint32_t seed)
     {
         // The relay's late answers and the program's time-outs pass four times as fast.
         const platform::ScopedClockSpeed fast(4.0);
-        std::map<std::string, int> tally;
-        for (uint32_t seed = first; seed <= last; ++seed) {
-            SCOPED_TRACE("seed " + std::to_string(seed));
-            ASSERT_NO_FATAL_FAILURE(StartNextRun());
-            StartFaultyRelay(seed);
-            // The user retries a read that failed, a few times in a run.
-            host.Answer({kResultYes, kResultYes, kResultYes});
-            const uint32_t boundMs = kRunBoundMs * kSlowdown;
-            QElapsedTimer clock;
-            clock.start();
-            const RoadOutcome outcome = RunRoad("faults-" + std::to_string(seed), boundMs, true);
-            if (frame.IsConnected())
-                Trigger(FrameCmd::kDisconnect);
-            const qint64 elapsed = clock.elapsed();
-            ExpectSoundEnd(outcome, elapsed, boundMs);
-            const std::string ending = outcome.completed       ? "correct"
-                                       : !outcome.shown.empty() ? "clear error at " + outcome.step
-                                                                : "no message at " + outcome.step;
-            ++tally[ending];
-            std::printf("[ faults   ] seed %u: %s in %lld ms%s%s\n", seed, ending.c_str(),
-                        static_cast<long long>(elapsed), outcome.completed ? "" : ": ", outcome.shown.c_str());
-            std::fflush(stdout);
-        }
-        std::string summary;
-        for (const auto& [ending, count] : tally)
-            summary += std::to_string(count) + " " + ending + "; ";
-        std::printf("[ faults   ] special groups, seeds %u to %u: %s\n", first, last, summary.c_str());
+        ASSERT_NO_FATAL_FAILURE(StartNextRun());
+        StartFaultyRelay(seed);
+        // The user retries a read that failed, a few times in a run.
+        host.Answer({kResultYes, kResultYes, kResultYes});
+        const uint32_t boundMs = kRunBoundMs * kSlowdown;
+        QElapsedTimer clock;
+        clock.start();
+        const RoadOutcome outcome = RunRoad("faults-" + std::to_string(seed), boundMs, true);
+        if (frame.IsConnected())
+            Trigger(FrameCmd::kDisconnect);
+        const qint64 elapsed = clock.elapsed();
+        ExpectSoundEnd(outcome, elapsed, boundMs);
+        const std::string ending = outcome.completed       ? "correct"
+                                   : !outcome.shown.empty() ? "clear error at " + outcome.step
+                                                            : "no message at " + outcome.step;
+        std::printf("[ faults   ] special groups, seed %u: %s in %lld ms%s%s\n", seed, ending.c_str(),
+                    static_cast<long long>(elapsed), outcome.completed ? "" : ": ", outcome.shown.c_str());
+        std::fflush(stdout);
     }
 };
 
-TEST_F(EndToEndSpecialGroupsFaultsThreads, SeededFaultsSeeds1To3)
+// One seed a test: a run takes up to half a minute, most of it the relay's late answers and the
+// program's retries.
+class EndToEndSpecialGroupsFaultsThreadsSeeds : public EndToEndSpecialGroupsFaultsThreads,
+                                                public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(EndToEndSpecialGroupsFaultsThreadsSeeds, SeededFaultsEndCorrectOrWithAClearError)
 {
-    RunSeeds(1, 3);
+    RunSeed(GetParam());
 }
 
-TEST_F(EndToEndSpecialGroupsFaultsThreads, SeededFaultsSeeds4To6)
-{
-    RunSeeds(4, 6);
-}
+INSTANTIATE_TEST_SUITE_P(EndToEndSpecialGroupsFaultsThreads, EndToEndSpecialGroupsFaultsThreadsSeeds,
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 } // namespace
