@@ -8,6 +8,7 @@
 // value shown as read or written that the relay does not hold, and never past its time bound.
 
 #include "DeviceFrameFixture.h"
+#include "RoadErrors.h"
 #include "DocumentTestSupport.h"
 #include "PageLockWait.h"
 
@@ -27,19 +28,8 @@
 
 namespace {
 
-// Sanitizer builds run the program several times slower: the roads' bounds grow with them, so
-// that a run fails on a hang and never on the machine's speed.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr uint32_t kSlowdown = 4;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr uint32_t kSlowdown = 4;
-#else
-constexpr uint32_t kSlowdown = 1;
-#endif
-#else
-constexpr uint32_t kSlowdown = 1;
-#endif
+// The roads' bounds grow with a sanitizer build's slowness.
+constexpr uint32_t kSlowdown = kRoadSlowdown;
 
 // The window as the frame's logic sees it: its group list filled from the frame's list, its
 // parameter pane's in-place editor ended before the document changes.
@@ -145,45 +135,9 @@ protected:
         DeviceFrameTest::TearDown();
     }
 
-    void TakeProgressErrors()
-    {
-        if (!frame.Progress().IsCreated() || frame.Progress().GetErrorCount() == 0)
-            return;
-        for (const auto& entry : frame.Progress().State()->LogLines(0)) {
-            if (entry.highlight && std::find(progressErrors.begin(), progressErrors.end(), entry.text.toStdString()) ==
-                                       progressErrors.end())
-                progressErrors.push_back(entry.text.toStdString());
-        }
-        if (progressErrors.empty())
-            progressErrors.push_back("an error counted in the progress window");
-        // The user closes the window once the operation lets it be closed.
-        if (frame.Progress().State()->WindowState().buttonEnabled[CProgressLogState::kCloseButton])
-            frame.Progress().State()->PressClose();
-    }
-
-    // What the user was shown of a failure: message boxes, questions, the progress window's
-    // errors and the worker's reason for giving up; empty when nothing was shown.
-    std::string ShownErrors() const
-    {
-        std::string text;
-        const std::vector<FakeHost::Message> messages = host.Messages();
-        for (size_t i = messagesBefore; i < messages.size(); ++i)
-            text += "message \"" + messages[i].text + "\"; ";
-        const std::vector<FakeHost::Question> questions = host.Questions();
-        for (size_t i = questionsBefore; i < questions.size(); ++i)
-            text += "question " + std::to_string(questions[i].code) + "; ";
-        for (const std::string& line : progressErrors)
-            text += "progress \"" + line + "\"; ";
-        // A window still open shows its log to the user, who reads its last line.
-        if (frame.Progress().IsCreated()) {
-            const std::vector<CProgressLogState::LogEntry> log = frame.Progress().State()->LogLines(0);
-            if (!log.empty())
-                text += "progress window open, ending \"" + log.back().text.toStdString() + "\"; ";
-        }
-        if (const int reason = shell::Mailbox().AbortReason.load(); reason != 0)
-            text += "worker gave up (" + std::to_string(reason) + "); ";
-        return text;
-    }
+    void TakeProgressErrors() { errors.TakeProgressErrors(frame); }
+    // What the user was shown of a failure; empty when nothing was shown.
+    std::string ShownErrors() const { return errors.Shown(host, frame); }
 
     CParamGroup* Group(const std::string& name) { return document.Device().FindGroup(name); }
     CParameter* Item(const InPlaceEdit& edit)
@@ -560,7 +514,7 @@ protected:
         EXPECT_TRUE(outcome.completed) << "stopped at " << outcome.step << ": " << outcome.shown << "\n" << Log();
         EXPECT_TRUE(host.Messages().empty()) << ShownErrors();
         // A late answer is waited for, not taken for a lost line and asked again.
-        EXPECT_EQ(progressErrors, std::vector<std::string>{}) << ShownErrors();
+        EXPECT_EQ(errors.progress, std::vector<std::string>{}) << ShownErrors();
         ExpectSoundEnd(outcome, elapsed, plan);
     }
 
@@ -569,14 +523,12 @@ protected:
     CParamViewCore core;
     CParamViewEditor editor{core};
     CFrameEditorLink editorLink{frame};
-    std::vector<std::string> progressErrors;
+    RoadErrors errors;
     // The last value the user gave each element, by item name and element.
     std::map<std::pair<std::string, int>, std::string> edited;
     // Items changed on the relay's side that the program has not read since.
     std::set<std::string> changedOnRelay;
     // What the host showed before this run.
-    size_t messagesBefore = 0;
-    size_t questionsBefore = 0;
 };
 
 // Most of the road's 50 s are the program's own pauses (the line's half-second purge before each
@@ -632,11 +584,9 @@ protected:
         relay.reset();
         dialogs.ClearScripts();
         StartProgramState();
-        progressErrors.clear();
         edited.clear();
         changedOnRelay.clear();
-        messagesBefore = host.Messages().size();
-        questionsBefore = host.Questions().size();
+        errors.StartRun(host);
     }
 
     // The runs of seeds `first` to `last`, each from a program without a document; their endings

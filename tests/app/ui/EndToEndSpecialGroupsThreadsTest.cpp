@@ -9,6 +9,7 @@
 // error the user was shown, and never past its time bound.
 
 #include "MenuWindowFixture.h"
+#include "RoadErrors.h"
 
 #include "../DocumentOnlyServices.h"
 #include "../../groups/LogicTestSupport.h"
@@ -49,19 +50,8 @@
 
 namespace {
 
-// Sanitizer builds run the program several times slower: the bounds grow with them, so that a run
-// fails on a hang and never on the machine's speed.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr uint32_t kSlowdown = 4;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr uint32_t kSlowdown = 4;
-#else
-constexpr uint32_t kSlowdown = 1;
-#endif
-#else
-constexpr uint32_t kSlowdown = 1;
-#endif
+// The roads' bounds grow with a sanitizer build's slowness.
+constexpr uint32_t kSlowdown = kRoadSlowdown;
 
 // The special pages of the station relay, each with the kind of page the view routes its mouse by
 // (the event log is drawn as plain rows). The type-4 page and the frame-only group take the names
@@ -147,41 +137,9 @@ protected:
 
     // A progress window that reports errors stays open for the user: what it said is kept and it
     // is closed as the user would.
-    void TakeProgressErrors()
-    {
-        if (!frame.Progress().IsCreated() || frame.Progress().GetErrorCount() == 0)
-            return;
-        for (const auto& entry : frame.Progress().State()->LogLines(0)) {
-            const std::string text = entry.text.toStdString();
-            if (entry.highlight && std::find(progressErrors.begin(), progressErrors.end(), text) == progressErrors.end())
-                progressErrors.push_back(text);
-        }
-        if (progressErrors.empty())
-            progressErrors.push_back("an error counted in the progress window");
-        if (frame.Progress().State()->WindowState().buttonEnabled[CProgressLogState::kCloseButton])
-            frame.Progress().State()->PressClose();
-    }
+    void TakeProgressErrors() { errors.TakeProgressErrors(frame); }
     // What the user was shown of a failure; empty when nothing was shown.
-    std::string ShownErrors() const
-    {
-        std::string text;
-        const std::vector<FakeHost::Message> messages = host.Messages();
-        for (size_t i = messagesBefore; i < messages.size(); ++i)
-            text += "message \"" + messages[i].text + "\"; ";
-        const std::vector<FakeHost::Question> questions = host.Questions();
-        for (size_t i = questionsBefore; i < questions.size(); ++i)
-            text += "question " + std::to_string(questions[i].code) + "; ";
-        for (const std::string& line : progressErrors)
-            text += "progress \"" + line + "\"; ";
-        if (frame.Progress().IsCreated()) {
-            const std::vector<CProgressLogState::LogEntry> log = frame.Progress().State()->LogLines(0);
-            if (!log.empty())
-                text += "progress window open, ending \"" + log.back().text.toStdString() + "\"; ";
-        }
-        if (const int reason = shell::Mailbox().AbortReason.load(); reason != 0)
-            text += "worker gave up (" + std::to_string(reason) + "); ";
-        return text;
-    }
+    std::string ShownErrors() const { return errors.Shown(host, frame); }
 
     // --- The user's hand --------------------------------------------------------------------------
 
@@ -311,20 +269,6 @@ protected:
                 wrong.push_back(std::string(name) + "." + line);
         }
         return wrong;
-    }
-    // The program elements the relay holds, up to its end code.
-    std::vector<int32_t> RelayProgram() const
-    {
-        std::vector<int32_t> code;
-        for (size_t i = 0;; ++i) {
-            const std::optional<std::string> value = relay->Value("LogicProgram", i);
-            if (!value)
-                break;
-            code.push_back(std::stoi(*value));
-            if (code.back() == kLogicProgramEnd)
-                break;
-        }
-        return code;
     }
     bool Pending()
     {
@@ -645,10 +589,10 @@ protected:
         if (!document.IsModified())
             return stop("edits left the document unmodified");
         // What the edits asked and showed belongs to them; errors are what comes after.
-        for (size_t i = messagesBefore; i < host.Messages().size(); ++i)
+        for (size_t i = errors.messagesBefore; i < host.Messages().size(); ++i)
             outcome.editMessages.push_back(host.Messages()[i].text);
-        messagesBefore = host.Messages().size();
-        questionsBefore = host.Questions().size();
+        errors.messagesBefore = host.Messages().size();
+        errors.questionsBefore = host.Questions().size();
         mark("edit");
 
         // Write Changed, until nothing waits or the user was told why not.
@@ -747,9 +691,7 @@ protected:
     CMorvex3App app{temp.File("bin/Zoltcfg"), {}};
     DocumentOnlyServices services{document};
     std::shared_ptr<sim::CLogicLive> live = std::make_shared<sim::CLogicLive>();
-    std::vector<std::string> progressErrors;
-    size_t messagesBefore = 0;
-    size_t questionsBefore = 0;
+    RoadErrors errors;
 };
 
 // The comparison's half-second purge before each of the sixty groups, and the pauses of the
@@ -779,7 +721,7 @@ TEST_F(EndToEndSpecialGroupsThreads, EveryPageEditedWrittenComparedSavedAndReope
     // it says so, and edits the text all the same.
     EXPECT_EQ(outcome.editMessages, std::vector<std::string>{CParamViewEditor::kUnknownRangeText});
     EXPECT_EQ(ShownErrors(), "");
-    EXPECT_EQ(progressErrors, std::vector<std::string>{});
+    EXPECT_EQ(errors.progress, std::vector<std::string>{});
     ExpectSoundEnd(outcome, elapsed, boundMs);
 
     // The relay holds the edits themselves, the relay-side change aside.
@@ -787,7 +729,7 @@ TEST_F(EndToEndSpecialGroupsThreads, EveryPageEditedWrittenComparedSavedAndReope
     EXPECT_EQ(relay->Value("ArcUnitList", 0), kUnitLine);
     EXPECT_EQ(relay->Value("MimicMeas1", 0), kTypedMeasurement);
     const CParamGroup::PageLock page = WaitForPage(*Group("Logic"));
-    EXPECT_EQ(RelayProgram(), ProgramCode(*Group("Logic")->GetParam(CLogicGroup::kProgramItem)));
+    EXPECT_EQ(RelayProgramCode(*relay), ProgramCode(*Group("Logic")->GetParam(CLogicGroup::kProgramItem)));
 }
 
 // After Quick Connect the groups past the first three are read when they are first shown: the page
@@ -844,10 +786,8 @@ protected:
         relay.reset();
         dialogs.ClearScripts();
         StartProgramState();
-        progressErrors.clear();
         chooser.answers.clear();
-        messagesBefore = host.Messages().size();
-        questionsBefore = host.Questions().size();
+        errors.StartRun(host);
         ASSERT_NO_FATAL_FAILURE(OpenWindow());
     }
 
