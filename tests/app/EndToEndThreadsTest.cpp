@@ -561,10 +561,7 @@ protected:
     {
         StartRelay("station-large.json", {}, [](sim::CSimDevice& device) { device.prompt = sim::PromptChecksum::Sum; });
         sim::CFaultPlan& faults = relay->Faults();
-        faults.ByChance(0.01, seed, {.kind = sim::FaultKind::GarbleByte});
-        faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
-        faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
-        faults.ByChance(0.005, seed * 7 + 3, {.kind = sim::FaultKind::DelayFirstByte, .ms = 4000});
+        SeedLineFaults(faults, seed);
         // Somewhere in the road, or past its end for some seeds.
         faults.OnCommand(static_cast<int>(100 + seed * 211 % 1500), {.kind = sim::FaultKind::CutConnection});
     }

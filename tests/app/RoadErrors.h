@@ -1,12 +1,14 @@
 #pragma once
 // What the end-to-end roads tell of a run the user was shown: the progress window's errors (the
 // window closed as the user closes it once it lets them), message boxes, questions and the
-// worker's reason for giving up; and how much slower a sanitizer build runs the roads.
+// worker's reason for giving up; how much slower a sanitizer build runs the roads; and the line
+// faults of a seeded run.
 
 #include "app/frame/MainFrame.h"
 #include "shell/ComThreadMailbox.h"
 
 #include "FakeHost.h"
+#include "stages/FaultPlan.h"
 
 #include <algorithm>
 #include <string>
@@ -25,6 +27,16 @@ inline constexpr uint32_t kRoadSlowdown = 1;
 #else
 inline constexpr uint32_t kRoadSlowdown = 1;
 #endif
+
+// The line faults of a seeded run: a garbled and a dropped byte in 1 % of the answers each, late
+// answers (1 % inside the response time-out, 0.5 % past it).
+inline void SeedLineFaults(sim::CFaultPlan& faults, uint32_t seed)
+{
+    faults.ByChance(0.01, seed, {.kind = sim::FaultKind::GarbleByte});
+    faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
+    faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
+    faults.ByChance(0.005, seed * 7 + 3, {.kind = sim::FaultKind::DelayFirstByte, .ms = 4000});
+}
 
 struct RoadErrors {
     // The highlighted lines of a progress window that reports errors, kept; the window is closed

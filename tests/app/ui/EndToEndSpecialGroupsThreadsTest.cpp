@@ -761,10 +761,7 @@ protected:
     {
         StartRelay("station-large.json", {}, [](sim::CSimDevice& device) { device.prompt = sim::PromptChecksum::Sum; });
         sim::CFaultPlan& faults = relay->Faults();
-        faults.ByChance(0.01, seed, {.kind = sim::FaultKind::GarbleByte});
-        faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
-        faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
-        faults.ByChance(0.005, seed * 7 + 3, {.kind = sim::FaultKind::DelayFirstByte, .ms = 4000});
+        SeedLineFaults(faults, seed);
         // Somewhere between the reads and the write's end. Without it the comparison of the sixty
         // groups under these faults takes one and a half to two minutes, past a test's limit.
         faults.OnCommand(static_cast<int>(300 + seed * 211 % 900), {.kind = sim::FaultKind::CutConnection});
