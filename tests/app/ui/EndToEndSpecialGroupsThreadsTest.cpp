@@ -312,9 +312,17 @@ protected:
         QMouseEvent away(QEvent::MouseMove, QPointF(1, 1), Page()->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(Page(), &away);
-        platform::CRecordingCanvas dc;
-        View().Core().OnDraw(dc);
-        seen.drawn = dc.Text();
+        // A page whose lock is held a moment (a rebuild of its model) is drawn at the next turn.
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            platform::CRecordingCanvas dc;
+            View().Core().OnDraw(dc);
+            seen.drawn = dc.Text();
+            if (seen.drawn.find("TextOut") != std::string::npos)
+                break;
+            platform::PumpFor(50);
+        } while (waited.elapsed() < 5000 * kSlowdown);
         seen.kind = View().Core().View().pageKind;
         const CParamGroup::PageLock page = WaitForPage(*group);
         for (const auto& item : group->Items())
