@@ -9,6 +9,8 @@
 #include "common/ProgressLogDlg.h"
 #include "common/Utf8.h"
 #include "model/CompareResultGroup.h"
+#include "model/Device.h"
+#include "platform/Pump.h"
 #include "platform/SingleLock.h"
 
 #include <cstdio>
@@ -91,14 +93,20 @@ int CLogicGroup::Poll(CComPort* port, CProgressLogDlg* progress)
 
 int CLogicGroup::Refresh(CComPort* port, CProgressLogDlg* progress, bool descriptionsInstead, uint32_t mask)
 {
-    if (IsDrawing())
-        return 0;
     if (mask == kPollMask)
-        return Poll(port, progress);
+        return IsDrawing() ? 0 : Poll(port, progress);
     // Drawing walks the blocks under the page lock: the new model is swapped in under it. The
-    // model lock keeps the poll out while the items change.
-    PageLock pageLock = TryPageLock();
-    if (!pageLock.owns_lock())
+    // model lock keeps the poll out while the items change. A read is not given up for a drawing
+    // of a moment: after a write it is what drops the gates the program left out from the page.
+    PageLock pageLock;
+    platform::PumpUntil(
+        CDevice::kDrawingWaitMs, [port] { return port != nullptr && port->IsAborted(); },
+        [&] {
+            pageLock = TryPageLock();
+            return pageLock.owns_lock();
+        });
+    // Held, the drawing flag is this thread's own: a drawing from inside its own read.
+    if (!pageLock.owns_lock() || IsDrawing())
         return 0;
     const std::lock_guard lock(m_modelMutex);
     const int result = CParamGroup::Refresh(port, progress, descriptionsInstead, mask);

@@ -47,10 +47,10 @@ COutputMatrixGroup* COutputMatrixGroup::MatrixGroup()
 {
     if (GetGroupType() == kMatrixType)
         return this;
-    // Looked up on each use: the device may have read its groups again since.
+    // Looked up on each use, and kept nowhere: the device may have read its groups again since,
+    // and the window's thread and the worker's both ask.
     const CDevice* device = GetDevice();
-    m_matrix = device == nullptr ? nullptr : dynamic_cast<COutputMatrixGroup*>(device->FindGroupByType(kMatrixType));
-    return m_matrix;
+    return device == nullptr ? nullptr : dynamic_cast<COutputMatrixGroup*>(device->FindGroupByType(kMatrixType));
 }
 
 bool COutputMatrixGroup::IsConnectionRow(const CParameter& item) const

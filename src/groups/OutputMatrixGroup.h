@@ -211,7 +211,6 @@ private:
     void WriteRowMasks(CParameter& row, const std::array<int32_t, kMatrixKindCount>& masks);
     static void MarkChanged(CParameter& row);
 
-    COutputMatrixGroup* m_matrix = nullptr;
     std::unique_ptr<CSubGroup> m_outputs;
     std::unique_ptr<CSubGroup> m_columns;
     std::vector<CParameter*> m_rows;

@@ -206,7 +206,12 @@ void COutputMatrixGroup::ReadActiveSignals(CComPort* port, CProgressLogDlg* prog
 void COutputMatrixGroup::UpdateActiveOutputs()
 {
     COutputMatrixGroup* matrix = MatrixGroup();
-    if (matrix == nullptr || !matrix->m_outputs)
+    if (matrix == nullptr)
+        return;
+    // Every drawing of a matrix page assigns the outputs' kinds again, and a read replaces the
+    // list, under the page lock: a poll that finds it held leaves the outputs to its next turn.
+    const PageLock page = matrix->TryPageLock();
+    if (!page.owns_lock() || !matrix->m_outputs)
         return;
     std::vector<CParameter*> rows;
     for (const auto& owned : matrix->m_outputs->Items()) {

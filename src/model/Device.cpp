@@ -106,11 +106,11 @@ void CDevice::Clear()
     for (CTextLines* text : {&m_mainLocation, &m_subLocation, &m_mainLocationItem, &m_subLocationItem,
                              &m_customNameItem})
         text->SetText({});
-    for (std::string* name : {&m_recordListItem, &m_clearAllItem, &m_clearOldestItem, &m_manualTriggerItem,
-                              &m_recordDataItem, &m_recordInfoItem})
-        name->clear();
     {
         const std::lock_guard guard(m_recordListMutex);
+        for (std::string* name : {&m_recordListItem, &m_clearAllItem, &m_clearOldestItem, &m_manualTriggerItem,
+                                  &m_recordDataItem, &m_recordInfoItem})
+            name->clear();
         m_recordList.clear();
     }
     DeleteAllGroups();

@@ -240,15 +240,17 @@ public:
 
     // A copy: the worker reads the list again while the window draws it.
     std::u16string GetRecordListText() const;
-    const std::string& GetRecordListItem() const { return m_recordListItem; }
-    const std::string& GetClearAllRecordsItem() const { return m_clearAllItem; }
-    const std::string& GetClearOldestRecordItem() const { return m_clearOldestItem; }
-    const std::string& GetManualTriggerItem() const { return m_manualTriggerItem; }
-    const std::string& GetRecordDataItem() const { return m_recordDataItem; }
-    const std::string& GetRecordInfoItem() const { return m_recordInfoItem; }
-    bool AreRecordsAvailable() const { return m_recordsAvailable; }
-    bool IsManualTriggerAvailable() const { return m_manualTriggerAvailable; }
-    bool HasMarker48Item() const { return m_marker48Present; }
+    // The worker links the model again after a group's late read while the window asks these
+    // for its commands: copies, taken under the record list's lock.
+    std::string GetRecordListItem() const { return RecorderItem(m_recordListItem); }
+    std::string GetClearAllRecordsItem() const { return RecorderItem(m_clearAllItem); }
+    std::string GetClearOldestRecordItem() const { return RecorderItem(m_clearOldestItem); }
+    std::string GetManualTriggerItem() const { return RecorderItem(m_manualTriggerItem); }
+    std::string GetRecordDataItem() const { return RecorderItem(m_recordDataItem); }
+    std::string GetRecordInfoItem() const { return RecorderItem(m_recordInfoItem); }
+    bool AreRecordsAvailable() const { return m_recordsAvailable.load(); }
+    bool IsManualTriggerAvailable() const { return m_manualTriggerAvailable.load(); }
+    bool HasMarker48Item() const { return m_marker48Present.load(); }
 
     // The disturbance-record holder; none until the record subsystem gives one.
     IDeviceRecorder* GetRecorder() const { return m_recorder.get(); }
@@ -347,15 +349,20 @@ private:
     bool m_folderView = false;
     std::u16string m_recordList;
     mutable std::mutex m_recordListMutex;
+    std::string RecorderItem(const std::string& name) const
+    {
+        const std::lock_guard guard(m_recordListMutex);
+        return name;
+    }
     std::string m_recordListItem;
     std::string m_clearAllItem;
     std::string m_clearOldestItem;
     std::string m_manualTriggerItem;
     std::string m_recordDataItem;
     std::string m_recordInfoItem;
-    bool m_recordsAvailable = false;
-    bool m_manualTriggerAvailable = false;
-    bool m_marker48Present = false;
+    std::atomic<bool> m_recordsAvailable = false;
+    std::atomic<bool> m_manualTriggerAvailable = false;
+    std::atomic<bool> m_marker48Present = false;
     std::string m_ipAddress;
     std::unique_ptr<IDeviceRecorder> m_recorder;
     CTextLines m_serialNumber;

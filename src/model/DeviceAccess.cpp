@@ -44,10 +44,11 @@ int32_t CDevice::SwitchAccessLevel(int32_t level, CComPort* port)
 
 int CDevice::ReadRecordList(CComPort* port, std::u16string* text)
 {
-    if (m_recordListItem.empty() || port == nullptr)
+    const std::string item = GetRecordListItem();
+    if (item.empty() || port == nullptr)
         return 0;
     std::string reply;
-    if (port->GetItem(m_recordListItem + "[2]", reply, kRecordListRoom, nullptr) == 0)
+    if (port->GetItem(item + "[2]", reply, kRecordListRoom, nullptr) == 0)
         return 0;
     while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
         reply.pop_back();

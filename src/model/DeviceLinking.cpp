@@ -132,15 +132,20 @@ void CDevice::LinkTwinParams()
 
 void CDevice::FindRecorderItems()
 {
-    std::string* const names[] = {&m_recordInfoItem, &m_recordDataItem, &m_clearOldestItem, &m_clearAllItem,
-                                  &m_recordListItem};
+    std::string found[5];
     for (int offset = 1; offset <= 5; ++offset) {
         const CParameter* item = FindCodedParam(kCodeRecorder, offset);
-        *names[offset - 1] = item != nullptr ? item->GetName() : std::string();
+        found[offset - 1] = item != nullptr ? item->GetName() : std::string();
     }
+    const bool trigger = FindParam("RecManualTrig") != nullptr;
+    const std::lock_guard guard(m_recordListMutex);
+    std::string* const names[] = {&m_recordInfoItem, &m_recordDataItem, &m_clearOldestItem, &m_clearAllItem,
+                                  &m_recordListItem};
+    for (int i = 0; i < 5; ++i)
+        *names[i] = std::move(found[i]);
     m_recordsAvailable = !m_recordInfoItem.empty() && !m_recordDataItem.empty();
-    m_manualTriggerAvailable = FindParam("RecManualTrig") != nullptr;
-    m_manualTriggerItem = m_manualTriggerAvailable ? "RecManualTrig" : "";
+    m_manualTriggerAvailable = trigger;
+    m_manualTriggerItem = trigger ? "RecManualTrig" : "";
 }
 
 void CDevice::FindMarker48Item()

@@ -8,11 +8,9 @@
 // value shown as read or written that the relay does not hold, and never past its time bound.
 
 #include "DeviceFrameFixture.h"
+#include "RoadErrors.h"
 #include "DocumentTestSupport.h"
-#include "RoadShownErrors.h"
 #include "PageLockWait.h"
-#include "ProgressWindowErrors.h"
-#include "SanitizerSlowdown.h"
 
 #include "app/frame/FrameEditorLink.h"
 #include "app/view/ParamViewCore.h"
@@ -134,8 +132,9 @@ protected:
         DeviceFrameTest::TearDown();
     }
 
-    void TakeProgressErrors() { ::TakeProgressErrors(frame.Progress(), progressErrors); }
-    std::string ShownErrors() const { return ::ShownErrors(host, frame.Progress(), progressErrors, messagesBefore, questionsBefore); }
+    void TakeProgressErrors() { errors.TakeProgressErrors(frame); }
+    // What the user was shown of a failure; empty when nothing was shown.
+    std::string ShownErrors() const { return errors.Shown(host, frame); }
 
     CParamGroup* Group(const std::string& name) { return document.Device().FindGroup(name); }
     CParameter* Item(const InPlaceEdit& edit)
@@ -512,7 +511,7 @@ protected:
         EXPECT_TRUE(outcome.completed) << "stopped at " << outcome.step << ": " << outcome.shown << "\n" << Log();
         EXPECT_TRUE(host.Messages().empty()) << ShownErrors();
         // A late answer is waited for, not taken for a lost line and asked again.
-        EXPECT_EQ(progressErrors, std::vector<std::string>{}) << ShownErrors();
+        EXPECT_EQ(errors.progress, std::vector<std::string>{}) << ShownErrors();
         ExpectSoundEnd(outcome, elapsed, plan);
     }
 
@@ -521,14 +520,12 @@ protected:
     CParamViewCore core;
     CParamViewEditor editor{core};
     CFrameEditorLink editorLink{frame};
-    std::vector<std::string> progressErrors;
+    RoadErrors errors;
     // The last value the user gave each element, by item name and element.
     std::map<std::pair<std::string, int>, std::string> edited;
     // Items changed on the relay's side that the program has not read since.
     std::set<std::string> changedOnRelay;
     // What the host showed before this run.
-    size_t messagesBefore = 0;
-    size_t questionsBefore = 0;
 };
 
 // Most of the road's 50 s are the program's own pauses (the line's half-second purge before each
@@ -561,10 +558,7 @@ protected:
     {
         StartRelay("station-large.json", {}, [](sim::CSimDevice& device) { device.prompt = sim::PromptChecksum::Sum; });
         sim::CFaultPlan& faults = relay->Faults();
-        faults.ByChance(0.01, seed, {.kind = sim::FaultKind::GarbleByte});
-        faults.ByChance(0.01, seed * 7 + 1, {.kind = sim::FaultKind::DropByte});
-        faults.ByChance(0.01, seed * 7 + 2, {.kind = sim::FaultKind::DelayFirstByte, .ms = 1500});
-        faults.ByChance(0.005, seed * 7 + 3, {.kind = sim::FaultKind::DelayFirstByte, .ms = 4000});
+        SeedLineFaults(faults, seed);
         // Somewhere in the road, or past its end for some seeds.
         faults.OnCommand(static_cast<int>(100 + seed * 211 % 1500), {.kind = sim::FaultKind::CutConnection});
     }
@@ -584,11 +578,9 @@ protected:
         relay.reset();
         dialogs.ClearScripts();
         StartProgramState();
-        progressErrors.clear();
         edited.clear();
         changedOnRelay.clear();
-        messagesBefore = host.Messages().size();
-        questionsBefore = host.Questions().size();
+        errors.StartRun(host);
     }
 
     // The runs of seeds `first` to `last`, each from a program without a document; their endings

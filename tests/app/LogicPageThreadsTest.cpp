@@ -57,20 +57,7 @@ protected:
         return DescribeModel(*logic);
     }
 
-    // The program elements the relay holds, up to its end code.
-    std::vector<int32_t> RelayProgram() const
-    {
-        std::vector<int32_t> code;
-        for (size_t i = 0;; ++i) {
-            const std::optional<std::string> value = relay->Value("LogicProgram", i);
-            if (!value)
-                break;
-            code.push_back(std::stoi(*value));
-            if (code.back() == kLogicProgramEnd)
-                break;
-        }
-        return code;
-    }
+    std::vector<int32_t> RelayProgram() const { return RelayProgramCode(*relay); }
     // Every item the page is stored to (the program, the matrix rows, the logic output numbers and
     // info texts) whose values differ from the relay's, and every one still marked changed. An
     // info text is linked again, and so marked changed, at every rebuild of the page.

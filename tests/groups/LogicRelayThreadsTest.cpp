@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -183,6 +184,41 @@ TEST_F(LogicRelayThreads, AnEditedModelWrittenAndReadBack)
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(DescribeModel(*reread), edited);
     EXPECT_EQ(reread->GetCapacityText(), logic->GetCapacityText());
+}
+
+// A gate that reaches no output stays on the page while the user edits, and the program leaves
+// it out: the read that follows drops it from the page, also when it comes while a drawing on the
+// window's thread holds the page a moment.
+TEST_F(LogicRelayThreads, AReadWhileThePageIsDrawnDropsTheGatesTheProgramLeftOut)
+{
+    StartLogicRelay("logic-12.json");
+    CDevice device;
+    CLogicGroup* logic = ReadLogic(device);
+    ASSERT_NE(logic, nullptr);
+    const CLogicGroup::StoreResult stored = logic->Edit([&](CLogicGroup::Model&) {
+        CLogicGate* unused = logic->InsertGate(2, 1000);
+        ASSERT_NE(unused, nullptr);
+        unused->SetKind(kLogicAnd);
+        unused->Relayout();
+    });
+    ASSERT_EQ(stored, CLogicGroup::StoreResult::Stored);
+    EXPECT_EQ(DescribeModel(*logic), std::string(kBlock0) + kBlocks12 + "; AND 0/0 m0 ()");
+    EXPECT_EQ(ProgramCode(*logic->GetParam(CLogicGroup::kProgramItem)), RelayProgram());
+
+    // 1 once the drawing holds the page, 2 when it found it taken.
+    std::atomic<int> drawn{0};
+    std::thread drawing([&] {
+        const CParamGroup::PageLock page = logic->TryPageLock();
+        drawn.store(page.owns_lock() ? 1 : 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    while (drawn.load() == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(drawn.load(), 1);
+    EXPECT_EQ(logic->Refresh(&tcp, nullptr, false, CParamGroup::kFullRefreshMask), 1);
+    drawing.join();
+    const CParamGroup::PageLock page = logic->TryPageLock();
+    EXPECT_EQ(DescribeModel(*logic), std::string(kBlock0) + kBlocks12);
 }
 
 TEST_F(LogicRelayThreads, ADocumentLoadRebuildsTheModel)

@@ -1,12 +1,14 @@
 #pragma once
 // The logic group in tests: a text of the model (per gate its kind, delays, mask, count,
 // inverted output, the names of its signals, the slots of its sources, its outputs and logic
-// output number) to compare models with each other and with expectations.
+// output number) to compare models with each other and with expectations, and the program a
+// simulated relay holds.
 
 #include "groups/LogicGroup.h"
 
 #include "model/Parameter.h"
 
+#include <optional>
 #include <string>
 
 inline std::string DescribeGate(const CLogicGate& gate)
@@ -55,6 +57,22 @@ inline std::vector<int32_t> ProgramCode(const CParameter& program)
     std::vector<int32_t> code;
     for (int i = 0; i < program.GetElementCount(); ++i) {
         code.push_back(program.GetValueInt(i));
+        if (code.back() == kLogicProgramEnd)
+            break;
+    }
+    return code;
+}
+
+// The program elements a simulated relay holds, up to and with its end code.
+template <class Relay>
+std::vector<int32_t> RelayProgramCode(const Relay& relay)
+{
+    std::vector<int32_t> code;
+    for (size_t i = 0;; ++i) {
+        const std::optional<std::string> value = relay.Value("LogicProgram", i);
+        if (!value)
+            break;
+        code.push_back(std::stoi(*value));
         if (code.back() == kLogicProgramEnd)
             break;
     }

@@ -3,6 +3,8 @@
 
 #include "OutputMatrixTestSupport.h"
 
+#include "model/PageView.h"
+#include "platform/RecordingCanvas.h"
 #include "platform/SingleLock.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,46 @@ TEST_F(OutputMatrixActiveThreads, ActiveSignalsFollowTheRelayWhilePolling)
     held.Unlock();
     matrix->ClearActiveFlags();
     EXPECT_FALSE(Active(stage2));
+}
+
+// The window draws the type-4 page, which assigns the outputs' kinds again each time, while the
+// worker's poll works out the active outputs from them: the poll leaves the outputs while a
+// drawing holds the page, and they still follow the relay.
+TEST_F(OutputMatrixActiveThreads, ActiveOutputsFollowTheRelayWhileThePageIsDrawn)
+{
+    StartMatrixRelay("matrix-10.json");
+    CDevice device;
+    COutputMatrixGroup* matrix = ReadModel(device);
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_NE(matrix->GetOutputList(), nullptr);
+    const CParameter* t1 = matrix->GetOutputList()->FindParam("T1");
+    const CParameter* t4 = matrix->GetOutputList()->FindParam("T4");
+    const CParameter* l2 = matrix->GetOutputList()->FindParam("L2");
+
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            matrix->Refresh(&tcp, nullptr, false, CParamGroup::kPollMask);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto drawnUntil = [&](auto condition) {
+        for (int i = 0; i < 2000 && !condition(); ++i) {
+            PageViewState view;
+            platform::CRecordingCanvas dc({1600, 140});
+            PageContext context{dc, view};
+            matrix->Draw(context);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return condition();
+    };
+    relay->SetValue("ActiveSignals", 2, "OMC_Stage04");
+    EXPECT_TRUE(drawnUntil([&] { return Active(t1) && Active(t4) && !Active(l2); }));
+    relay->SetValue("ActiveSignals", 0, "OMC_Stage02");
+    relay->SetValue("ActiveSignals", 2, "-");
+    EXPECT_TRUE(drawnUntil([&] { return Active(l2) && !Active(t1) && !Active(t4); }));
+    stop.store(true);
+    worker.join();
 }
 
 TEST_F(OutputMatrixActiveThreads, ClearingAndTheUsedSignalsFilterOnTheRelaysMatrix)

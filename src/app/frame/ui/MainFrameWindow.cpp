@@ -29,6 +29,7 @@
 #include "common/LanguageTable.h"
 #include "common/ui/WindowTranslation.h"
 #include "records/ui/VirtualMeasForm.h"
+#include "shell/CommEvents.h"
 
 #include <algorithm>
 
@@ -259,6 +260,11 @@ void CMainFrameWindow::BuildPanes()
     m_paramView->SetDocument(&m_frame.Document());
     m_paramView->SetCaptionDrawing([this](platform::CCanvas& dc) { m_caption->DrawHeader(dc, true); });
     RegisterParamViewCommands(m_frame.Commands(), *m_paramView);
+    // A page shown before its group was read asks the worker to read it; the redraw follows.
+    connect(m_paramView, &CParamView::flaggedGroupsReadRequested, this, [this] {
+        if (m_frame.IsConnected())
+            shell::CCommEvents::Current().Signal(EVT_READ_FLAGGED_GROUPS);
+    });
     m_virtualMeasForm = new CVirtualMeasForm(m_frame.VirtualMeasView(), m_paramRow);
     m_virtualMeasForm->setObjectName(QStringLiteral("virtualMeasurements"));
     m_paramRow->setStretchFactor(1, 1);
