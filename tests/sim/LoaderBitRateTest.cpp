@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +30,13 @@ struct LoaderRelay {
     uint32_t LineRate()
     {
         return relay->WithDevice([](const sim::CSimDevice& device) { return device.line.bitRate; });
+    }
+    // The relay moves its line once its answer has left, which the client may read first.
+    uint32_t LineRateOnceSettled(uint32_t expected)
+    {
+        for (int wait = 0; wait < 100 && LineRate() != expected; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return LineRate();
     }
 };
 
@@ -79,11 +88,11 @@ TEST(SimLoaderBitRate, FirmwareComesBackAtTheRateItWasSetTo)
         ASSERT_TRUE(client->Send("!swload!\r\n"));
         const std::string text = client->ReadUntil("BAUDRATE 38400\r\n");
         ASSERT_TRUE(text.ends_with("BAUDRATE 38400\r\n")) << text.substr(0, 200);
-        EXPECT_EQ(r->LineRate(), c.loaderRate);
+        EXPECT_EQ(r->LineRateOnceSettled(c.loaderRate), c.loaderRate);
 
         ASSERT_TRUE(client->Send(kLeaveFrame));
         EXPECT_EQ(client->ReadCount(2), kOkStatus);
-        EXPECT_EQ(r->LineRate(), c.afterwards);
+        EXPECT_EQ(r->LineRateOnceSettled(c.afterwards), c.afterwards);
         EXPECT_EQ(client->Ask("\r\n"), "\r\n\r\n> ");
 
         // A restart keeps the setting, and the line with it.
