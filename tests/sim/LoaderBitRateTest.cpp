@@ -1,5 +1,7 @@
 // A relay keeps the port rate its firmware was set to: the firmware comes back from the loader,
-// and from a restart, at that rate and not at the one the relay started with.
+// and from a restart, at that rate and not at the one the relay started with. The firmware the
+// loader boots starts as after a reset, and a Q47 loader started after the database text tells
+// its rate.
 
 #include "Simulator.h"
 #include "TestClient.h"
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -90,9 +93,15 @@ TEST(SimLoaderBitRate, FirmwareComesBackAtTheRateItWasSetTo)
         ASSERT_TRUE(text.ends_with("BAUDRATE 38400\r\n")) << text.substr(0, 200);
         EXPECT_EQ(r->LineRateOnceSettled(c.loaderRate), c.loaderRate);
 
+        if (std::string_view(c.fixture) == "loader-q47.json") {
+            EXPECT_EQ(client->ReadUntil("\r\n"), "*  Bitrate: 38400\r\n");
+        }
+
         ASSERT_TRUE(client->Send(kLeaveFrame));
         EXPECT_EQ(client->ReadCount(2), kOkStatus);
         EXPECT_EQ(r->LineRateOnceSettled(c.afterwards), c.afterwards);
+        const std::string booted = client->ReadUntil("**  Initialization finished\r\n", 15000);
+        EXPECT_TRUE(booted.ends_with("**  Initialization finished\r\n")) << booted;
         EXPECT_EQ(client->Ask("\r\n"), "\r\n\r\n> ");
 
         // A restart keeps the setting, and the line with it.
@@ -103,6 +112,36 @@ TEST(SimLoaderBitRate, FirmwareComesBackAtTheRateItWasSetTo)
         EXPECT_EQ(r->relay->Value("LocalPortBitRate"), std::to_string(c.afterwards));
         r->relay->Stop();
     }
+}
+
+// The firmware the loader boots is silent for the fixture's restart time, hears nothing then,
+// and prints its start-up lines before it answers; a Q47 loader started after the text (or its
+// "[@@") tells its rate half a second later at the rate it runs at.
+TEST(SimLoaderBitRate, BootedFirmwareStartsAsAfterAResetAndTheQ47LoaderTellsItsRate)
+{
+    const std::unique_ptr<LoaderRelay> r = StartLoaderRelay("loader-q47.json");
+    ASSERT_NE(r, nullptr);
+    auto client = CTestClient::Tcp(r->relay->TcpPort());
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->Send("!swload!\r\n"));
+    ASSERT_TRUE(client->ReadUntil("BAUDRATE 38400\r\n").ends_with("BAUDRATE 38400\r\n"));
+    const auto textEnd = std::chrono::steady_clock::now();
+    EXPECT_EQ(client->ReadUntil("\r\n", 3000), "*  Bitrate: 38400\r\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - textEnd, std::chrono::milliseconds(400));
+
+    const int restarts = r->relay->Restarts();
+    ASSERT_TRUE(client->Send(kLeaveFrame));
+    EXPECT_EQ(client->ReadCount(2), kOkStatus);
+    const auto left = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client->Send("v\r\n")); // lost in the restart
+    const std::string booted = client->ReadUntil("**  Initialization finished\r\n", 15000);
+    const auto linesAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(booted, "**  WARM START\r\n**  Initializing ...\r\n**  Initialization finished\r\n");
+    EXPECT_GE(linesAt - left, std::chrono::milliseconds(2900)); // the fixture's 3000 ms restart
+    EXPECT_LT(linesAt - left, std::chrono::milliseconds(6000));
+    EXPECT_EQ(r->relay->Restarts(), restarts + 1);
+    EXPECT_EQ(client->Ask("\r\n"), "\r\n\r\n> ");
+    r->relay->Stop();
 }
 
 } // namespace

@@ -63,11 +63,8 @@ void CCommandInterpreter::FinishLine(size_t maxLength)
         m_promptCounter = NextPromptCounter(m_promptCounter);
         ApplyAfterAnswer();
         if (std::exchange(m_restartPending, false)) {
-            m_restarting = true;
             m_relay.restarts.fetch_add(1);
-            m_restartStart = platform::TickCount();
-            m_nextStartupLine = 0;
-            m_line.clear();
+            BeginRestart();
         }
         for (const Fault& f : faults) {
             if (f.kind == FaultKind::KeepTalking)
@@ -150,8 +147,23 @@ void CCommandInterpreter::StartTalking(const Fault& fault)
     m_lastTalk = platform::TickCount();
 }
 
+void CCommandInterpreter::BeginRestart()
+{
+    m_restarting = true;
+    m_restartStart = platform::TickCount();
+    m_nextStartupLine = 0;
+    m_line.clear();
+}
+
 uint32_t CCommandInterpreter::PollRestart()
 {
+    if (m_relay.firmwareBooted.exchange(false)) {
+        // The loader's hand-over counted as the restart already.
+        std::lock_guard lock(m_relay.mutex);
+        m_restartMs = m_relay.device.restartMs;
+        m_startupLines = m_relay.device.startupLines;
+        BeginRestart();
+    }
     if (!m_restarting)
         return platform::kInfinite;
     if (m_startupLines.empty()) {

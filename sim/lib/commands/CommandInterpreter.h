@@ -32,6 +32,8 @@ private:
     void StartTalking(const Fault& fault);
     // Sends the start-up lines once a restart's silence is over; the time to wait until then.
     uint32_t PollRestart();
+    // From now on the relay hears nothing until its start-up lines have gone out.
+    void BeginRestart();
 
     CRelay& m_relay;
     std::string m_line;

@@ -33,6 +33,9 @@ public:
     // The relay's restarts (a reset, a hand-over to its loader, a boot), by every session: a
     // client whose relay restarted comes back to the same relay.
     std::atomic<int> restarts{0};
+    // Set by the loader as it boots the firmware: the command line then starts as after a reset,
+    // silent for a while and then printing its start-up lines.
+    std::atomic<bool> firmwareBooted{false};
 };
 
 } // namespace sim

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 namespace sim {
 
@@ -61,6 +62,12 @@ uint8_t NotSum(std::string_view bytes)
     return static_cast<uint8_t>(~sum & 0xFF);
 }
 
+// What the Q47 loader prints as it starts: the rate its line runs at.
+std::string RateLine(uint32_t rate)
+{
+    return "*  Bitrate: " + std::to_string(rate) + "\r\n";
+}
+
 } // namespace
 
 CSimLoader::CSimLoader(LoaderConfig config) : m_config(std::move(config))
@@ -92,6 +99,18 @@ void CSimLoader::SetMode(uint8_t mode)
 {
     std::lock_guard lock(m_mutex);
     m_config.mode = mode;
+}
+
+void CSimLoader::AnnounceStart(uint32_t afterMs, uint32_t rate)
+{
+    std::lock_guard lock(m_mutex);
+    m_startMark = COutput{{CTimedBytes{afterMs, RateLine(rate)}}, false};
+}
+
+std::optional<COutput> CSimLoader::TakeStartMark()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_startMark, std::nullopt);
 }
 
 void CSimLoader::SetFirmwareBitRate(uint32_t rate)
@@ -310,12 +329,12 @@ CSimLoader::Answer CSimLoader::Execute(std::string_view frame)
     const auto n = static_cast<uint8_t>(frame[0]);
     const auto command = static_cast<uint8_t>(frame[1]);
     if (n > 1 && static_cast<uint8_t>(frame[n]) != NotSum(frame.substr(0, n)))
-        return {COutput::Bytes(Status(kBadChecksum)), std::nullopt};
+        return {COutput::Bytes(Status(kBadChecksum)), std::nullopt, false};
     const std::optional<LoaderFault> fault = TakeFault(command);
     if (fault && fault->kind == LoaderFaultKind::Silence)
         return {};
     if (fault && fault->kind == LoaderFaultKind::ErrorStatus)
-        return {COutput::Bytes(Status(fault->code)), std::nullopt};
+        return {COutput::Bytes(Status(fault->code)), std::nullopt, false};
     std::string taken(frame.substr(0, n > 1 ? size_t{n} : frame.size()));
     if (fault && fault->kind == LoaderFaultKind::CorruptWrite && command == kWrite && taken.size() > 6) {
         const LoaderRegion* region = RegionOf(Be32(taken, 2), 1);
@@ -336,7 +355,7 @@ CSimLoader::Answer CSimLoader::Execute(std::string_view frame)
 
 CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
 {
-    const auto reply = [](std::string bytes) { return Answer{COutput::Bytes(std::move(bytes)), std::nullopt}; };
+    const auto reply = [](std::string bytes) { return Answer{COutput::Bytes(std::move(bytes)), std::nullopt, false}; };
     const auto needs = [&p](size_t size) { return p.size() == size; };
     switch (command) {
     case kQuery:
@@ -395,6 +414,7 @@ CSimLoader::Answer CSimLoader::Run(uint8_t command, std::string_view p)
     case kLeave: {
         m_config.mode = 0x0D;
         Answer left = reply(Status(kOk));
+        left.bootsFirmware = true;
         if (m_config.firmwareBitRate != 0)
             left.newBitRate = m_config.firmwareBitRate;
         return left;
@@ -516,7 +536,7 @@ CSimLoader::Answer CSimLoader::Burn(std::string_view p)
     const uint32_t address = Be32(p, 0);
     const LoaderRegion* region = RegionOf(address, m_bufferSize);
     if (region == nullptr || !region->flash)
-        return {COutput::Bytes(Status(kIllegalAddress)), std::nullopt};
+        return {COutput::Bytes(Status(kIllegalAddress)), std::nullopt, false};
     std::string bytes;
     for (uint32_t i = 0; i < m_bufferSize; ++i)
         bytes.push_back(static_cast<char>(ByteAt(m_config.bufferAddress + i)));
@@ -535,7 +555,7 @@ CSimLoader::Answer CSimLoader::Burn(std::string_view p)
     if (status != kOk || !restarts) {
         answer.output = COutput::Bytes(Status(status));
     } else {
-        answer.output = COutput::Bytes("*  Bitrate: " + std::to_string(m_config.restartBitRate) + "\r\n");
+        answer.output = COutput::Bytes(RateLine(m_config.restartBitRate));
         answer.newBitRate = m_config.restartBitRate;
     }
     answer.output.steps.front().delayMs = took;
@@ -549,17 +569,17 @@ CSimLoader::Answer CSimLoader::Unpack(std::string_view p)
     const uint32_t address = Be32(p, 0);
     const LoaderRegion* region = RegionOf(address, 1);
     if (region == nullptr || region->flash)
-        return {COutput::Bytes(Status(kIllegalAddress)), std::nullopt};
+        return {COutput::Bytes(Status(kIllegalAddress)), std::nullopt, false};
     const uint32_t available = std::min<uint32_t>(region->start + region->size - address, 2 * kMaxExpandedBlock);
     std::vector<uint8_t> block(available);
     for (uint32_t i = 0; i < available; ++i)
         block[i] = ByteAt(address + i);
     const std::optional<std::vector<uint8_t>> bytes = ExpandBlock(block);
     if (!bytes)
-        return {COutput::Bytes(Status(kCommandError)), std::nullopt};
+        return {COutput::Bytes(Status(kCommandError)), std::nullopt, false};
     for (size_t i = 0; i < bytes->size(); ++i)
         m_memory.Set(Fold(address + static_cast<uint32_t>(i)), (*bytes)[i]);
-    return {COutput::Bytes(Status(kOk)), std::nullopt};
+    return {COutput::Bytes(Status(kOk)), std::nullopt, false};
 }
 
 double CSimLoader::BusyMs() const

@@ -91,6 +91,7 @@ public:
     struct Answer {
         COutput output;
         std::optional<uint32_t> newBitRate;
+        bool bootsFirmware = false; // the firmware starts once the answer has gone
     };
     Answer Execute(std::string_view frame);
     // A lone CR LF at a frame's start: the Q47 loader's greeting, none from the others.
@@ -98,6 +99,10 @@ public:
 
     uint8_t Mode() const;
     void SetMode(uint8_t mode);
+    // The loader just started prints its rate line ("*  Bitrate: <rate>") `afterMs` from now; the
+    // line side takes it with TakeStartMark.
+    void AnnounceStart(uint32_t afterMs, uint32_t rate);
+    std::optional<COutput> TakeStartMark();
     // The rate the firmware is configured to, at which it runs again once the loader is left; the
     // firmware tells it as it hands over (0: the line keeps the loader's rate).
     void SetFirmwareBitRate(uint32_t rate);
@@ -163,6 +168,7 @@ private:
     std::vector<PendingFault> m_faults;
     std::vector<std::string> m_frames;
     double m_busyMs = 0;
+    std::optional<COutput> m_startMark;
 };
 
 } // namespace sim

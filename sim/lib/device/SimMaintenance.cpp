@@ -16,6 +16,8 @@ constexpr uint8_t kFirmwareMode = 0x0D;
 constexpr uint8_t kBootCodeMode = 0x11;
 constexpr size_t kLongestDump = 1024;
 constexpr uint32_t kAddressLimit = 0x1000000;
+// From the end of the database text until the Q47 loader has started and prints its rate line.
+constexpr uint32_t kQ47LoaderStartMs = 500;
 
 std::optional<uint32_t> Number(std::string_view text, int base)
 {
@@ -104,12 +106,13 @@ std::optional<uint32_t> ConfiguredBitRate(const CSimDevice& device)
 }
 
 // After the answer has gone out the firmware hands over to the boot code or the Q47 loader, which
-// brings the firmware back at its configured rate.
-void HandOver(CCommandContext& command, const Maintenance& m)
+// brings the firmware back at its configured rate. A Q47 loader started after the database text
+// (or the "[@@" in its place) tells its rate once it runs, as it does after a burn restart.
+void HandOver(CCommandContext& command, const Maintenance& m, bool afterText = false)
 {
     const MaintenanceConfig& c = m.config;
     std::shared_ptr<CSimLoader> loader = m.loader;
-    command.AfterAnswer([loader, c](CSimDevice& device) {
+    command.AfterAnswer([loader, c, afterText](CSimDevice& device) {
         if (const std::optional<uint32_t> rate = ConfiguredBitRate(device))
             loader->SetFirmwareBitRate(*rate);
         if (c.generation == 1) {
@@ -118,6 +121,8 @@ void HandOver(CCommandContext& command, const Maintenance& m)
             loader->SetMode(c.q47Mode);
             if (c.databaseInFile)
                 device.line.bitRate = c.reportedBitRate;
+            if (afterText)
+                loader->AnnounceStart(kQ47LoaderStartMs, device.line.bitRate);
         } else {
             loader->SetMode(kBootCodeMode);
             device.line.bitRate = c.bootBitRate;
@@ -142,7 +147,7 @@ void SoftwareLoad(CCommandContext& command, const Maintenance& m)
         return;
     }
     command.EndWith(m.config.bootWithoutText ? std::string("\r\n[@@") : "\r\n" + DatabaseText(m.config));
-    HandOver(command, m);
+    HandOver(command, m, true);
 }
 
 // "w <address> <hex bytes>;CRC" or "w <token>;CRC": the CRC digits end the line and cover all

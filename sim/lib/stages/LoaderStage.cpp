@@ -34,6 +34,8 @@ void CLoaderStage::FromBelow(std::string_view bytes)
         m_pending.clear();
         SendUp(FirmwareBytes(bytes));
         NoteModeChange();
+        if (std::optional<COutput> mark = m_loader->TakeStartMark())
+            SendDown(*mark);
         return;
     }
     const uint32_t now = platform::TickCount();
@@ -86,6 +88,8 @@ void CLoaderStage::TakeFrames()
             std::lock_guard lock(m_relay.mutex);
             m_relay.device.line.bitRate = *answer.newBitRate;
         }
+        if (answer.bootsFirmware)
+            m_relay.firmwareBooted.store(true);
         if (FirmwareRuns()) {
             if (!m_pending.empty())
                 SendUp(FirmwareBytes(m_pending));
