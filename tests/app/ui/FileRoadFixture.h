@@ -5,29 +5,15 @@
 #include "MenuWindowFixture.h"
 #include "PageLockWait.h"
 #include "ProgressWindowErrors.h"
+#include "SanitizerSlowdown.h"
 
 #include <QFile>
 
 #include <cstdio>
 #include <map>
-
-
 #include <string>
 #include <typeinfo>
 #include <vector>
-
-// Sanitizer builds run the program several times slower: the roads' bounds grow with them.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-inline constexpr uint32_t kSlowdown = 4;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-inline constexpr uint32_t kSlowdown = 4;
-#else
-inline constexpr uint32_t kSlowdown = 1;
-#endif
-#else
-inline constexpr uint32_t kSlowdown = 1;
-#endif
 
 // How a run of a road ended: every step done, or the step it stopped at and what the user was shown.
 struct FileRoadOutcome {
