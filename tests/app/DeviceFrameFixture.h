@@ -136,6 +136,33 @@ protected:
 
     static constexpr int kPtyComNumber = 7;
 
+    // Back to a program without a document, a relay or dialog scripts, as at the start of a test;
+    // the document is closed without its save question (a run's file is not needed again).
+    void ResetToEmptyProgram()
+    {
+        document.ClearDocument();
+        document.OnNewDocument();
+        frame.OnFileClose();
+        document.Device().SetFolderView(false);
+        ASSERT_TRUE(document.IsEmpty());
+        relay.reset();
+        dialogs.ClearScripts();
+        StartProgramState();
+    }
+
+    // A clean line has the program's own time-outs. A fixture's short ones are for relays that
+    // fall silent on purpose; a busy machine's relay may answer later than they allow and is
+    // still there: slow, not lost.
+    void UseProgramTimeouts()
+    {
+        const CCommSettings::Values defaults;
+        CCommSettings::Values v = frame.CommSettings().Settings();
+        v.responseTimeout = defaults.responseTimeout;
+        v.silenceTimeout = defaults.silenceTimeout;
+        v.msgTimeout = defaults.msgTimeout;
+        frame.CommSettings().SetValues(v);
+    }
+
     void StartRelay(const std::string& file = "feeder-commands.json", RelayLine line = {},
                     const std::function<void(sim::CSimDevice&)>& prepareDevice = {})
     {

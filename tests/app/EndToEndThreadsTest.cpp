@@ -491,15 +491,7 @@ protected:
 
     void RunCleanRoad(RoadPlan plan)
     {
-        // A clean line has the program's own time-outs. The fixture's short ones are for relays
-        // that fall silent on purpose; a busy machine's relay may answer later than they allow
-        // and is still there: slow, not lost.
-        const CCommSettings::Values defaults;
-        CCommSettings::Values v = frame.CommSettings().Settings();
-        v.responseTimeout = defaults.responseTimeout;
-        v.silenceTimeout = defaults.silenceTimeout;
-        v.msgTimeout = defaults.msgTimeout;
-        frame.CommSettings().SetValues(v);
+        UseProgramTimeouts();
         plan.boundMs *= kSlowdown;
         QElapsedTimer clock;
         clock.start();
@@ -568,16 +560,8 @@ protected:
     {
         if (frame.IsConnected())
             frame.DisconnectDevice();
-        // Closed as Close does, without its save question: the run's file is not needed again.
         editor.EndEdit();
-        document.ClearDocument();
-        document.OnNewDocument();
-        frame.OnFileClose();
-        document.Device().SetFolderView(false);
-        ASSERT_TRUE(document.IsEmpty());
-        relay.reset();
-        dialogs.ClearScripts();
-        StartProgramState();
+        ASSERT_NO_FATAL_FAILURE(ResetToEmptyProgram());
         edited.clear();
         changedOnRelay.clear();
         errors.StartRun(host);

@@ -462,14 +462,7 @@ protected:
 TEST_F(EndToEndRecordsThreads, TriggerReadViewSaveReopenPlayAndReadAll)
 {
     StartRelay("feeder-recorder.json");
-    // A clean line has the program's own time-outs; the fixture's short ones are for relays that
-    // fall silent on purpose.
-    const CCommSettings::Values defaults;
-    CCommSettings::Values v = frame.CommSettings().Settings();
-    v.responseTimeout = defaults.responseTimeout;
-    v.silenceTimeout = defaults.silenceTimeout;
-    v.msgTimeout = defaults.msgTimeout;
-    frame.CommSettings().SetValues(v);
+    UseProgramTimeouts();
     QElapsedTimer clock;
     clock.start();
     const RoadOutcome outcome = RunRoad();

@@ -705,13 +705,7 @@ TEST_F(EndToEndSpecialGroupsThreads, EveryPageEditedWrittenComparedSavedAndReope
 {
     const platform::ScopedClockSpeed fast(4.0);
     StartRelay("station-large.json");
-    // A clean line has the program's own time-outs.
-    const CCommSettings::Values defaults;
-    CCommSettings::Values v = frame.CommSettings().Settings();
-    v.responseTimeout = defaults.responseTimeout;
-    v.silenceTimeout = defaults.silenceTimeout;
-    v.msgTimeout = defaults.msgTimeout;
-    frame.CommSettings().SetValues(v);
+    UseProgramTimeouts();
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     const uint32_t boundMs = 60000 * kSlowdown;
     QElapsedTimer clock;
@@ -779,15 +773,7 @@ protected:
         if (window && frame.IsConnected())
             Trigger(FrameCmd::kDisconnect);
         window.reset();
-        // Closed without its save question: the run's file is not needed again.
-        document.ClearDocument();
-        document.OnNewDocument();
-        frame.OnFileClose();
-        document.Device().SetFolderView(false);
-        ASSERT_TRUE(document.IsEmpty());
-        relay.reset();
-        dialogs.ClearScripts();
-        StartProgramState();
+        ASSERT_NO_FATAL_FAILURE(ResetToEmptyProgram());
         chooser.answers.clear();
         errors.StartRun(host);
         ASSERT_NO_FATAL_FAILURE(OpenWindow());

@@ -172,13 +172,7 @@ protected:
         window.reset();
         if (frame.IsConnected())
             frame.DisconnectDevice();
-        document.ClearDocument();
-        document.OnNewDocument();
-        frame.OnFileClose();
-        ASSERT_TRUE(document.IsEmpty());
-        relay.reset();
-        dialogs.ClearScripts();
-        StartProgramState();
+        ASSERT_NO_FATAL_FAILURE(ResetToEmptyProgram());
         messagesBefore = host.Messages().size();
         questionsBefore = host.Questions().size();
         progressErrors.clear();
