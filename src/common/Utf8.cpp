@@ -123,12 +123,28 @@ void AppendUtf8(std::string& out, char32_t code)
     }
 }
 
+namespace {
+
+// A sequence whose continuation bytes are not continuation bytes, or that spells a character in
+// more bytes than it needs, makes no character: taken on trust, "C0 4A" would become a line break
+// and swallow the letter after it.
+bool IsWellFormed(std::string_view utf8, std::size_t pos, const Utf8Char& c)
+{
+    for (std::size_t i = 1; i < c.length; ++i) {
+        if (!IsContinuation(static_cast<unsigned char>(utf8[pos + i])))
+            return false;
+    }
+    return Utf8LengthOf(c.code) == c.length;
+}
+
+} // namespace
+
 std::size_t DecodeUtf8(std::u16string& out, std::string_view utf8)
 {
     utf8 = utf8.substr(0, utf8.find('\0'));
     for (std::size_t pos = 0; pos < utf8.size();) {
         std::optional<Utf8Char> c = PeekUtf8Char(utf8, pos);
-        if (!c) {
+        if (!c || !IsWellFormed(utf8, pos, *c)) {
             ++pos;
             continue;
         }

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(Utf8, DecodesByLeadByteAndSkipsWhatCannotStartACharacter)
+TEST(Utf8, DecodesByLeadByteAndSkipsWhatMakesNoCharacter)
 {
     struct Case {
         std::string utf8;
@@ -19,8 +19,14 @@ TEST(Utf8, DecodesByLeadByteAndSkipsWhatCannotStartACharacter)
         // stray continuation bytes and 0xF8-0xFF give nothing
         {Bytes({0x41, 0x80, 0xBF, 0x42}), u"AB"},
         {Bytes({0x41, 0xF8, 0xFF, 0x42}), u"AB"},
-        // continuation bytes are taken on trust: C3 41 is (3 << 6) | 1
-        {Bytes({0xC3, 0x41}), u"\u00C1"},
+        // a lead without its continuation bytes, or a character spelt longer than it needs
+        // (C0 8A would be a line break), gives nothing, and the bytes after it are read on their own
+        {Bytes({0xC3, 0x41}), u"A"},
+        {Bytes({0xC0, 0x4A, 0x2D}), u"J-"},
+        {Bytes({0xE2, 0x82, 0x41}), u"A"},
+        {Bytes({0xF0, 0x9F, 0x98, 0x41}), u"A"},
+        {Bytes({0x41, 0xC0, 0x8A, 0x42}), u"AB"},
+        {Bytes({0x41, 0xE0, 0x80, 0x8A, 0x42}), u"AB"},
         // a sequence cut short by the end loses its lead byte only
         {Bytes({0x41, 0xE2, 0x82}), u"A"},
         {Bytes({0xE2, 0x41}), u"A"},

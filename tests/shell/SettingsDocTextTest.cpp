@@ -156,6 +156,35 @@ TEST(SettingsDocText, HowAFileIsTaken)
     }
 }
 
+TEST(SettingsDocText, ABrokenSequenceLosesItsLeadByteOnly)
+{
+    // A byte that begins a sequence the next bytes do not complete is dropped alone: read on trust,
+    // C0 4A was a line break inside the line, and the saved copy read back as another value.
+    const std::vector<ReadBack> read = ReadRecords(Document(
+        "$4A\n     PARAMETER:P\n     Desc:Gain\xC0$4A-\n     Label:\xE4{\n     Value:1\n"
+        "                \xC3\x41 \xE2\x82\n"));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0][kDocDesc], "GainJ-");
+    EXPECT_EQ(read[0][kDocLabel], kAUmlaut);
+    EXPECT_EQ(read[0][kDocValue], "1\r\nA");
+
+    std::vector<RecordToWrite> again = {{kDocHeader, " ", {}}};
+    for (const ReadBack& record : read) {
+        RecordToWrite copy{record.type, record[record.type], {}};
+        for (const auto& [index, value] : record.values) {
+            if (index != record.type)
+                copy.fields.emplace_back(index, value);
+        }
+        again.push_back(copy);
+    }
+    again.push_back({kDocEnd, " ", {}});
+    QByteArray written = WriteRecords(again);
+    written += QByteArray(qsizetype(CSettingsTextFile::kMinFileSize), ' ');
+    const std::vector<ReadBack> reread = ReadRecords(written);
+    ASSERT_EQ(reread.size(), 2u);
+    EXPECT_EQ(reread[1].values, read[0].values);
+}
+
 TEST(SettingsDocText, DeviceCharsetGrowthHasNoBound)
 {
     // Each '{' grows by a byte: 160,000 of them grow the text far past the older reader's
