@@ -571,7 +571,12 @@ protected:
         for (const SpecialPage& page : kPages) {
             if (std::string why = PickGroup(page, stepMs); !why.empty())
                 return stop(std::string("open ") + page.group + ": " + why);
-            if (View().Core().View().pageKind != page.pageKind)
+            // A draw that finds the worker still holding the page is made again once it lets go.
+            const auto shownAsItsKind = [&] {
+                Paint();
+                return View().Core().View().pageKind == page.pageKind;
+            };
+            if (!WaitFor(5000 * kSlowdown, shownAsItsKind))
                 return stop(std::string("page of ") + page.group + " drawn as kind " +
                             std::to_string(View().Core().View().pageKind));
         }
