@@ -6,7 +6,8 @@
 // transcript and the pump's observer split the run (see LineSplit.h): the program's fixed pauses,
 // the wire time of every byte both ways at the rate it crossed the line, the relay's time
 // (programming, erasing, restarting, answering) and the program's own time. The ratio leaves the
-// pauses out: (total - pauses) / (wire + relay).
+// pauses and the rate probes' reads to the silence time-out out:
+// (total - pauses - probes) / (wire + relay).
 
 #include "FirmwareFileText.h"
 #include "LineSplit.h"
@@ -77,6 +78,7 @@ void Measure(const Image& image, const QString& folder)
     const int result = loader.RunFirmwareUpdate(&bench->port, 0, "", "", false, &dlg);
     const auto end = BenchClock::now();
     const LineSplit split = SplitLine(bench->relay->Transcript().Chunks(), TakePauses(), start, end, kRate);
+    const double silenceS = bench->port.SilenceTimeout() / 1000.0;
     const double programming = (bench->loader->BusyMs() - busyBefore) / 1000.0;
     bench->port.Close();
     bench->relay->Stop();
@@ -84,8 +86,19 @@ void Measure(const Image& image, const QString& folder)
     std::fprintf(stderr, "%s:\n", image.what);
     for (const auto& entry : dlg.State()->LogLines(0))
         std::fprintf(stderr, "%s\n", entry.text.toUtf8().constData());
-    std::printf("%-30s %8.1f %8.1f %8.1f %12.1f %8.1f %8.2f %7.3f %d\n", image.what, split.totalS, split.wireS,
-                split.relayS, programming, split.pausesS, split.programS, split.Ratio(), result);
+    // The rate probe reads 31 bytes where the prompt's 4 come: each read ends at the port's silence
+    // time-out, a wait of the procedure's order like the pauses, and listed apart with them.
+    double probesS = 0;
+    for (const LineSplit::Stretch& own : split.longestProgram) {
+        if (own.seconds >= silenceS - 0.05 && own.seconds <= silenceS + 0.05)
+            probesS += own.seconds;
+    }
+    const double ratio = split.wireS + split.relayS > 0
+                             ? (split.totalS - split.pausesS - probesS) / (split.wireS + split.relayS)
+                             : 0;
+    std::printf("%-30s %8.1f %8.1f %8.1f %12.1f %8.1f %8.1f %8.2f %7.3f %d\n", image.what, split.totalS,
+                split.wireS, split.relayS, programming, split.pausesS, probesS, split.programS - probesS, ratio,
+                result);
     std::string pauses;
     for (const auto& [asked, p] : split.pausesByAskedMs)
         pauses += " " + std::to_string(asked) + " ms x" + std::to_string(p.count) + " = " +
@@ -117,8 +130,8 @@ int RunUpdateBench(const std::vector<uint32_t>& rates)
           {0x400100, ProgramHeader({"ZOLT 812", "Feeder protection relay", {6, 3, 0}}) + CodeLike(0x80000 - 0x100 - ph::kSize, 3)}}},
     };
     std::printf("firmware update over the pty, 8N1, the code at the file's loader speed of %u bit/s (seconds)\n", kRate);
-    std::printf("%-30s %8s %8s %8s %12s %8s %8s %7s %s\n", "image", "total", "wire", "relay", "(programming)",
-                "pauses", "program", "ratio", "result");
+    std::printf("%-30s %8s %8s %8s %12s %8s %8s %8s %7s %s\n", "image", "total", "wire", "relay", "(programming)",
+                "pauses", "probes", "program", "ratio", "result");
     for (const Image& image : images)
         Measure(image, folder.path());
     return EXIT_SUCCESS;

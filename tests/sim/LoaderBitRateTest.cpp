@@ -134,11 +134,14 @@ TEST(SimLoaderBitRate, BootedFirmwareStartsAsAfterAResetAndTheQ47LoaderTellsItsR
     EXPECT_EQ(client->ReadCount(2), kOkStatus);
     const auto left = std::chrono::steady_clock::now();
     ASSERT_TRUE(client->Send("v\r\n")); // lost in the restart
-    const std::string booted = client->ReadUntil("**  Initialization finished\r\n", 15000);
-    const auto linesAt = std::chrono::steady_clock::now();
-    EXPECT_EQ(booted, "**  WARM START\r\n**  Initializing ...\r\n**  Initialization finished\r\n");
-    EXPECT_GE(linesAt - left, std::chrono::milliseconds(2900)); // the fixture's 3000 ms restart
-    EXPECT_LT(linesAt - left, std::chrono::milliseconds(6000));
+    EXPECT_EQ(client->ReadUntil("**  WARM START\r\n", 15000), "**  WARM START\r\n");
+    const auto firstLineAt = std::chrono::steady_clock::now();
+    EXPECT_GE(firstLineAt - left, std::chrono::milliseconds(950)); // the fixture's second of silence
+    EXPECT_LT(firstLineAt - left, std::chrono::milliseconds(4000));
+    EXPECT_EQ(client->ReadUntil("**  Initialization finished\r\n", 15000),
+              "**  Initializing ...\r\n**  Panel thread created\r\n**  Nonvolatile records\r\n"
+              "**  Initialization finished\r\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - firstLineAt, std::chrono::milliseconds(790)); // 200 ms apart
     EXPECT_EQ(r->relay->Restarts(), restarts + 1);
     EXPECT_EQ(client->Ask("\r\n"), "\r\n\r\n> ");
     r->relay->Stop();

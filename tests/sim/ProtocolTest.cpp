@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 class SimProtocolThreads : public ::testing::Test {
@@ -131,6 +133,19 @@ TEST_F(SimProtocolThreads, ARestartPrintsTheFixturesStartupLines)
     Start(json);
     ASSERT_TRUE(m_client->Send("reset\r\n"));
     EXPECT_EQ(m_client->ReadUntil("**  Ready\r\n"), "reset\r\n!! E2PROM read failure. Block=4\r\n**  Ready\r\n");
+}
+
+TEST_F(SimProtocolThreads, StartupLinesComeAtTheFixturesPace)
+{
+    std::string json = kSmallRelay;
+    json.insert(json.find('{') + 1, "\n  \"restartMs\": 50, \"startupLineMs\": 300,"
+                                    " \"startupLines\": [\"**  WARM START\", \"**  Initializing ...\", \"**  Ready\"],");
+    Start(json);
+    ASSERT_TRUE(m_client->Send("reset\r\n"));
+    EXPECT_EQ(m_client->ReadUntil("**  WARM START\r\n"), "reset\r\n**  WARM START\r\n");
+    const auto first = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_client->ReadUntil("**  Ready\r\n"), "**  Initializing ...\r\n**  Ready\r\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(590));
 }
 
 TEST_F(SimProtocolThreads, InformationLinesComeOnceWithTheNextAnswer)

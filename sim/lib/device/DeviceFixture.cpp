@@ -372,6 +372,10 @@ CSimDevice ReadDevice(ObjectReader& reader)
         for (const std::string& text : lines)
             device.startupLines.push_back({0, text});
     }
+    if (const std::optional<int> pause = reader.OptionalInt("startupLineMs", 0, 60000)) {
+        for (std::size_t i = 1; i < device.startupLines.size(); ++i)
+            device.startupLines[i].afterMs = static_cast<uint32_t>(*pause);
+    }
     const auto items = reader.Take("items");
     if (items.has_value() && !items->isArray())
         reader.Fail("\"items\" must be a list");

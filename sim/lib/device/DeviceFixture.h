@@ -31,6 +31,8 @@
 //   "systemErrors": ["..."],                                   what "errors" lists until "cse"
 //   "startupLines": ["**  WARM START", "..."],                 what a restart prints, after its
 //                                                              silence (default: a warm start)
+//   "startupLineMs": 200,                                      the pause before each further
+//                                                              start-up line (default 0: at once)
 //   "descriptionFiles": {"ICDMasterFile": "<?xml ...",         the files "g <name>" sends
 //                        "ExtRefIID": "...",                   (ICD and external references
 //                        "EDSFileDNET": "$ EDS ...",           as hex lines with a CRC-32, EDS
