@@ -49,8 +49,12 @@ struct LineSplit {
     };
     std::vector<Stretch> longestProgram;
 
-    // total without the pauses / (wire + relay): what the program adds.
-    double Ratio() const { return wireS + relayS > 0 ? (totalS - pausesS) / (wireS + relayS) : 0; }
+    // total without the pauses, and without `apartS` of other waits listed with them,
+    // / (wire + relay): what the program adds.
+    double Ratio(double apartS = 0) const
+    {
+        return wireS + relayS > 0 ? (totalS - pausesS - apartS) / (wireS + relayS) : 0;
+    }
 };
 
 // The run from `began` to `ended`; chunks of an unpaced line count at `defaultBitRate`.

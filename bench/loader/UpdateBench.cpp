@@ -93,12 +93,9 @@ void Measure(const Image& image, const QString& folder)
         if (own.seconds >= silenceS - 0.05 && own.seconds <= silenceS + 0.05)
             probesS += own.seconds;
     }
-    const double ratio = split.wireS + split.relayS > 0
-                             ? (split.totalS - split.pausesS - probesS) / (split.wireS + split.relayS)
-                             : 0;
     std::printf("%-30s %8.1f %8.1f %8.1f %12.1f %8.1f %8.1f %8.2f %7.3f %d\n", image.what, split.totalS,
-                split.wireS, split.relayS, programming, split.pausesS, probesS, split.programS - probesS, ratio,
-                result);
+                split.wireS, split.relayS, programming, split.pausesS, probesS, split.programS - probesS,
+                split.Ratio(probesS), result);
     std::string pauses;
     for (const auto& [asked, p] : split.pausesByAskedMs)
         pauses += " " + std::to_string(asked) + " ms x" + std::to_string(p.count) + " = " +

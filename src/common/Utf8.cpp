@@ -123,6 +123,15 @@ void AppendUtf8(std::string& out, char32_t code)
     }
 }
 
+bool HasContinuationBytes(std::string_view text, std::size_t pos, const Utf8Char& c)
+{
+    for (std::size_t i = 1; i < c.length; ++i) {
+        if (!IsContinuation(static_cast<unsigned char>(text[pos + i])))
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 // A sequence whose continuation bytes are not continuation bytes, or that spells a character in
@@ -130,11 +139,7 @@ namespace {
 // and swallow the letter after it.
 bool IsWellFormed(std::string_view utf8, std::size_t pos, const Utf8Char& c)
 {
-    for (std::size_t i = 1; i < c.length; ++i) {
-        if (!IsContinuation(static_cast<unsigned char>(utf8[pos + i])))
-            return false;
-    }
-    return Utf8LengthOf(c.code) == c.length;
+    return HasContinuationBytes(utf8, pos, c) && Utf8LengthOf(c.code) == c.length;
 }
 
 } // namespace

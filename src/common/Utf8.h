@@ -24,6 +24,9 @@ struct Utf8Char {
 // sequence that the end of the text cuts short.
 std::optional<Utf8Char> PeekUtf8Char(std::string_view text, std::size_t pos);
 
+// Whether the bytes after the lead byte of `c`, which begins at `pos`, are all continuation bytes.
+bool HasContinuationBytes(std::string_view text, std::size_t pos, const Utf8Char& c);
+
 // Appends the standard UTF-8 form (1 to 4 bytes) of one code point.
 void AppendUtf8(std::string& out, char32_t code);
 

@@ -68,10 +68,7 @@ std::string LabelOf(const CParameter& parameter)
     std::string label;
     for (std::size_t i = 0; i < text.size();) {
         const std::optional<Utf8Char> c = PeekUtf8Char(text, i);
-        bool valid = c.has_value();
-        for (std::size_t k = 1; valid && k < c->length; ++k)
-            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (valid) {
+        if (c && HasContinuationBytes(text, i, *c)) {
             label.append(text, i, c->length);
             i += c->length;
         } else {
