@@ -113,6 +113,9 @@ void CDevice::Clear()
             name->clear();
         m_recordList.clear();
     }
+    for (std::atomic<bool>* flag : {&m_recordsAvailable, &m_manualTriggerAvailable, &m_marker48Present,
+                                    &m_prgVersionPresent})
+        *flag = false;
     DeleteAllGroups();
 }
 

@@ -139,6 +139,7 @@ public:
     void LinkTwinParams();
     void FindRecorderItems();
     void FindMarker48Item();
+    void FindFirmwareVersionItem();
     // The value lines of the item two places after marker 44, at most 64 names in 4096 bytes.
     void ReadLockExemptList();
     const std::vector<std::string>& GetLockExemptList() const { return m_lockExempt; }
@@ -251,6 +252,9 @@ public:
     bool AreRecordsAvailable() const { return m_recordsAvailable.load(); }
     bool IsManualTriggerAvailable() const { return m_manualTriggerAvailable.load(); }
     bool HasMarker48Item() const { return m_marker48Present.load(); }
+    // Kept at each linking: the window asks on every command update while the worker may be
+    // renaming items in a table it reads.
+    bool HasFirmwareVersionItem() const { return m_prgVersionPresent.load(); }
 
     // The disturbance-record holder; none until the record subsystem gives one.
     IDeviceRecorder* GetRecorder() const { return m_recorder.get(); }
@@ -363,6 +367,7 @@ private:
     std::atomic<bool> m_recordsAvailable = false;
     std::atomic<bool> m_manualTriggerAvailable = false;
     std::atomic<bool> m_marker48Present = false;
+    std::atomic<bool> m_prgVersionPresent = false;
     std::string m_ipAddress;
     std::unique_ptr<IDeviceRecorder> m_recorder;
     CTextLines m_serialNumber;

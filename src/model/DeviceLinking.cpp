@@ -37,6 +37,7 @@ void CDevice::LinkDeviceModel()
     LinkTwinParams();
     FindRecorderItems();
     FindMarker48Item();
+    FindFirmwareVersionItem();
     ApplyDeviceLan();
     StructureChanged();
     Notify([](IModelObserver& observer) { observer.OnModelRelinked(); });
@@ -151,6 +152,11 @@ void CDevice::FindRecorderItems()
 void CDevice::FindMarker48Item()
 {
     m_marker48Present = FindCodedParam(kCodeSignalPlayer, 1) != nullptr;
+}
+
+void CDevice::FindFirmwareVersionItem()
+{
+    m_prgVersionPresent = FindParam("PrgVersion") != nullptr;
 }
 
 bool CDevice::IsGroupRefreshItem(std::string_view name) const

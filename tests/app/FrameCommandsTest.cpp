@@ -295,8 +295,11 @@ TEST_F(FrameCommandTest, CreateIcdFileIsOfferedWhenTheModelHasTheFirmwareVersion
     SetGroups({{"General", 0, false}});
     EXPECT_FALSE(frame.IsCommandEnabled(kCreateIcd));
     document.Device().GetGroup(1)->AddNamedItem("PrgVersion");
+    document.Device().LinkDeviceModel(); // as every read or open of a model ends
     EXPECT_TRUE(frame.IsCommandEnabled(kCreateIcd));
     EXPECT_FALSE(frame.IsConnected());
+    document.Device().Clear();
+    EXPECT_FALSE(frame.IsCommandEnabled(kCreateIcd));
 }
 
 TEST_F(FrameCommandTest, RunsOnlyEnabledCommandsAndRefreshesTheCommandsAfter)

@@ -134,7 +134,7 @@ FrameCommandState CMainFrame::CommandState() const
     s.viewMode = m_viewMode;
     s.contUpdate = m_contUpdate;
     s.optionsFile = m_optionsFile;
-    s.hasPrgVersion = device.FindParam("PrgVersion") != nullptr;
+    s.hasPrgVersion = device.HasFirmwareVersionItem();
     s.showAvg = m_recorderOptions.showAverage;
     s.showRms = m_recorderOptions.showRms;
     s.showMinMax = m_recorderOptions.showMinMax;
