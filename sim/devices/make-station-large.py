@@ -527,9 +527,9 @@ events += [measurement(f"EvCount{i}", f"Events of class {i}", "0", "", f"Class {
 events += [command("EvClear", "Clear the events", "R OpC")]
 group("Events", "Event log", 6, events, folder=5)
 
-# The IEC-103 mapping, the arc units and the P-Q diagram of make-special-groups.py, with the
+# The IEC-103 mapping, the arc units and the P-Q diagram of make-bay-iec103-arc.py, with the
 # command items that take their lines. Each group's marker takes the place of its version item.
-special = runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-special-groups.py"),
+special = runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)), "make-bay-iec103-arc.py"),
                          run_name="make_special_groups")
 
 

@@ -22,7 +22,7 @@
 #include "app/view/ui/FolderButton.h"
 #include "app/frame/ui/MainFrameWindow.h"
 #include "app/view/ui/ParamView.h"
-#include "app/view/ui/SpecialGroupDialogViews.h"
+#include "app/view/ui/Iec103ArcDialogViews.h"
 #include "app/view/ui/TextInputView.h"
 #include "app/view/ui/LogicDialogViews.h"
 #include "app/plugins/ui/PluginMenuBar.h"
@@ -256,7 +256,7 @@ int main(int argc, char* argv[])
     // Maintenance
     RegisterMaintenanceDialogViews(dialogs);
     RegisterTextInputView(dialogs);
-    RegisterSpecialGroupDialogViews(dialogs);
+    RegisterIec103ArcDialogViews(dialogs);
     RegisterLogicDialogViews(dialogs);
     IDialogHost::SetCurrent(&dialogs);
     platform::CUiPump pump;

@@ -1,5 +1,5 @@
 // The IEC-103 mapping and the arc-protection units against the simulated bay relay
-// (sim/devices/special-groups.json) over TCP: what a write sends through the command items, that
+// (sim/devices/bay-iec103-arc.json) over TCP: what a write sends through the command items, that
 // the relay's lines then equal ours, that a refused line stays changed and goes again with the
 // next write, and the comparison.
 
@@ -28,7 +28,7 @@ protected:
         RegisterIec103Group();
         RegisterArcUnitGroup();
         RegisterPQDiagramGroup();
-        StartRelayFile("special-groups.json");
+        StartRelayFile("bay-iec103-arc.json");
         ASSERT_TRUE(OpenTcp());
         ASSERT_TRUE(ReadWholeModel(device, tcp, &dlg));
         for (int i = 0; i < device.GetGroupCount(); ++i)

@@ -3,7 +3,7 @@
 #include "app/frame/MainFrame.h"
 
 CFrameFeatures::CFrameFeatures(CMainFrame& frame)
-    : window(frame), specialGroups(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame), language(frame),
+    : window(frame), groupClearing(frame), help(frame), document(frame), library(frame), connection(frame), writing(frame), service(frame), language(frame),
       iec61850(frame, writing), plugins(frame), xrio(frame), recordPlayer(frame), offline(frame),
       records(frame), fontConverter(frame),
       // Maintenance
@@ -12,7 +12,7 @@ CFrameFeatures::CFrameFeatures(CMainFrame& frame)
 {
     CFrameCommandHandlers& handlers = frame.Commands();
     RegisterWindowCommands(handlers, window);
-    RegisterSpecialGroupCommands(handlers, specialGroups);
+    RegisterGroupClearCommands(handlers, groupClearing);
     RegisterHelpCommands(handlers, help);
     RegisterDocumentCommands(handlers, document);
     RegisterLibraryCommands(handlers, library);

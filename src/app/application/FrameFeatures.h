@@ -5,7 +5,7 @@
 
 #include "app/connection/ConnectionCommands.h"
 #include "app/document/DocumentCommands.h"
-#include "app/frame/SpecialGroupCommands.h"
+#include "app/frame/GroupClearCommands.h"
 #include "app/frame/WindowCommands.h"
 #include "app/help/HelpCommands.h"
 #include "app/iec61850/Iec61850Commands.h"
@@ -33,7 +33,7 @@ public:
     CFrameFeatures& operator=(const CFrameFeatures&) = delete;
 
     CWindowCommands window;
-    CSpecialGroupCommands specialGroups;
+    CGroupClearCommands groupClearing;
     CHelpCommands help;
     CDocumentCommands document;
     CLibraryCommands library;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes special-groups.json: a bay relay with an IEC 60870-5-103 mapping (group type 31), the
+"""Writes bay-iec103-arc.json: a bay relay with an IEC 60870-5-103 mapping (group type 31), the
 arc-protection units on its bus (type 53) and a P-Q diagram (type 10).
 
 The mapping group holds, by position: a version item, the mapping "I103Map" (an empty line 0,
@@ -118,7 +118,7 @@ def line_commands():
 
 def build():
     relay = {
-        "comment": "Written by make-special-groups.py: a bay relay with an IEC-103 mapping, arc units and a P-Q diagram.",
+        "comment": "Written by make-bay-iec103-arc.py: a bay relay with an IEC-103 mapping, arc units and a P-Q diagram.",
         "identity": ["ZOLT 840 Bay relay", "Firmware V8.1.4"],
         "prompt": "plain",
         "multiSet": True,
@@ -144,6 +144,6 @@ def build():
 
 
 if __name__ == "__main__":
-    with open(os.path.join(here, "special-groups.json"), "w", encoding="utf-8") as f:
+    with open(os.path.join(here, "bay-iec103-arc.json"), "w", encoding="utf-8") as f:
         json.dump(build(), f, indent=1, ensure_ascii=False)
         f.write("\n")

@@ -1,4 +1,4 @@
-#include "app/frame/SpecialGroupCommands.h"
+#include "app/frame/GroupClearCommands.h"
 
 #include "app/document/Morvex3Doc.h"
 #include "app/frame/FrameCommands.h"
@@ -9,15 +9,15 @@
 #include "model/ModelGuard.h"
 #include "platform/SingleLock.h"
 
-void RegisterSpecialGroupCommands(CFrameCommandHandlers& handlers, CSpecialGroupCommands& commands)
+void RegisterGroupClearCommands(CFrameCommandHandlers& handlers, CGroupClearCommands& commands)
 {
     using namespace FrameCmd;
-    CSpecialGroupCommands* c = &commands;
+    CGroupClearCommands* c = &commands;
     handlers.Register(kClearMatrix, [c] { c->OnClearMatrix(); });
     handlers.Register(kClearEventBuffer, [c] { c->OnClearEventBuffer(); });
 }
 
-void CSpecialGroupCommands::OnClearMatrix()
+void CGroupClearCommands::OnClearMatrix()
 {
     platform::CSingleLock running(&m_clearMatrixGuard);
     if (!running.Lock(0))
@@ -38,7 +38,7 @@ void CSpecialGroupCommands::OnClearMatrix()
     m_frame.View().RepaintParamView();
 }
 
-void CSpecialGroupCommands::OnClearEventBuffer()
+void CGroupClearCommands::OnClearEventBuffer()
 {
     platform::CSingleLock running(&m_clearEventsGuard);
     if (!running.Lock(0))

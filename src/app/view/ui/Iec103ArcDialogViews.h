@@ -1,6 +1,6 @@
 #pragma once
-// The windows of the special groups' dialogs: the IEC-103 analog (237) and digital (236) item
-// dialogs and the arc-protection unit dialog (278).
+// The windows of the IEC-103 mapping's and the arc units' dialogs: the IEC-103 analog (237) and
+// digital (236) item dialogs and the arc-protection unit dialog (278).
 
 #include "common/ui/DialogView.h"
 
@@ -27,4 +27,4 @@ public:
     CArcUnitView(CArcUnitDlg& dialog, QWidget* parent);
 };
 
-void RegisterSpecialGroupDialogViews(CUiDialogHost& host);
+void RegisterIec103ArcDialogViews(CUiDialogHost& host);

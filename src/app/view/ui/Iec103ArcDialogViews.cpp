@@ -1,4 +1,4 @@
-#include "app/view/ui/SpecialGroupDialogViews.h"
+#include "app/view/ui/Iec103ArcDialogViews.h"
 
 #include "app/application/ui/DialogViewRegistration.h"
 #include "groups/ArcUnitDlg.h"
@@ -83,7 +83,7 @@ CArcUnitView::CArcUnitView(CArcUnitDlg& dialog, QWidget* parent) : CDialogView(d
     layout->addLayout(AddButtonRow({{D::kIdOk, QStringLiteral("OK")}, {D::kIdCancel, QStringLiteral("Cancel")}}));
 }
 
-void RegisterSpecialGroupDialogViews(CUiDialogHost& host)
+void RegisterIec103ArcDialogViews(CUiDialogHost& host)
 {
     RegisterDialogView<CIec103AnalogItemDlg, CIec103AnalogItemView>(host);
     RegisterDialogView<CIec103DigitalItemDlg, CIec103DigitalItemView>(host);

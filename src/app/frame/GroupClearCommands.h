@@ -1,5 +1,5 @@
 #pragma once
-// The Edit commands that reach the special groups: clearing the output matrix's connections of the
+// The Edit commands of the matrix and event pages: clearing the output matrix's connections of the
 // current matrix page and the event log's list. Each runs once at a time: the message pumping of
 // a long wait could otherwise start it again.
 
@@ -10,12 +10,12 @@
 class CFrameCommandHandlers;
 class CMainFrame;
 
-class CSpecialGroupCommands {
+class CGroupClearCommands {
 public:
     // How long the clearing waits for the worker's job on the model to end.
     static constexpr uint32_t kModelWaitMs = 15000;
 
-    explicit CSpecialGroupCommands(CMainFrame& frame) : m_frame(frame) {}
+    explicit CGroupClearCommands(CMainFrame& frame) : m_frame(frame) {}
 
     void OnClearMatrix();
     void OnClearEventBuffer();
@@ -26,4 +26,4 @@ private:
     platform::CSemaphore m_clearEventsGuard{1, 1};
 };
 
-void RegisterSpecialGroupCommands(CFrameCommandHandlers& handlers, CSpecialGroupCommands& commands);
+void RegisterGroupClearCommands(CFrameCommandHandlers& handlers, CGroupClearCommands& commands);
